@@ -1,0 +1,123 @@
+#include "app/entry.hpp"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <iostream>
+
+#include "db/engine.hpp"
+#include "db/session.hpp"
+#include "platform/fs.hpp"
+#include "platform/log_setup.hpp"
+#include "platform/paths.hpp"
+#include "util/log.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::app {
+namespace {
+
+const log::Logger logger("corvane.main");
+
+bool has(const std::vector<std::string>& args, const std::string& option) {
+  return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), option) != args.end();
+}
+
+int not_available(const std::string& option) {
+  std::cout << option << " is not available in this build" << std::endl;
+  return 1;
+}
+
+// Until the main window is built, the windowed mode opens the catalogue and ends.
+int run_windowed(const std::vector<std::string>&) {
+  try {
+    db::init();
+  } catch (const db::CatalogueBusy& e) {
+    std::cerr << e.message() << std::endl;
+    db::reset();
+    return 1;
+  } catch (const std::exception& e) {
+    logger.error("could not open the catalogue", std::current_exception());
+    std::cerr << message_of(e) << std::endl;
+    db::reset();
+    return 1;
+  }
+  db::reset();
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> argument_after(const std::vector<std::string>& args, const std::string& option) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == option) {
+      if (i + 1 < args.size()) return args[i + 1];
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+Mode select_mode(const std::vector<std::string>& args) {
+  if (has(args, "--audit-acceptance")) return Mode::AuditAcceptance;
+  if (has(args, "--backup-file-io")) return Mode::BackupFileIo;
+  if (has(args, "--backup-schedule")) return Mode::BackupSchedule;
+  if (has(args, "--self-check")) return Mode::SelfCheck;
+  if (has(args, "--render")) return Mode::Render;
+  return Mode::Windowed;
+}
+
+int run_backup_schedule(const std::vector<std::string>& args) {
+  const auto profile = argument_after(args, "--profile");
+  if (!has(args, "--profile") || !profile || profile->empty()) return 2;
+  paths::set_data_dir(platform::absolute_lexical(*profile));
+  logs::configure();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(paths::database_path(), ec)) return 2;
+  const std::string started = now_text();
+  int code = 0;
+  try {
+    db::init();
+    // Due background actions run here once the backup engine is part of the build; until then
+    // nothing is ever due.
+    const bool failed = db::session_scope([&](db::Session& s) {
+      return s.query_one(
+                  "SELECT 1 FROM backup_schedule WHERE background = 1 AND last_state = 'failed' "
+                  "AND last_finished_at IS NOT NULL AND last_finished_at >= ? LIMIT 1",
+                  {started})
+          .has_value();
+    });
+    code = failed ? 1 : 0;
+  } catch (const db::CatalogueBusy&) {
+    logger.info("catalogue in use; scheduled dispatch deferred");
+    code = 0;
+  } catch (...) {
+    logger.error("scheduled backup dispatcher failed", std::current_exception());
+    code = 1;
+  }
+  db::reset();
+  return code;
+}
+
+int dispatch(const std::vector<std::string>& args) {
+  switch (select_mode(args)) {
+    case Mode::AuditAcceptance: return not_available("--audit-acceptance");
+    case Mode::BackupFileIo: return not_available("--backup-file-io");
+    case Mode::BackupSchedule: return run_backup_schedule(args);
+    case Mode::SelfCheck:
+      logs::configure();
+      return not_available("--self-check");
+    case Mode::Render: {
+      logs::configure();
+      if (!argument_after(args, "--render")) {
+        std::cout << "--render needs a file to write to" << std::endl;
+        return 2;
+      }
+      return not_available("--render");
+    }
+    case Mode::Windowed:
+      logs::configure();
+      return run_windowed(args);
+  }
+  return 1;
+}
+
+}  // namespace corvane::app

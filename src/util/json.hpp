@@ -1,0 +1,26 @@
+#pragma once
+// JSON values keep their key order and tell integers from floats, as stored JSON requires.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace corvane {
+
+using Json = nlohmann::ordered_json;
+
+// The stored text form of a JSON value: ", " and ": " separators, non-ASCII characters
+// escaped as \uXXXX, floats in their shortest round-trip form ("60.0"), key order kept.
+// Catalogue JSON columns, payloads and records are written with it.
+std::string json_text(const Json& value);
+// The same layout without blanks (", " → ",", ": " → ":"), still ASCII-only.
+std::string json_compact(const Json& value);
+// Indented by `indent` blanks per level, non-ASCII characters kept as UTF-8.
+std::string json_pretty(const Json& value, int indent = 2);
+
+// Parses JSON text; malformed text raises ValueError with the parser's message.
+Json parse_json(std::string_view text);
+
+// Truth value of a stored JSON value: false for false, null, 0, 0.0, "", [] and {}.
+bool truthy(const Json& value);
+
+}  // namespace corvane

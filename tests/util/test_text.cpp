@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "util/text.hpp"
+
+using namespace corvane;
+
+TEST(FloatText, ShortestRoundTripLikeStoredData) {
+  const std::pair<double, const char*> cases[] = {
+      {60.0, "60.0"},       {0.1, "0.1"},        {-2.5, "-2.5"},          {1e16, "1e+16"},
+      {1.5e16, "1.5e+16"},  {1e-5, "1e-05"},     {0.0001, "0.0001"},      {123456789012345.0, "123456789012345.0"},
+      {0.0, "0.0"},         {1.0 / 3, "0.3333333333333333"}, {1e22, "1e+22"}, {9.98936, "9.98936"},
+  };
+  for (auto [v, text] : cases) EXPECT_EQ(float_text(v), text) << v;
+  EXPECT_EQ(float_text(NAN), "nan");
+  EXPECT_EQ(float_text(-INFINITY), "-inf");
+}
+
+TEST(Rounding, HalfToEvenOnTheExactBinaryValue) {
+  EXPECT_EQ(format_fixed(0.125, 2), "0.12");
+  EXPECT_EQ(format_fixed(0.375, 2), "0.38");
+  EXPECT_EQ(format_fixed(2.675, 2), "2.67");  // binary value lies below the tie
+  EXPECT_EQ(format_fixed(12.0, 1), "12.0");
+  EXPECT_DOUBLE_EQ(round_half_even(2.5), 2.0);
+  EXPECT_DOUBLE_EQ(round_half_even(3.5), 4.0);
+  EXPECT_DOUBLE_EQ(round_half_even(-0.5), -0.0);
+  EXPECT_DOUBLE_EQ(round_half_even(1.005, 2), 1.0);
+  EXPECT_EQ(format_g(0.0001234), "0.0001234");
+  EXPECT_EQ(format_g(1234567.0), "1.23457e+06");
+}
+
+TEST(Words, StripSplitAndCaseFolding) {
+  EXPECT_EQ(strip("  a b \t\n"), "a b");
+  EXPECT_EQ(split("  M 31  \t Andromeda "), (std::vector<std::string>{"M", "31", "Andromeda"}));
+  EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(casefold("Straße"), "strasse");
+  EXPECT_EQ(casefold("ÄÖÜ"), "äöü");
+  EXPECT_EQ(to_upper("ngc ä"), "NGC Ä");
+}
+
+TEST(Numbers, WholeTextOnly) {
+  EXPECT_EQ(parse_double(" 30 "), 30.0);
+  EXPECT_EQ(parse_double("1e3"), 1000.0);
+  EXPECT_FALSE(parse_double("abc"));
+  EXPECT_FALSE(parse_double("12abc"));
+  EXPECT_FALSE(parse_double("0x10"));
+  EXPECT_FALSE(parse_double(""));
+  EXPECT_EQ(parse_int("+42"), 42);
+  EXPECT_FALSE(parse_int("4.2"));
+}
+
+TEST(Digest, Sha256AndRandomHex) {
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const std::string r = random_hex(16);
+  EXPECT_EQ(r.size(), 32u);
+  EXPECT_NE(r, random_hex(16));
+}
