@@ -149,14 +149,17 @@ Outcome ensure_current(Engine& engine, const fs::path& dir) {
   const auto head = head_revision(dir);
   if (!head) throw Error("the program carries no catalogue revisions");
 
+  // Inspect on a plain read-only connection: the engine's connections switch the file to
+  // write-ahead logging, which would change a database that is about to be refused.
   std::optional<std::string> stored;
   bool has_frame = false;
-  {
-    auto lease = engine.checkout();
-    const auto names = schema::table_names(*lease);
+  std::error_code ec;
+  if (fs::exists(engine.path(), ec) && fs::file_size(engine.path(), ec) > 0) {
+    auto inspect = Connection::open(engine.path(), OpenMode::ReadOnly);
+    const auto names = schema::table_names(*inspect);
     has_frame = std::find(names.begin(), names.end(), "frame") != names.end();
     if (!names.empty() && !has_frame) throw CatalogueUpgradeBlocked();
-    stored = stored_revision(*lease);
+    stored = stored_revision(*inspect);
   }
 
   if (has_frame && stored != head) {
