@@ -3,12 +3,19 @@
 //   hold-catalogue <catalogue>      process ownership of a catalogue file
 //   open-catalogue <catalogue>      creates an engine (schema included) and holds it
 //   hold-lock <data folder> <key>   a named lock file
+//   restore-dies <data folder> <copy> <point>
+//                                   restores a catalogue copy and dies at a named point
 // Prints "held" once holding, "busy" when refused, "error <text>" on any other failure.
 
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
+#include "db/catalogue_recovery.hpp"
 #include "db/engine.hpp"
+#include "db/fault_points.hpp"
+#include "db/snapshots.hpp"
 #include "db/named_locks.hpp"
 #include "db/ownership.hpp"
 #include "platform/paths.hpp"
@@ -38,6 +45,17 @@ int main(int argc, char** argv) {
       std::cout << "held" << std::endl;
       wait_for_stdin_end();
       engine->dispose();
+      return 0;
+    }
+    if (action == "restore-dies" && argc >= 5) {
+      paths::set_data_dir(std::filesystem::path(argv[2]));
+      const std::string point = argv[4];
+      db::fault_points::install([point](std::string_view reached) {
+        if (reached == point) _exit(9);
+      });
+      db::snapshots::Snapshot copy{std::filesystem::path(argv[3]), db::snapshots::ROUTINE, 0, 0, std::nullopt};
+      db::catalogue_recovery::restore(copy);
+      std::cout << "ok" << std::endl;
       return 0;
     }
     if (action == "hold-lock" && argc >= 4) {

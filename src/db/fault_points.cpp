@@ -1,0 +1,27 @@
+#include "db/fault_points.hpp"
+
+#include <mutex>
+
+namespace corvane::db::fault_points {
+namespace {
+std::mutex mutex;
+std::function<void(std::string_view)> hook;
+}  // namespace
+
+void reach(std::string_view point) {
+  std::function<void(std::string_view)> h;
+  {
+    std::lock_guard lock(mutex);
+    h = hook;
+  }
+  if (h) h(point);
+}
+
+void install(std::function<void(std::string_view)> h) {
+  std::lock_guard lock(mutex);
+  hook = std::move(h);
+}
+
+void clear() { install(nullptr); }
+
+}  // namespace corvane::db::fault_points
