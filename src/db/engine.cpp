@@ -20,7 +20,9 @@ Engine::~Engine() {
 
 std::shared_ptr<Engine> Engine::open_unmigrated(const fs::path& resolved) {
   auto guard = ownership::protect(resolved);
-  std::shared_ptr<Engine> engine(new Engine(guard->database(), std::move(guard)));
+  // Read the path before the guard is moved: argument evaluation order is unspecified.
+  fs::path database = guard->database();
+  std::shared_ptr<Engine> engine(new Engine(std::move(database), std::move(guard)));
   engine->self_ = engine;
   return engine;
 }
