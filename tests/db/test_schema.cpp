@@ -52,7 +52,8 @@ void create_head(Connection& c) {
 }
 
 // Every row of a table as values, by the given columns, in row-id order.
-std::vector<std::vector<Value>> rows_of(Connection& c, const std::string& table, const std::vector<std::string>& columns) {
+std::vector<std::vector<Value>> rows_of(Connection& c, const std::string& table,
+                                        const std::vector<std::string>& columns) {
   std::string list;
   for (const auto& col : columns) list += (list.empty() ? "" : ", ") + col;
   std::vector<std::vector<Value>> out;
@@ -351,7 +352,8 @@ TEST_F(SchemaTest, UpgradingFromRelease0037KeepsItsRowsAndReferences) {
              (2, 'Legacy filter', 'active', 'Keep explicit target', 83.82, -5.39, '2026-01-01T00:00:00+00:00');
     INSERT INTO session (id, project_id, session_date, notes)
       VALUES (1, 1, '2026-08-06', 'Keep night notes'), (2, 2, '2026-08-06', 'Keep night notes');
-    INSERT INTO storage_location (id, label, volume_id) VALUES (1, 'Synthetic legacy archive', 'synthetic-legacy-volume');
+    INSERT INTO storage_location (id, label, volume_id)
+      VALUES (1, 'Synthetic legacy archive', 'synthetic-legacy-volume');
     INSERT INTO frame (id, project_id, session_id, storage_location_id, relative_path, file_name, frame_type, filter,
                        filter_header, frame_ra_deg, frame_dec_deg, analysis_status, analysis_status_source,
                        analysis_status_reason, analysis_detail, raw_header, quality, created_at)
@@ -665,7 +667,9 @@ TEST_F(CatalogueTest, DeletingABackupJobCascadesAndKeepsItsVersions) {
                             .manifest = "rec.jsonl"};
     insert(s, recovery);
   });
-  EXPECT_TRUE(scope([](Session& s) { return get<BackupLaunchCheck>(s, Params{std::string("job"), std::string("launch-2")}); }));
+  EXPECT_TRUE(scope([](Session& s) {
+    return get<BackupLaunchCheck>(s, Params{std::string("job"), std::string("launch-2")});
+  }));
 
   scope([](Session& s) { s.exec("DELETE FROM backup_job WHERE id = 'job'"); });
   for (const char* table :
