@@ -3,7 +3,8 @@
 -- message: initial catalogue
 --
 -- The catalogue as the program wrote it before its schema carried a version: volumes, ignored
--- paths, projects and their target aliases, equipment aliases, capture blocks and frames.
+-- paths, projects and their target aliases, equipment aliases, filter definitions, capture
+-- blocks and frames.
 -- A catalogue found with a frame table and no version table is taken to be exactly this.
 
 CREATE TABLE storage_location (
@@ -59,6 +60,19 @@ CREATE TABLE equipment_alias (
 	CONSTRAINT uq_equipment_alias_kind_raw UNIQUE (kind, raw_name)
 );
 
+CREATE TABLE filter_definition (
+	id INTEGER NOT NULL, 
+	raw_name VARCHAR NOT NULL, 
+	display_name VARCHAR, 
+	kind VARCHAR NOT NULL, 
+	lines JSON, 
+	effective_width_nm FLOAT, 
+	brand VARCHAR, 
+	notes VARCHAR, 
+	PRIMARY KEY (id), 
+	UNIQUE (raw_name)
+);
+
 CREATE TABLE session (
 	id INTEGER NOT NULL, 
 	project_id INTEGER, 
@@ -112,6 +126,7 @@ CREATE TABLE frame (
 	site_lon FLOAT, 
 	site_elev_m FLOAT, 
 	analysis_status VARCHAR NOT NULL, 
+	analysis_status_source VARCHAR, 
 	analysis_status_reason VARCHAR, 
 	raw_header JSON, 
 	scanned_at VARCHAR, 

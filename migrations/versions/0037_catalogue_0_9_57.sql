@@ -69,18 +69,6 @@ CREATE TABLE equipment_setup (
 	UNIQUE (name)
 );
 
-CREATE TABLE filter_definition (
-	id INTEGER NOT NULL, 
-	raw_name VARCHAR NOT NULL, 
-	display_name VARCHAR, 
-	kind VARCHAR NOT NULL, 
-	lines JSON, 
-	effective_width_nm FLOAT, 
-	brand VARCHAR, 
-	notes VARCHAR, 
-	PRIMARY KEY (id), 
-	UNIQUE (raw_name)
-);
 
 CREATE TABLE observing_site (
 	id INTEGER NOT NULL, 
@@ -229,7 +217,7 @@ CREATE INDEX ix_pipeline_artifact_pipeline_stage ON pipeline_artifact (pipeline_
 CREATE INDEX ix_pipeline_artifact_config_signature ON pipeline_artifact (config_signature);
 
 -- Frames: rebuilt in batch mode. Until now the filter column held the header's name, so it
--- seeds filter_header; the verdict source stays unknown (NULL) for frames judged so far.
+-- seeds filter_header.
 CREATE TABLE _new_frame (
 	id INTEGER NOT NULL, 
 	session_id INTEGER, 
@@ -297,16 +285,16 @@ INSERT INTO _new_frame (
 	file_hash, file_mtime, captured_at, frame_type, exposure_seconds, filter, gain, offset,
 	ccd_temp_c, set_temp_c, binning_x, binning_y, instrument, telescope, focal_length_mm,
 	pixel_size_um, image_width, image_height, object, frame_ra, frame_dec, airmass, object_alt,
-	software, site_lat, site_lon, site_elev_m, analysis_status, analysis_status_reason,
-	raw_header, scanned_at, created_at, filter_header
+	software, site_lat, site_lon, site_elev_m, analysis_status, analysis_status_source,
+	analysis_status_reason, raw_header, scanned_at, created_at, filter_header
 )
 SELECT
 	id, session_id, project_id, storage_location_id, relative_path, file_name, file_size_bytes,
 	file_hash, file_mtime, captured_at, frame_type, exposure_seconds, filter, gain, offset,
 	ccd_temp_c, set_temp_c, binning_x, binning_y, instrument, telescope, focal_length_mm,
 	pixel_size_um, image_width, image_height, object, frame_ra, frame_dec, airmass, object_alt,
-	software, site_lat, site_lon, site_elev_m, analysis_status, analysis_status_reason,
-	raw_header, scanned_at, created_at, filter
+	software, site_lat, site_lon, site_elev_m, analysis_status, analysis_status_source,
+	analysis_status_reason, raw_header, scanned_at, created_at, filter
 FROM frame;
 DROP TABLE frame;
 ALTER TABLE _new_frame RENAME TO frame;

@@ -84,13 +84,24 @@ TEST_F(Runner, RefusalsLeaveTheFileAsItWas) {
 
 TEST_F(Runner, NewerOrUnknownRevisionsAreRefused) {
   EXPECT_EQ(open(), migrations::Outcome::Created);
-  for (const char* revision : {"0099", "0001"}) {
-    with_connection([&](Connection& c) { migrations::stamp(c, revision); });
-    EXPECT_THROW(open(), CatalogueUpgradeBlocked) << revision;  // without a verified copy nothing upgrades
-    with_connection([&](Connection& c) { EXPECT_EQ(migrations::stored_revision(c), revision); });
-  }
+  with_connection([&](Connection& c) { migrations::stamp(c, "0099"); });
+  EXPECT_THROW(open(), CatalogueUpgradeBlocked);
+  with_connection([&](Connection& c) { EXPECT_EQ(migrations::stored_revision(c), "0099"); });
   with_connection([&](Connection& c) { c.exec_script("DELETE FROM alembic_version"); });
   EXPECT_THROW(open(), CatalogueUpgradeBlocked);
+  EXPECT_TRUE(fs::is_empty(data_dir() / "backups"));  // refused copies are removed
+}
+
+TEST_F(Runner, OlderRevisionIsUpgradedAfterOneCopy) {
+  EXPECT_EQ(open(), migrations::Outcome::Created);
+  with_connection([&](Connection& c) { migrations::stamp(c, "0001"); });
+  EXPECT_EQ(open(), migrations::Outcome::Upgraded);
+  with_connection([&](Connection& c) {
+    EXPECT_EQ(migrations::stored_revision(c), "0002");
+    const auto names = schema::table_names(c);
+    EXPECT_NE(std::find(names.begin(), names.end(), "extra"), names.end());
+  });
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_dir() / "backups"), fs::directory_iterator()), 1);
 }
 
 TEST_F(Runner, InterruptedRestoreKeepsTheCatalogueClosed) {

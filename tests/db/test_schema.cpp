@@ -259,7 +259,7 @@ TEST_F(SchemaTest, MigratingAnEmptyFileToTheHeadGivesTheCreatedSchema) {
   auto direct = created("direct.sqlite3");
   auto migrated = Connection::open(file("migrated.sqlite3"));
   migrate(*migrated, std::nullopt, "0001");
-  EXPECT_EQ(schema::table_names(*migrated).size(), 8u);  // seven tables and the version table
+  EXPECT_EQ(schema::table_names(*migrated).size(), 9u);  // eight tables and the version table
   migrate(*migrated, "0001", "0037");
   migrate(*migrated, "0037", "0038");
 
@@ -307,6 +307,8 @@ TEST_F(SchemaTest, UpgradingFromTheFirstRevisionKeepsEveryRow) {
     for (const auto& name : schema::table_names(*c)) {
       if (name == migrations::VERSION_TABLE) continue;
       old_columns[name] = columns_of(*c, name);
+      // A verdict source the old schema left unknown becomes "auto" (checked below).
+      std::erase(old_columns[name], "analysis_status_source");
       old_rows[name] = rows_of(*c, name, old_columns[name]);
     }
     migrate(*c, "0001", *migrations::head_revision());

@@ -1,0 +1,20 @@
+#pragma once
+// One shape for every duration, size and stored timestamp shown in the program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvane::quantities {
+
+// "45 min", "12 h 05 min": whole minutes, halves to the even minute; units untranslated.
+std::string format_duration(double seconds);
+// "512 B", "2 KB", "1.0 MB" … "2048.0 TB": steps of 1024 chosen on the unrounded value;
+// B and KB without decimals, larger units with one.
+std::string format_bytes(int64_t bytes);
+// A stored timestamp in local time: "<short date> · <short time>" (or "HH:mm:ss" with
+// `seconds`) in the default locale; "—" for none or empty text. Text that is not ISO-8601
+// raises ValueError; text without an offset is taken as local time.
+std::string local_time(const std::optional<std::string>& stamp, bool seconds = false);
+
+}  // namespace corvane::quantities
