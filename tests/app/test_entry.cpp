@@ -1,1 +1,91 @@
 #include <gtest/gtest.h>
+
+#include "app/entry.hpp"
+#include "db/engine.hpp"
+#include "support/process.hpp"
+#include "support/profile.hpp"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Entry : public test::ProfileTest {
+ protected:
+  int run(const QStringList& args, std::string* out = nullptr) {
+    return test::run_program(CORVANE_EXECUTABLE, args, out, 60000,
+                             {"XDG_DATA_HOME=" + QString::fromStdString((root() / "data").string()),
+                              "HOME=" + QString::fromStdString((root() / "home").string())});
+  }
+};
+
+}  // namespace
+
+TEST(Modes, FirstOptionInTheFixedOrderDecides) {
+  using app::Mode;
+  const struct {
+    std::vector<std::string> args;
+    Mode mode;
+  } cases[] = {
+      {{"corvane"}, Mode::Windowed},
+      {{"corvane", "picture.fits"}, Mode::Windowed},
+      {{"corvane", "--profile", "D"}, Mode::Windowed},
+      {{"corvane", "--self-check", "--audit-acceptance", "dir"}, Mode::AuditAcceptance},
+      {{"corvane", "--render", "x.png", "--backup-file-io"}, Mode::BackupFileIo},
+      {{"corvane", "--render", "--backup-schedule"}, Mode::BackupSchedule},
+      {{"corvane", "--render", "x", "--self-check"}, Mode::SelfCheck},
+      {{"corvane", "x", "--render"}, Mode::Render},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::select_mode(c.args), c.mode) << c.args.back();
+  EXPECT_EQ(app::argument_after({"corvane", "--render", "a.png", "overview"}, "--render"), "a.png");
+  EXPECT_EQ(app::argument_after({"corvane", "--self-check"}, "--self-check"), std::nullopt);
+}
+
+TEST_F(Entry, RenderWithoutAFileExitsTwo) {
+  std::string out;
+  EXPECT_EQ(run({"--render"}, &out), 2);
+  EXPECT_EQ(out, "--render needs a file to write to\n");
+}
+
+TEST_F(Entry, ScheduledDispatchNeedsAProfileWithACatalogue) {
+  const fs::path profile = root() / "profile";
+  EXPECT_EQ(run({"--backup-schedule"}), 2);
+  EXPECT_EQ(run({"--backup-schedule", "--profile"}), 2);
+  EXPECT_FALSE(fs::exists(root() / "data"));  // nothing was created
+
+  fs::create_directories(profile);
+  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 2);
+  EXPECT_TRUE(fs::is_regular_file(profile / "logs" / "corvane.log"));
+  EXPECT_FALSE(fs::exists(profile / "corvane.sqlite3"));
+
+  {
+    auto engine = db::create_db_engine(profile / "corvane.sqlite3");
+    engine->dispose();
+  }
+  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 0);
+
+  // A catalogue owned by another process defers the dispatch.
+  auto engine = db::create_db_engine(profile / "corvane.sqlite3");
+  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 0);
+  EXPECT_NE(test::read_file(profile / "logs" / "corvane.log").find("catalogue in use; scheduled dispatch deferred"),
+            std::string::npos);
+  engine->dispose();
+}
+
+TEST_F(Entry, WindowedStartOpensTheCatalogueAndLogsItsStartLine) {
+  EXPECT_EQ(run({}), 0);
+  EXPECT_TRUE(fs::is_regular_file(data_dir() / "corvane.sqlite3"));
+  const std::string log = test::read_file(data_dir() / "logs" / "corvane.log");
+  EXPECT_NE(log.find("CORVANE 0.9.58 starting: data in " + data_dir().string() + ", frozen=False"), std::string::npos);
+
+  auto engine = db::init(data_dir() / "corvane.sqlite3");
+  EXPECT_EQ(run({}), 1);  // owned elsewhere
+}
+
+TEST_F(Entry, ModesNotInThisBuildSaySo) {
+  std::string out;
+  EXPECT_EQ(run({"--self-check"}, &out), 1);
+  EXPECT_EQ(out, "--self-check is not available in this build\n");
+  EXPECT_EQ(run({"--backup-file-io"}, &out), 1);
+  EXPECT_EQ(run({"--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
+}
