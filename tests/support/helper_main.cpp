@@ -3,6 +3,7 @@
 //   hold-catalogue <catalogue>      process ownership of a catalogue file
 //   open-catalogue <catalogue>      creates an engine (schema included) and holds it
 //   hold-lock <data folder> <key>   a named lock file
+//   hold-file-lock <file>           an exclusive lock on one file (a task owner's lease)
 //   restore-dies <data folder> <copy> <point>
 //                                   restores a catalogue copy and dies at a named point
 // Prints "held" once holding, "busy" when refused, "error <text>" on any other failure.
@@ -33,6 +34,7 @@
 #include "db/snapshots.hpp"
 #include "db/named_locks.hpp"
 #include "db/ownership.hpp"
+#include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
@@ -131,6 +133,12 @@ int main(int argc, char** argv) {
       db::snapshots::Snapshot copy{std::filesystem::path(argv[3]), db::snapshots::ROUTINE, 0, 0, std::nullopt};
       db::catalogue_recovery::restore(copy);
       std::cout << "ok" << std::endl;
+      return 0;
+    }
+    if (action == "hold-file-lock") {
+      auto lock = platform::FileLock::try_lock(std::filesystem::path(argv[2]));
+      std::cout << "held" << std::endl;
+      wait_for_stdin_end();
       return 0;
     }
     if (action == "hold-lock" && argc >= 4) {
