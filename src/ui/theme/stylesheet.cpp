@@ -43,6 +43,8 @@ QGroupBox::title { color: $TEXT_MUTED; left: 8px; padding: 0 $SPACE_XS; }
 
 QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: $SURFACE; color: $TEXT; border: 1px solid $BORDER; border-radius: $RADIUS_SM; padding: $SPACE_SM; }
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus { border-color: $ACCENT; }
+QComboBox::drop-down { border: 0; width: 20px; }
+QComboBox::down-arrow { image: $ARROW_DOWN; width: 14px; height: 14px; }
 QComboBox QAbstractItemView { background: $SURFACE; color: $TEXT; selection-background-color: $ACCENT; selection-color: $BACKGROUND; }
 QAbstractSpinBox { padding-right: 22px; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: $SURFACE_ALT; border: 0; border-left: 1px solid $BORDER; subcontrol-origin: border; width: 20px; }
