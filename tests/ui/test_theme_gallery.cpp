@@ -77,7 +77,8 @@ QPushButton* push(const char* component, bool enabled = true) {
   return button;
 }
 
-QToolButton* tool(const char* component, bool checked, std::initializer_list<std::pair<const char*, const char*>> extra = {}) {
+QToolButton* tool(const char* component, bool checked,
+                  std::initializer_list<std::pair<const char*, const char*>> extra = {}) {
   auto* button = new QToolButton;
   button->setText(QString(component) + (checked ? " ✓" : ""));
   button->setProperty("component", component);

@@ -92,7 +92,8 @@ TEST_F(Icons, NavigationGlyphs) {
   for (const Glyph& glyph : GLYPHS) {
     const QImage image = image_of(icons::navigation_icon(glyph.kind), icons::NAVIGATION_SIZE);
     for (const QPointF& p : glyph.ink) EXPECT_TRUE(ink_at(image, p)) << glyph.kind << " at " << p.x() << "," << p.y();
-    for (const QPoint& p : glyph.blank) EXPECT_EQ(qAlpha(image.pixel(p)), 0) << glyph.kind << " at " << p.x() << "," << p.y();
+    for (const QPoint& p : glyph.blank)
+      EXPECT_EQ(qAlpha(image.pixel(p)), 0) << glyph.kind << " at " << p.x() << "," << p.y();
     EXPECT_TRUE(drawn_in(image, theme::TEXT_MUTED)) << glyph.kind;
     images[glyph.kind] = image;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,7 +120,8 @@ TEST_F(Sheet, OrderThatDecidesBetweenEqualRules) {
 }
 
 TEST_F(Sheet, PrimaryActionFollowsTheActiveTheme) {
-  for (const auto& [mode, fill, text] : {std::tuple{"dark", "#76a5f5", "#0f1319"}, std::tuple{"light", "#376fc4", "#f4f6f9"}}) {
+  for (const auto& [mode, fill, text] :
+       {std::tuple{"dark", "#76a5f5", "#0f1319"}, std::tuple{"light", "#376fc4", "#f4f6f9"}}) {
     apply(mode);
     QPushButton button("Run");
     button.setProperty("component", "primary-action");
@@ -142,6 +144,25 @@ TEST_F(Sheet, PlainPushButtons) {
   EXPECT_EQ(test::rgb_at(image, 60, 4), theme::SURFACE);
   EXPECT_EQ(button.palette().color(QPalette::Disabled, QPalette::ButtonText).name(),
             theme::TEXT_MUTED.darker(125).name());
+}
+
+TEST_F(Sheet, ComboBoxDropDownUsesThePaletteArrow) {
+  apply("light");
+  QComboBox combo;
+  combo.addItems({"All frames"});
+  combo.resize(160, 34);
+  const QImage image = test::render(combo);
+  int arrow = 0;
+  int dark = 0;
+  for (int y = 2; y < image.height() - 2; ++y) {
+    for (int x = image.width() - 22; x < image.width() - 2; ++x) {
+      const QColor pixel = test::rgb_at(image, x, y);
+      arrow += pixel == theme::TEXT_MUTED;
+      dark += qGray(pixel.rgb()) < 80;
+    }
+  }
+  EXPECT_GT(arrow, 4);
+  EXPECT_EQ(dark, 0);
 }
 
 TEST_F(Sheet, LabelRolesAndTones) {

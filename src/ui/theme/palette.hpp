@@ -50,7 +50,8 @@ inline constexpr int SPACE_MD = 12;
 inline constexpr int SPACE_LG = 16;
 inline constexpr int SPACE_XL = 24;
 inline constexpr int SPACE_XXL = 32;
-inline constexpr std::array<int, 8> SPACES = {0, SPACE_HAIR, SPACE_XS, SPACE_SM, SPACE_MD, SPACE_LG, SPACE_XL, SPACE_XXL};
+inline constexpr std::array<int, 8> SPACES = {0,        SPACE_HAIR, SPACE_XS, SPACE_SM,
+                                              SPACE_MD, SPACE_LG,   SPACE_XL, SPACE_XXL};
 
 // Type scale, pixel sizes.
 inline constexpr int FONT_CAPTION = 11;

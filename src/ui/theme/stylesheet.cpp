@@ -43,6 +43,7 @@ QGroupBox::title { color: $TEXT_MUTED; left: 8px; padding: 0 $SPACE_XS; }
 
 QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: $SURFACE; color: $TEXT; border: 1px solid $BORDER; border-radius: $RADIUS_SM; padding: $SPACE_SM; }
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus { border-color: $ACCENT; }
+/* A framed combo box otherwise gets the toolkit's own drop-down button, whose dark edge belongs to no palette. */
 QComboBox::drop-down { border: 0; width: 20px; }
 QComboBox::down-arrow { image: $ARROW_DOWN; width: 14px; height: 14px; }
 QComboBox QAbstractItemView { background: $SURFACE; color: $TEXT; selection-background-color: $ACCENT; selection-color: $BACKGROUND; }
@@ -455,7 +456,8 @@ QString fill(const char* text, const Tokens& tokens) {
       out += hex(m.captured(1) == QLatin1String("lighter") ? base.lighter(factor) : base.darker(factor));
     } else {
       const auto found = tokens.constFind(m.captured(4));
-      if (found == tokens.cend()) throw RuntimeError("style sheet names an unknown value: " + m.captured(4).toStdString());
+      if (found == tokens.cend())
+        throw RuntimeError("style sheet names an unknown value: " + m.captured(4).toStdString());
       out += *found;
     }
     last = m.capturedEnd();
