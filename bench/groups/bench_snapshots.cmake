@@ -1,0 +1,1 @@
+corvane_add_bench(bench_snapshots SOURCES bench_snapshots.cpp LIBS corvane_db)

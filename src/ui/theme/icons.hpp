@@ -1,0 +1,30 @@
+#pragma once
+// The interface's symbols: small monochrome line drawings painted at call time in the active
+// palette (navigation icons 18 × 18, preference icons 28 × 28). Nothing is cached, so a holder
+// asks again after a theme switch. GUI thread only.
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace corvane::ui::icons {
+
+inline constexpr int NAVIGATION_SIZE = 18;
+inline constexpr int PREFERENCE_SIZE = 28;
+
+// The navigation kinds ("overview", "projects", … "website") and the preference kinds ("dark",
+// "light", "system", "de", "en").
+const QStringList& navigation_kinds();
+const QStringList& preference_kinds();
+
+// The icon of a navigation kind in `colour` (default TEXT_MUTED). Throws ValueError naming the
+// kind when it is not one of navigation_kinds().
+QIcon navigation_icon(const QString& kind, std::optional<QColor> colour = std::nullopt);
+// The icon of a preference kind in `colour` (default TEXT); the language badge of "de" and "en"
+// always takes SURFACE and TEXT. Throws ValueError naming the kind when it is not one of
+// preference_kinds().
+QIcon preference_icon(const QString& kind, std::optional<QColor> colour = std::nullopt);
+
+}  // namespace corvane::ui::icons
