@@ -8,6 +8,7 @@
 
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
+#include "ui/kit/page_widgets.hpp"
 #include "ui/kit_support.hpp"
 #include "ui/theme/palette.hpp"
 
@@ -64,21 +65,31 @@ TEST_F(DialogKit, FittedDialogGivesWrappedSentencesTheirHeightAtEveryWidth) {
   QLabel* sentence = label(SENTENCE);
   column->addWidget(sentence);
   column->addWidget(label(SENTENCE + " " + SENTENCE, "caption"));
+  auto* card = new Card;
+  card->add(label(SENTENCE, "muted"));
+  column->addWidget(card);
+  const auto card_need = [card] { return card->layout()->totalMinimumHeightForWidth(card->width()); };
   dialog.resize(600, 100);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   const int wide = sentence->minimumHeight();
   EXPECT_EQ(wide, sentence->heightForWidth(sentence->width()));
+  const int card_wide = card->minimumHeight();
+  EXPECT_EQ(card_wide, card_need());
   dialog.resize(260, dialog.height());
   QCoreApplication::processEvents();
   const int narrow = sentence->minimumHeight();
   EXPECT_GT(narrow, wide);
   EXPECT_EQ(narrow, sentence->heightForWidth(sentence->width()));
   EXPECT_GE(sentence->height(), narrow);
+  EXPECT_GT(card->minimumHeight(), card_wide);
   dialog.resize(600, dialog.height());
   QCoreApplication::processEvents();
   EXPECT_LT(sentence->minimumHeight(), narrow);
   EXPECT_EQ(sentence->minimumHeight(), wide);
+  // The card gives the height back too, once its label was refitted.
+  EXPECT_EQ(card->minimumHeight(), card_wide);
+  EXPECT_EQ(card->minimumHeight(), card_need());
 }
 
 TEST_F(DialogKit, MoreButtonListsActionsAndKeepsDisabledOnesInert) {

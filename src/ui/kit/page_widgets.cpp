@@ -208,6 +208,12 @@ void Card::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
 }
 
+bool Card::event(QEvent* event) {
+  const bool handled = QFrame::event(event);
+  if (event->type() == QEvent::LayoutRequest && isVisible()) keep_room(width());
+  return handled;
+}
+
 void Card::keep_room(int width) {
   if (fitting_ || !layout()) return;
   struct Guard {

@@ -123,6 +123,8 @@ class Card : public QFrame {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Also after its content asked for a new layout (a wrapped label refitted to a new width).
+  bool event(QEvent* event) override;
 
  private:
   void add_widget(QWidget* widget, int stretch);
