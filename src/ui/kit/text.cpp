@@ -1,0 +1,34 @@
+#include "ui/kit/text.hpp"
+
+#include <QTextDocument>
+
+namespace corvane::ui::kit {
+
+QString plain_tooltip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QString escaped(const QString& text) {
+  QString out = text.toHtmlEscaped();
+  out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  return out;
+}
+
+QString quoted_name(const QString& name) {
+  const QChar quote = name.contains(QLatin1Char('\'')) && !name.contains(QLatin1Char('"')) ? QLatin1Char('"')
+                                                                                           : QLatin1Char('\'');
+  QString out = quote;
+  for (const QChar c : name) {
+    if (c == QLatin1Char('\\') || c == quote) out += QLatin1Char('\\');
+    if (c == QLatin1Char('\n')) {
+      out += QStringLiteral("\\n");
+      continue;
+    }
+    out += c;
+  }
+  out += quote;
+  return out;
+}
+
+}  // namespace corvane::ui::kit
