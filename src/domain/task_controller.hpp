@@ -107,10 +107,10 @@ class TaskController : public QObject {
   // Why a task waits: runtime reasons ("external_owner"; "preparing", "policy_loading",
   // "persistence_failed" or "persistence_pending") followed by the registry's blockers.
   std::vector<Block> waiting_reasons(const std::string& task_id) const;
-  // "policy_loading" while not ready, then the registry's availability of the spec.
+  // "policy_loading" while not ready, then the registry's availability of the Spec value.
   std::vector<Block> availability(const Spec& spec) const;
 
-  // Admits a task and returns its id (the live duplicate's id when the spec duplicates one;
+  // Admits a task and returns its id (the live duplicate's id when that Spec duplicates one;
   // the new adapter is then deleted unstarted). The runtime adopts the adapter; on any refusal
   // after the adapter check it deletes it. ValueError "Adapter must be unowned and belong to
   // the GUI thread" (the adapter is left alone), ValueError "Local execution requires this
