@@ -64,7 +64,7 @@ struct Context {
   std::function<void(const Progress&)> report;
   // Sends a value to the runtime's `value` signal; does nothing by default.
   std::function<void(std::any)> publish = [](std::any) {};
-  // The Spec value the task was admitted with (after preparation).
+  // Task request as admitted (after preparation).
   std::optional<Spec> spec;
 
   // Raises Cancelled when a stop was asked.

@@ -107,7 +107,7 @@ class TaskController : public QObject {
   // Why a task waits: runtime reasons ("external_owner"; "preparing", "policy_loading",
   // "persistence_failed" or "persistence_pending") followed by the registry's blockers.
   std::vector<Block> waiting_reasons(const std::string& task_id) const;
-  // "policy_loading" while not ready, then the registry's availability of the Spec value.
+  // "policy_loading" while not ready, then the registry's availability for it.
   std::vector<Block> availability(const Spec& spec) const;
 
   // Admits a task and returns its id (the live duplicate's id when that Spec duplicates one;
