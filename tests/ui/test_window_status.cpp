@@ -9,11 +9,13 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include "domain/task_controller.hpp"
 #include "domain/task_runtime_support.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/status_bar.hpp"
+#include "ui/window/totals_reader.hpp"
 #include "ui/window_support.hpp"
 #include "util/time_text.hpp"
 
@@ -45,6 +47,31 @@ TEST_F(Status, TotalsReadTheCatalogue) {
   window.refresh();
   EXPECT_EQ(window.status()->archive_label()->text(), QStringLiteral("12 frames, 12 lights, 1 h 00 min integration"));
   EXPECT_EQ(window.status()->storage_label()->text(), QStringLiteral("11.0 MB"));
+}
+
+TEST_F(Status, TotalsRequestsWhileAReadRunsCostOneMoreRead) {
+  add_lights(3, 60.0, 10);
+  task_controller::TaskController runtime(db::init());
+  ASSERT_TRUE(wait_until([&] { return runtime.is_ready(); }));
+  ui::window::TotalsReader reader(&runtime, db::init());
+  int answers = 0;
+  QObject::connect(&runtime, &task_controller::TaskController::values_loaded, &reader,
+          [&](const std::string& key, const std::any&, const std::string&) { answers += key == reader.key() ? 1 : 0; });
+  std::vector<stats::ArchiveTotals> loaded;
+  QObject::connect(&reader, &ui::window::TotalsReader::loaded, &reader,
+          [&](const stats::ArchiveTotals& totals) { loaded.push_back(totals); });
+  reader.request();
+  reader.request();
+  reader.request();
+  ASSERT_TRUE(wait_until([&] { return !loaded.empty() && !reader.in_flight(); }));
+  EXPECT_EQ(answers, 2);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded.front().frames, 3);
+
+  runtime.shutdown();
+  reader.request();  // nothing is sent while the runtime no longer accepts work
+  EXPECT_FALSE(reader.in_flight());
+  EXPECT_EQ(runtime.drain(WAIT_MS).state, task_controller::DrainState::CLOSED);
 }
 
 TEST_F(Status, WorkIsReportedStepByStepWithTheSlowStepNotice) {
