@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
@@ -287,6 +289,42 @@ TEST_F(Window, SectionShortcutsFollowTheSectionOrderForOfferedSections) {
 
   MainWindow partial(test_workspaces({Section::PROJECTS, Section::SITES, Section::SETTINGS}));
   EXPECT_EQ(shortcuts(partial), (std::map<QString, Section>{{"Ctrl+2", Section::PROJECTS}, {"Ctrl+8", Section::SITES}}));
+}
+
+// The visible entries of each menu, separators as "-" (collapsed as the menu shows them).
+std::vector<QStringList> menu_entries(MainWindow& window) {
+  std::vector<QStringList> menus;
+  for (QAction* top : window.menuBar()->actions()) {
+    QStringList entries{top->text()};
+    for (QAction* action : top->menu()->actions()) {
+      if (!action->isVisible()) continue;
+      const QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+      if (text == "-" && (entries.size() == 1 || entries.last() == "-")) continue;
+      entries << text;
+    }
+    if (entries.last() == "-") entries.removeLast();
+    menus.push_back(entries);
+  }
+  return menus;
+}
+
+TEST_F(Window, MenusOfferWhatExists) {
+  MainWindow bare{Workspaces{}};
+  EXPECT_EQ(menu_entries(bare), (std::vector<QStringList>{{"&File", "&Quit"},
+                                                          {"&View", "Expanded navigation", "-", "&Refresh"},
+                                                          {"&Help", "&About CORVANE"}}));
+  TourLog tours;
+  Workspaces workspaces = test_workspaces();
+  workspaces.set_guides([&tours](MainWindow&, Extra) { return std::make_unique<TestGuide>(tours); });
+  MainWindow full(workspaces);
+  EXPECT_EQ(menu_entries(full),
+            (std::vector<QStringList>{{"&File", "&Backup manager", "-", "&Quit"},
+                                      {"&View", "Expanded navigation", "-", "&Refresh"},
+                                      {"&Help", "&Getting started…", "-", "&About CORVANE"}}));
+  full.menuBar()->actions()[0]->menu()->actions()[1]->trigger();
+  EXPECT_EQ(full.current_section(), Section::BACKUPS);
+  full.menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+  EXPECT_EQ(tours.starts, 1);
 }
 
 TEST_F(Window, ToursStartFromTheRailAndAreOfferedOnce) {
