@@ -262,17 +262,19 @@ std::map<std::string, int64_t> master_frame_counts(const fs::path& log_path) {
     for (std::string& piece : split(chunk, "\r")) lines.push_back(std::move(piece));
   }
   if (in.bad()) return {};
-  std::optional<int64_t> pending;
+  bool has_pending = false;
+  int64_t pending = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = without_time_stamp(lines[i]);
     if (const auto n = integration_count(line)) {
-      pending = n;
+      has_pending = true;
+      pending = *n;
     } else if (announces_master(line)) {
-      if (pending && i + 1 < lines.size()) {
+      if (has_pending && i + 1 < lines.size()) {
         const std::string path = strip(without_time_stamp(lines[i + 1]));
-        if (!path.empty()) counts[utf8(final_component(path))] = *pending;
+        if (!path.empty()) counts[utf8(final_component(path))] = pending;
       }
-      pending.reset();
+      has_pending = false;
     } else if (const auto fast = fast_integration(line)) {
       counts[utf8(final_component(fast->second))] = fast->first;
     }
