@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -233,13 +235,20 @@ std::string value_text(std::string_view card) {
   return strip(value);
 }
 
+// FITS headers are ASCII by rule; bytes beyond it are kept when they form UTF-8 and replaced by
+// U+FFFD otherwise, so that every text leaving the reader is valid UTF-8.
+std::string valid_utf8(std::string text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
 std::string keyword_of(std::string_view card) {
   std::string keyword = rstrip_blanks(card.substr(0, 8));
   if (keyword == "HIERARCH") {
     const size_t eq = card.find('=');
     if (eq != std::string_view::npos) keyword = strip(card.substr(8, eq - 8));
   }
-  return ascii_upper(keyword);
+  return valid_utf8(ascii_upper(keyword));
 }
 
 Header parse_cards(const char* text, int count) {
@@ -252,7 +261,7 @@ Header parse_cards(const char* text, int count) {
     if (keyword == "END") break;
     if (keyword.empty() || keyword == "COMMENT" || keyword == "CONTINUE") continue;
     if (keyword == "HISTORY") {
-      history.push_back(rstrip_blanks(card.substr(8)));
+      history.push_back(valid_utf8(rstrip_blanks(card.substr(8))));
       continue;
     }
     const std::string raw = value_text(card);
@@ -271,6 +280,7 @@ Header parse_cards(const char* text, int count) {
       }
       *s = std::move(joined);
     }
+    if (auto* s = std::get_if<std::string>(&value)) *s = valid_utf8(std::move(*s));
     cards.push_back({keyword, std::move(value)});
   }
   return Header(std::move(cards), std::move(history));

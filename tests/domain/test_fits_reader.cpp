@@ -95,6 +95,16 @@ TEST_F(FitsFiles, RawHeaderKeepsTypesFirstPlacesAndLastValues) {
   EXPECT_EQ(metadata_of(h.cards()).object, "  M 31");
 }
 
+TEST(FitsBytes, TextsLeaveTheReaderAsValidUtf8) {
+  const std::string block = header_block({"SIMPLE  =                    T", "BITPIX  =                   16",
+                                          "NAXIS   =                    0", "OBJECT  = 'M\xfcnchen'",
+                                          "SITENAME= 'K\xc3\xb6ln'", "HISTORY bad \xff byte", "END"});
+  const Header h = read_header_bytes(block);
+  EXPECT_EQ(std::get<std::string>(*h.find("OBJECT")), "M\xEF\xBF\xBDnchen");
+  EXPECT_EQ(std::get<std::string>(*h.find("SITENAME")), "K\xC3\xB6ln");
+  EXPECT_EQ(h.history(), std::vector<std::string>{"bad \xEF\xBF\xBD byte"});
+}
+
 TEST_F(FitsFiles, AnEmptyFirstUnitGivesWayToTheImageExtension) {
   fx::write_fits_with_extension(file("ext.fits"), {{"OBJECT", "primary"s}, {"FILTER", "L"s}},
                                 {{"IMAGETYP", "DARK"s}, {"EXPTIME", 30.0}}, 8, 6);
