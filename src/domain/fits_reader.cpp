@@ -286,8 +286,7 @@ Header parse_cards(const char* text, int count) {
   return Header(std::move(cards), std::move(history));
 }
 
-// The cards of unit `hdu` (1 or 2) of the header blocks. A tile-compressed image is shown with
-// the header of the image it holds, as a reader of the image would see it.
+// The cards of unit `hdu` (1 or 2) of the header blocks.
 Header unit_header(std::string& blocks, int hdu, const std::string& name) {
   void* memory = blocks.data();
   size_t size = blocks.size();
@@ -303,7 +302,7 @@ Header unit_header(std::string& blocks, int hdu, const std::string& name) {
   }
   char* text = nullptr;
   int count = 0;
-  fits_convert_hdr2str(file.get(), 0, nullptr, 0, &text, &count, &status);
+  fits_hdr2str(file.get(), 0, nullptr, 0, &text, &count, &status);
   if (status > 0) {
     if (text) {
       int ignored = 0;
@@ -323,6 +322,95 @@ Header unit_header(std::string& blocks, int hdu, const std::string& name) {
   return header;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tile-compressed images. cfitsio's own handling of them reads uninitialised memory on damaged
+// compression keywords (found by fuzzing), so the library is shown the extension as the plain
+// binary table it is, and the image header is rebuilt here from the Z keywords.
+
+constexpr char ZIMAGE_CARD[] = "ZIMAGE  ";
+constexpr char HIDDEN_ZIMAGE_CARD[] = "ZIMAGE_ ";
+constexpr std::string_view HIDDEN_ZIMAGE = "ZIMAGE_";
+
+// Hides the ZIMAGE cards of the binary-table header starting at `start`; true when the first
+// of them says the table holds a compressed image.
+bool hide_tile_compression(std::string& blocks, size_t start) {
+  if (blocks.compare(start, 20, "XTENSION= 'BINTABLE'") != 0) return false;
+  bool compressed = false, first = true;
+  for (size_t c = start; c + CARD <= blocks.size(); c += CARD) {
+    if (is_end_card(blocks.data() + c)) break;
+    if (blocks.compare(c, 8, ZIMAGE_CARD) != 0) continue;
+    if (first) {
+      const std::string raw = value_text(std::string_view(blocks).substr(c, CARD));
+      compressed = raw == "T";
+      first = false;
+    }
+    blocks.replace(c, 8, HIDDEN_ZIMAGE_CARD);
+  }
+  return compressed;
+}
+
+bool numbered(std::string_view keyword, std::string_view prefix) {
+  if (!starts_with(keyword, prefix) || keyword.size() == prefix.size() || keyword.size() > prefix.size() + 3) {
+    return false;
+  }
+  return std::all_of(keyword.begin() + static_cast<std::ptrdiff_t>(prefix.size()), keyword.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Keywords of the table and of its compression, which the image header does not show.
+bool table_or_compression_keyword(std::string_view k) {
+  static constexpr std::string_view PLAIN[] = {
+      "XTENSION", "BITPIX",   "NAXIS",    "PCOUNT",   "GCOUNT",  "TFIELDS", "THEAP",    "CHECKSUM",
+      "DATASUM",  "ZIMAGE",   "ZCMPTYPE", "ZBITPIX",  "ZNAXIS",  "ZQUANTIZ", "ZDITHER0", "ZSIMPLE",
+      "ZTENSION", "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",  "ZGCOUNT", "ZMASKCMP"};
+  static constexpr std::string_view NUMBERED[] = {"NAXIS", "TTYPE", "TFORM", "TUNIT", "TNULL", "TSCAL", "TZERO",
+                                                  "TDISP", "TDIM",  "ZNAXIS", "ZTILE", "ZNAME", "ZVAL"};
+  if (std::find(std::begin(PLAIN), std::end(PLAIN), k) != std::end(PLAIN)) return true;
+  return std::any_of(std::begin(NUMBERED), std::end(NUMBERED), [&](std::string_view p) { return numbered(k, p); });
+}
+
+Header image_header_of_compressed(const Header& table) {
+  std::vector<Card> cards;
+  const auto copy = [&](std::string_view from, std::string to) {
+    if (const Value* v = table.find(from)) cards.push_back({std::move(to), *v});
+  };
+  if (table.contains("ZSIMPLE")) {
+    copy("ZSIMPLE", "SIMPLE");
+  } else if (table.contains("ZTENSION")) {
+    copy("ZTENSION", "XTENSION");
+  } else {
+    cards.push_back({"XTENSION", std::string("IMAGE")});
+  }
+  copy("ZBITPIX", "BITPIX");
+  copy("ZNAXIS", "NAXIS");
+  for (const Card& card : table.cards()) {
+    if (numbered(card.keyword, "ZNAXIS")) cards.push_back({card.keyword.substr(1), card.value});
+  }
+  copy("ZPCOUNT", "PCOUNT");
+  copy("ZGCOUNT", "GCOUNT");
+  copy("ZEXTEND", "EXTEND");
+  copy("ZBLOCKED", "BLOCKED");
+  for (const Card& card : table.cards()) {
+    if (card.keyword == "ZHECKSUM") {
+      cards.push_back({"CHECKSUM", card.value});
+    } else if (card.keyword == "ZDATASUM") {
+      cards.push_back({"DATASUM", card.value});
+    } else if (card.keyword != HIDDEN_ZIMAGE && !table_or_compression_keyword(card.keyword)) {
+      cards.push_back(card);
+    }
+  }
+  return Header(std::move(cards), table.history());
+}
+
+// A table whose ZIMAGE cards were hidden although it holds no compressed image gets them back.
+Header with_zimage_restored(const Header& table) {
+  std::vector<Card> cards = table.cards();
+  for (Card& card : cards) {
+    if (card.keyword == HIDDEN_ZIMAGE) card.keyword = "ZIMAGE";
+  }
+  return Header(std::move(cards), table.history());
+}
+
 Header read_header(Source& source) {
   std::string blocks = read_header_blocks(source, 0, true);
   const size_t first_size = blocks.size();
@@ -336,7 +424,10 @@ Header read_header(Source& source) {
     return first;
   }
   blocks += read_header_blocks(source, first_size, false);
-  return unit_header(blocks, 2, source.name());
+  const bool compressed = hide_tile_compression(blocks, first_size);
+  const Header second = unit_header(blocks, 2, source.name());
+  if (compressed) return image_header_of_compressed(second);
+  return with_zimage_restored(second);
 }
 
 // ---------------------------------------------------------------------------------------------

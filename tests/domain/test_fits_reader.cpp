@@ -133,6 +133,30 @@ TEST_F(FitsFiles, ATileCompressedImageIsReadByItsImageHeaderWithoutDecompression
   EXPECT_EQ(m.filter, "Ha");
   EXPECT_EQ(m.image_width, 64);
   EXPECT_EQ(m.image_height, 32);
+  EXPECT_EQ(json_text(m.raw_header),
+            R"({"SIMPLE": true, "BITPIX": 16, "NAXIS": 2, "NAXIS1": 64, "NAXIS2": 32, "IMAGETYP": "Flat", )"
+            R"("FILTER": "Ha"})");
+
+  // Damaged compression keywords never reach the library's decompression code: the header is
+  // rebuilt from what is there.
+  std::string bytes = fx::file_bytes(file("c.fits"));
+  for (const char* keyword : {"ZBITPIX ", "ZNAXIS  ", "ZNAXIS1 ", "ZCMPTYPE", "ZTILE1  "}) {
+    for (size_t at = bytes.find(keyword); at != std::string::npos; at = bytes.find(keyword, at + 1)) {
+      if (at % 80 == 0) bytes.replace(at, 8, "JUNK    ");
+    }
+  }
+  const FrameMetadata damaged = frame_metadata(read_header_bytes(bytes), "x");
+  EXPECT_EQ(damaged.frame_type, "flat");
+  EXPECT_FALSE(damaged.image_width);
+  EXPECT_EQ(damaged.image_height, 32);
+
+  // A binary table that is not a compressed image stays what it is.
+  const size_t zimage = bytes.find("ZIMAGE  =                    T");
+  ASSERT_NE(zimage, std::string::npos);
+  bytes[zimage + 29] = 'F';
+  const Header table = read_header_bytes(bytes);
+  EXPECT_EQ(std::get<std::string>(*table.find("XTENSION")), "BINTABLE");
+  EXPECT_EQ(std::get<bool>(*table.find("ZIMAGE")), false);
 }
 
 TEST_F(FitsFiles, AMissingDataSectionDoesNotMatterButAMissingHeaderDoes) {
