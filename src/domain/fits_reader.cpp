@@ -286,6 +286,48 @@ Header parse_cards(const char* text, int count) {
   return Header(std::move(cards), std::move(history));
 }
 
+// The mandatory keywords that give a unit its shape, checked by the rules of the standard before
+// the library sees the header: cfitsio reads uninitialised memory on some damaged ones (found by
+// fuzzing). `start` is the offset of the unit's first card in `blocks`.
+void check_structure(const std::string& blocks, size_t start, bool primary, const std::string& name) {
+  size_t at = start;
+  const auto next_integer = [&](std::string_view keyword, int64_t low, int64_t high) -> int64_t {
+    int64_t value = 0;
+    if (at + CARD > blocks.size() || keyword_of(std::string_view(blocks).substr(at, CARD)) != keyword ||
+        !fits_integer(value_text(std::string_view(blocks).substr(at, CARD)), value) || value < low || value > high) {
+      throw FitsFormatError(cat("damaged FITS header (bad or missing ", keyword, "): '", name, "'"));
+    }
+    at += CARD;
+    return value;
+  };
+  std::string extension;
+  if (!primary) {
+    const std::string raw = value_text(std::string_view(blocks).substr(at, CARD));
+    if (raw.empty() || raw[0] != '\'') throw FitsFormatError(cat("damaged FITS header (bad XTENSION): '", name, "'"));
+    extension = rstrip_blanks(unquote(raw));
+  }
+  at += CARD;  // SIMPLE or XTENSION, checked where the blocks were read
+  const int64_t bitpix = next_integer("BITPIX", -64, 64);
+  if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64) {
+    throw FitsFormatError(cat("damaged FITS header (bad or missing BITPIX): '", name, "'"));
+  }
+  const int64_t naxis = next_integer("NAXIS", 0, 999);
+  // The data size must be representable, or the library's arithmetic on it overflows.
+  constexpr int64_t LIMIT = int64_t{1} << 60;
+  int64_t elements = naxis > 0 ? 1 : 0;
+  for (int64_t n = 1; n <= naxis; ++n) {
+    const int64_t length = next_integer(cat("NAXIS", n), 0, LIMIT);
+    elements = length == 0 || elements <= LIMIT / length ? elements * length : LIMIT + 1;
+  }
+  if (!primary) {
+    const int64_t pcount = next_integer("PCOUNT", 0, LIMIT);
+    const int64_t gcount = next_integer("GCOUNT", 0, 1 << 30);
+    if (elements + pcount > LIMIT || (gcount > 0 && elements + pcount > LIMIT / gcount / 8)) elements = LIMIT + 1;
+    if (extension == "BINTABLE" || extension == "TABLE") next_integer("TFIELDS", 0, 999);
+  }
+  if (elements > LIMIT / 8) throw FitsFormatError(cat("damaged FITS header (data size out of range): '", name, "'"));
+}
+
 // The cards of unit `hdu` (1 or 2) of the header blocks.
 Header unit_header(std::string& blocks, int hdu, const std::string& name) {
   void* memory = blocks.data();
@@ -414,6 +456,7 @@ Header with_zimage_restored(const Header& table) {
 Header read_header(Source& source) {
   std::string blocks = read_header_blocks(source, 0, true);
   const size_t first_size = blocks.size();
+  check_structure(blocks, 0, true, source.name());
   Header first = unit_header(blocks, 1, source.name());
   const Value* naxis = first.find("NAXIS");
   const auto axes = naxis ? fits_header::to_whole(*naxis) : std::nullopt;
@@ -424,6 +467,7 @@ Header read_header(Source& source) {
     return first;
   }
   blocks += read_header_blocks(source, first_size, false);
+  check_structure(blocks, first_size, false, source.name());
   const bool compressed = hide_tile_compression(blocks, first_size);
   const Header second = unit_header(blocks, 2, source.name());
   if (compressed) return image_header_of_compressed(second);

@@ -187,6 +187,8 @@ TEST_F(FitsFiles, UnreadableFilesRaiseFileErrors) {
   std::string endless = "SIMPLE  =                    T" + std::string(49, ' ');
   endless.resize(MAX_HEADER_BYTES + 2880, ' ');
   const std::string gzip = std::string("\x1f\x8b\x08\x00", 4) + std::string(4000, '\0');
+  const std::string simple = "SIMPLE  =                    T", bitpix = "BITPIX  =                   16";
+  const std::string empty_first = header_block({simple, bitpix, "NAXIS   =                    0", "END"});
   const std::vector<Case> cases = {
       {"empty", "", "empty file"},
       {"text", "hello, world", "not a FITS file"},
@@ -196,6 +198,23 @@ TEST_F(FitsFiles, UnreadableFilesRaiseFileErrors) {
       {"bad bitpix", header_block({"SIMPLE  =                    T", "BITPIX  = 'x'", "END"}), "damaged FITS header"},
       {"no naxis", header_block({"SIMPLE  =                    T", "BITPIX  =                   16", "END"}),
        "damaged FITS header"},
+      {"too many axes", header_block({simple, bitpix, "NAXIS   =                 1000", "END"}), "damaged FITS header"},
+      {"huge axes",
+       header_block({simple, bitpix, "NAXIS   =                    2", "NAXIS1  =        4000000000000",
+                     "NAXIS2  =        4000000000000", "END"}),
+       "damaged FITS header"},
+      {"bad extension axis", empty_first + header_block({"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                                                         "NAXIS   =                    2", "NAXIS1  =                    8",
+                                                         "NAXIS2  =     \xa0             16", "PCOUNT  =                    0",
+                                                         "GCOUNT  =                    1", "TFIELDS =                    1",
+                                                         "END"}),
+       "damaged FITS header"},
+      {"table without fields", empty_first + header_block({"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                                                           "NAXIS   =                    0", "PCOUNT  =                    0",
+                                                           "GCOUNT  =                    1", "END"}),
+       "damaged FITS header"},
+      {"truncated extension", empty_first + header_block({"XTENSION= 'IMAGE   '"}).substr(0, 2000),
+       "truncated FITS header"},
   };
   for (const Case& c : cases) {
     fx::write_bytes(file(c.name + ".fits"), c.bytes);
