@@ -222,8 +222,9 @@ Value typed_value(const std::string& raw) {
   }
 }
 
-// The value text of a card (quoted for texts), or empty for a card without a value.
-std::string value_text(std::string_view card) {
+// The value text of a card as cfitsio finds it (quoted for texts), without the blanks around it;
+// empty for a card without a value.
+std::string exact_value_text(std::string_view card) {
   char buffer[CARD + 1];
   std::memcpy(buffer, card.data(), CARD);
   buffer[CARD] = '\0';
@@ -232,8 +233,14 @@ std::string value_text(std::string_view card) {
   int status = 0;
   fits_parse_value(buffer, value, comment, &status);
   if (status > 0) return {};
-  return strip(value);
+  std::string_view v(value);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return std::string(v);
 }
+
+// The same, white space of any kind around it removed, for reading values leniently.
+std::string value_text(std::string_view card) { return strip(exact_value_text(card)); }
 
 // FITS headers are ASCII by rule; bytes beyond it are kept when they form UTF-8 and replaced by
 // U+FFFD otherwise, so that every text leaving the reader is valid UTF-8.
@@ -294,7 +301,8 @@ void check_structure(const std::string& blocks, size_t start, bool primary, cons
   const auto next_integer = [&](std::string_view keyword, int64_t low, int64_t high) -> int64_t {
     int64_t value = 0;
     if (at + CARD > blocks.size() || keyword_of(std::string_view(blocks).substr(at, CARD)) != keyword ||
-        !fits_integer(value_text(std::string_view(blocks).substr(at, CARD)), value) || value < low || value > high) {
+        !fits_integer(exact_value_text(std::string_view(blocks).substr(at, CARD)), value) || value < low ||
+        value > high) {
       throw FitsFormatError(cat("damaged FITS header (bad or missing ", keyword, "): '", name, "'"));
     }
     at += CARD;
@@ -302,16 +310,17 @@ void check_structure(const std::string& blocks, size_t start, bool primary, cons
   };
   std::string extension;
   if (!primary) {
-    const std::string raw = value_text(std::string_view(blocks).substr(at, CARD));
+    const std::string raw = exact_value_text(std::string_view(blocks).substr(at, CARD));
     if (raw.empty() || raw[0] != '\'') throw FitsFormatError(cat("damaged FITS header (bad XTENSION): '", name, "'"));
     extension = rstrip_blanks(unquote(raw));
   }
   at += CARD;  // SIMPLE or XTENSION, checked where the blocks were read
-  const int64_t bitpix = next_integer("BITPIX", -64, 64);
+  const bool table = extension == "BINTABLE" || extension == "TABLE" || extension == "A3DTABLE";
+  const int64_t bitpix = table ? next_integer("BITPIX", 8, 8) : next_integer("BITPIX", -64, 64);
   if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64) {
     throw FitsFormatError(cat("damaged FITS header (bad or missing BITPIX): '", name, "'"));
   }
-  const int64_t naxis = next_integer("NAXIS", 0, 999);
+  const int64_t naxis = table ? next_integer("NAXIS", 2, 2) : next_integer("NAXIS", 0, 999);
   // The data size must be representable, or the library's arithmetic on it overflows.
   constexpr int64_t LIMIT = int64_t{1} << 60;
   int64_t elements = naxis > 0 ? 1 : 0;
@@ -320,10 +329,12 @@ void check_structure(const std::string& blocks, size_t start, bool primary, cons
     elements = length == 0 || elements <= LIMIT / length ? elements * length : LIMIT + 1;
   }
   if (!primary) {
-    const int64_t pcount = next_integer("PCOUNT", 0, LIMIT);
-    const int64_t gcount = next_integer("GCOUNT", 0, 1 << 30);
-    if (elements + pcount > LIMIT || (gcount > 0 && elements + pcount > LIMIT / gcount / 8)) elements = LIMIT + 1;
-    if (extension == "BINTABLE" || extension == "TABLE") next_integer("TFIELDS", 0, 999);
+    // The library gives up half-way through a table whose shape keywords break these rules and
+    // then works with values it never read.
+    const int64_t pcount = next_integer("PCOUNT", 0, extension == "TABLE" ? 0 : LIMIT);
+    next_integer("GCOUNT", 1, 1);
+    if (elements + pcount > LIMIT) elements = LIMIT + 1;
+    if (table) next_integer("TFIELDS", 0, 999);
   }
   if (elements > LIMIT / 8) throw FitsFormatError(cat("damaged FITS header (data size out of range): '", name, "'"));
 }
