@@ -55,6 +55,14 @@ class UnitCache {
 
  private:
   static std::optional<double> parse(const std::string& unit) {
+    // wcslib's scanner hangs on some texts with line ends and bytes beyond ASCII and echoes
+    // characters it cannot match to standard output (both found by fuzzing); a text with any
+    // character outside the unit syntax is no angle anyway.
+    const auto unit_character = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
+             c == '*' || c == '/' || c == '^' || c == '(' || c == ')' || c == '[' || c == ']' || c == '+' || c == '-';
+    };
+    if (unit.size() > 64 || !std::all_of(unit.begin(), unit.end(), unit_character)) return std::nullopt;
     double scale = 0, offset = 0, power = 0;
     if (wcsunitse(unit.c_str(), "deg", &scale, &offset, &power, nullptr) != 0) return std::nullopt;
     if (offset != 0 || power != 1 || !std::isfinite(scale) || scale <= 0) return std::nullopt;

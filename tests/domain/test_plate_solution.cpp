@@ -102,6 +102,7 @@ TEST(Units, AngularScaleAndReferenceCoordinates) {
       {std::nullopt, 1.0},         {""s, 1.0},           {"   "s, 1.0},          {"deg"s, 1.0},
       {"arcmin"s, 1 / 60.0},       {"arcsec"s, 1 / 3600.0}, {"mas"s, 1 / 3.6e6}, {"rad"s, 180 / M_PI},
       {"m"s, std::nullopt},        {"DEGREE-ish"s, std::nullopt}, {"Hz"s, std::nullopt},
+      {"de\ng"s, std::nullopt},    {"deg`   \n\xff"s, std::nullopt}, {"[deg]"s, 1.0}, {"10**-3 deg"s, 1e-3},
       {5.0, std::nullopt},         {fits_header::Value{}, std::nullopt},
   };
   for (const Case& c : cases) {
