@@ -666,7 +666,7 @@ void TaskController::start_preparations() {
     const Snapshot* task = registry_.find(id);
     if (!task || task->state != State::QUEUED || preparations_.contains(id)) continue;
     auto worker = std::make_unique<Worker>();
-    worker->thread.reset(QThread::create([answer = worker->answer, stop = worker->stop, preparation] {
+    worker->thread.reset(QThread::create([answer = worker->answer, stop = worker->stop, preparation = preparation] {
       threads::ScopedName name("task-prepare");
       try {
         if (auto spec = preparation(*stop)) {
@@ -765,7 +765,7 @@ void TaskController::start_reads() {
     auto [key, function] = std::move(read_queue_.front());
     read_queue_.erase(read_queue_.begin());
     auto worker = std::make_unique<Worker>();
-    worker->thread.reset(QThread::create([answer = worker->answer, function] {
+    worker->thread.reset(QThread::create([answer = worker->answer, function = function] {
       threads::ScopedName name("catalogue-read");
       try {
         answer->value = function();

@@ -65,27 +65,30 @@ std::string format_fixed(double value, int decimals) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   if (decimals < 0) decimals = 0;
-  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  std::string out(static_cast<size_t>(n), '\0');
-  std::snprintf(out.data(), out.size() + 1, "%.*f", decimals, value);
-  return out;
+  // to_chars rounds the exact binary value like printf, but never follows the C locale.
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return float_text(value);
+  return std::string(buf, res.ptr);
 }
 
 double round_half_even(double value, int ndigits) {
   if (!std::isfinite(value)) return value;
   if (ndigits >= 0) {
     const std::string text = format_fixed(value, ndigits);
-    return std::strtod(text.c_str(), nullptr);
+    return parse_double(text).value_or(value);
   }
   const double p = std::pow(10.0, -ndigits);
   return std::nearbyint(value / p) * p;
 }
 
 std::string format_g(double value, int precision) {
-  const int n = std::snprintf(nullptr, 0, "%.*g", precision, value);
-  std::string out(static_cast<size_t>(n), '\0');
-  std::snprintf(out.data(), out.size() + 1, "%.*g", precision, value);
-  return out;
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+  if (res.ec != std::errc()) return float_text(value);
+  return std::string(buf, res.ptr);
 }
 
 std::string strip(std::string_view text) {
@@ -183,9 +186,18 @@ std::optional<double> parse_double(std::string_view text) {
   const std::string s = strip(text);
   if (s.empty()) return std::nullopt;
   if (s.find_first_of("xX") != std::string::npos) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size()) return std::nullopt;
+  // from_chars is locale-independent: a German locale must not change what "1.5" means.
+  const char* b = s.c_str();
+  const char* e = b + s.size();
+  if (*b == '+') ++b;
+  if (b == e || *b == '+') return std::nullopt;
+  double v = 0;
+  auto res = std::from_chars(b, e, v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Like float(): overflow gives infinity, underflow zero.
+    return std::strtod(s.c_str(), nullptr);
+  }
+  if (res.ec != std::errc() || res.ptr != e) return std::nullopt;
   return v;
 }
 

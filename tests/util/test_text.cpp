@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 #include "util/text.hpp"
@@ -55,4 +56,16 @@ TEST(Digest, Sha256AndRandomHex) {
   const std::string r = random_hex(16);
   EXPECT_EQ(r.size(), 32u);
   EXPECT_NE(r, random_hex(16));
+}
+
+TEST(Numbers, NeverFollowTheCLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/install-deps.sh generates this locale";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  EXPECT_EQ(parse_double("1.5"), 1.5);
+  EXPECT_EQ(format_fixed(2.25, 1), "2.2");
+  EXPECT_EQ(format_g(1234567.0), "1.23457e+06");
+  EXPECT_DOUBLE_EQ(round_half_even(2.675, 2), 2.67);
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>AvailabilityNotice</name>
+    <message>
+        <source>Show blocking task</source>
+        <translation>Blockierende Aufgabe anzeigen</translation>
+    </message>
+</context>
+</TS>
