@@ -15,6 +15,7 @@
 #include "domain/task_runtime_support.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
+#include "ui/tasks/task_status_button.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/status_bar.hpp"
 #include "ui/window_support.hpp"
@@ -63,6 +64,7 @@ TEST_F(Window, ConstructionShowsTheOverviewLoadedAndBuildsNothingElse) {
   }
   EXPECT_EQ(window.breadcrumb()->text(), QStringLiteral("Overview"));
   EXPECT_EQ(window.status()->archive_label()->text(), QStringLiteral("Loading archive overview…"));
+  EXPECT_EQ(window.task_button()->text(), QStringLiteral("Task management"));
 
   // The first pass of the event loop reads the totals; the fresh Overview is not read again.
   ASSERT_TRUE(wait_until([&] { return window.status()->archive_label()->text() == "No archive scanned"; }));

@@ -10,9 +10,11 @@
 #include <QTreeWidget>
 
 #include "domain/task_runtime_support.hpp"
+#include "ui/tasks/task_status_button.hpp"
 #include "ui/window/about_dialog.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/status_bar.hpp"
+#include "ui/window/task_workspace.hpp"
 #include "ui/window_support.hpp"
 
 using namespace corvane;
@@ -48,6 +50,31 @@ bool wait_until_totals(MainWindow& window) {
 
 using Gallery = WindowTest;
 
+// The window as the application builds it today, on an empty catalogue.
+TEST_F(Gallery, RendersTheApplicationWindow) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    WarningCollector warnings;
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(wait_until_totals(window));
+    settle();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("CORVANE 0.9.58"));
+    EXPECT_EQ(window.status()->archive_label()->text(), QStringLiteral("No archive scanned"));
+    EXPECT_TRUE(window.task_button()->isVisible());
+    EXPECT_TRUE(clipped_labels(window).isEmpty()) << clipped_labels(window).join("; ").toStdString();
+    ASSERT_TRUE(render(window).save(GALLERY + "/window-app-" + mode + ".png"));
+    window.shutdown();
+    QStringList complaints;
+    for (const QString& m : warnings.messages())
+      if (!m.contains("propagateSizeHints")) complaints.append(m);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+  }
+}
+
 TEST_F(Gallery, RendersTheWindowInBothThemesAndRailModes) {
   ASSERT_TRUE(QDir().mkpath(GALLERY));
   add_lights(240, 300.0, 50 * 1024 * 1024);
@@ -56,6 +83,7 @@ TEST_F(Gallery, RendersTheWindowInBothThemesAndRailModes) {
     WarningCollector warnings;
     TourLog tours;
     Workspaces workspaces = test_workspaces();
+    ui::window::add_task_workspace(workspaces);
     workspaces.set_guides([&tours](MainWindow&, Extra) { return std::make_unique<TestGuide>(tours); });
     MainWindow window(workspaces);
     window.resize(1600, 1000);

@@ -223,5 +223,9 @@
         <source>Loading archive overview…</source>
         <translation>Archivübersicht wird geladen…</translation>
     </message>
+    <message>
+        <source>Task management</source>
+        <translation>Aufgabenverwaltung</translation>
+    </message>
 </context>
 </TS>

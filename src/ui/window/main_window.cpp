@@ -24,6 +24,7 @@
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/tasks/task_status_button.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme/theme.hpp"
 #include "ui/window/about_dialog.hpp"
@@ -72,6 +73,10 @@ MainWindow::MainWindow(Workspaces workspaces, QWidget* parent)
   setCentralWidget(stack_);
   status_ = new StatusBar(this);
   setStatusBar(status_);
+  task_button_ = new tasks::TaskStatusButton(status_);
+  task_button_->setObjectName(QStringLiteral("taskStatusButton"));
+  connect(task_button_, &QPushButton::clicked, this, [this] { show_task(task_button_->attention_id()); });
+  status_->set_task_button(task_button_);
   const Section start = start_section();
   page(start);
 
@@ -229,12 +234,6 @@ void MainWindow::build_section_shortcuts() {
     addAction(action);
     section_shortcuts_.push_back(action);
   }
-}
-
-void MainWindow::set_task_button(QWidget* button) {
-  if (task_button_ || !button) return;
-  task_button_ = button;
-  status_->set_task_button(button);
 }
 
 // --- Sections and pages ------------------------------------------------------------------------
@@ -529,6 +528,7 @@ void MainWindow::bind_tasks(task_controller::TaskController* runtime) {
   connect(totals_, &TotalsReader::loaded, this, &MainWindow::apply_totals);
   connect(totals_, &TotalsReader::failed, this,
           [](const QString& error) { logger().warning("reading the archive totals failed: " + error.toStdString()); });
+  task_button_->bind(runtime);
   const ShowTask show = [this](const std::optional<QString>& task_id) { show_task(task_id); };
   for (Section section : build_order_) {
     Page* built = pages_.at(section);

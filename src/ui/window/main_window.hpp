@@ -40,6 +40,10 @@ namespace corvane::stats {
 struct ArchiveTotals;
 }
 
+namespace corvane::ui::tasks {
+class TaskStatusButton;
+}
+
 namespace corvane::ui::window {
 
 class NavigationRail;
@@ -140,8 +144,7 @@ class MainWindow : public QMainWindow {
   QAction* language_action(const QString& language) const;
   // The Ctrl+number actions now in place.
   std::vector<QAction*> section_shortcuts() const { return section_shortcuts_; }
-  // Puts the status bar's task button in place (once).
-  void set_task_button(QWidget* button);
+  tasks::TaskStatusButton* task_button() const { return task_button_; }
   // Re-reads the status-bar totals (through the runtime when one is bound).
   void refresh_totals();
   void refresh_nav_counts();
@@ -201,7 +204,7 @@ class MainWindow : public QMainWindow {
   QLabel* breadcrumb_ = nullptr;
   QLabel* brand_ = nullptr;
   QLabel* caption_ = nullptr;
-  QWidget* task_button_ = nullptr;
+  tasks::TaskStatusButton* task_button_ = nullptr;
   TotalsReader* totals_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;

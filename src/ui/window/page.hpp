@@ -205,7 +205,8 @@ class Workspaces {
   GuideFactory guides_;
 };
 
-// The application's registry, filled at start-up before the main window is built.
+// The application's registry, filled at start-up before the main window is built. It starts
+// with the task workspace as the Settings section (task_workspace.hpp).
 Workspaces& application_workspaces();
 
 }  // namespace corvane::ui::window
