@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -97,6 +98,8 @@ MainWindow::MainWindow(Workspaces workspaces, QWidget* parent)
   theme::apply_window_chrome(*this, stored_theme());
 
   select_section(start);
+  // The keyboard starts in the rail, not on whichever control happened to be built first.
+  rail_->tree()->setFocus(Qt::OtherFocusReason);
   status_->show_loading();
   QTimer::singleShot(0, this, &MainWindow::finish_startup);
 }
