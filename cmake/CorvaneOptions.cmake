@@ -1,3 +1,6 @@
+# Precompiled headers measured slower than ccache alone with the sanitizer build (large
+# headers loaded by every file), so they are off unless asked for.
+option(CORVANE_PCH "Use precompiled headers" OFF)
 # Compiler flags shared by every target of the project.
 add_library(corvane_flags INTERFACE)
 target_compile_options(corvane_flags INTERFACE
@@ -19,4 +22,26 @@ function(corvane_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC corvane_flags ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  corvane_precompile(${name})
+endfunction()
+
+# Precompiled headers: the standard library and the Qt modules a target links, parsed once per
+# target instead of once per file.
+function(corvane_precompile name)
+  if(NOT CORVANE_PCH)
+    return()
+  endif()
+  set(_headers <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+  get_target_property(_libs ${name} LINK_LIBRARIES)
+  string(JOIN ";" _all ${_libs})
+  if(_all MATCHES "corvane_ui|corvane_app|Qt6::Widgets")
+    list(APPEND _headers <QtWidgets> <QtGui>)
+  endif()
+  if(_all MATCHES "nlohmann_json|corvane_")
+    list(APPEND _headers <nlohmann/json.hpp>)
+  endif()
+  if(_all MATCHES "GTest")
+    list(APPEND _headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${_headers})
 endfunction()
