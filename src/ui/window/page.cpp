@@ -1,0 +1,17 @@
+#include "ui/window/page.hpp"
+
+#include "ui/window/task_workspace.hpp"
+
+namespace corvane::ui::window {
+
+Workspaces& application_workspaces() {
+  // The task page stands in the Settings section until the Settings workspace replaces it.
+  static Workspaces workspaces = [] {
+    Workspaces initial;
+    add_task_workspace(initial);
+    return initial;
+  }();
+  return workspaces;
+}
+
+}  // namespace corvane::ui::window

@@ -1,0 +1,126 @@
+// Renders the main window at 1600 × 1000 in both themes with the rail expanded and collapsed, and
+// the About window, to PNG files in the build tree (gallery/window-*.png) for people to look at
+// after a change; checks that nothing is clipped and the toolkit complains about nothing.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "domain/task_runtime_support.hpp"
+#include "ui/tasks/task_status_button.hpp"
+#include "ui/window/about_dialog.hpp"
+#include "ui/window/navigation_rail.hpp"
+#include "ui/window/status_bar.hpp"
+#include "ui/window/task_workspace.hpp"
+#include "ui/window_support.hpp"
+
+using namespace corvane;
+using namespace corvane::test;
+using ui::window::MainWindow;
+
+namespace {
+
+const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
+
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+}
+
+// Labels whose text does not fit their width (ignoring the ones meant to shorten).
+QStringList clipped_labels(QWidget& root) {
+  QStringList out;
+  for (QLabel* l : root.findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
+    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
+      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
+  }
+  return out;
+}
+
+bool wait_until_totals(MainWindow& window) {
+  return wait_until([&] { return window.status()->archive_label()->text() != "Loading archive overview…"; });
+}
+
+using Gallery = WindowTest;
+
+// The window as the application builds it today, on an empty catalogue.
+TEST_F(Gallery, RendersTheApplicationWindow) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    WarningCollector warnings;
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(wait_until_totals(window));
+    settle();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("CORVANE 0.9.58"));
+    EXPECT_EQ(window.status()->archive_label()->text(), QStringLiteral("No archive scanned"));
+    EXPECT_TRUE(window.task_button()->isVisible());
+    EXPECT_TRUE(clipped_labels(window).isEmpty()) << clipped_labels(window).join("; ").toStdString();
+    ASSERT_TRUE(render(window).save(GALLERY + "/window-app-" + mode + ".png"));
+    window.shutdown();
+    QStringList complaints;
+    for (const QString& m : warnings.messages())
+      if (!m.contains("propagateSizeHints")) complaints.append(m);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+  }
+}
+
+TEST_F(Gallery, RendersTheWindowInBothThemesAndRailModes) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  add_lights(240, 300.0, 50 * 1024 * 1024);
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    WarningCollector warnings;
+    TourLog tours;
+    Workspaces workspaces = test_workspaces();
+    ui::window::add_task_workspace(workspaces);
+    workspaces.set_guides([&tours](MainWindow&, Extra) { return std::make_unique<TestGuide>(tours); });
+    MainWindow window(workspaces);
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(wait_until_totals(window));
+    window.select_section(Section::PROJECTS);
+    emit page_of(window, Section::PROJECTS)->breadcrumb_changed(QStringLiteral("M 31 Andromeda / Frames"));
+    settle();
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("CORVANE 0.9.58"));
+    EXPECT_TRUE(window.brand_caption()->isVisible());
+    EXPECT_TRUE(clipped_labels(window).isEmpty()) << clipped_labels(window).join("; ").toStdString();
+    const QImage expanded = render(window);
+    EXPECT_EQ(expanded.size(), QSize(1600, 1000));
+    ASSERT_TRUE(expanded.save(GALLERY + "/window-" + mode + "-expanded.png"));
+
+    window.navigation()->set_expanded(false);
+    settle();
+    EXPECT_LE(window.navigation()->width(), ui::theme::NAV_DOCK_COLLAPSED_MAX);
+    ASSERT_TRUE(render(window).save(GALLERY + "/window-" + mode + "-collapsed.png"));
+    window.navigation()->set_expanded(true);
+
+    ui::window::AboutDialog about(&window);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    settle();
+    EXPECT_TRUE(clipped_labels(about).isEmpty()) << clipped_labels(about).join("; ").toStdString();
+    ASSERT_TRUE(render(about).save(GALLERY + "/window-about-" + mode + ".png"));
+    about.close();
+
+    window.shutdown();
+    QStringList complaints;
+    for (const QString& m : warnings.messages())
+      if (!m.contains("propagateSizeHints")) complaints.append(m);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+  }
+}
+
+}  // namespace
