@@ -66,8 +66,12 @@ std::unique_ptr<QSplashScreen> show_splash();
 // through `previous`.
 ErrorHandler catalogue_exception_handler(QWidget* window, ErrorHandler previous);
 
-// The windowed application; returns the exit code.
+// The windowed application; returns the exit code: the event loop's, or 1 when the catalogue
+// is in use or hard-linked, the recovery dialog was cancelled, or opening failed after it.
 int run(const std::vector<std::string>& args);
+// Test runs of the program only: with this variable set the window closes itself right after
+// its first-show work, so a whole start and shut-down runs without a person.
+inline constexpr const char* CLOSE_AFTER_START_VARIABLE = "CORVANE_TEST_CLOSE_AFTER_START";
 
 class Application : public QApplication {
   Q_OBJECT
