@@ -68,6 +68,7 @@ TEST_F(Language, OneLanguageAtATimeWithBothCataloguesWhereTheyExist) {
   EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));  // month and weekday names follow it
   EXPECT_EQ(toolkit_text(), QStringLiteral("Abbrechen"));
   EXPECT_TRUE(program_text().startsWith(QStringLiteral("Der Katalog ist beschäftigt")));
+  EXPECT_EQ(QCoreApplication::translate("Application", "Catalogue in use"), QStringLiteral("Katalog in Verwendung"));
 
   // Back to English: both German catalogues go and none comes.
   app::apply_language(test::application(), QLocale(QStringLiteral("en_US")));
