@@ -1,5 +1,7 @@
 #include "app/entry.hpp"
 
+#include "app/app.hpp"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <iostream>
@@ -24,24 +26,6 @@ bool has(const std::vector<std::string>& args, const std::string& option) {
 int not_available(const std::string& option) {
   std::cout << option << " is not available in this build" << std::endl;
   return 1;
-}
-
-// Until the main window is built, the windowed mode opens the catalogue and ends.
-int run_windowed(const std::vector<std::string>&) {
-  try {
-    db::init();
-  } catch (const db::CatalogueBusy& e) {
-    std::cerr << e.message() << std::endl;
-    db::reset();
-    return 1;
-  } catch (const std::exception& e) {
-    logger.error("could not open the catalogue", std::current_exception());
-    std::cerr << message_of(e) << std::endl;
-    db::reset();
-    return 1;
-  }
-  db::reset();
-  return 0;
 }
 
 }  // namespace
@@ -115,7 +99,7 @@ int dispatch(const std::vector<std::string>& args) {
     }
     case Mode::Windowed:
       logs::configure();
-      return run_windowed(args);
+      return run(args);
   }
   return 1;
 }

@@ -15,7 +15,10 @@ class Entry : public test::ProfileTest {
   int run(const QStringList& args, std::string* out = nullptr) {
     return test::run_program(CORVANE_EXECUTABLE, args, out, 60000,
                              {"XDG_DATA_HOME=" + QString::fromStdString((root() / "data").string()),
-                              "HOME=" + QString::fromStdString((root() / "home").string())});
+                              "HOME=" + QString::fromStdString((root() / "home").string()),
+                              "XDG_CONFIG_HOME=" + QString::fromStdString((root() / "config").string()),
+                              // A windowed start closes itself and no dialog waits for a person.
+                              "CORVANE_TEST_CLOSE_AFTER_START=1", "CORVANE_TEST_DIALOG_ANSWERS="});
   }
 };
 

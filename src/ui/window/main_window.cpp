@@ -1,5 +1,7 @@
 #include "ui/window/main_window.hpp"
 
+#include "ui/kit/modal.hpp"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -604,7 +606,8 @@ void MainWindow::set_interface_language(const QString& language, bool announce) 
   settings_->sync();
   sync_language_actions();
   if (announce) {
-    QMessageBox::information(this, tx("Language changed"), tx("Restart CORVANE to apply the new interface language."));
+    kit::show_message(this, QMessageBox::Information, tx("Language changed"),
+                      tx("Restart CORVANE to apply the new interface language."));
   }
 }
 
@@ -616,7 +619,7 @@ void MainWindow::show_about() {
     logger().critical("the About window could not be shown", std::current_exception());
     return;
   }
-  dialog->exec();
+  kit::exec_dialog(*dialog);
 }
 
 // --- Life --------------------------------------------------------------------------------------

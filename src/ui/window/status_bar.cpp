@@ -1,5 +1,7 @@
 #include "ui/window/status_bar.hpp"
 
+#include "ui/kit/modal.hpp"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -93,7 +95,7 @@ void StatusBar::fail_work(const QString& title, const QString& error) {
   clearMessage();
   QMessageBox box(QMessageBox::Critical, title, error, QMessageBox::Ok, window());
   box.setTextFormat(Qt::PlainText);
-  box.exec();
+  kit::exec_message_box(box);
 }
 
 void StatusBar::show_loading() { archive_->setText(tx("Loading archive overview…")); }

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/lifecycle.hpp"
+#include "db/catalogue_fixture.hpp"
+#include "domain/task_controller.hpp"
+#include "domain/task_runtime_support.hpp"
+#include "platform/settings.hpp"
+#include "ui/guide/guide_controller.hpp"
+#include "ui/guide/spotlight_overlay.hpp"
+#include "ui/guide/window_guide.hpp"
+#include "ui/startup_support.hpp"
+#include "ui/window/main_window.hpp"
+#include "util/log.hpp"
+
+using namespace corvane;
+using ui::guide::SpotlightOverlay;
+using ui::window::MainWindow;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WithWindow : public test::CatalogueTest {
+ protected:
+  void SetUp() override {
+    test::CatalogueTest::SetUp();
+    ui::theme::apply(test::application(), QStringLiteral("dark"));
+    ui::guide::register_tours(workspaces);
+    sink = log::add_sink([this](const std::string& record) { records.push_back(record); });
+  }
+  void TearDown() override {
+    log::remove_sink(sink);
+    test::CatalogueTest::TearDown();
+  }
+  bool logged(const std::string& text) const {
+    return std::any_of(records.begin(), records.end(), [&](const std::string& r) { return r.find(text) != r.npos; });
+  }
+  void save(QWidget& widget, const char* name) {
+    fs::create_directories(CORVANE_GALLERY_DIR);
+    widget.grab().save(QString::fromStdString((fs::path(CORVANE_GALLERY_DIR) / name).string()));
+  }
+  ui::window::Workspaces workspaces;
+  std::vector<std::string> records;
+  int sink = 0;
+};
+
+}  // namespace
+
+TEST_F(WithWindow, GettingStartedTourRunsOverTheWindowAndEndsOnItsNavigationEntry) {
+  MainWindow window(workspaces);
+  window.resize(1280, 800);
+  window.show();
+  ASSERT_TRUE(window.offer_guide_on_first_start());
+  auto* overlay = window.findChild<SpotlightOverlay*>();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->eyebrow_label()->text(), QStringLiteral("STEP 1 OF 8"));
+  EXPECT_TRUE(platform::settings_store()->value("guide/introShown").toBool());
+  save(window, "startup-tour-step1.png");
+  for (int step = 1; step < 8; ++step) overlay->next_button()->click();
+  EXPECT_EQ(overlay->eyebrow_label()->text(), QStringLiteral("STEP 8 OF 8"));
+  const auto guide_entry = window.navigation_rect(QStringLiteral("guide"));
+  ASSERT_TRUE(guide_entry);
+  EXPECT_EQ(overlay->targets(), std::vector<QRect>{*guide_entry});
+  save(window, "startup-tour-step8.png");
+
+  // Another window on the same installation does not offer it again.
+  overlay->next_button()->click();
+  MainWindow later(workspaces);
+  later.show();
+  EXPECT_FALSE(later.offer_guide_on_first_start());
+  EXPECT_EQ(later.findChild<SpotlightOverlay*>(), nullptr);
+}
+
+TEST_F(WithWindow, FailedRelaunchIsLoggedAndToldWhileTheWindowStaysOpenAndShutDown) {
+  MainWindow window(workspaces);
+  window.show();
+  window.bind_tasks(task_controller::application_tasks(engine));
+  test::DialogRecorder boxes([](QDialog& d) { d.accept(); });
+  app::restart_after_replace(window, [] { return false; });
+  EXPECT_TRUE(logged("restart: starting a fresh instance failed"));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Restart CORVANE"));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.shutting_down());
+  EXPECT_TRUE(window.tasks()->closed());
+  EXPECT_EQ(db::current_engine(), nullptr);  // released for the successor
+
+  // Closing afterwards asks nothing and still saves the geometry.
+  engine.reset();
+  window.close();
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(platform::settings_store()->contains("window/geometry"));
+}
+
+TEST_F(WithWindow, StartedRelaunchClosesTheWindow) {
+  MainWindow window(workspaces);
+  window.show();
+  bool started = false;
+  app::restart_after_replace(window, [&] {
+    started = db::current_engine() == nullptr;  // the catalogue is free before the successor starts
+    return true;
+  });
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(logged("restart: fresh instance started, closing this one"));
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(WithWindow, ClosingWhileABackupRunsAsksAndKeepRunningRefusesTheClose) {
+  MainWindow window(workspaces);
+  window.show();
+  auto* runtime = task_controller::application_tasks(engine);
+  window.bind_tasks(runtime);
+  window.set_close_check([&window] {
+    const auto operation = app::running_backup(window.tasks());
+    return !operation || app::confirm_stop_backup(&window, *operation);
+  });
+  test::Gate gate;
+  runtime->submit(tasks::Spec({.kind = "backup.create", .scope = "Nightly to NAS"}),
+                  new task_adapters::CallableAdapter([&gate](const task_adapters::Context& c) -> task_adapters::Outcome {
+                    while (!c.stop->is_set()) c.stop->wait(1.0);
+                    gate.open();
+                    return tasks::Result(tasks::State::CANCELLED);
+                  }));
+  ASSERT_TRUE(test::wait_until([&] { return app::running_backup(runtime).has_value(); }));
+
+  std::string answer = "Keep running";
+  test::DialogRecorder boxes([&](QDialog& d) { ui::kit::press_button(d, QString::fromStdString(answer)); });
+  window.close();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Backup running"));
+  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("still running:\nNightly to NAS\n\n")));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(platform::settings_store()->contains("window/geometry"));
+
+  answer = "Stop and close";
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.shutting_down());
+  EXPECT_TRUE(runtime->closed());
+  EXPECT_TRUE(platform::settings_store()->contains("window/geometry"));
+}
