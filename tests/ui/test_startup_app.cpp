@@ -69,6 +69,8 @@ TEST_F(Language, OneLanguageAtATimeWithBothCataloguesWhereTheyExist) {
   EXPECT_EQ(toolkit_text(), QStringLiteral("Abbrechen"));
   EXPECT_TRUE(program_text().startsWith(QStringLiteral("Der Katalog ist beschäftigt")));
   EXPECT_EQ(QCoreApplication::translate("Application", "Catalogue in use"), QStringLiteral("Katalog in Verwendung"));
+  EXPECT_EQ(QCoreApplication::translate("MainWindow", "Projects"), QStringLiteral("Projekte"));
+  EXPECT_EQ(QCoreApplication::translate("Guide", "Welcome to CORVANE"), QStringLiteral("Willkommen bei CORVANE"));
 
   // Back to English: both German catalogues go and none comes.
   app::apply_language(test::application(), QLocale(QStringLiteral("en_US")));
