@@ -36,18 +36,6 @@ void ExecutionAdapter::configure(const Spec&) {}
 
 namespace {
 
-// The text of a function's error: its message, or its kind when the message is empty.
-std::string failure_text(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    std::string text = message_of(e);
-    return text.empty() ? kind_of(e) : text;
-  } catch (...) {
-    return "UnknownError";
-  }
-}
-
 // Runs the function under the adapter's rules; never throws.
 Outcome run_function(const CallableAdapter::Function& function, const Context& context) {
   try {
@@ -63,7 +51,7 @@ Outcome run_function(const CallableAdapter::Function& function, const Context& c
   } catch (const Cancelled&) {
     return Result(State::CANCELLED);
   } catch (...) {
-    return Result(State::FAILED, std::nullopt, failure_text(std::current_exception()));
+    return Result(State::FAILED, std::nullopt, message_or_kind(std::current_exception()));
   }
 }
 
@@ -114,7 +102,7 @@ void CallableAdapter::start(const std::string& task_id) {
     } catch (...) {
       std::optional<std::string> reference;
       if (const auto* result = std::get_if<Result>(&first)) reference = result->reference;
-      const Outcome revised = Result(State::FAILED, reference, failure_text(std::current_exception()));
+      const Outcome revised = Result(State::FAILED, reference, message_or_kind(std::current_exception()));
       post([self, id, revised] { emit self->outcome(id, revised); });
     }
   });

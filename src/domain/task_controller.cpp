@@ -55,19 +55,6 @@ bool is_task_write(const std::string& purpose) {
   return writes.contains(purpose);
 }
 
-// The text a person reads for an error raised by a caller's function: its message, or its
-// kind when the message is empty.
-std::string failure_text(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    std::string text = message_of(e);
-    return text.empty() ? kind_of(e) : text;
-  } catch (...) {
-    return "UnknownError";
-  }
-}
-
 // Handlers run from the event loop, where no exception may travel.
 template <class F>
 void guarded(const char* what, F&& fn) {
@@ -477,7 +464,7 @@ void TaskController::start_stored(const std::string& task_id) {
     it->second->configure(task->spec);
     it->second->start(task_id);
   } catch (...) {
-    on_outcome(nullptr, task_id, Result(State::FAILED, std::nullopt, failure_text(std::current_exception())));
+    on_outcome(nullptr, task_id, Result(State::FAILED, std::nullopt, message_or_kind(std::current_exception())));
     on_joined(nullptr, task_id);
   }
 }
@@ -597,7 +584,7 @@ void TaskController::final_stored(const JobKey& key) {
       fresh = nullptr;
     }
   } catch (...) {
-    problem = failure_text(std::current_exception());
+    problem = message_or_kind(std::current_exception());
   }
   if (fresh) adopt(id, fresh);
   emit changed(stored);
@@ -675,7 +662,7 @@ void TaskController::start_preparations() {
           answer->error = "Preparation must return a value-only Spec";
         }
       } catch (...) {
-        answer->error = failure_text(std::current_exception());
+        answer->error = message_or_kind(std::current_exception());
       }
       answer->done = true;
     }));

@@ -96,6 +96,18 @@ std::string message_of(std::exception_ptr e) {
   }
 }
 
+std::string message_or_kind(std::exception_ptr e) {
+  if (!e) return {};
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    std::string text = message_of(ex);
+    return text.empty() ? kind_of(ex) : text;
+  } catch (...) {
+    return "UnknownError";
+  }
+}
+
 std::string recorded_text(const std::exception& e) { return kind_of(e) + ": " + message_of(e); }
 
 std::string recorded_text(std::exception_ptr e) {

@@ -60,6 +60,8 @@ std::string kind_of(const std::exception& e);
 // The message of any exception (an Error's message, else what()).
 std::string message_of(const std::exception& e);
 std::string message_of(std::exception_ptr e);
+// The message of any exception, or its kind name when the message is empty.
+std::string message_or_kind(std::exception_ptr e);
 
 // Every error of a chain built with std::throw_with_nested, outermost first. Stops at the end
 // of the chain or when an error repeats.
