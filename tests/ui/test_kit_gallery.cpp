@@ -13,7 +13,7 @@
 
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
-#include "ui/kit/inspector.hpp"
+#include "ui/kit/side_panel.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"

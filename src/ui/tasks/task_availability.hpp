@@ -55,7 +55,7 @@ class AvailabilityNotice : public QWidget {
   QString task_id_;
 };
 
-// The spec a binding asks the runtime about: none (no runtime question), a fixed spec, or a
+// The task request a binding asks the runtime about: none (no runtime question), a fixed Spec, or a
 // function asked at every decision that may answer none.
 class SpecSource {
  public:

@@ -1,4 +1,4 @@
-#include "ui/kit/inspector.hpp"
+#include "ui/kit/side_panel.hpp"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "ui/kit/inspector.hpp"
+#include "ui/kit/side_panel.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit_support.hpp"
 
