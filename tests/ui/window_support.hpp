@@ -3,10 +3,10 @@
 // theme, a page that records every call the window makes on it, a page that offers nothing,
 // registries of them, and helpers that fill the catalogue and answer modal boxes.
 
+#include "ui/kit/modal.hpp"
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 #include <initializer_list>
@@ -119,6 +119,7 @@ class TestGuide : public ui::window::Guide {
 class WindowTest : public KitTest {
  protected:
   void TearDown() override {
+    ui::kit::set_dialog_answerer({});  // an answer no dialog asked for must not reach the next test
     QApplication::setActiveWindow(nullptr);
     KitTest::TearDown();
   }
@@ -156,14 +157,15 @@ class WindowTest : public KitTest {
   int volumes_ = 0;
 };
 
-// Runs `answer` on the next modal box or dialog that opens (from inside its own event loop),
-// then closes it.
+// Answers the next modal box or dialog through the program's one dialog hook: `answer` sees
+// it, then it is closed; later dialogs run as usual.
 inline void answer_next_modal(std::function<void(QWidget&)> answer) {
-  QTimer::singleShot(0, [answer = std::move(answer)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    answer(*modal);
-    modal->close();
+  auto previous = std::make_shared<ui::kit::DialogAnswerer>();
+  *previous = ui::kit::set_dialog_answerer([answer = std::move(answer), previous](QDialog& dialog) {
+    answer(dialog);
+    dialog.reject();
+    ui::kit::set_dialog_answerer(*previous);
+    return true;
   });
 }
 
