@@ -61,20 +61,9 @@ namespace {
 
 const log::Logger logger("corvane.db.catalogue_recovery");
 
-fs::path with_suffix(const fs::path& p, const std::string& suffix) {
-  fs::path out = p;
-  out += suffix;
-  return out;
-}
-
 bool present(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
-}
-
-void remove_quietly(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
 }
 
 // Copies a file byte for byte into a new file (created exclusively) and flushes it.
@@ -83,7 +72,7 @@ void copy_raw(const fs::path& from, const fs::path& to) {
   if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec) {
     throw_os_error(ec ? ec.value() : EEXIST, from.string(), to.string());
   }
-  snapshots::flush(to);
+  platform::fsync_file(to);
 }
 
 fs::path publish(const snapshots::Snapshot& copy, const fs::path& catalogue) {
@@ -97,7 +86,7 @@ fs::path publish(const snapshots::Snapshot& copy, const fs::path& catalogue) {
   bool published = false;
   try {
     snapshots::copy_sqlite(copy.path, part);
-    snapshots::flush(part);
+    platform::fsync_file(part);
     snapshots::validate_database(part);
     record = begin(catalogue, part, replaced);
     fault_points::reach("restore-begun");
@@ -108,11 +97,11 @@ fs::path publish(const snapshots::Snapshot& copy, const fs::path& catalogue) {
         // A damaged catalogue is saved byte for byte with its log files.
         copy_raw(catalogue, replaced);
         for (const char* suffix : {"-wal", "-shm"}) {
-          if (present(with_suffix(catalogue, suffix))) copy_raw(with_suffix(catalogue, suffix), with_suffix(replaced, suffix));
+          if (present(platform::with_suffix(catalogue, suffix))) copy_raw(platform::with_suffix(catalogue, suffix), platform::with_suffix(replaced, suffix));
         }
       }
-      snapshots::flush(replaced);
-      if (present(with_suffix(catalogue, "-wal"))) {
+      platform::fsync_file(replaced);
+      if (present(platform::with_suffix(catalogue, "-wal"))) {
         try {
           auto c = Connection::open(catalogue, OpenMode::ReadWrite);
           const auto row = c->query_one("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -120,11 +109,11 @@ fs::path publish(const snapshots::Snapshot& copy, const fs::path& catalogue) {
         } catch (const SqliteError& e) {
           logger.warning(std::string("old catalogue WAL cannot be checkpointed: ") + e.what());
         }
-        snapshots::flush(catalogue);
+        platform::fsync_file(catalogue);
       }
     }
-    platform::remove_if_exists(with_suffix(catalogue, "-wal"));
-    platform::remove_if_exists(with_suffix(catalogue, "-shm"));
+    platform::remove_if_exists(platform::with_suffix(catalogue, "-wal"));
+    platform::remove_if_exists(platform::with_suffix(catalogue, "-shm"));
     fault_points::reach("restore-rename");
     try {
       platform::replace_file(part, catalogue);
@@ -133,8 +122,8 @@ fs::path publish(const snapshots::Snapshot& copy, const fs::path& catalogue) {
     }
     published = true;
   } catch (...) {
-    if (record && !published) remove_quietly(*record);
-    remove_quietly(part);
+    if (record && !published) platform::remove_quietly(*record);
+    platform::remove_quietly(part);
     throw;
   }
   fault_points::reach("restore-published");
@@ -186,7 +175,7 @@ fs::path begin(const fs::path& catalogue, const fs::path& part, const fs::path& 
     sync_directory(catalogue.parent_path());
   } catch (...) {
     ::close(fd);
-    remove_quietly(record);
+    platform::remove_quietly(record);
     throw;
   }
   return record;
@@ -200,7 +189,7 @@ void finish(const fs::path& catalogue, const fs::path& snapshot_dir) {
       const fs::path prepared =
           snapshot_dir / ("prepared-" + snapshots::stamp(clock::now_us()) + "-" + random_hex(4) + ".sqlite3");
       snapshots::copy_sqlite(part, prepared);
-      snapshots::flush(prepared);
+      platform::fsync_file(prepared);
       sync_directory(snapshot_dir);
       platform::remove_if_exists(part);
     }

@@ -12,17 +12,6 @@ namespace {
 
 const log::Logger logger("corvane.db.database_reset");
 
-fs::path with_suffix(const fs::path& p, const std::string& suffix) {
-  fs::path out = p;
-  out += suffix;
-  return out;
-}
-
-void remove_quietly(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
-}
-
 // The engine `maintenance` may close: the process-wide one (it refuses one of another file).
 Engine* process_engine() { return current_engine().get(); }
 
@@ -62,8 +51,8 @@ void reset_database(const std::optional<fs::path>& path) {
       fresh->dispose();
     }
     for (const char* suffix : {"-wal", "-shm"}) {
-      platform::remove_if_exists(with_suffix(target, suffix));
-      platform::remove_if_exists(with_suffix(temp, suffix));
+      platform::remove_if_exists(platform::with_suffix(target, suffix));
+      platform::remove_if_exists(platform::with_suffix(temp, suffix));
     }
     fault_points::reach("reset-rename");
     platform::replace_file(temp, target);
@@ -72,7 +61,7 @@ void reset_database(const std::optional<fs::path>& path) {
     error = std::current_exception();
     logger.error("catalogue reset failed", error);
   }
-  for (const char* suffix : {"", "-wal", "-shm", ".owner.lock"}) remove_quietly(with_suffix(temp, suffix));
+  for (const char* suffix : {"", "-wal", "-shm", ".owner.lock"}) platform::remove_quietly(platform::with_suffix(temp, suffix));
   reopen_then_rethrow(target, error);
 }
 

@@ -1,9 +1,7 @@
 #include "db/migrations.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "db/catalogue_recovery.hpp"
 #include "db/engine.hpp"
@@ -19,18 +17,10 @@ namespace {
 
 const log::Logger logger("corvane.db.migrations");
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw_os_error(errno, path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 Revision parse_header(const fs::path& file) {
   Revision r;
   r.file = file;
-  std::istringstream in(read_file(file));
+  std::istringstream in(platform::read_file(file));
   std::string line;
   while (std::getline(in, line)) {
     const std::string t = strip(line);
@@ -136,7 +126,7 @@ void apply(Connection& connection, const std::optional<std::string>& from, const
   for (long i = start; i <= end; ++i) {
     const Revision& r = scripts[static_cast<size_t>(i)];
     logger.info("applying catalogue revision " + r.id + (r.message.empty() ? "" : " (" + r.message + ")"));
-    connection.exec_script(read_file(r.file));
+    connection.exec_script(platform::read_file(r.file));
     if (!connection.in_transaction()) throw Error("migration script " + r.id + " ended the transaction");
   }
   stamp(connection, to);

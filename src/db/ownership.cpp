@@ -72,11 +72,7 @@ std::string key_of(const fs::path& resolved) {
 #endif
 }
 
-fs::path lock_file_of(const fs::path& resolved) {
-  fs::path p = resolved;
-  p += ".owner.lock";
-  return p;
-}
+fs::path lock_file_of(const fs::path& resolved) { return platform::with_suffix(resolved, ".owner.lock"); }
 
 fs::path target(const std::optional<fs::path>& path) {
   fs::path chosen;

@@ -288,15 +288,6 @@ fs::path take_migration_copy(Engine& engine) {
   return s.path;
 }
 
-void flush(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw_os_error(errno, path.string());
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) throw_os_error(err, path.string());
-}
-
 void copy_sqlite(const fs::path& source, const fs::path& target) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw_os_error(errno, target.string());

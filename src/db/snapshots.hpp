@@ -90,8 +90,6 @@ SnapshotCheck compare_counts(const std::map<std::string, int64_t>& open, const s
 // A stand-alone consistent copy with SQLite's online backup (committed log content included);
 // `target` is created exclusively and removed again on any failure.
 void copy_sqlite(const fs::path& source, const fs::path& target);
-// Forces a file's content to stable storage.
-void flush(const fs::path& path);
 
 // "YYYYMMDDTHHMMSS" of an instant, UTC.
 std::string stamp(int64_t epoch_us);

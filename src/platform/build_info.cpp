@@ -1,10 +1,5 @@
 #include "platform/build_info.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/fs.hpp"
 #include "util/error.hpp"
 
@@ -21,26 +16,11 @@ size_t code_points(const std::string& text) {
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw_os_error(errno, path.string());
+  try {
+    return platform::read_file(path);
+  } catch (const FileNotFoundError&) {
+    return std::nullopt;
   }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw_os_error(err, path.string());
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
 }
 
 [[noreturn]] void invalid() { throw ValueError("invalid bundled build identity"); }

@@ -22,6 +22,12 @@ void replace_file(const fs::path& from, const fs::path& to);
 unsigned long hard_link_count(const fs::path& path);
 // Removes a file when it exists; true when one was removed.
 bool remove_if_exists(const fs::path& path);
+// Removes a file or empty folder if it is there, ignoring every failure (clean-up after an error).
+void remove_quietly(const fs::path& path) noexcept;
+// `path` with `suffix` appended to its last name ("corvane.sqlite3" + "-wal").
+fs::path with_suffix(const fs::path& path, const std::string& suffix);
+// A whole file's bytes; failures raise the OSError kinds.
+std::string read_file(const fs::path& path);
 // Absolute path with links resolved where they exist (the missing tail is kept as written).
 fs::path resolved(const fs::path& path);
 // Absolute path with "." and ".." removed lexically; links are not resolved.
