@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "support/errors.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
 #include "db/ownership.hpp"
@@ -17,6 +18,7 @@
 #include "util/time_text.hpp"
 
 using namespace corvane;
+using test::error_text;
 using namespace corvane::tasks;
 using namespace corvane::task_history;
 
@@ -25,16 +27,6 @@ namespace {
 constexpr int64_t T0 = 1'700'000'000'000'000;
 constexpr int64_t SECOND = 1'000'000;
 const std::string HEX = "0123456789abcdef0123456789abcdef";
-
-template <class F>
-std::string error_text(F&& fn) {
-  try {
-    fn();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return "<no error>";
-}
 
 Snapshot task(const std::string& owner, State state, int64_t revision = 1) {
   Snapshot s{.id = new_token(), .spec = Spec({.kind = "catalogue.scan", .scope = "/data", .owner = owner})};

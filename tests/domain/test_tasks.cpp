@@ -3,26 +3,18 @@
 #include <map>
 #include <set>
 
+#include "support/errors.hpp"
 #include "domain/tasks.hpp"
 #include "util/time_text.hpp"
 
 using namespace corvane;
+using test::error_text;
 using namespace corvane::tasks;
 
 namespace {
 
 Claim shared(Resource r, std::string key = "profile") { return Claim(r, std::move(key), Mode::SHARED); }
 Claim exclusive(Resource r, std::string key = "profile") { return Claim(r, std::move(key), Mode::EXCLUSIVE); }
-
-template <class F>
-std::string error_text(F&& fn) {
-  try {
-    fn();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return "<no error>";
-}
 
 class TaskValues : public ::testing::Test {
  protected:
