@@ -13,9 +13,9 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/search.hpp"
-#include "domain/session_assignment.hpp"
-#include "domain/stats.hpp"
+#include "domain/archive/search.hpp"
+#include "domain/archive/session_assignment.hpp"
+#include "domain/archive/stats.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

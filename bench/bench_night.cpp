@@ -5,7 +5,7 @@
 
 #include <QDate>
 
-#include "domain/night.hpp"
+#include "domain/sky/night.hpp"
 
 using namespace corvane::night;
 

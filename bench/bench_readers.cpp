@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/fits_reader.hpp"
-#include "domain/readers_fixtures.hpp"
-#include "domain/xisf_reader.hpp"
+#include "domain/headers/fits_reader.hpp"
+#include "domain/headers/readers_fixtures.hpp"
+#include "domain/headers/xisf_reader.hpp"
 
 namespace fs = std::filesystem;
 namespace fx = corvane::test::fixtures;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "domain/fits_reader.hpp"
-#include "domain/sky_offsets.hpp"
+#include "domain/headers/fits_reader.hpp"
+#include "domain/headers/sky_offsets.hpp"
 #include "util/json.hpp"
 
 using namespace corvane;

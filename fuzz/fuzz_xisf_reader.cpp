@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "domain/xisf_reader.hpp"
+#include "domain/headers/xisf_reader.hpp"
 #include "util/json.hpp"
 
 using namespace corvane;

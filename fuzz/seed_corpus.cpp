@@ -4,7 +4,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "domain/readers_fixtures.hpp"
+#include "domain/headers/readers_fixtures.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "db/engine.hpp"
-#include "domain/task_controller.hpp"
+#include "domain/tasks/task_controller.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/window/main_window.hpp"
 #include "util/log.hpp"

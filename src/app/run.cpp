@@ -6,7 +6,7 @@
 #include "app/weekly.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
-#include "domain/task_controller.hpp"
+#include "domain/tasks/task_controller.hpp"
 #include "platform/relaunch.hpp"
 #include "ui/guide/window_guide.hpp"
 #include "ui/kit/modal.hpp"

@@ -4,8 +4,8 @@
 
 #include "db/engine.hpp"
 #include "db/snapshots.hpp"
-#include "domain/task_adapters.hpp"
-#include "domain/task_controller.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "domain/tasks/task_controller.hpp"
 
 namespace corvane::app {
 

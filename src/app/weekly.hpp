@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/tasks.hpp"
+#include "domain/tasks/tasks.hpp"
 
 namespace corvane::db {
 class Engine;

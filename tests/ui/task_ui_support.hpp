@@ -10,11 +10,11 @@
 
 #include "db/engine.hpp"
 #include "db/ownership.hpp"
-#include "domain/task_adapters.hpp"
-#include "domain/task_controller.hpp"
-#include "domain/task_history.hpp"
-#include "domain/task_runtime_support.hpp"
-#include "domain/tasks.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_history.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
+#include "domain/tasks/tasks.hpp"
 #include "ui/kit_support.hpp"
 #include "util/time_text.hpp"
 

@@ -8,7 +8,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "platform/fs.hpp"
 #include "ui/assistant/assistant_task.hpp"
 #include "ui/assistant/task_chooser.hpp"

@@ -7,7 +7,7 @@
 
 #include "db/catalogue_fixture.hpp"
 #include "db/crud.hpp"
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "platform/settings.hpp"
 #include "ui/guide/guide_controller.hpp"
 #include "ui/guide/spotlight_overlay.hpp"

@@ -5,8 +5,8 @@
 
 #include "app/lifecycle.hpp"
 #include "db/catalogue_fixture.hpp"
-#include "domain/task_controller.hpp"
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "platform/settings.hpp"
 #include "ui/guide/guide_controller.hpp"
 #include "ui/guide/spotlight_overlay.hpp"

@@ -11,8 +11,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include "domain/task_controller.hpp"
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/tasks/task_status_button.hpp"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/window/about_dialog.hpp"
 #include "ui/window/navigation_rail.hpp"

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "ui/window/search.hpp"
 #include "ui/window_support.hpp"
 

@@ -9,8 +9,8 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include "domain/task_controller.hpp"
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "ui/window/navigation_rail.hpp"

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "domain/task_adapters.hpp"
-#include "domain/task_controller.hpp"
-#include "domain/task_runtime_support.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_runtime_support.hpp"
 #include "ui/tasks/task_page.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/window/status_bar.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "domain/plurals.hpp"
+#include "domain/text/plurals.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/text.hpp"
 

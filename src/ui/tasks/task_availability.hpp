@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "domain/task_controller.hpp"
-#include "domain/task_text.hpp"
-#include "domain/tasks.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_text.hpp"
+#include "domain/tasks/tasks.hpp"
 #include "ui/kit/states.hpp"
 
 namespace corvane::ui::tasks {

@@ -23,10 +23,10 @@
 #include <optional>
 #include <string>
 
-#include "domain/task_controller.hpp"
-#include "domain/task_model.hpp"
-#include "domain/task_text.hpp"
-#include "domain/tasks.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "domain/tasks/task_model.hpp"
+#include "domain/tasks/task_text.hpp"
+#include "domain/tasks/tasks.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/tasks/task_availability.hpp"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-#include "domain/task_controller.hpp"
+#include "domain/tasks/task_controller.hpp"
 
 namespace corvane::ui::tasks {
 

@@ -20,9 +20,9 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
-#include "domain/search.hpp"
-#include "domain/stats.hpp"
-#include "domain/task_controller.hpp"
+#include "domain/archive/search.hpp"
+#include "domain/archive/stats.hpp"
+#include "domain/tasks/task_controller.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"

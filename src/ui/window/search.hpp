@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "domain/search.hpp"
+#include "domain/archive/search.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/window/section.hpp"
 

@@ -8,8 +8,8 @@
 #include <QProgressBar>
 #include <cmath>
 
-#include "domain/plurals.hpp"
-#include "domain/quantities.hpp"
+#include "domain/text/plurals.hpp"
+#include "domain/text/quantities.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "util/time_text.hpp"

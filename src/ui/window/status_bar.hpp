@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "domain/stats.hpp"
+#include "domain/archive/stats.hpp"
 
 class QLabel;
 class QProgressBar;

@@ -1,7 +1,7 @@
 #include "ui/window/totals_reader.hpp"
 
 #include "db/session.hpp"
-#include "domain/task_controller.hpp"
+#include "domain/tasks/task_controller.hpp"
 #include "util/text.hpp"
 
 namespace corvane::ui::window {

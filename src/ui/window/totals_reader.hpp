@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/stats.hpp"
+#include "domain/archive/stats.hpp"
 
 namespace corvane::db {
 class Engine;

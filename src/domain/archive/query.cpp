@@ -1,0 +1,56 @@
+#include "domain/archive/query.hpp"
+
+#include "util/error.hpp"
+
+namespace corvane::query {
+namespace {
+
+Sql joined(std::initializer_list<Sql> parts, std::string_view separator, const char* none) {
+  if (parts.size() == 0) return Sql(none);
+  Sql out("(");
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out.text += separator;
+    first = false;
+    out += part;
+  }
+  out.text += ")";
+  return out;
+}
+
+bool identifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Sql& Sql::operator+=(const Sql& other) {
+  text += other.text;
+  params.insert(params.end(), other.params.begin(), other.params.end());
+  return *this;
+}
+
+Sql operator+(Sql left, const Sql& right) {
+  left += right;
+  return left;
+}
+
+Sql all_of(std::initializer_list<Sql> parts) { return joined(parts, " AND ", "1"); }
+Sql any_of(std::initializer_list<Sql> parts) { return joined(parts, " OR ", "0"); }
+
+std::string column(std::string_view alias, std::string_view name) {
+  if (!identifier(alias) || !identifier(name)) {
+    throw ValueError("not an SQL identifier: '" + std::string(alias) + "." + std::string(name) + "'");
+  }
+  std::string out(alias);
+  out += '.';
+  out += name;
+  return out;
+}
+
+}  // namespace corvane::query

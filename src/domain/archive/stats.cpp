@@ -1,0 +1,63 @@
+#include "domain/archive/stats.hpp"
+
+#include <string>
+
+namespace corvane::stats {
+
+using query::column;
+using query::Sql;
+
+namespace detail {
+
+Sql uncounted_project(std::string_view project) {
+  return query::all_of({Sql(column(project, "hidden") + " = ?", {int64_t{1}}),
+                        Sql(column(project, "in_statistics") + " = ?", {int64_t{0}})});
+}
+
+Sql uncounted_project_ids() {
+  // Aliases of their own, so the sub-select never binds to a caller's tables.
+  return Sql("SELECT uncounted_project.id FROM project AS uncounted_project"
+             " LEFT JOIN project AS uncounted_mosaic ON uncounted_mosaic.id = uncounted_project.mosaic_id WHERE ") +
+         query::any_of({uncounted_project("uncounted_project"), uncounted_project("uncounted_mosaic")});
+}
+
+Sql visible_project(std::string_view project) {
+  const std::string mosaic = column(project, "mosaic_id");
+  return query::all_of(
+      {Sql(column(project, "hidden") + " = ?", {int64_t{0}}),
+       query::any_of({Sql(mosaic + " IS NULL"), Sql("NOT EXISTS (SELECT 1 FROM project AS visible_mosaic"
+                                                    " WHERE visible_mosaic.id = " +
+                                                        mosaic + " AND visible_mosaic.hidden = ?)",
+                                                    {int64_t{1}})})});
+}
+
+Sql counted(std::string_view frame) {
+  const std::string project = column(frame, "project_id");
+  return query::any_of({Sql(project + " IS NULL"), Sql(project + " NOT IN (") + uncounted_project_ids() + Sql(")")});
+}
+
+}  // namespace detail
+
+Sql seconds_where(const Sql& condition, std::string_view frame) {
+  // TOTAL, not SUM: it skips nulls and gives 0.0 for no rows.
+  return Sql("TOTAL(CASE WHEN ") + condition + Sql(" THEN " + column(frame, "exposure_seconds") + " END)");
+}
+
+Sql count_where(const Sql& condition) { return Sql("COUNT(CASE WHEN ") + condition + Sql(" THEN 1 END)"); }
+
+ArchiveTotals archive_totals(db::Session& db) {
+  // The project roll-up index on `frame` covers every column read here, so the scan never
+  // touches the wide frame rows.
+  const Sql sql = Sql("SELECT COUNT(*), ") + count_where(IS_LIGHT("f")) + Sql(", ") +
+                  seconds_where(IS_LIGHT("f"), "f") + Sql(", ") +
+                  seconds_where(query::all_of({IS_LIGHT("f"), INCLUDED("f")}), "f") +
+                  Sql(", COALESCE(SUM(f.file_size_bytes), 0) FROM frame AS f WHERE ") + COUNTED("f");
+  const auto row = db.query_one(sql.text, sql.params);
+  return ArchiveTotals{.frames = row->integer(0),
+                       .lights = row->integer(1),
+                       .integration_seconds = row->real(2),
+                       .usable_integration_seconds = row->real(3),
+                       .total_bytes = row->integer(4)};
+}
+
+}  // namespace corvane::stats

@@ -1,0 +1,64 @@
+#pragma once
+// Archive counting rules and the archive-wide totals. Figures are computed from the stored
+// frame facts on every call and never stored. Integration means the summed exposure of
+// science lights; "usable" means `INCLUDED` (not ruled out), so an unassessed archive is
+// usable in full. Capture figures leave out what `COUNTED` leaves out: material of projects
+// that are hidden and taken out of the statistics, and of panels of such a mosaic.
+//
+// Every read runs in the caller's catalogue session, keeps no state and may be called from any
+// thread that owns its session.
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/session.hpp"
+#include "domain/archive/query.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/archive/verdicts.hpp"
+
+namespace corvane::stats {
+
+namespace detail {
+query::Sql uncounted_project(std::string_view project);
+query::Sql uncounted_project_ids();
+query::Sql visible_project(std::string_view project);
+query::Sql counted(std::string_view frame);
+}  // namespace detail
+
+// Conditions over `frame`.
+inline constexpr query::Condition IS_LIGHT{"frame", &raw_data::raw_lights};
+inline constexpr query::Condition ALL_LIGHTS{"frame", &raw_data::all_raw_lights};
+inline constexpr query::Condition AUXILIARY_LIGHT{"frame", &raw_data::auxiliary_lights};
+inline constexpr query::Condition INCLUDED = verdicts::KEPT;
+// The frame belongs to no project, or to one whose id is not in `UNCOUNTED_PROJECT_IDS`.
+inline constexpr query::Condition COUNTED{"frame", &detail::counted};
+
+// Conditions over `project`.
+// Hidden and taken out of the statistics.
+inline constexpr query::Condition UNCOUNTED_PROJECT{"project", &detail::uncounted_project};
+// Not hidden, and no panel of a hidden mosaic.
+inline constexpr query::Condition VISIBLE_PROJECT{"project", &detail::visible_project};
+
+// The ids of every `UNCOUNTED_PROJECT` and of every panel of a mosaic that is one.
+inline constexpr query::Subquery UNCOUNTED_PROJECT_IDS{&detail::uncounted_project_ids};
+
+// Aggregate building blocks over the rows a query joins. A conditional sum of
+// `exposure_seconds` (a row without exposure adds nothing; no rows give 0.0) …
+query::Sql seconds_where(const query::Sql& condition, std::string_view frame = "frame");
+// … and a conditional count (no rows give 0).
+query::Sql count_where(const query::Sql& condition);
+
+// The headline totals of the status bar and the Overview page, over counted frames.
+struct ArchiveTotals {
+  int64_t frames = 0;                       // every counted frame, of any type
+  int64_t lights = 0;                       // counted science lights
+  double integration_seconds = 0.0;         // their exposure
+  double usable_integration_seconds = 0.0;  // exposure of those `INCLUDED`
+  int64_t total_bytes = 0;                  // summed size of every counted frame (null size: 0)
+  bool operator==(const ArchiveTotals&) const = default;
+};
+
+// One aggregate read over the `COUNTED` frames.
+ArchiveTotals archive_totals(db::Session& db);
+
+}  // namespace corvane::stats

@@ -1,0 +1,884 @@
+#include "domain/headers/fits_reader.hpp"
+
+#include <erfa.h>
+#include <fcntl.h>
+#include <fitsio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "domain/headers/plate_solution.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::fits_reader {
+namespace {
+
+using fits_header::Card;
+using fits_header::first_present;
+
+constexpr size_t BLOCK = 2880;
+constexpr size_t CARD = 80;
+
+// ---------------------------------------------------------------------------------------------
+// Bytes of the file. Header blocks are fetched by offset so that nothing but header blocks is
+// ever read; a file in memory and a file on disk answer the same way.
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+  virtual size_t read_at(uint64_t offset, char* out, size_t count) = 0;
+  virtual const std::string& name() const = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  size_t read_at(uint64_t offset, char* out, size_t count) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<uint64_t>(count, bytes_.size() - offset);
+    std::memcpy(out, bytes_.data() + offset, n);
+    return n;
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string_view bytes_;
+  std::string name_ = "<memory>";
+};
+
+class FileSource final : public Source {
+ public:
+  explicit FileSource(const fs::path& path) : name_(path.string()) {
+    // Non-blocking open, so that a FIFO or device named like a capture cannot stall the scan;
+    // anything but a regular file is refused before a byte is read.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) throw_os_error(errno, name_);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int err = errno;
+      ::close(fd_);
+      throw_os_error(err, name_);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      throw_os_error(EISDIR, name_);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw FitsFormatError(cat("not a regular file: '", name_, "'"));
+    }
+  }
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  size_t read_at(uint64_t offset, char* out, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw_os_error(errno, name_);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+bool is_end_card(const char* card) { return std::memcmp(card, "END     ", 8) == 0; }
+
+// The blocks of one header, from its first block to the block holding END.
+std::string read_header_blocks(Source& source, uint64_t offset, bool primary) {
+  std::string out;
+  char block[BLOCK];
+  while (true) {
+    if (out.size() >= MAX_HEADER_BYTES) {
+      throw FitsFormatError(cat("FITS header larger than ", MAX_HEADER_BYTES, " bytes: '", source.name(), "'"));
+    }
+    const size_t n = source.read_at(offset + out.size(), block, BLOCK);
+    if (n < BLOCK) {
+      if (out.empty() && n == 0 && primary) throw FitsFormatError(cat("empty file: '", source.name(), "'"));
+      if (out.empty() && primary && (n < 9 || std::memcmp(block, "SIMPLE  =", 9) != 0)) {
+        throw FitsFormatError(cat("not a FITS file: '", source.name(), "'"));
+      }
+      throw FitsFormatError(cat("truncated FITS header: '", source.name(), "'"));
+    }
+    if (out.empty() && primary && std::memcmp(block, "SIMPLE  =", 9) != 0) {
+      throw FitsFormatError(cat("not a FITS file: '", source.name(), "'"));
+    }
+    out.append(block, BLOCK);
+    for (size_t c = 0; c < BLOCK; c += CARD) {
+      if (is_end_card(block + c)) return out;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cards through cfitsio. The header blocks are handed over as a read-only memory file, so the
+// library sees exactly the bytes checked above and cannot reach pixel data, decompress a file
+// or interpret the file name.
+
+struct FitsCloser {
+  void operator()(fitsfile* f) const {
+    int status = 0;
+    fits_close_file(f, &status);
+  }
+};
+using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
+
+[[noreturn]] void throw_cfitsio(int status, const std::string& name) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  throw FitsFormatError(cat("damaged FITS header (", text, "): '", name, "'"));
+}
+
+std::string rstrip_blanks(std::string_view text) {
+  size_t e = text.size();
+  while (e > 0 && text[e - 1] == ' ') --e;
+  return std::string(text.substr(0, e));
+}
+
+std::string unquote(std::string_view quoted) {
+  std::string out;
+  for (size_t i = 1; i < quoted.size(); ++i) {
+    if (quoted[i] == '\'') {
+      if (i + 1 < quoted.size() && quoted[i + 1] == '\'') {
+        out += '\'';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    out += quoted[i];
+  }
+  return out;
+}
+
+// FITS integers and reals ([+-]digits[.digits][E|D[+-]digits]), read without the locale.
+bool fits_integer(std::string_view text, int64_t& out) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool fits_real(std::string_view text, double& out) {
+  std::string s(text);
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  if (s.empty()) return false;
+  bool digit = false;
+  for (char& c : s) {
+    if (c == 'D' || c == 'd') c = 'E';
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c != '.' && c != 'E' && c != 'e' && c != '-' && c != '+') return false;
+  }
+  if (!digit) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+Value typed_value(const std::string& raw) {
+  int status = 0;
+  char type = 0;
+  fits_get_keytype(raw.c_str(), &type, &status);
+  if (status > 0) return raw;
+  switch (type) {
+    case 'C':
+      return rstrip_blanks(unquote(raw));
+    case 'L':
+      if (raw == "T") return true;
+      if (raw == "F") return false;
+      return raw;
+    case 'I': {
+      int64_t i = 0;
+      if (fits_integer(raw, i)) return i;
+      double d = 0;
+      if (fits_real(raw, d)) return d;
+      return raw;
+    }
+    case 'F': {
+      double d = 0;
+      if (fits_real(raw, d)) return d;
+      return raw;
+    }
+    default:
+      return raw;
+  }
+}
+
+// The value text of a card as cfitsio finds it (quoted for texts), without the blanks around it;
+// empty for a card without a value.
+std::string exact_value_text(std::string_view card) {
+  char buffer[CARD + 1];
+  std::memcpy(buffer, card.data(), CARD);
+  buffer[CARD] = '\0';
+  char value[FLEN_VALUE] = {};
+  char comment[FLEN_COMMENT] = {};
+  int status = 0;
+  fits_parse_value(buffer, value, comment, &status);
+  if (status > 0) return {};
+  std::string_view v(value);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return std::string(v);
+}
+
+// The same, white space of any kind around it removed, for reading values leniently.
+std::string value_text(std::string_view card) { return strip(exact_value_text(card)); }
+
+// FITS headers are ASCII by rule; bytes beyond it are kept when they form UTF-8 and replaced by
+// U+FFFD otherwise, so that every text leaving the reader is valid UTF-8.
+std::string valid_utf8(std::string text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+std::string keyword_of(std::string_view card) {
+  std::string keyword = rstrip_blanks(card.substr(0, 8));
+  if (keyword == "HIERARCH") {
+    const size_t eq = card.find('=');
+    if (eq != std::string_view::npos) keyword = strip(card.substr(8, eq - 8));
+  }
+  return valid_utf8(ascii_upper(keyword));
+}
+
+Header parse_cards(const char* text, int count) {
+  std::vector<Card> cards;
+  std::vector<std::string> history;
+  cards.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string_view card(text + static_cast<size_t>(i) * CARD, CARD);
+    const std::string keyword = keyword_of(card);
+    if (keyword == "END") break;
+    if (keyword.empty() || keyword == "COMMENT" || keyword == "CONTINUE") continue;
+    if (keyword == "HISTORY") {
+      history.push_back(valid_utf8(rstrip_blanks(card.substr(8))));
+      continue;
+    }
+    const std::string raw = value_text(card);
+    Value value = raw.empty() ? Value{} : typed_value(raw);
+    // Long texts: a value ending in "&" goes on in the CONTINUE cards that follow.
+    if (auto* s = std::get_if<std::string>(&value); s && !raw.empty() && raw[0] == '\'') {
+      std::string joined = rstrip_blanks(unquote(raw));
+      while (!joined.empty() && joined.back() == '&' && i + 1 < count) {
+        const std::string_view next(text + static_cast<size_t>(i + 1) * CARD, CARD);
+        if (keyword_of(next) != "CONTINUE") break;
+        const std::string part = value_text(std::string("CONTINUD= ") + std::string(next.substr(10)));
+        if (part.empty() || part[0] != '\'') break;
+        joined.pop_back();
+        joined += rstrip_blanks(unquote(part));
+        ++i;
+      }
+      *s = std::move(joined);
+    }
+    if (auto* s = std::get_if<std::string>(&value)) *s = valid_utf8(std::move(*s));
+    cards.push_back({keyword, std::move(value)});
+  }
+  return Header(std::move(cards), std::move(history));
+}
+
+// The mandatory keywords that give a unit its shape, checked by the rules of the standard before
+// the library sees the header: cfitsio reads uninitialised memory on some damaged ones (found by
+// fuzzing). `start` is the offset of the unit's first card in `blocks`.
+void check_structure(const std::string& blocks, size_t start, bool primary, const std::string& name) {
+  size_t at = start;
+  const auto next_integer = [&](std::string_view keyword, int64_t low, int64_t high) -> int64_t {
+    int64_t value = 0;
+    if (at + CARD > blocks.size() || keyword_of(std::string_view(blocks).substr(at, CARD)) != keyword ||
+        !fits_integer(exact_value_text(std::string_view(blocks).substr(at, CARD)), value) || value < low ||
+        value > high) {
+      throw FitsFormatError(cat("damaged FITS header (bad or missing ", keyword, "): '", name, "'"));
+    }
+    at += CARD;
+    return value;
+  };
+  std::string extension;
+  if (!primary) {
+    const std::string raw = exact_value_text(std::string_view(blocks).substr(at, CARD));
+    if (raw.empty() || raw[0] != '\'') throw FitsFormatError(cat("damaged FITS header (bad XTENSION): '", name, "'"));
+    extension = rstrip_blanks(unquote(raw));
+  }
+  at += CARD;  // SIMPLE or XTENSION, checked where the blocks were read
+  const bool table = extension == "BINTABLE" || extension == "TABLE" || extension == "A3DTABLE";
+  const int64_t bitpix = table ? next_integer("BITPIX", 8, 8) : next_integer("BITPIX", -64, 64);
+  if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64) {
+    throw FitsFormatError(cat("damaged FITS header (bad or missing BITPIX): '", name, "'"));
+  }
+  const int64_t naxis = table ? next_integer("NAXIS", 2, 2) : next_integer("NAXIS", 0, 999);
+  // The data size must be representable, or the library's arithmetic on it overflows.
+  constexpr int64_t LIMIT = int64_t{1} << 60;
+  int64_t elements = naxis > 0 ? 1 : 0;
+  for (int64_t n = 1; n <= naxis; ++n) {
+    const int64_t length = next_integer(cat("NAXIS", n), 0, LIMIT);
+    elements = length == 0 || elements <= LIMIT / length ? elements * length : LIMIT + 1;
+  }
+  if (!primary) {
+    // The library gives up half-way through a table whose shape keywords break these rules and
+    // then works with values it never read.
+    const int64_t pcount = next_integer("PCOUNT", 0, extension == "TABLE" ? 0 : LIMIT);
+    next_integer("GCOUNT", 1, 1);
+    if (elements + pcount > LIMIT) elements = LIMIT + 1;
+    if (table) next_integer("TFIELDS", 0, 999);
+  }
+  if (elements > LIMIT / 8) throw FitsFormatError(cat("damaged FITS header (data size out of range): '", name, "'"));
+}
+
+// The cards of unit `hdu` (1 or 2) of the header blocks.
+Header unit_header(std::string& blocks, int hdu, const std::string& name) {
+  void* memory = blocks.data();
+  size_t size = blocks.size();
+  int status = 0;
+  fitsfile* raw = nullptr;
+  fits_open_memfile(&raw, "header", READONLY, &memory, &size, 0, nullptr, &status);
+  FitsPtr file(raw);
+  if (status > 0) throw_cfitsio(status, name);
+  if (hdu > 1) {
+    int type = 0;
+    fits_movabs_hdu(file.get(), hdu, &type, &status);
+    if (status > 0) throw_cfitsio(status, name);
+  }
+  char* text = nullptr;
+  int count = 0;
+  fits_hdr2str(file.get(), 0, nullptr, 0, &text, &count, &status);
+  if (status > 0) {
+    if (text) {
+      int ignored = 0;
+      fits_free_memory(text, &ignored);
+    }
+    throw_cfitsio(status, name);
+  }
+  Header header;
+  try {
+    header = parse_cards(text, count);
+  } catch (...) {
+    int ignored = 0;
+    fits_free_memory(text, &ignored);
+    throw;
+  }
+  fits_free_memory(text, &status);
+  return header;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile-compressed images. cfitsio's own handling of them reads uninitialised memory on damaged
+// compression keywords (found by fuzzing), so the library is shown the extension as the plain
+// binary table it is, and the image header is rebuilt here from the Z keywords.
+
+constexpr char ZIMAGE_CARD[] = "ZIMAGE  ";
+constexpr char HIDDEN_ZIMAGE_CARD[] = "ZIMAGE_ ";
+constexpr std::string_view HIDDEN_ZIMAGE = "ZIMAGE_";
+
+// Hides the ZIMAGE cards of the binary-table header starting at `start`; true when the first
+// of them says the table holds a compressed image.
+bool hide_tile_compression(std::string& blocks, size_t start) {
+  if (blocks.compare(start, 20, "XTENSION= 'BINTABLE'") != 0) return false;
+  bool compressed = false, first = true;
+  for (size_t c = start; c + CARD <= blocks.size(); c += CARD) {
+    if (is_end_card(blocks.data() + c)) break;
+    if (blocks.compare(c, 8, ZIMAGE_CARD) != 0) continue;
+    if (first) {
+      const std::string raw = value_text(std::string_view(blocks).substr(c, CARD));
+      compressed = raw == "T";
+      first = false;
+    }
+    blocks.replace(c, 8, HIDDEN_ZIMAGE_CARD);
+  }
+  return compressed;
+}
+
+bool numbered(std::string_view keyword, std::string_view prefix) {
+  if (!starts_with(keyword, prefix) || keyword.size() == prefix.size() || keyword.size() > prefix.size() + 3) {
+    return false;
+  }
+  return std::all_of(keyword.begin() + static_cast<std::ptrdiff_t>(prefix.size()), keyword.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Keywords of the table and of its compression, which the image header does not show.
+bool table_or_compression_keyword(std::string_view k) {
+  static constexpr std::string_view PLAIN[] = {
+      "XTENSION", "BITPIX",   "NAXIS",    "PCOUNT",   "GCOUNT",  "TFIELDS", "THEAP",    "CHECKSUM",
+      "DATASUM",  "ZIMAGE",   "ZCMPTYPE", "ZBITPIX",  "ZNAXIS",  "ZQUANTIZ", "ZDITHER0", "ZSIMPLE",
+      "ZTENSION", "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",  "ZGCOUNT", "ZMASKCMP"};
+  static constexpr std::string_view NUMBERED[] = {"NAXIS", "TTYPE", "TFORM", "TUNIT", "TNULL", "TSCAL", "TZERO",
+                                                  "TDISP", "TDIM",  "ZNAXIS", "ZTILE", "ZNAME", "ZVAL"};
+  if (std::find(std::begin(PLAIN), std::end(PLAIN), k) != std::end(PLAIN)) return true;
+  return std::any_of(std::begin(NUMBERED), std::end(NUMBERED), [&](std::string_view p) { return numbered(k, p); });
+}
+
+Header image_header_of_compressed(const Header& table) {
+  std::vector<Card> cards;
+  const auto copy = [&](std::string_view from, std::string to) {
+    if (const Value* v = table.find(from)) cards.push_back({std::move(to), *v});
+  };
+  if (table.contains("ZSIMPLE")) {
+    copy("ZSIMPLE", "SIMPLE");
+  } else if (table.contains("ZTENSION")) {
+    copy("ZTENSION", "XTENSION");
+  } else {
+    cards.push_back({"XTENSION", std::string("IMAGE")});
+  }
+  copy("ZBITPIX", "BITPIX");
+  copy("ZNAXIS", "NAXIS");
+  for (const Card& card : table.cards()) {
+    if (numbered(card.keyword, "ZNAXIS")) cards.push_back({card.keyword.substr(1), card.value});
+  }
+  copy("ZPCOUNT", "PCOUNT");
+  copy("ZGCOUNT", "GCOUNT");
+  copy("ZEXTEND", "EXTEND");
+  copy("ZBLOCKED", "BLOCKED");
+  for (const Card& card : table.cards()) {
+    if (card.keyword == "ZHECKSUM") {
+      cards.push_back({"CHECKSUM", card.value});
+    } else if (card.keyword == "ZDATASUM") {
+      cards.push_back({"DATASUM", card.value});
+    } else if (card.keyword != HIDDEN_ZIMAGE && !table_or_compression_keyword(card.keyword)) {
+      cards.push_back(card);
+    }
+  }
+  return Header(std::move(cards), table.history());
+}
+
+// A table whose ZIMAGE cards were hidden although it holds no compressed image gets them back.
+Header with_zimage_restored(const Header& table) {
+  std::vector<Card> cards = table.cards();
+  for (Card& card : cards) {
+    if (card.keyword == HIDDEN_ZIMAGE) card.keyword = "ZIMAGE";
+  }
+  return Header(std::move(cards), table.history());
+}
+
+Header read_header(Source& source) {
+  std::string blocks = read_header_blocks(source, 0, true);
+  const size_t first_size = blocks.size();
+  check_structure(blocks, 0, true, source.name());
+  Header first = unit_header(blocks, 1, source.name());
+  const Value* naxis = first.find("NAXIS");
+  const auto axes = naxis ? fits_header::to_whole(*naxis) : std::nullopt;
+  if (axes && *axes != 0) return first;
+  // A first unit without data is followed directly by the next header, if there is one.
+  char probe[9];
+  if (source.read_at(first_size, probe, sizeof probe) < sizeof probe || std::memcmp(probe, "XTENSION=", 9) != 0) {
+    return first;
+  }
+  blocks += read_header_blocks(source, first_size, false);
+  check_structure(blocks, first_size, false, source.name());
+  const bool compressed = hide_tile_compression(blocks, first_size);
+  const Header second = unit_header(blocks, 2, source.name());
+  if (compressed) return image_header_of_compressed(second);
+  return with_zimage_restored(second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Normalisation.
+
+std::optional<std::string> text_field(const Header& h, std::initializer_list<std::string_view> keys) {
+  const Value* v = first_present(h, keys);
+  if (!v) return std::nullopt;
+  return fits_header::to_text(*v);
+}
+
+// First present value that converts; a present value that does not is passed over.
+std::optional<double> real_field(const Header& h, std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys) {
+    const Value* v = h.find(key);
+    if (!fits_header::is_present(v)) continue;
+    if (auto r = fits_header::to_real(*v)) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> whole_field(const Header& h, std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys) {
+    const Value* v = h.find(key);
+    if (!fits_header::is_present(v)) continue;
+    if (auto r = fits_header::to_whole(*v)) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> angle_field(const Header& h, const std::array<std::string_view, 3>& keys, Axis axis) {
+  const Value* v = first_present(h, {keys[0], keys[1], keys[2]});
+  if (!v) return std::nullopt;
+  return parse_angle(*v, axis);
+}
+
+std::optional<double> number_field(const Header& h, std::string_view key) {
+  const Value* v = h.find(key);
+  return v ? fits_header::to_number(*v) : std::nullopt;
+}
+
+bool is_hemisphere(char c) {
+  switch (c) {
+    case 'N': case 'S': case 'E': case 'W': case 'n': case 's': case 'e': case 'w':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_blank(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Replaces the degree, minute and second marks by blanks.
+std::string blank_marks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 'd' || c == 'D' || c == 'm' || c == 'M' || c == 's' || c == 'S' || c == '\'' || c == '"') {
+      out += ' ';
+    } else if (text.compare(i, 2, "\xC2\xB0") == 0) {  // degree sign
+      out += ' ';
+      ++i;
+    } else if (text.compare(i, 3, "\xE2\x80\xB2") == 0 || text.compare(i, 3, "\xE2\x80\xB3") == 0) {  // ′ ″
+      out += ' ';
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A number of the sexagesimal form: digits with an optional decimal part.
+bool sexagesimal_number(std::string_view s, size_t& pos, double& out) {
+  const size_t start = pos;
+  while (pos < s.size() && is_digit(s[pos])) ++pos;
+  if (pos == start) return false;
+  if (pos < s.size() && s[pos] == '.') {
+    ++pos;
+    while (pos < s.size() && is_digit(s[pos])) ++pos;
+  }
+  std::string text(s.substr(start, pos - start));
+  if (text.back() == '.') text.pop_back();
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc();
+}
+
+bool separators(std::string_view s, size_t& pos) {
+  const size_t start = pos;
+  while (pos < s.size() && (is_blank(s[pos]) || s[pos] == ':')) ++pos;
+  return pos > start;
+}
+
+enum class Sexagesimal { NotSexagesimal, OutOfRange, Value };
+
+Sexagesimal parse_sexagesimal(std::string_view s, double& out) {
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
+  while (pos < s.size() && is_blank(s[pos])) ++pos;
+  double deg = 0, min = 0, sec = 0;
+  if (!sexagesimal_number(s, pos, deg) || !separators(s, pos) || !sexagesimal_number(s, pos, min)) {
+    return Sexagesimal::NotSexagesimal;
+  }
+  size_t after_minutes = pos;
+  if (separators(s, pos) && pos < s.size() && is_digit(s[pos])) {
+    if (!sexagesimal_number(s, pos, sec)) return Sexagesimal::NotSexagesimal;
+  } else {
+    pos = after_minutes;
+  }
+  while (pos < s.size() && is_blank(s[pos])) ++pos;
+  if (pos != s.size()) return Sexagesimal::NotSexagesimal;
+  if (min >= 60 || sec >= 60) return Sexagesimal::OutOfRange;
+  const double value = deg + min / 60 + sec / 3600;
+  out = negative ? -value : value;
+  return Sexagesimal::Value;
+}
+
+// Whole values are written as whole numbers ("NCOMBINE=20"), others in their shortest form.
+std::string count_text(double value) {
+  if (value == std::trunc(value)) return value == 0 ? "0" : format_fixed(value, 0);
+  return float_text(value);
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool has_time_of_day(std::string_view s) {
+  for (size_t i = 0; i + 6 <= s.size(); ++i) {
+    if ((s[i] == 'T' || s[i] == ' ') && is_digit(s[i + 1]) && is_digit(s[i + 2]) && s[i + 3] == ':' &&
+        is_digit(s[i + 4]) && is_digit(s[i + 5])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// A TT or TAI calendar time (epoch microseconds read as that scale) as a UTC instant, through
+// ERFA's built-in leap-second table. A "dubious year" (beyond the table) is still converted.
+std::optional<int64_t> utc_from_atomic(int64_t scale_us, bool tt) {
+  const int64_t secs = floor_div(scale_us, 1000000);
+  const int64_t micros = scale_us - secs * 1000000;
+  const int64_t days = floor_div(secs, 86400);
+  const int64_t sod = secs - days * 86400;
+  int y = 0;
+  unsigned mo = 0, d = 0;
+  civil_from_days(days, y, mo, d);
+  double a1 = 0, a2 = 0;
+  if (eraDtf2d(tt ? "TT" : "TAI", y, static_cast<int>(mo), static_cast<int>(d), static_cast<int>(sod / 3600),
+               static_cast<int>((sod / 60) % 60), static_cast<double>(sod % 60) + static_cast<double>(micros) / 1e6, &a1,
+               &a2) < 0) {
+    return std::nullopt;
+  }
+  double tai1 = a1, tai2 = a2;
+  if (tt && eraTttai(a1, a2, &tai1, &tai2) != 0) return std::nullopt;
+  double u1 = 0, u2 = 0;
+  if (eraTaiutc(tai1, tai2, &u1, &u2) < 0) return std::nullopt;
+  int iy = 0, im = 0, id = 0, hmsf[4] = {};
+  if (eraD2dtf("UTC", 6, u1, u2, &iy, &im, &id, hmsf) < 0) return std::nullopt;
+  // An instant inside a leap second has no time of day of its own.
+  if (hmsf[2] >= 60) return std::nullopt;
+  const int64_t out_days = days_from_civil(iy, static_cast<unsigned>(im), static_cast<unsigned>(id));
+  return ((out_days * 86400 + hmsf[0] * 3600 + hmsf[1] * 60 + hmsf[2]) * 1000000) + hmsf[3];
+}
+
+}  // namespace
+
+Header read_frame_header(const fs::path& path) {
+  FileSource source(path);
+  return read_header(source);
+}
+
+Header read_header_bytes(std::string_view file_bytes) {
+  MemorySource source(file_bytes);
+  return read_header(source);
+}
+
+FrameMetadata read_frame_metadata(const fs::path& path) {
+  return frame_metadata(read_frame_header(path), path.filename().string());
+}
+
+std::optional<double> parse_angle(const Value& value, Axis axis) {
+  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+  return parse_angle_text(fits_header::to_text(value), axis);
+}
+
+std::optional<double> parse_angle_text(std::string_view input, Axis axis) {
+  const std::string text = strip(input);
+  char hemisphere = 0;
+  std::string number = text;
+  if (text.size() >= 2 && is_hemisphere(text[0])) {
+    hemisphere = text[0];
+    number = strip(std::string_view(text).substr(1));
+  } else if (text.size() >= 2 && is_hemisphere(text.back())) {
+    const std::string rest = strip(std::string_view(text).substr(0, text.size() - 1));
+    // "41d16m09s": a final s right after the seconds of a text with minute marks is the seconds
+    // mark, not the southern hemisphere.
+    const bool seconds_mark = (text.back() == 's' || text.back() == 'S') &&
+                              (is_digit(text[text.size() - 2]) || text[text.size() - 2] == '.') &&
+                              (rest.find_first_of("mM'") != std::string::npos || contains(rest, "\xE2\x80\xB2"));
+    if (!seconds_mark && !rest.empty()) {
+      hemisphere = text.back();
+      number = rest;
+    }
+  }
+  hemisphere = static_cast<char>(hemisphere >= 'a' ? hemisphere - 'a' + 'A' : hemisphere);
+  if (axis == Axis::Latitude && hemisphere != 0 && hemisphere != 'N' && hemisphere != 'S') return std::nullopt;
+  if (axis == Axis::Longitude && hemisphere != 0 && hemisphere != 'E' && hemisphere != 'W') return std::nullopt;
+  number = strip(blank_marks(number));
+  double value = 0;
+  switch (parse_sexagesimal(number, value)) {
+    case Sexagesimal::OutOfRange:
+      return std::nullopt;
+    case Sexagesimal::Value:
+      break;
+    case Sexagesimal::NotSexagesimal: {
+      const auto decimal = parse_double(number);
+      if (!decimal) return std::nullopt;
+      value = *decimal;
+      break;
+    }
+  }
+  if (!std::isfinite(value)) return std::nullopt;
+  if (hemisphere != 0) {
+    const bool positive_side = hemisphere == 'N' || hemisphere == 'E';
+    if (!number.empty() && ((positive_side && number[0] == '-') || (!positive_side && number[0] == '+'))) {
+      return std::nullopt;
+    }
+    value = positive_side ? std::fabs(value) : -std::fabs(value);
+  }
+  if (axis == Axis::Latitude && std::fabs(value) > 90) return std::nullopt;
+  if (axis == Axis::Longitude && std::fabs(value) > 180) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_right_ascension(const Header& header) {
+  if (const auto ra = number_field(header, "RA")) return plate_solution::wrap_360(*ra);
+  if (const Value* objctra = header.find("OBJCTRA")) {
+    if (const auto hours = parse_angle(*objctra)) {
+      const double degrees = *hours * 15;
+      if (std::isfinite(degrees)) return plate_solution::wrap_360(degrees);
+    }
+  }
+  return plate_solution::reference_coordinate(header, 1);
+}
+
+std::optional<double> parse_declination(const Header& header) {
+  const auto in_range = [](std::optional<double> v) { return v && *v >= -90 && *v <= 90; };
+  if (const auto dec = number_field(header, "DEC"); in_range(dec)) return dec;
+  if (const Value* objctdec = header.find("OBJCTDEC")) {
+    if (const auto dec = parse_angle(*objctdec); in_range(dec)) return dec;
+  }
+  if (const auto dec = plate_solution::reference_coordinate(header, 2); in_range(dec)) return dec;
+  return std::nullopt;
+}
+
+Position frame_position(const Header& header) {
+  if (const auto centre = plate_solution::solved_centre(header)) return {centre->first, centre->second};
+  return {parse_right_ascension(header), parse_declination(header)};
+}
+
+std::optional<double> pixel_scale_arcsec(std::optional<double> focal_length_mm, std::optional<double> pixel_size_um) {
+  if (!focal_length_mm || !pixel_size_um || *focal_length_mm == 0 || *pixel_size_um == 0) return std::nullopt;
+  return 206.265 * *pixel_size_um / *focal_length_mm;
+}
+
+std::optional<std::string> frame_type_of(const Header& header) {
+  const Value* v = first_present(header, {"IMAGETYP", "FRAME", "IMGTYPE"});
+  if (!v) return std::nullopt;
+  const std::string t = ascii_lower(strip(fits_header::to_text(*v)));
+  if (contains(t, "master")) return "master";
+  if (contains(t, "dark") && contains(t, "flat")) return "dark_flat";
+  if (contains(t, "flat")) return "flat";
+  if (contains(t, "bias") || contains(t, "zero")) return "bias";
+  if (contains(t, "dark")) return "dark";
+  if (contains(t, "light") || contains(t, "object") || contains(t, "science")) return "light";
+  return std::nullopt;
+}
+
+std::optional<std::string> capture_time(const Header& header) {
+  const Value* value = first_present(header, {"DATE-OBS"});
+  const bool local = value == nullptr;
+  if (local) value = first_present(header, {"DATE-LOC"});
+  if (value == nullptr) return std::nullopt;
+  const std::string text = strip(fits_header::to_text(*value));
+  if (!has_time_of_day(text)) return std::nullopt;
+  const auto parsed = parse_iso(text);
+  if (!parsed || parsed->date_only) return std::nullopt;
+  if (local) {
+    if (!parsed->offset_seconds) return std::nullopt;
+    return iso_at_offset(parsed->epoch_us, *parsed->offset_seconds);
+  }
+  const Value* timesys = first_present(header, {"TIMESYS"});
+  const std::string scale = timesys ? ascii_lower(strip(fits_header::to_text(*timesys))) : "utc";
+  if (scale == "utc") {
+    if (parsed->offset_seconds) return iso_at_offset(parsed->epoch_us, *parsed->offset_seconds);
+    return iso_utc(parsed->epoch_us);
+  }
+  if (scale == "tt" || scale == "tai") {
+    if (parsed->offset_seconds) return std::nullopt;
+    const auto utc = utc_from_atomic(parsed->epoch_us, scale == "tt");
+    if (!utc) return std::nullopt;
+    return iso_utc(*utc);
+  }
+  return std::nullopt;
+}
+
+Origin processing_origin(const Header& header, const std::optional<std::string>& frame_type) {
+  const Value* type_value = first_present(header, {"IMAGETYP", "FRAME", "IMGTYPE"});
+  if (frame_type == "master" || (type_value && contains(casefold(fits_header::to_text(*type_value)), "master"))) {
+    return {"integrated", {"IMAGETYP classified as master or stack"}};
+  }
+  for (std::string_view key : {"NCOMBINE", "NFRAMES", "NIMAGES", "NSTACKED", "STACKCNT"}) {
+    const Value* v = header.find(key);
+    const auto count = v ? fits_header::to_real(*v) : std::nullopt;
+    if (count && *count > 1) return {"integrated", {cat(key, "=", count_text(*count))}};
+  }
+  std::vector<std::string> creators;
+  for (std::string_view key : {"SWCREATE", "CREATOR", "PROGRAM"}) {
+    const Value* v = header.find(key);
+    creators.push_back(fits_header::is_present(v) ? fits_header::to_text(*v) : std::string());
+  }
+  const std::string creator = join(creators, " ");
+  const std::string creator_folded = casefold(creator);
+  if (contains(creator_folded, "siril")) {
+    const std::string searched = to_lower(creator + " " + join(header.history(), " "));
+    for (std::string_view hint : {"stack", "integrat", "register", "align", "background extraction", "gradient"}) {
+      if (contains(searched, hint)) return {"siril", {cat("Siril with processing hint '", hint, "'")}};
+    }
+  }
+  if (first_present(header, {"DATE-OBS", "DATE-LOC", "EXPTIME", "EXPOSURE", "IMAGETYP", "FRAME", "IMGTYPE"})) {
+    return {};
+  }
+  std::vector<std::string> evidence;
+  for (std::string_view tool : {"siril", "pixinsight", "photoshop", "gimp", "affinity"}) {
+    if (contains(creator_folded, tool)) {
+      if (const Value* writer = first_present(header, {"SWCREATE", "CREATOR", "PROGRAM"})) {
+        evidence.push_back("written by " + strip(fits_header::to_text(*writer)));
+      }
+      break;
+    }
+  }
+  if (const Value* stackcnt = header.find("STACKCNT")) {
+    if (const auto n = fits_header::to_number(*stackcnt)) evidence.push_back("STACKCNT=" + count_text(*n));
+  }
+  if (first_present(header, {"MIPS-FLO", "MIPS-HI"})) evidence.push_back("stretch cutoffs (MIPS-FLO/MIPS-HI)");
+  if (const Value* row_order = header.find("ROWORDER");
+      row_order && std::holds_alternative<std::string>(*row_order) &&
+      casefold(strip(std::get<std::string>(*row_order))) == "top-down") {
+    evidence.push_back("ROWORDER=TOP-DOWN");
+  }
+  if (evidence.empty()) evidence.push_back("no capture keywords (DATE-OBS, EXPTIME, IMAGETYP)");
+  return {"edited", std::move(evidence)};
+}
+
+FrameMetadata frame_metadata(const Header& h, std::string file_name) {
+  FrameMetadata m;
+  m.file_name = std::move(file_name);
+  m.captured_at = capture_time(h);
+  m.frame_type = frame_type_of(h);
+  m.exposure_seconds = real_field(h, {"EXPTIME", "EXPOSURE"});
+  m.filter = text_field(h, {"FILTER"});
+  m.gain = real_field(h, {"GAIN"});
+  m.offset = real_field(h, {"OFFSET", "BLKLEVEL"});
+  m.ccd_temp_c = real_field(h, {"CCD-TEMP", "CCDTEMP"});
+  m.set_temp_c = real_field(h, {"SET-TEMP", "SETTEMP"});
+  m.binning_x = whole_field(h, {"XBINNING", "BINX"});
+  m.binning_y = whole_field(h, {"YBINNING", "BINY"});
+  m.instrument = text_field(h, {"INSTRUME", "CAMERA"});
+  m.telescope = text_field(h, {"TELESCOP", "SCOPE"});
+  m.focal_length_mm = real_field(h, {"FOCALLEN"});
+  m.pixel_size_um = real_field(h, {"XPIXSZ", "PIXSIZE1", "PIXSIZE"});
+  m.image_width = whole_field(h, {"NAXIS1"});
+  m.image_height = whole_field(h, {"NAXIS2"});
+  m.object = text_field(h, {"OBJECT"});
+  m.frame_ra = text_field(h, {"OBJCTRA", "RA"});
+  m.frame_dec = text_field(h, {"OBJCTDEC", "DEC"});
+  const Position position = frame_position(h);
+  m.frame_ra_deg = position.ra_deg;
+  m.frame_dec_deg = position.dec_deg;
+  m.airmass = real_field(h, {"AIRMASS"});
+  m.object_alt = real_field(h, {"OBJCTALT", "CENTALT"});
+  m.software = text_field(h, {"SWCREATE", "CREATOR", "PROGRAM"});
+  m.read_mode = text_field(h, {"READOUTM", "READMODE"});
+  m.bayer_pattern = text_field(h, {"BAYERPAT"});
+  m.site_lat = angle_field(h, SITE_LATITUDE_KEYS, Axis::Latitude);
+  m.site_lon = angle_field(h, SITE_LONGITUDE_KEYS, Axis::Longitude);
+  m.site_elev_m = real_field(h, {SITE_ELEVATION_KEYS[0], SITE_ELEVATION_KEYS[1], SITE_ELEVATION_KEYS[2]});
+  Origin origin = processing_origin(h, m.frame_type);
+  m.processing_origin = std::move(origin.origin);
+  m.processing_evidence = std::move(origin.evidence);
+  m.raw_header = h.raw_header();
+  return m;
+}
+
+}  // namespace corvane::fits_reader

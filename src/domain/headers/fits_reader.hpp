@@ -1,0 +1,125 @@
+#pragma once
+// Reads the header of one FITS file and reconciles the dialects of capture programs into the
+// normalised frame fields (the `frame` columns) plus the whole header as `raw_header`. Only
+// header blocks are read, never pixel data, and never more than MAX_HEADER_BYTES per header; the
+// file is opened as a plain file (no decompression, no memory mapping, no extended file-name
+// syntax). Stateless; safe to call from any thread.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/headers/fits_header.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace corvane::fits_reader {
+
+namespace fs = std::filesystem;
+using fits_header::Header;
+using fits_header::Value;
+
+// The largest header (one unit's cards, in 2880-byte blocks) that is read: some 73,000 cards.
+inline constexpr size_t MAX_HEADER_BYTES = 2880 * 2048;
+
+// A file that cannot be read as a FITS header (not FITS, truncated, damaged, oversized). It is
+// recorded like other file failures, as "OSError: <text>".
+class FitsFormatError : public OSError {
+ public:
+  using OSError::OSError;
+};
+
+inline constexpr std::array<std::string_view, 3> SITE_LATITUDE_KEYS{"SITELAT", "LAT-OBS", "OBSGEO-B"};
+inline constexpr std::array<std::string_view, 3> SITE_LONGITUDE_KEYS{"SITELONG", "LONG-OBS", "OBSGEO-L"};
+inline constexpr std::array<std::string_view, 3> SITE_ELEVATION_KEYS{"SITEELEV", "ALT-OBS", "OBSGEO-H"};
+
+// The frame metadata record; field names are the `frame` column names. Empty means the header
+// does not state it.
+struct FrameMetadata {
+  std::optional<std::string> file_name;
+  std::optional<std::string> captured_at;
+  std::optional<std::string> frame_type;
+  std::optional<double> exposure_seconds;
+  std::optional<std::string> filter;
+  std::optional<double> gain;
+  std::optional<double> offset;
+  std::optional<double> ccd_temp_c;
+  std::optional<double> set_temp_c;
+  std::optional<int64_t> binning_x;
+  std::optional<int64_t> binning_y;
+  std::optional<std::string> instrument;
+  std::optional<std::string> telescope;
+  std::optional<double> focal_length_mm;
+  std::optional<double> pixel_size_um;
+  std::optional<int64_t> image_width;
+  std::optional<int64_t> image_height;
+  std::optional<std::string> object;
+  std::optional<std::string> frame_ra;
+  std::optional<std::string> frame_dec;
+  std::optional<double> frame_ra_deg;
+  std::optional<double> frame_dec_deg;
+  std::optional<double> airmass;
+  std::optional<double> object_alt;
+  std::optional<std::string> software;
+  std::optional<std::string> read_mode;
+  std::optional<std::string> bayer_pattern;
+  std::optional<double> site_lat;
+  std::optional<double> site_lon;
+  std::optional<double> site_elev_m;
+  std::optional<std::string> processing_origin;
+  std::vector<std::string> processing_evidence;
+  Json raw_header = Json::object();
+  bool operator==(const FrameMetadata&) const = default;
+};
+
+// Reads the file's header and builds the record. A missing or unreadable file raises the OSError
+// kinds; a file that is not FITS or whose header is truncated, damaged or too large raises
+// FitsFormatError. Odd values never raise: they leave their field empty.
+FrameMetadata read_frame_metadata(const fs::path& path);
+
+// The header the frame fields come from: the first unit, or the first extension when the first
+// unit has no data (NAXIS 0) and an extension follows. Errors as for read_frame_metadata.
+Header read_frame_header(const fs::path& path);
+// The same for the bytes of a whole file (or its beginning) held in memory.
+Header read_header_bytes(std::string_view file_bytes);
+
+// The record of a header already read (or of a stored `raw_header`).
+FrameMetadata frame_metadata(const Header& header, std::string file_name);
+
+struct Position {
+  std::optional<double> ra_deg;
+  std::optional<double> dec_deg;
+  bool operator==(const Position&) const = default;
+};
+// The centre of a usable plate solution, else the keywords (right ascension and declination
+// chosen independently).
+Position frame_position(const Header& header);
+std::optional<double> parse_right_ascension(const Header& header);
+std::optional<double> parse_declination(const Header& header);
+
+enum class Axis { None, Latitude, Longitude };
+// A decimal or sexagesimal angle in degrees, with an optional hemisphere letter; none when the
+// text is not an angle or lies outside the axis' range.
+std::optional<double> parse_angle(const Value& value, Axis axis = Axis::None);
+std::optional<double> parse_angle_text(std::string_view text, Axis axis = Axis::None);
+
+// Arcseconds per pixel; none unless both are given and not zero.
+std::optional<double> pixel_scale_arcsec(std::optional<double> focal_length_mm, std::optional<double> pixel_size_um);
+
+// The normalised frame type ("master", "dark_flat", "flat", "bias", "dark", "light") or none.
+std::optional<std::string> frame_type_of(const Header& header);
+// The capture time as ISO-8601 text; a time without an offset is UTC and written with "+00:00".
+std::optional<std::string> capture_time(const Header& header);
+
+struct Origin {
+  std::optional<std::string> origin;  // "integrated", "siril", "edited" or none
+  std::vector<std::string> evidence;
+  bool operator==(const Origin&) const = default;
+};
+Origin processing_origin(const Header& header, const std::optional<std::string>& frame_type);
+
+}  // namespace corvane::fits_reader

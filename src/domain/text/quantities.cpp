@@ -1,0 +1,54 @@
+#include "domain/text/quantities.hpp"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+#include <cmath>
+
+#include "util/error.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::quantities {
+
+std::string format_duration(double seconds) {
+  const auto minutes = static_cast<long long>(round_half_even(seconds / 60.0));
+  const long long hours = minutes / 60;
+  const long long rest = minutes % 60;
+  if (hours >= 1) return std::to_string(hours) + " h " + (rest < 10 ? "0" : "") + std::to_string(rest) + " min";
+  return std::to_string(minutes) + " min";
+}
+
+std::string format_bytes(int64_t bytes) {
+  static const char* units[] = {"B", "KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value >= 1024.0 && unit < 4) {
+    value /= 1024.0;
+    ++unit;
+  }
+  return format_fixed(value, unit < 2 ? 0 : 1) + " " + units[unit];
+}
+
+std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
+  if (!stamp || stamp->empty()) return "—";
+  const auto parsed = parse_iso(*stamp);
+  if (!parsed || parsed->date_only) throw ValueError("not an ISO-8601 date and time: " + *stamp);
+  QDateTime when;
+  if (parsed->offset_seconds) {
+    const int64_t secs = parsed->epoch_us / 1000000 - (parsed->epoch_us % 1000000 < 0 ? 1 : 0);
+    when = QDateTime::fromSecsSinceEpoch(secs).toLocalTime();
+  } else {
+    // Without an offset the wall-clock reading is local: rebuild it field by field.
+    const int64_t us = parsed->epoch_us;
+    const int64_t secs = us / 1000000 - (us % 1000000 < 0 ? 1 : 0);
+    const QDateTime utc_fields = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+    when = QDateTime(utc_fields.date(), utc_fields.time(), Qt::LocalTime);
+  }
+  const QLocale locale;
+  const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+  const QString time = seconds ? when.time().toString(QStringLiteral("HH:mm:ss")) : locale.toString(when.time(), QLocale::ShortFormat);
+  return (date + QStringLiteral(" · ") + time).toStdString();
+}
+
+}  // namespace corvane::quantities

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <cstdlib>
+#include <ctime>
+
+#include "domain/text/plurals.hpp"
+#include "domain/text/quantities.hpp"
+#include "util/error.hpp"
+
+using namespace corvane;
+
+TEST(CountedNouns, SingularOnlyForExactlyOne) {
+  EXPECT_EQ(plurals::files(1), "1 file");
+  EXPECT_EQ(plurals::files(0), "0 files");
+  EXPECT_EQ(plurals::lights(1234), "1234 lights");
+  EXPECT_EQ(plurals::lights(-1), "-1 lights");
+  EXPECT_EQ(plurals::nights_after_preposition(1), "1 night");
+  EXPECT_EQ(plurals::nights(1), "1 night");
+  EXPECT_EQ(plurals::observing_sessions(2), "2 observing sessions");
+  EXPECT_EQ(plurals::raw_files(1), "1 raw file");
+}
+
+TEST(Durations, WholeMinutesHalvesToEven) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0 min"},           {30, "0 min"},          {90, "2 min"},          {150, "2 min"},
+      {3569, "59 min"},       {3570, "1 h 00 min"},   {3630, "1 h 00 min"},   {45296, "12 h 35 min"},
+      {469200, "130 h 20 min"}, {43500, "12 h 05 min"},
+  };
+  for (auto [s, text] : cases) EXPECT_EQ(quantities::format_duration(s), text) << s;
+}
+
+TEST(Sizes, UnitsChosenOnTheUnroundedValue) {
+  const int64_t KB = 1024, MB = KB * KB, GB = MB * KB, TB = GB * KB;
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 B"},          {512, "512 B"},         {1023, "1023 B"},        {1024, "1 KB"},
+      {1536, "2 KB"},      {2560, "2 KB"},         {MB - 1, "1024 KB"},     {MB, "1.0 MB"},
+      {GB - 1, "1024.0 MB"}, {3973000000LL, "3.7 GB"}, {TB * KB, "1024.0 TB"}, {TB * 2 * KB, "2048.0 TB"},
+  };
+  for (auto [b, text] : cases) EXPECT_EQ(quantities::format_bytes(b), text) << b;
+}
+
+TEST(LocalTimes, StoredTimestampsInLocalTime) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(quantities::local_time(std::nullopt), "—");
+  EXPECT_EQ(quantities::local_time(std::string()), "—");
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:40:00+00:00")), "13.12.26 · 21:40");
+  // The fraction is dropped, never rounded up.
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:03:07.900000+00:00"), true), "13.12.26 · 21:03:07");
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T21:40:00"), false), "13.12.26 · 21:40");
+  EXPECT_THROW(quantities::local_time(std::string("yesterday")), ValueError);
+  QLocale::setDefault(QLocale::c());
+  unsetenv("TZ");
+  tzset();
+}
