@@ -259,8 +259,8 @@ std::vector<night::Interval> intersections(const std::vector<night::Interval>& f
   std::vector<night::Interval> out;
   for (const auto& a : first)
     for (const auto& b : second) {
-      const night::Interval piece{std::max(a.start, b.start), std::min(a.end, b.end)};
-      if (piece.end > piece.start) out.push_back(piece);
+      const night::Interval overlap{std::max(a.start, b.start), std::min(a.end, b.end)};
+      if (overlap.end > overlap.start) out.push_back(overlap);
     }
   sort_intervals(out);
   return out;
