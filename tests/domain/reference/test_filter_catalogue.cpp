@@ -49,6 +49,11 @@ TEST_F(FilterCatalogue, NamelessLightsMakeOneNamelessFilterButCalibrationAloneDo
   EXPECT_FALSE(usage[0].definition_id.has_value());
   // Null and empty are one name; the darks and bias without a name count among its frames.
   EXPECT_EQ(counts(usage), (decltype(counts(usage)){{"", 4, 2, 1}}));
+  const auto inventory = filters::filter_inventory(db());
+  ASSERT_EQ(inventory.size(), 1u);
+  EXPECT_EQ(inventory[0].label(), "(no filter name in the header)");
+  EXPECT_EQ(inventory[0].raw_names, std::vector<std::string>{""});
+  EXPECT_EQ(inventory[0].nights, 1);
 }
 
 TEST_F(FilterCatalogue, UsageCountsEachSpellingAndListsDescribedFiltersNobodyUses) {
