@@ -1,6 +1,7 @@
 #include "domain/reference/photometric_key.hpp"
 
 #include <functional>
+#include <type_traits>
 
 #include "util/text.hpp"
 
