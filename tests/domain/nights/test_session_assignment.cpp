@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/archive/archive_fixture.hpp"
-#include "domain/archive/session_assignment.hpp"
+#include "domain/nights/session_assignment.hpp"
 
 using namespace corvane;
 

@@ -1,4 +1,4 @@
-#include "domain/archive/session_assignment.hpp"
+#include "domain/nights/session_assignment.hpp"
 
 #include "domain/archive/raw_data.hpp"
 
