@@ -19,9 +19,6 @@ using query::Sql;
 namespace {
 
 bool is_kind(std::string_view kind) { return std::find(KINDS.begin(), KINDS.end(), kind) != KINDS.end(); }
-bool is_scanned(std::string_view kind) {
-  return std::find(SCANNED_KINDS.begin(), SCANNED_KINDS.end(), kind) != SCANNED_KINDS.end();
-}
 
 void require_kind(std::string_view kind) {
   if (!is_kind(kind)) throw ValueError(cat("unknown equipment kind '", kind, "'"));
@@ -89,13 +86,30 @@ class CameraFacts {
 constexpr const char* CAMERA_COLUMNS =
     "instrument, image_width, image_height, pixel_size_um, binning_x, binning_y, bayer_pattern, read_mode";
 
-int64_t distinct_sessions(db::Session& db, std::string_view kind, const std::vector<std::string>& spellings) {
+// Distinct capture blocks per component of one kind, for components of several spellings: one
+// scan of the frames for all of them rather than one per component.
+void count_shared_sessions(db::Session& db, std::string_view kind, std::vector<EquipmentUsage>& components) {
+  std::map<std::string, size_t> component_of;  // spelling → index
+  std::vector<std::string> spellings;
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (components[i].kind != kind || components[i].raw_names.size() < 2) continue;
+    for (const auto& name : components[i].raw_names) {
+      component_of.emplace(name, i);
+      spellings.push_back(name);
+    }
+  }
+  if (spellings.empty()) return;
+  std::map<size_t, std::set<int64_t>> sessions;
   const std::string col = query::column("frame", kind);
-  return db
-      .query_one("SELECT COUNT(DISTINCT session_id) FROM frame WHERE " + col +
-                     " IN (SELECT value FROM json_each(?))",
-                 {text_list(spellings)})
-      ->integer(0);
+  db.each("SELECT DISTINCT " + col + ", session_id FROM frame WHERE session_id IS NOT NULL AND " + col +
+              " IN (SELECT value FROM json_each(?))",
+          {text_list(spellings)},
+          [&](const db::Row& row) { sessions[component_of.at(row.text(0))].insert(row.integer(1)); });
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (components[i].kind == kind && components[i].raw_names.size() >= 2) {
+      components[i].nights = static_cast<int64_t>(sessions[i].size());
+    }
+  }
 }
 
 }  // namespace
@@ -185,10 +199,10 @@ std::vector<EquipmentUsage> inventory_usage(db::Session& db) {
       confirmed = confirmed || r.resolved();
     }
     if (confirmed) c.canonical_name = display;
-    // A block that used two spellings of one component counts once.
-    if (is_scanned(c.kind) && group.size() > 1) c.nights = distinct_sessions(db, c.kind, c.raw_names);
     out.push_back(std::move(c));
   }
+  // A block that used two spellings of one component counts once.
+  for (const std::string_view kind : SCANNED_KINDS) count_shared_sessions(db, kind, out);
   std::vector<std::string> folded;
   std::vector<size_t> order(out.size());
   for (size_t i = 0; i < out.size(); ++i) {
