@@ -31,6 +31,10 @@ Json ResolvedSite::as_record() const {
   return record;
 }
 
+settings::AssessmentSettings ResolvedSite::thresholds_for(const settings::AssessmentSettings& settings) const {
+  return settings.for_site(sqm, threshold_broadband, threshold_narrowband);
+}
+
 double sqm_from_bortle(double bortle_class) {
   if (std::isnan(bortle_class)) return bortle_class;
   const double c = std::clamp(bortle_class, 1.0, 9.0);

@@ -17,6 +17,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/sky/settings.hpp"
 #include "util/json.hpp"
 
 namespace corvane::sites {
@@ -47,6 +48,9 @@ struct ResolvedSite {
   // The site part of every verdict: "id", "name", "lat", "lon" (5 decimals), "sqm", "timezone",
   // "source".
   Json as_record() const;
+  // The assessment settings as they apply here: absolute thresholds for this sky brightness,
+  // the site's own thresholds winning over what the settings derive.
+  settings::AssessmentSettings thresholds_for(const settings::AssessmentSettings& settings) const;
   bool operator==(const ResolvedSite&) const = default;
 };
 

@@ -79,6 +79,29 @@ TEST(SiteResolution, RecordRoundsCoordinatesToFiveDecimals) {
   EXPECT_EQ(ResolvedSite{}.as_record()["timezone"], nullptr);
 }
 
+TEST(SiteResolution, ThresholdsFollowTheSiteUnlessItHasItsOwn) {
+  const ResolvedSite plain{.name = "a", .sqm = 20.0};
+  const ResolvedSite own{.name = "b", .sqm = 21.0, .threshold_narrowband = 22.5};
+  const ResolvedSite reference{.name = "c", .sqm = settings::RELATIVE_REFERENCE_SQM};
+  const struct {
+    ResolvedSite site;
+    double broadband, narrowband;
+  } cases[] = {{plain, 19.3, 21.8}, {own, 20.3, 22.5}, {reference, 20.6, 23.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site.name);
+    const auto applied = c.site.thresholds_for(settings::DEFAULTS);
+    EXPECT_DOUBLE_EQ(applied.threshold_broadband(), c.broadband);
+    EXPECT_DOUBLE_EQ(applied.threshold_narrowband(), c.narrowband);
+  }
+  // Without relative thresholds only the site's own values change the pair.
+  settings::AssessmentFields absolute;
+  absolute.relative_thresholds = false;
+  const settings::AssessmentSettings fixed(absolute);
+  EXPECT_EQ(plain.thresholds_for(fixed), fixed);
+  EXPECT_DOUBLE_EQ(own.thresholds_for(fixed).threshold_narrowband(), 22.5);
+  EXPECT_DOUBLE_EQ(own.thresholds_for(fixed).threshold_broadband(), 20.6);
+}
+
 using Sites = test::ArchiveTest;
 
 TEST_F(Sites, SavingOverwritesEveryFieldOfTheSiteWithThatId) {
