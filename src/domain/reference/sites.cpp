@@ -103,7 +103,7 @@ std::optional<ResolvedSite> resolve_site(const db::ObservingSession& block, cons
 }
 
 std::vector<db::ObservingSite> all_sites(db::Session& db) {
-  return db::select<db::ObservingSite>(db, "ORDER BY name, id");
+  return db::select<db::ObservingSite>(db, "ORDER BY id");
 }
 
 std::vector<SiteCoverage> coverage(db::Session& db) {

@@ -100,7 +100,8 @@ std::optional<db::ObservingSite> match_site(const std::vector<db::ObservingSite>
 // matched by its header position; absent when none is found or the site has no sky brightness.
 std::optional<ResolvedSite> resolve_site(const db::ObservingSession& block, const std::vector<db::ObservingSite>& sites);
 
-// Every site, by name in code-point order.
+// Every site in the order the catalogue created them, for matching (on equal distances the
+// later site wins).
 std::vector<db::ObservingSite> all_sites(db::Session& db);
 // Distinct header positions of blocks with raw lights: unresolved first, then most lights first.
 std::vector<SiteCoverage> coverage(db::Session& db);
