@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdio>
 
 #include "util/time_text.hpp"
 
@@ -50,7 +51,11 @@ std::optional<QDateTime> local_datetime(const std::optional<std::string>& value,
 std::string clock_text(const std::optional<std::string>& value, std::string_view timezone) {
   const auto local = local_datetime(value, timezone);
   if (!local) return NO_TIME;
-  return local->toString(QStringLiteral("HH:mm")).toStdString();
+  // Digits written here, so no locale can change them.
+  const QTime time = local->time();
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
+  return text;
 }
 
 std::map<int64_t, std::string> session_end_times(db::Session& db, const std::vector<int64_t>& session_ids,

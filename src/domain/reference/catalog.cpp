@@ -296,6 +296,7 @@ std::string read_gzip_text(const fs::path& path) {
       static_cast<unsigned char>(bytes[1]) != 0x8B) {
     throw ValueError(cat(name, ": not a gzip-compressed file"));
   }
+  if (bytes.size() > MAX_TEXT_BYTES) throw ValueError(cat(name, ": too large for a catalogue file"));
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw RuntimeError(cat(name, ": cannot start decompression"));
   std::string out;

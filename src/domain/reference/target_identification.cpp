@@ -55,7 +55,7 @@ std::string SessionCandidate::summary() const {
 }
 
 double search_radius_deg(std::optional<double> focal_length_mm) {
-  if (!focal_length_mm || !(*focal_length_mm > 0) || !std::isfinite(*focal_length_mm)) return FALLBACK_RADIUS_DEG;
+  if (!focal_length_mm || !(*focal_length_mm > 0)) return FALLBACK_RADIUS_DEG;
   const double half_diagonal = std::atan(ASSUMED_SENSOR_DIAGONAL_MM / 2 / *focal_length_mm) / DEG;
   return std::clamp(half_diagonal, MIN_RADIUS_DEG, MAX_RADIUS_DEG);
 }
