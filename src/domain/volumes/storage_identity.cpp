@@ -213,19 +213,27 @@ VolumeDescription volume_info(const std::string& root) {
   return volume_info(root, *facts);
 }
 
-std::string existing_ancestor(const std::string& path, VolumeFacts& facts) {
+namespace {
+
+// The nearest existing ancestor with its status.
+std::pair<std::string, platform::FileStatus> ancestor_status(const std::string& path, VolumeFacts& facts) {
   const System system = facts.system();
   std::string current = facts.resolve(path);
   while (true) {
     try {
-      facts.status(current);
-      return current;
+      return {current, facts.status(current)};
     } catch (const FileNotFoundError&) {
       const std::string up = native_paths::parent(current, system);
       if (native_paths::same(up, current, system)) throw;
       current = up;
     }
   }
+}
+
+}  // namespace
+
+std::string existing_ancestor(const std::string& path, VolumeFacts& facts) {
+  return ancestor_status(path, facts).first;
 }
 
 std::string mounted_root_of(const std::string& resolved_path, uint64_t device, VolumeFacts& facts) {
@@ -236,8 +244,8 @@ std::string mounted_root_of(const std::string& resolved_path, uint64_t device, V
 }
 
 std::string mounted_root(const std::string& path, VolumeFacts& facts) {
-  const std::string ancestor = existing_ancestor(path, facts);
-  return mounted_root_of(ancestor, facts.status(ancestor).device, facts);
+  const auto [ancestor, status] = ancestor_status(path, facts);
+  return mounted_root_of(ancestor, status.device, facts);
 }
 
 bool same_filesystem(const std::string& source, const std::string& target, VolumeFacts& facts) {
@@ -246,8 +254,7 @@ bool same_filesystem(const std::string& source, const std::string& target, Volum
   try {
     const std::string from = facts.resolve(source);
     const auto a = facts.status(from);
-    const std::string to = existing_ancestor(target, facts);
-    const auto b = facts.status(to);
+    const auto [to, b] = ancestor_status(target, facts);
     if (a.device == 0 || a.device != b.device) return false;
     return native_paths::same(mounted_root_of(from, a.device, facts), mounted_root_of(to, b.device, facts),
                               facts.system());

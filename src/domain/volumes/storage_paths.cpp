@@ -265,8 +265,9 @@ std::optional<std::string> path_on_volume(std::string_view mount_root, std::stri
   if (stored.empty()) return std::string(mount_root);
   if (native_paths::is_separator(stored.front(), system)) return std::nullopt;
   if (windows(system) && !native_paths::drive(stored, system).empty()) return std::nullopt;
+  const std::string canonical = canonical_relative_path(stored, false, system);
   std::vector<std::string_view> kept;
-  for (const std::string_view segment : segments(canonical_relative_path(stored, false, system))) {
+  for (const std::string_view segment : segments(canonical)) {
     // A colon would name another drive or a stream of the file on Windows.
     if (windows(system) && segment.find(':') != std::string_view::npos) return std::nullopt;
     if (segment == "..") {
