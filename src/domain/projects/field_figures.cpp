@@ -18,11 +18,12 @@ namespace {
 // Arcseconds per radian divided by the µm-per-mm factor: the plate scale of 1 µm at 1 mm.
 constexpr double PLATE_SCALE = 206.265;
 
-// Every keyword the position angle can read; headers are filtered to these by SQLite instead of
-// being parsed whole.
+// Every keyword the position angle can read, the axis units last; SQLite picks these out of the
+// stored headers instead of their being parsed whole.
 constexpr std::array<std::string_view, 13> ANGLE_KEYWORDS{"CD1_1",  "CD1_2",  "CD2_1",  "CD2_2",  "CDELT1",
                                                           "CDELT2", "PC1_2",  "PC2_2",  "CROTA2", "OBJCTROT",
                                                           "SWCREATE", "CUNIT1", "CUNIT2"};
+constexpr size_t FIRST_UNIT = 11;
 
 using plate_solution::wrap_360;
 
@@ -57,48 +58,40 @@ Value preferred(const Value& header, const std::optional<SetupOptics>& setup, st
   return setup_value(setup_value_of);
 }
 
-fits_header::Value card_value(const db::Row& row, size_t type_column, size_t atom_column) {
-  const std::string type = row.text(type_column);
-  if (type == "true") return true;
-  if (type == "false") return false;
-  if (type == "integer") return row.integer(atom_column);
-  if (type == "real") return row.real(atom_column);
-  if (type == "text") return row.text(atom_column);
-  return std::monostate{};
-}
-
 std::vector<HeaderAngle> header_angles(db::Session& db, const query::Sql& lights) {
-  query::Sql sql(
-      "SELECT f.id, f.session_id, j.key, j.type, j.atom FROM frame AS f,"
-      " json_each(CASE WHEN json_valid(f.raw_header) THEN f.raw_header END) AS j WHERE ");
-  sql += lights;
-  sql.text += " AND j.key IN (";
-  for (size_t i = 0; i < ANGLE_KEYWORDS.size(); ++i) {
-    sql.text += i ? ", ?" : "?";
-    sql.params.emplace_back(std::string(ANGLE_KEYWORDS[i]));
+  // One parse per header, shared by the three functions through SQLite's parse cache; a header
+  // that is not valid JSON states no angle instead of failing the statement.
+  const std::string header = "CASE WHEN json_valid(f.raw_header) THEN f.raw_header END";
+  query::Sql sql("SELECT f.id, f.session_id, json_extract(" + header);
+  for (const auto keyword : ANGLE_KEYWORDS) {
+    sql.text += ", ?";
+    sql.params.emplace_back("$." + std::string(keyword));
   }
-  sql.text += ") ORDER BY f.id, j.id";
+  // An absent unit means degrees, a stored null no unit at all: only the type tells them apart.
+  sql.text += "), json_type(" + header + ", '$.CUNIT1'), json_type(" + header + ", '$.CUNIT2') FROM frame AS f WHERE ";
+  // No ORDER BY: it would tempt the planner into walking every light of the archive in id order
+  // instead of the project's own lights; they are put in order afterwards.
+  sql += lights;
 
-  std::vector<HeaderAngle> out;
-  std::optional<int64_t> frame, session;
-  std::vector<fits_header::Card> cards;
-  const auto finish = [&] {
-    if (!frame) return;
-    if (auto angle = sky_offsets::position_angle(fits_header::Header(std::move(cards)))) {
-      out.push_back({session, angle->degrees, std::move(angle->family)});
-    }
-    cards.clear();
-  };
+  std::vector<std::pair<int64_t, HeaderAngle>> found;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    const int64_t id = row.integer(0);
-    if (frame != id) {
-      finish();
-      frame = id;
-      session = row.opt_integer(1);
+    const auto values = row.opt_json(2);
+    if (!values || !values->is_array() || values->size() != ANGLE_KEYWORDS.size()) return;
+    std::vector<fits_header::Card> cards;
+    for (size_t i = 0; i < ANGLE_KEYWORDS.size(); ++i) {
+      const Json& value = (*values)[i];
+      const bool stored_null = i >= FIRST_UNIT && row.opt_text(3 + i - FIRST_UNIT) == "null";
+      if (value.is_null() && !stored_null) continue;  // absent
+      cards.push_back({std::string(ANGLE_KEYWORDS[i]), fits_header::from_json_value(value)});
     }
-    cards.push_back({row.text(2), card_value(row, 3, 4)});
+    if (auto angle = sky_offsets::position_angle(fits_header::Header(std::move(cards)))) {
+      found.push_back({row.integer(0), {row.opt_integer(1), angle->degrees, std::move(angle->family)}});
+    }
   });
-  finish();
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<HeaderAngle> out;
+  out.reserve(found.size());
+  for (auto& [id, angle] : found) out.push_back(std::move(angle));
   return out;
 }
 

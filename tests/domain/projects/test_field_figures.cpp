@@ -179,13 +179,16 @@ TEST_F(FieldFigures, HeadersThatCannotBeReadStateNoAngle) {
   lights(n, {.header = Json::array({1, 2})});
   lights(n, {.header = Json("CROTA2")});
   lights(n, {.header = Json{{"OBJCTROT", true}}});  // a logical is no number
+  Json unitless = solved(50);
+  unitless["CUNIT1"] = nullptr;  // a stored null unit is no angle unit; an absent one means degrees
+  lights(n, {.header = unitless});
   frame({.session_id = n, .project_id = project_id, .frame_type = "light"});
   db().exec("UPDATE frame SET raw_header = '{\"OBJCTROT\": 12' WHERE raw_header IS NULL");
   lights(n, {.header = Json{{"OBJCTROT", "12.5"}}});  // numeric text is read
   const auto r = read().rotation;
   EXPECT_NEAR(*r.value, 12.5, 1e-12);
   EXPECT_EQ(r.frames, 1);
-  EXPECT_EQ(r.of_frames, 5);
+  EXPECT_EQ(r.of_frames, 6);
 }
 
 TEST_F(FieldFigures, ManualRotationIsSkyKnownAndReduced) {
