@@ -62,9 +62,17 @@ std::map<std::string, int64_t> count_tables(Connection& c) {
   return out;
 }
 
-SnapshotCheck check_snapshot(const Snapshot& s, const std::map<std::string, int64_t>& open) {
+// With `self_written` false, a self-written table the copy has is left out of the comparison;
+// one the copy lacks still counts as missing.
+SnapshotCheck check_snapshot(const Snapshot& s, std::map<std::string, int64_t> open, bool self_written = true) {
   try {
-    return compare_counts(open, snapshot_counts(s.path));
+    auto copy = snapshot_counts(s.path);
+    if (!self_written) {
+      for (const char* table : SELF_WRITTEN_TABLES) {
+        if (copy.erase(table)) open.erase(table);
+      }
+    }
+    return compare_counts(open, copy);
   } catch (const std::exception& e) {
     SnapshotCheck c;
     c.error = message_of(e);
@@ -216,9 +224,13 @@ void validate_database(const fs::path& path) {
 }
 
 bool due(const std::string& kind, double interval_days, Engine* source) {
-  std::vector<Snapshot> list = source ? inspect_snapshots(*source, kind) : snapshots(kind);
-  if (source) {
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Snapshot& s) { return !s.check || s.check->suspicious(); }),
+  std::vector<Snapshot> list = snapshots(kind);
+  if (source && !list.empty()) {
+    // Every start writes a task row before it gets here; counting those would make a copy due
+    // at each start and shrink the kept copies to the last few starts.
+    const auto open = source_counts(*source);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Snapshot& s) { return check_snapshot(s, open, false).suspicious(); }),
                list.end());
   }
   if (list.empty()) return true;

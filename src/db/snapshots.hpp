@@ -25,6 +25,9 @@ inline constexpr const char* RECOVERY = "recovery";
 inline constexpr const char* PREPARED = "prepared";
 inline constexpr int KEEP = 5;
 inline constexpr double INTERVAL_DAYS = 7.0;
+// Tables the program writes by itself at every start (the task runtime's own bookkeeping).
+// Their growth alone does not make a copy due; the checks of a copy still count them.
+inline constexpr const char* SELF_WRITTEN_TABLES[] = {"task_summary"};
 
 // How a stored copy compares with the catalogue open now.
 struct SnapshotCheck {
@@ -70,7 +73,8 @@ std::vector<Snapshot> inspect_snapshots(Engine& engine, const std::optional<std:
 void validate_database(const fs::path& path);
 
 // Is a copy of `kind` due (none sound left, or the newest sound one at least `interval_days`
-// old)? With an engine, copies whose check is suspicious do not count.
+// old)? With an engine, copies that compare as suspicious do not count, rows added to the
+// self-written tables since they were taken left out of that comparison.
 bool due(const std::string& kind = ROUTINE, double interval_days = INTERVAL_DAYS, Engine* source = nullptr);
 // Takes a verified copy ("routine" or "migration") of the engine's catalogue.
 Snapshot take(Engine& engine, const std::string& kind = ROUTINE);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/catalogue_fixture.hpp"
 #include "db/fault_points.hpp"
 #include "db/snapshots.hpp"
@@ -123,6 +125,55 @@ TEST_F(Snapshots, DueAfterSevenDaysOrWhenATableGrew) {
   const auto taken = snapshots::take_if_due(*engine);
   ASSERT_TRUE(taken);
   EXPECT_FALSE(snapshots::take_if_due(*engine));
+}
+
+TEST_F(Snapshots, TaskRowsTheProgramWritesItselfDoNotMakeACopyDueThoughTheCheckCountsThem) {
+  // A copy of a catalogue without data: a task row alone must neither count as growth nor
+  // turn the copy into an "empty" one.
+  at("2026-03-01T00:00:00");
+  snapshots::take(*engine);
+  int task = 0;
+  const auto task_row = [&task] {
+    session_scope([&task](Session& s) {
+      s.exec("INSERT INTO task_summary (id, owner, state, revision, created_at, payload) "
+             "VALUES (?, 'owner', 'succeeded', 1, '2026-03-01T00:00:00+00:00', '{}')",
+             {"task-" + std::to_string(++task)});
+    });
+  };
+  const auto setting = [] {
+    session_scope([](Session& s) { s.exec("INSERT INTO app_setting (key, value) VALUES ('grown', NULL)"); });
+  };
+  const struct {
+    const char* grown;
+    std::function<void()> grow;
+    bool due;
+  } cases[] = {
+      {"one task row", task_row, false},
+      {"two more task rows", [&] { task_row(), task_row(); }, false},
+      {"a setting", setting, true},
+      {"a task row after a fresh copy", task_row, false},
+      {"a frame", [this] { add_frames(1); }, true},
+  };
+  int64_t minutes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grown);
+    c.grow();
+    const int64_t now = parse_iso("2026-03-01T00:00:00")->epoch_us + ++minutes * 60000000;
+    clock::set_source([now] { return now; });
+    EXPECT_EQ(snapshots::due("routine", 7, engine.get()), c.due);
+    if (c.due) {
+      ASSERT_TRUE(snapshots::take_if_due(*engine));
+    }
+  }
+  EXPECT_EQ(snapshots::snapshots(std::string("routine")).size(), 3u);
+
+  // The copy's own check still counts every table.
+  task_row();
+  const auto newest = snapshots::inspect_snapshots(*engine, std::string("routine")).at(0);
+  ASSERT_TRUE(newest.check);
+  EXPECT_EQ(newest.check->missing_rows, 1);
+  EXPECT_TRUE(newest.check->suspicious());
+  EXPECT_FALSE(snapshots::due("routine", 7, engine.get()));
 }
 
 TEST_F(Snapshots, PruneKeepsFiveOfEachKindAndNeverTouchesRecoveryCopies) {

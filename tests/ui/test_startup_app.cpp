@@ -232,7 +232,9 @@ TEST_F(WeeklyCopy, TakenAsAStartupTaskWhenDueAndNotAgainUntilTheCatalogueGrows) 
   EXPECT_EQ(runtime->registry().at(id).state, tasks::State::SUCCEEDED);
   EXPECT_EQ(db::snapshots::snapshots(std::string(db::snapshots::ROUTINE)).size(), 1u);
 
-  // Not due again while nothing grew; due again after a table grew.
+  // Not due again while nothing but the task rows grew (in a later second, so that a copy of
+  // the same name cannot hide a due one); due again after a table grew.
+  *now += 60000000;
   const std::string again = app::weekly(*runtime, engine);
   ASSERT_TRUE(finished(again));
   EXPECT_EQ(db::snapshots::snapshots(std::string(db::snapshots::ROUTINE)).size(), 1u);

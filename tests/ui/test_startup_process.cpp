@@ -80,9 +80,13 @@ TEST_F(Program, FirstStartRunsInOrderOffersTheTourTakesTheRoutineCopyAndEndsInOr
   EXPECT_TRUE(stored.value("guide/introShown").toBool());
   EXPECT_NO_THROW(db::create_db_engine(catalogue())->dispose());
 
-  // A second start does not offer the tour again.
+  // A second start does not offer the tour again, and its own task row does not make another
+  // routine copy due: none is taken and none is even tried (a try within the same second as
+  // the first copy would fail on the name and be logged).
   EXPECT_EQ(run(QString()), 0);
   EXPECT_NE(log().find("start-up: getting-started tour not offered"), std::string::npos);
+  EXPECT_EQ(db::snapshots::snapshots(std::string(db::snapshots::ROUTINE)).size(), 1u);
+  EXPECT_EQ(log().find("could not take the due database copy"), std::string::npos);
 }
 
 TEST_F(Program, CatalogueOwnedElsewhereOrHardLinkedEndsWithCatalogueInUse) {

@@ -3,8 +3,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <atomic>
+
 #include "app/lifecycle.hpp"
+#include "app/weekly.hpp"
 #include "db/catalogue_fixture.hpp"
+#include "db/snapshots.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "platform/settings.hpp"
@@ -140,4 +144,67 @@ TEST_F(WithWindow, ClosingWhileABackupRunsAsksAndKeepRunningRefusesTheClose) {
   EXPECT_TRUE(window.shutting_down());
   EXPECT_TRUE(runtime->closed());
   EXPECT_TRUE(platform::settings_store()->contains("window/geometry"));
+}
+
+// Whole starts in this process, in the application's order: window shown, runtime bound, the
+// copy task submitted, the first-show work, then the orderly end releasing the catalogue.
+class RepeatedStarts : public WithWindow {
+ protected:
+  void SetUp() override {
+    WithWindow::SetUp();
+    // The application's own workspaces, as the program builds its window.
+    workspaces = ui::window::application_workspaces();
+    ui::guide::register_tours(workspaces);
+    clock::set_source([this] { return now->load(); });
+    release();
+  }
+  void release() {
+    engine.reset();
+    db::reset();
+  }
+  void start() {
+    engine = db::init();
+    {
+      MainWindow window(workspaces);
+      bool first_show_done = false;
+      window.add_first_show_step([&] { first_show_done = true; });
+      window.show();
+      window.offer_guide_on_first_start();
+      task_controller::TaskController* runtime = task_controller::application_tasks(engine);
+      window.bind_tasks(runtime);
+      const std::string id = app::weekly(*runtime, engine);
+      ASSERT_TRUE(test::wait_until([&] {
+        const auto* task = runtime->registry().find(id);
+        return first_show_done && task && tasks::is_terminal(task->state);
+      }));
+      EXPECT_EQ(runtime->registry().at(id).state, tasks::State::SUCCEEDED);
+      runtime->shutdown();
+      window.shutdown();
+      app::drain_runtime(*runtime, &window);
+    }
+    release();
+    *now += 60000000;  // the next start a minute later
+  }
+  static size_t routine_copies() { return db::snapshots::snapshots(std::string(db::snapshots::ROUTINE)).size(); }
+  std::shared_ptr<std::atomic<int64_t>> now = std::make_shared<std::atomic<int64_t>>(1767225600000000);  // 2026-01-01
+};
+
+TEST_F(RepeatedStarts, OneRoutineCopyUntilTheArchiveGrowsOrAWeekHasPassed) {
+  for (int i = 0; i < 4; ++i) start();
+  EXPECT_EQ(routine_copies(), 1u);
+  EXPECT_FALSE(logged("could not take the due database copy"));
+
+  engine = db::init();
+  add_frames(1);
+  EXPECT_EQ(count("task_summary"), 4);  // every start left its task row
+  release();
+  start();
+  EXPECT_EQ(routine_copies(), 2u);
+  start();  // with data in the catalogue, nothing else grows by itself either
+  EXPECT_EQ(routine_copies(), 2u);
+
+  *now = db::snapshots::snapshots(std::string(db::snapshots::ROUTINE)).at(0).taken_at_us + 8 * 86400LL * 1000000;
+  start();
+  EXPECT_EQ(routine_copies(), 3u);
+  EXPECT_FALSE(logged("could not take the due database copy"));
 }

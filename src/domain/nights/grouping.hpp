@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "domain/headers/fits_reader.hpp"
+#include "domain/reference/filters.hpp"
 
 namespace corvane::grouping {
 
@@ -25,7 +26,7 @@ inline constexpr int NIGHT_ROLLOVER_HOURS = 12;
 inline constexpr double FOCAL_LENGTH_TOLERANCE = 0.02;
 
 // A stated filter applies to these; the filter separates their capture blocks.
-inline constexpr std::array<std::string_view, 3> FILTERED_FRAME_TYPES{"flat", "light", "dark_flat"};
+using filters::FILTERED_FRAME_TYPES;
 // These take the project of their night's lights and never create or name one.
 inline constexpr std::array<std::string_view, 2> SESSION_BOUND_FRAME_TYPES{"flat", "dark_flat"};
 // The shared calibration pool: never carries a project; the filter is not part of its key.
