@@ -4,10 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
+#include "db/records.hpp"
+#include "domain/nights/merge_redirect.hpp"
+#include "domain/reference/equipment.hpp"
+#include "domain/reference/target_names.hpp"
 #include "domain/sky/night.hpp"
+#include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -278,6 +285,195 @@ std::vector<SessionGroup> group_into_sessions(std::span<const FrameRecord> recor
     groups[slot->second].frames.push_back(r);
   }
   return groups;
+}
+
+// ---- Attachment ----------------------------------------------------------------------------
+
+namespace {
+
+// The project a group is filed under, found or created with its alias; none for groups without
+// a target and groups of only flats and dark flats.
+std::optional<int64_t> group_project(db::Session& db, const SessionGroup& group, AttachResult& result) {
+  if (!target_names::is_target(group.object)) return std::nullopt;
+  if (std::all_of(group.frames.begin(), group.frames.end(),
+                  [](const FrameRecord& f) { return is_session_bound_type(f.frame_type); }))
+    return std::nullopt;
+  const std::string& raw = *group.object;
+  const auto alias = db.query_one(
+      "SELECT a.id, a.project_id, p.id FROM object_alias AS a LEFT JOIN project AS p ON p.id = a.project_id "
+      "WHERE a.raw_object = ?",
+      {raw});
+  // An alias keeps its project even where normalisation would now give another name.
+  if (alias && !alias->is_null(2)) return alias->integer(1);
+
+  const std::string name = target_names::normalise_target_name(raw);
+  int64_t project = 0;
+  if (const auto found = db.query_one("SELECT id FROM project WHERE name = ? ORDER BY id LIMIT 1", {name})) {
+    project = found->integer(0);
+  } else {
+    db::Project created{.name = name};
+    db::insert(db, created);
+    project = created.id;
+    ++result.projects_created;
+  }
+  if (alias) {
+    // An alias left pointing at a project that is gone is pointed at the live one: a second
+    // alias for the same text would be refused.
+    db.exec("UPDATE object_alias SET project_id = ? WHERE id = ?", {project, alias->integer(0)});
+  } else {
+    db::ObjectAlias added{.raw_object = raw, .project_id = project};
+    db::insert(db, added);
+  }
+  return project;
+}
+
+// The stored session with the group's key: the nearest focal length within the tolerance (an
+// unusable one only when identical), then the lowest id. The header filter is compared, never a
+// stated one, and the stored focal length is never moved.
+std::optional<int64_t> stored_session(db::Session& db, const SessionGroup& group, std::optional<int64_t> project) {
+  const query::Sql condition = query::all_of({key_text_equals("session_date", group.night),
+                                               key_text_equals("instrument", group.instrument),
+                                               key_text_equals("telescope", group.telescope),
+                                               key_text_equals("filter_name", group.filter_name),
+                                               key_project_equals("project_id", project)});
+  std::optional<int64_t> best;
+  double best_distance = 0.0;
+  db.each("SELECT id, focal_length_mm FROM session WHERE " + condition.text + " ORDER BY id", condition.params,
+          [&](const db::Row& r) {
+            const std::optional<double> stored = r.opt_real(1);
+            if (!same_focal_length(stored, group.focal_length_mm)) return;
+            const double distance = stored && group.focal_length_mm ? std::abs(*stored - *group.focal_length_mm) : 0.0;
+            if (!best || distance < best_distance) {
+              best = r.integer(0);
+              best_distance = distance;
+            }
+          });
+  return best;
+}
+
+struct Placement {
+  int64_t session_id = 0;
+  std::optional<int64_t> project_id;  // the session's project where the group has one
+  std::optional<std::string> filter_override;
+};
+
+SessionKey night_key(const SessionGroup& g) {
+  return {.night = key_text(g.night),
+          .instrument = key_text(g.instrument),
+          .telescope = key_text(g.telescope),
+          .focal_length_mm = g.focal_length_mm,
+          .filter = key_text(g.filter_name)};
+}
+
+}  // namespace
+
+namespace {
+// Column names come from the program's own code; query::column refuses anything else.
+std::string key_column(std::string_view column) { return query::column("t", column).substr(2); }
+}  // namespace
+
+query::Sql key_text_equals(std::string_view column, const std::optional<std::string>& value) {
+  const std::string name = key_column(column);
+  if (value && !value->empty()) return query::Sql(name + " = ?", {*value});
+  return query::Sql("(" + name + " IS NULL OR " + name + " = '')");
+}
+
+query::Sql key_project_equals(std::string_view column, std::optional<int64_t> project_id) {
+  const std::string name = key_column(column);
+  if (project_id) return query::Sql(name + " = ?", {*project_id});
+  return query::Sql(name + " IS NULL");
+}
+
+AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups) {
+  AttachResult result;
+  std::optional<equipment::Aliases> aliases;  // read once, on the first session without a setup
+  std::vector<Placement> placements;
+  placements.reserve(groups.size());
+
+  for (const SessionGroup& group : groups) {
+    const std::optional<int64_t> project = group_project(db, group, result);
+    std::optional<int64_t> session = stored_session(db, group, project);
+    if (!session)
+      session = merge_redirect::matching_target(db, {.night = group.night,
+                                                     .project_id = project,
+                                                     .instrument = group.instrument,
+                                                     .telescope = group.telescope,
+                                                     .focal_length_mm = group.focal_length_mm,
+                                                     .filter_name = group.filter_name,
+                                                     .raw_object = group.object});
+    if (!session) {
+      db::ObservingSession created{.project_id = project,
+                                   .session_date = group.night,
+                                   .instrument = group.instrument,
+                                   .telescope = group.telescope,
+                                   .focal_length_mm = group.focal_length_mm,
+                                   .filter_name = group.filter_name,
+                                   .site_lat = group.site_lat,
+                                   .site_lon = group.site_lon,
+                                   .site_elev_m = group.site_elev_m};
+      db::insert(db, created);
+      session = created.id;
+      ++result.sessions_created;
+    }
+    const auto row = db.query_one("SELECT project_id, setup_id, filter_override FROM session WHERE id = ?", {*session});
+    if (!row) throw RuntimeError(cat("capture block ", *session, " vanished while frames were filed into it"));
+    if (row->is_null(1)) {
+      if (!aliases) aliases = equipment::canonical_names(db);
+      if (const auto setup = equipment::matching_setup_id(db, *aliases, group.instrument, group.telescope))
+        db.exec("UPDATE session SET setup_id = ? WHERE id = ?", {*setup, *session});
+    }
+    placements.push_back({*session, project ? row->opt_integer(0) : std::nullopt, row->opt_text(2)});
+  }
+
+  // Flats and dark flats follow the lights of their night, rig and filter when exactly one
+  // project has such lights.
+  std::unordered_map<SessionKey, std::set<int64_t>, SessionKeyHash> night_projects;
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (placements[i].project_id) night_projects[night_key(groups[i])].insert(*placements[i].project_id);
+
+  using Target = std::tuple<int64_t, std::optional<int64_t>, std::optional<std::string>>;
+  std::map<Target, std::vector<int64_t>> moves;  // (session, project, stated filter) → frame ids
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Placement& placed = placements[i];
+    std::optional<int64_t> fallback;
+    if (const auto found = night_projects.find(night_key(groups[i]));
+        found != night_projects.end() && found->second.size() == 1)
+      fallback = *found->second.begin();
+    for (const FrameRecord& frame : groups[i].frames) {
+      if (frame.frame_id == 0) continue;
+      std::optional<int64_t> project;
+      if (is_pool_type(frame.frame_type))
+        project = std::nullopt;
+      else if (is_session_bound_type(frame.frame_type))
+        project = placed.project_id ? placed.project_id : fallback;
+      else
+        project = placed.project_id;
+      std::optional<std::string> filter;
+      if (placed.filter_override && is_filtered_type(frame.frame_type)) filter = placed.filter_override;
+      moves[{placed.session_id, project, filter}].push_back(frame.frame_id);
+    }
+  }
+  constexpr size_t CHUNK = 500;
+  for (const auto& [target, ids] : moves) {
+    const auto& [session, project, filter] = target;
+    for (size_t at = 0; at < ids.size(); at += CHUNK) {
+      const size_t n = std::min(CHUNK, ids.size() - at);
+      db::Params params{session, db::to_value(project)};
+      std::string sql = "UPDATE frame SET session_id = ?, project_id = ?";
+      if (filter) {
+        sql += ", filter = ?";
+        params.emplace_back(*filter);
+      }
+      sql += " WHERE id IN (";
+      for (size_t k = 0; k < n; ++k) {
+        sql += k ? ", ?" : "?";
+        params.emplace_back(ids[at + k]);
+      }
+      sql += ")";
+      db.exec(sql, params);
+    }
+  }
+  return result;
 }
 
 }  // namespace corvane::grouping

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/session.hpp"
+#include "domain/archive/query.hpp"
 #include "domain/headers/fits_reader.hpp"
 #include "domain/reference/filters.hpp"
 
@@ -128,5 +130,30 @@ struct SessionGroup {
 // Groups in the order their keys first appear; bands are computed once over the whole batch.
 // Empty and absent texts are one value; unusable focal lengths are compared exactly.
 std::vector<SessionGroup> group_into_sessions(std::span<const FrameRecord> records);
+
+// ---- Attachment ----------------------------------------------------------------------------
+
+// How a stored block's key text is compared: an empty value matches only an empty column,
+// whether it holds NULL or empty text. The column name comes from the program's own code.
+query::Sql key_text_equals(std::string_view column, const std::optional<std::string>& value);
+// The project part of a key: equal id, or NULL for none.
+query::Sql key_project_equals(std::string_view column, std::optional<int64_t> project_id);
+
+// What attaching a scan batch created, for the scan's result.
+struct AttachResult {
+  int64_t sessions_created = 0;
+  int64_t projects_created = 0;
+  bool operator==(const AttachResult&) const = default;
+};
+
+// Files the groups of one scan batch (frame rows already written, `frame_id` set) under
+// existing or new `session`, `project` and `object_alias` rows: a group with a target and a
+// frame that is not a flat or dark flat finds its project through the raw OBJECT's alias, else
+// the project of its normalised name, else a new one; the session is found by key (focal length
+// within 2 %, nearest, then lowest id), else through the merge redirect, else created, and given
+// a matching setup while it has none. Frames then get their session, their project (none for
+// darks and bias; flats take their night's one project of lights) and a stated filter. One
+// alias and one session lookup per group; frames are updated in bulk by id.
+AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups);
 
 }  // namespace corvane::grouping

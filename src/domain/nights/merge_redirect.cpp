@@ -7,47 +7,23 @@
 
 namespace corvane::merge_redirect {
 
-namespace {
-
-// An empty value matches only an empty column, whether stored as NULL or as empty text.
-void text_equals(std::string& sql, db::Params& params, std::string_view column,
-                 const std::optional<std::string>& value) {
-  if (!sql.empty()) sql += " AND ";
-  if (value && !value->empty()) {
-    sql += std::string(column) + " = ?";
-    params.emplace_back(*value);
-  } else {
-    sql += "(" + std::string(column) + " IS NULL OR " + std::string(column) + " = '')";
-  }
-}
-
-}  // namespace
-
 std::optional<int64_t> matching_target(db::Session& db, const BlockKey& key) {
   const bool with_object = key.raw_object && !key.raw_object->empty();
 
-  std::string condition;
-  db::Params params;
-  text_equals(condition, params, "session_date", key.night);
-  text_equals(condition, params, "instrument", key.instrument);
-  text_equals(condition, params, "telescope", key.telescope);
-  text_equals(condition, params, "filter_name", key.filter_name);
-  const std::string block_condition = condition;
-  const db::Params block_params = params;
-  if (!with_object) {
-    if (key.project_id) {
-      condition += " AND project_id = ?";
-      params.emplace_back(*key.project_id);
-    } else {
-      condition += " AND project_id IS NULL";
-    }
-  }
+  const query::Sql block_condition = query::all_of({grouping::key_text_equals("session_date", key.night),
+                                                     grouping::key_text_equals("instrument", key.instrument),
+                                                     grouping::key_text_equals("telescope", key.telescope),
+                                                     grouping::key_text_equals("filter_name", key.filter_name)});
+  // With a raw text the project may differ: a route decides then.
+  const query::Sql condition =
+      with_object ? block_condition
+                  : query::all_of({block_condition, grouping::key_project_equals("project_id", key.project_id)});
 
   // The project the raw text leads to now; a route must pair exactly it with the text.
   const Json incoming = with_object ? merge_provenance::project_stamp(db, key.project_id) : Json();
 
   std::set<int64_t> matched;
-  for (const db::SessionMerge& row : merge_provenance::load_session_merges(db, condition, params)) {
+  for (const db::SessionMerge& row : merge_provenance::load_session_merges(db, condition.text, condition.params)) {
     if (!grouping::same_focal_length(row.focal_length_mm, key.focal_length_mm)) continue;
     const auto target = db.query_one("SELECT project_id FROM session WHERE id = ?", {row.target_session_id});
     if (!target) continue;
@@ -61,9 +37,9 @@ std::optional<int64_t> matching_target(db::Session& db, const BlockKey& key) {
 
   // A block a project move took elsewhere while the alias of its frames stayed behind.
   if (incoming.is_object()) {
-    db.each("SELECT id, focal_length_mm, routing_context FROM session WHERE " + block_condition +
+    db.each("SELECT id, focal_length_mm, routing_context FROM session WHERE " + block_condition.text +
                 " AND routing_context IS NOT NULL ORDER BY id",
-            block_params, [&](const db::Row& r) {
+            block_condition.params, [&](const db::Row& r) {
               if (!grouping::same_focal_length(r.opt_real(1), key.focal_length_mm)) return;
               Json evidence;
               try {
