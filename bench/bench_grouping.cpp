@@ -1,16 +1,26 @@
 // The scan's grouping step over a generated archive of 100,000 frames: dark flats told from
-// darks over the batch, then the frames cut into capture blocks (target, night, rig, filter).
-// Target: under one second for the whole batch.
+// darks over the batch, then the frames cut into capture blocks (target, night, rig, filter),
+// and, on a catalogue holding the batch's frame rows, the same followed by attaching the blocks
+// to sessions, projects and aliases. Target: under one second for the whole batch.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "db/engine.hpp"
+#include "db/records.hpp"
+#include "db/session.hpp"
 #include "domain/nights/grouping.hpp"
+#include "platform/paths.hpp"
 
+using namespace corvane;
 using namespace corvane::grouping;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,5 +90,72 @@ static void BM_GroupingStep(benchmark::State& state) {
   state.counters["dark_flats"] = static_cast<double>(dark_flats);
 }
 BENCHMARK(BM_GroupingStep)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A catalogue holding the frame rows of the batch, as the scan has written them before it
+// attaches; built once per process.
+class Catalogue {
+ public:
+  explicit Catalogue(std::vector<FrameRecord>& batch) {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("corvane-bench-grouping-" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    paths::set_data_dir(dir_);
+    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
+    db::session_scope(engine_, [&](db::Session& s) {
+      db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
+      db::insert(s, volume);
+      for (FrameRecord& r : batch) {
+        db::Frame f{.storage_location_id = volume.id,
+                    .relative_path = "lights/" + std::to_string(r.frame_id) + ".fits",
+                    .captured_at = r.captured_at,
+                    .frame_type = r.frame_type,
+                    .exposure_seconds = r.exposure_seconds,
+                    .filter = r.filter,
+                    .instrument = r.instrument,
+                    .telescope = r.telescope,
+                    .focal_length_mm = r.focal_length_mm,
+                    .object = r.object};
+        db::insert(s, f);
+        r.frame_id = f.id;
+      }
+    });
+  }
+  ~Catalogue() {
+    engine_->dispose();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+
+ private:
+  fs::path dir_;
+  std::shared_ptr<db::Engine> engine_;
+};
+
+}  // namespace
+
+// First sight of the batch: every session, project and alias is created. Each round is rolled
+// back afterwards (outside the timing), so every round starts from the same catalogue.
+static void BM_GroupAndAttach(benchmark::State& state) {
+  std::vector<FrameRecord> archive = generated_archive(static_cast<int>(state.range(0)));
+  const Catalogue catalogue(archive);
+  db::Session session(catalogue.engine());
+  AttachResult result;
+  for (auto _ : state) {
+    const std::string mark = session.begin_savepoint();
+    std::vector<FrameRecord> batch = archive;
+    reclassify_dark_flats(std::span<FrameRecord>(batch));
+    result = attach(session, group_into_sessions(batch));
+    state.PauseTiming();
+    session.rollback_to_savepoint(mark);
+    state.ResumeTiming();
+  }
+  session.rollback();
+  state.counters["sessions"] = static_cast<double>(result.sessions_created);
+  state.counters["projects"] = static_cast<double>(result.projects_created);
+}
+BENCHMARK(BM_GroupAndAttach)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -41,9 +41,11 @@ std::optional<int64_t> matching_target(db::Session& db, const BlockKey& key) {
                 " AND routing_context IS NOT NULL ORDER BY id",
             block_condition.params, [&](const db::Row& r) {
               if (!grouping::same_focal_length(r.opt_real(1), key.focal_length_mm)) return;
+              const auto* text = std::get_if<std::string>(&r[2]);
+              if (!text) return;
               Json evidence;
               try {
-                evidence = parse_json(r.text(2));
+                evidence = parse_json(*text);
               } catch (const std::exception&) {
                 return;  // unreadable evidence proves nothing
               }
