@@ -21,6 +21,7 @@
 #include "db/migrations.hpp"
 #include "db/sqlite.hpp"
 #include "domain/headers/fits_reader.hpp"
+#include "domain/reference/catalog.hpp"
 #include "domain/headers/fits_writer.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/build_info.hpp"
@@ -69,6 +70,21 @@ std::string offset_text(int seconds) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%s%d:%02d:%02d", negative ? "-" : "", s / 3600, (s / 60) % 60, s % 60);
   return buffer;
+}
+
+// Lines of a data file that are not comments, less the header line: what the loader reads as
+// records. Line ends as text files may have them (LF, CRLF, CR); a last line end starts no line.
+long long data_rows(std::string_view text) {
+  long long lines = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end == at || text[at] != '#') ++lines;
+    at = end;
+    if (at < text.size()) at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+  }
+  return lines - 1;
 }
 
 std::string whole(double value) { return cat(static_cast<long long>(round_half_even(value))); }
@@ -177,11 +193,47 @@ Result check_translations() {
 
 // 4 -------------------------------------------------------------------------------------------
 
-Result check_catalog_file() { throw RuntimeError("the deep-sky catalogue is not part of this build yet"); }
+Result check_catalog_file() {
+  Lines out;
+  const fs::path folder = catalog::data_folder();
+  bool ok = true;
+  std::vector<const char*> files(std::begin(catalog::CATALOG_FILES), std::end(catalog::CATALOG_FILES));
+  files.push_back(catalog::OUTLINES_FILE);
+  for (const char* name : files) {
+    const fs::path path = folder / name;
+    std::error_code ec;
+    const bool present = fs::is_regular_file(path, ec);
+    uintmax_t size = 0;
+    long long rows = 0;
+    if (present) {
+      size = fs::file_size(path, ec);
+      if (ec) throw_os_error(ec.value(), path.string());
+      rows = size == 0 ? -1 : data_rows(catalog::read_gzip_text(path));
+    }
+    out.add(cat(name, ": present ", py_bool(present), ", ", size, " bytes, ", rows, " rows (", path.string(), ")"));
+    ok = ok && present && rows > 0;
+  }
+  return out.result("catalogue file", ok);
+}
 
 // 5 -------------------------------------------------------------------------------------------
 
-Result check_catalog() { throw RuntimeError("the deep-sky catalogue is not part of this build yet"); }
+Result check_catalog() {
+  Lines out;
+  const auto loaded = catalog::load();
+  out.add(cat("objects: ", loaded->size()));
+  const auto matches = catalog::identify(CONE_RA_DEG, CONE_DEC_DEG, CONE_RADIUS_DEG, CONE_LIMIT);
+  for (const auto& match : matches) {
+    out.add(cat("  ", match.obj.label(), " at ", format_fixed(match.separation_arcmin(), 1), "'"));
+  }
+  if (matches.empty()) {
+    out.add("the cone search found nothing - the catalogue file is missing");
+    return out.result("object catalogue", false);
+  }
+  const auto hits = catalog::search(NAME_SEARCH);
+  out.add(cat("name search \"", NAME_SEARCH, "\": ", hits.empty() ? std::string("nothing") : hits.front().label()));
+  return out.result("object catalogue", true);
+}
 
 // 6 -------------------------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <zlib.h>
+
 #include "app/app.hpp"
 #include "app/selfcheck.hpp"
 #include "db/crud.hpp"
@@ -12,6 +14,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "db/sqlite.hpp"
+#include "domain/reference/catalog.hpp"
 #include "platform/fs.hpp"
 #include "platform/paths.hpp"
 #include "support/process.hpp"
@@ -35,12 +38,29 @@ bool has_line(const Result& r, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+void write_gzip(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  gzFile gz = gzopen(path.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  if (!text.empty()) {
+    EXPECT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+  }
+  EXPECT_EQ(gzclose(gz), Z_OK);
+}
+
+const std::string OBJECT_COLUMNS =
+    "kind\tname\tnames\taliases\ttype\tra_deg\tdec_deg\tmag\tmajor_arcmin\tminor_arcmin\tpa_deg\tconst\tcatalog\trank\n";
+
+// One object far from the cone-search probe.
+const std::string ORION = "object\tM 42\tOrion Nebula\tNGC 1976\tHII\t83.82\t-5.39\t4.0\t85\t60\t\tOri\tMessier\t1\n";
+
 // A profile whose program files can be swapped for a partial installation in a temporary
 // folder; a test that swaps them stands on a packaged build's layout.
 class SelfCheck : public test::ProfileTest {
  protected:
   void TearDown() override {
     platform::set_installed_data_dir(std::nullopt);
+    catalog::set_data_folder(std::nullopt);
     test::ProfileTest::TearDown();
   }
   // A fresh installation folder holding copies of the named staged entries.
@@ -204,6 +224,79 @@ TEST_F(SelfCheck, MissingOrUselessGermanCatalogueFailsThroughTheProbe) {
                                         "the string came back untranslated - the interface will be English"}));
     EXPECT_TRUE(app::installed_translators().empty());
   }
+}
+
+// ---- Checks 4 and 5: deep-sky files and catalogue -------------------------------------------------
+
+TEST_F(SelfCheck, CatalogueFilesAreCountedInRowsOfData) {
+  const fs::path folder = root() / "catalogue";
+  catalog::set_data_folder(folder);
+  const fs::path objects = folder / "catalog_openngc.tsv.gz";
+  const fs::path more = folder / "catalog_supplement.tsv.gz";
+  const fs::path outlines = folder / "catalog_outlines.tsv.gz";
+  const auto line = [](const fs::path& p, bool present, long long rows) {
+    std::error_code ec;
+    const auto size = present ? fs::file_size(p, ec) : 0;
+    return p.filename().string() + ": present " + (present ? "True" : "False") + ", " + std::to_string(size) +
+           " bytes, " + std::to_string(rows) + " rows (" + p.string() + ")";
+  };
+
+  // Comments anywhere, CRLF and a last line without its end; a file of only its header line;
+  // an empty file; then a missing one.
+  write_gzip(objects, "# made for a test\n" + OBJECT_COLUMNS + "object\tA\r\nobject\tB\r\n# note\nobject\tC");
+  write_gzip(more, "# only the header\n" + OBJECT_COLUMNS);
+  test::write_file(outlines, "");
+  Result r = selfcheck::check_catalog_file();
+  EXPECT_EQ(r, (Result{"catalogue file", false,
+                       line(objects, true, 3) + "\n" + line(more, true, 0) + "\n" + line(outlines, true, -1)}));
+
+  write_gzip(more, OBJECT_COLUMNS + "object\tD\n");
+  fs::remove(outlines);
+  r = selfcheck::check_catalog_file();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(lines_of(r.detail).back(), line(outlines, false, 0));
+
+  write_gzip(outlines, "name\tlevel\tpoints\nM 42\t1\t1,2\n");
+  EXPECT_TRUE(selfcheck::check_catalog_file().ok);
+}
+
+TEST_F(SelfCheck, ObjectCatalogueNeedsAHitOfTheConeSearch) {
+  const Result installed = selfcheck::check_catalog();
+  EXPECT_TRUE(installed.ok) << installed.detail;
+  const auto lines = lines_of(installed.detail);
+  ASSERT_EQ(lines.size(), 5u) << installed.detail;
+  EXPECT_TRUE(lines[0].starts_with("objects: ")) << lines[0];
+  for (size_t i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("  ") && lines[i].find(" at ") != std::string::npos && lines[i].ends_with("'"))
+        << lines[i];
+  }
+  EXPECT_EQ(lines[1].substr(lines[1].rfind(" at ")), " at 0.3'");  // best first: the galaxy at the probe
+  EXPECT_EQ(lines[4], "name search \"M 31\": M 31 (Andromeda Galaxy)");
+
+  // A catalogue with nothing near the probe position.
+  const fs::path folder = root() / "catalogue";
+  catalog::set_data_folder(folder);
+  write_gzip(folder / "catalog_openngc.tsv.gz",
+             OBJECT_COLUMNS + ORION);
+  write_gzip(folder / "catalog_supplement.tsv.gz", OBJECT_COLUMNS);
+  EXPECT_EQ(selfcheck::check_catalog(),
+            (Result{"object catalogue", false,
+                    "objects: 1\nthe cone search found nothing - the catalogue file is missing"}));
+}
+
+TEST_F(SelfCheck, AMissingObjectFileIsNamedByOneCheckAndRaisedInTheOther) {
+  const fs::path folder = root() / "catalogue";
+  catalog::set_data_folder(folder);
+  write_gzip(folder / "catalog_openngc.tsv.gz", OBJECT_COLUMNS + ORION);
+  write_gzip(folder / "catalog_outlines.tsv.gz", "name\tlevel\tpoints\nM 42\t1\t1,2\n");
+  const auto results = selfcheck::run(std::span(selfcheck::CHECKS).subspan(3, 2));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].name, "catalogue file");
+  EXPECT_TRUE(has_line(results[0], "catalog_supplement.tsv.gz: present False, 0 bytes, 0 rows (" +
+                                        (folder / "catalog_supplement.tsv.gz").string() + ")"));
+  EXPECT_EQ(results[1].name, "check_catalog");
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_TRUE(results[1].detail.starts_with("raised FileNotFoundError: ")) << results[1].detail;
 }
 
 // ---- Check 6: migrations -------------------------------------------------------------------------
