@@ -9,20 +9,21 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "app/app.hpp"
 #include "db/migrations.hpp"
 #include "db/sqlite.hpp"
 #include "domain/headers/fits_reader.hpp"
-#include "domain/reference/catalog.hpp"
 #include "domain/headers/fits_writer.hpp"
+#include "domain/reference/catalog.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/build_info.hpp"
 #include "platform/fs.hpp"
