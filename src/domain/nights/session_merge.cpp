@@ -278,7 +278,16 @@ MergeBlocked::MergeBlocked(std::vector<std::string> blockers)
     : ValueError(blockers.empty() ? std::string("refused") : join(blockers, ", ")), blockers_(std::move(blockers)) {}
 
 bool same_value(const Json& a, const Json& b) {
-  if (a.is_object() && b.is_object()) return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a.items()) {
+      const auto other = b.find(key);
+      if (other == b.end() || !same_value(value, *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array() && b.is_array())
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Json& x, const Json& y) { return same_value(x, y); });
   if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
   return a == b;
 }

@@ -200,6 +200,10 @@ TEST_F(SessionMergeUndo, TheRestoredBlockHasItsOldValuesInTheTargetsPresentProje
   for (int64_t id : of_b) before.push_back(*db::get<db::Frame>(db(), id));
 
   const std::string batch = merged(a, {b});
+  for (db::Frame f : before) {
+    f.session_id = a;  // nothing else of a frame changes
+    EXPECT_EQ(*db::get<db::Frame>(db(), f.id), f);
+  }
   // A project move takes A, and the frames it holds, into another project.
   const int64_t q = project_at("Andromeda", "2024-02-01T00:00:00+00:00");
   merge_provenance::move_session_contexts(db(), std::vector<int64_t>{a}, q);
