@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 #include "db/fault_points.hpp"
 #include "db/records.hpp"
