@@ -1,14 +1,13 @@
 #include "ui/window/page.hpp"
 
-#include "ui/window/task_workspace.hpp"
+#include "ui/settings/settings_page.hpp"
 
 namespace corvane::ui::window {
 
 Workspaces& application_workspaces() {
-  // The task page stands in the Settings section until the Settings workspace replaces it.
   static Workspaces workspaces = [] {
     Workspaces initial;
-    add_task_workspace(initial);
+    settings::add_settings_workspace(initial);
     return initial;
   }();
   return workspaces;
