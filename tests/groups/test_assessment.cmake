@@ -1,3 +1,3 @@
 corvane_add_test(test_assessment SOURCES
-  domain/assessment/test_assessment.cpp
+  domain/assessment/test_assessment.cpp domain/assessment/test_hand_verdicts.cpp
   LIBS corvane_domain PkgConfig::CFITSIO)
