@@ -27,8 +27,9 @@ using FitsCards = std::vector<std::pair<std::string, CardValue>>;
 
 // Writes a primary image with cfitsio: `bitpix` as cfitsio names image types (USHORT_IMG
 // writes BZERO 32768), axes first the columns, pixel values in file order.
+// With `raw_values` the values are stored as given and the scaling cards act only when read.
 inline void write_image(const std::filesystem::path& path, int bitpix, std::vector<long> axes,
-                        std::vector<double> pixels, const FitsCards& cards = {}) {
+                        std::vector<double> pixels, const FitsCards& cards = {}, bool raw_values = false) {
   std::filesystem::create_directories(path.parent_path());
   fitsfile* f = nullptr;
   int status = 0;
@@ -43,6 +44,7 @@ inline void write_image(const std::filesystem::path& path, int bitpix, std::vect
       ffpky(f, TSTRING, key.c_str(), text.data(), nullptr, &status);
     }
   }
+  if (raw_values) ffpscl(f, 1.0, 0.0, &status);
   if (!pixels.empty()) ffppr(f, TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
   ffclos(f, &status);
   ASSERT_EQ(status, 0) << "cfitsio could not write " << path;
