@@ -60,4 +60,28 @@ ArchiveTotals archive_totals(db::Session& db) {
                        .total_bytes = row->integer(4)};
 }
 
+ArchiveScope archive_scope(db::Session& db) {
+  const Sql science = Sql("SELECT f.session_id FROM frame AS f WHERE f.session_id IS NOT NULL AND ") +
+                      query::all_of({IS_LIGHT("f"), COUNTED("f")});
+  const Sql sql = Sql("SELECT (SELECT COUNT(*) FROM project AS p WHERE p.mosaic_id IS NULL AND NOT ") +
+                  UNCOUNTED_PROJECT("p") + Sql("), (SELECT COUNT(DISTINCT b.session_id) FROM (") + science +
+                  Sql(") AS b), (SELECT COUNT(DISTINCT s.session_date) FROM session AS s WHERE s.id IN (") + science +
+                  Sql("))");
+  const auto row = db.query_one(sql.text, sql.params);
+  return ArchiveScope{.projects = row->integer(0), .sessions = row->integer(1), .nights = row->integer(2)};
+}
+
+ArchiveTasks archive_tasks(db::Session& db) {
+  const Sql light = IS_LIGHT("f");
+  const Sql sql =
+      Sql("SELECT (SELECT COUNT(DISTINCT f.session_id) FROM frame AS f WHERE f.project_id IS NULL AND ") + light +
+      Sql("), (SELECT COUNT(*) FROM frame AS f WHERE ") + query::all_of({light, verdicts::UNJUDGED("f")}) +
+      Sql("), (SELECT COUNT(*) FROM (SELECT f.project_id FROM frame AS f WHERE f.project_id IS NOT NULL AND ") + light +
+      Sql(" GROUP BY f.project_id HAVING COUNT(DISTINCT f.storage_location_id) < 2))");
+  const auto row = db.query_one(sql.text, sql.params);
+  return ArchiveTasks{.unassigned_sessions = row->integer(0),
+                      .unreviewed_lights = row->integer(1),
+                      .single_copy_projects = row->integer(2)};
+}
+
 }  // namespace corvane::stats

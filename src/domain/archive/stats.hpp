@@ -61,4 +61,28 @@ struct ArchiveTotals {
 // One aggregate read over the `COUNTED` frames.
 ArchiveTotals archive_totals(db::Session& db);
 
+// The orientation counts of the Overview page.
+struct ArchiveScope {
+  // Projects that are no mosaic panel and not `UNCOUNTED_PROJECT`: a mosaic counts once, as
+  // its own row, and a hidden project that stays in the statistics counts.
+  int64_t projects = 0;
+  int64_t sessions = 0;  // distinct capture blocks holding a counted science light
+  int64_t nights = 0;    // distinct night dates of such blocks
+  bool operator==(const ArchiveScope&) const = default;
+};
+
+// Three counts in SQL; never builds project or block summaries.
+ArchiveScope archive_scope(db::Session& db);
+
+// The attention counts of the Overview page. Not filtered by the statistics flags: hidden
+// material still needs its attention.
+struct ArchiveTasks {
+  int64_t unassigned_sessions = 0;   // distinct capture blocks holding a science light of no project
+  int64_t unreviewed_lights = 0;     // science lights without any stored verdict detail (`UNJUDGED`)
+  int64_t single_copy_projects = 0;  // projects whose science lights lie on fewer than two locations
+  bool operator==(const ArchiveTasks&) const = default;
+};
+
+ArchiveTasks archive_tasks(db::Session& db);
+
 }  // namespace corvane::stats
