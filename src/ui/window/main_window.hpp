@@ -41,6 +41,7 @@ struct ArchiveTotals;
 }
 
 namespace corvane::ui::tasks {
+class CatalogueRead;
 class TaskStatusButton;
 }
 
@@ -49,7 +50,6 @@ namespace corvane::ui::window {
 class NavigationRail;
 class SearchField;
 class StatusBar;
-class TotalsReader;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -205,7 +205,7 @@ class MainWindow : public QMainWindow {
   QLabel* brand_ = nullptr;
   QLabel* caption_ = nullptr;
   tasks::TaskStatusButton* task_button_ = nullptr;
-  TotalsReader* totals_ = nullptr;
+  tasks::CatalogueRead* totals_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;
   QAction* quit_action_ = nullptr;
