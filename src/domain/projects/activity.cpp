@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "domain/archive/query.hpp"
@@ -36,21 +38,26 @@ void add_to_group(std::vector<ActivityGroup>& groups, int64_t key, const std::st
 std::vector<SessionActivity> session_activity(db::Session& db, const std::optional<std::vector<std::string>>& days,
                                               std::optional<int64_t> project_id) {
   // One project's own nights answer whatever its flags say.
-  const Sql counted = project_id ? Sql("1") : stats::COUNTED("f");
-  const Sql light = query::all_of({stats::IS_LIGHT("f"), counted});
+  const Sql counted = project_id ? Sql("1") : stats::COUNTED("r");
+  const Sql light = query::all_of({stats::IS_LIGHT("r"), counted});
   Sql where("s.session_date IS NOT NULL");
   if (days) where += Sql(" AND ") + query::in_texts("s", "session_date", *days);
   if (project_id) where += Sql(" AND s.project_id = ?", {*project_id});
+  // A narrowed call folds only the frames of its own blocks.
+  const Sql frames = days || project_id
+                         ? Sql("f.session_id IN (SELECT s.id FROM session AS s WHERE ") + where + Sql(")")
+                         : Sql("1");
   const Sql sql =
-      Sql("SELECT s.id, s.session_date, s.project_id, p.name, s.site_lat, s.site_lon,"
+      Sql("WITH r AS (") + stats::project_rollup(frames) +
+      Sql(") SELECT s.id, s.session_date, s.project_id, p.name, s.site_lat, s.site_lon,"
           " s.site_id, site.name, site.color, s.setup_id, e.name, e.color, ") +
-      stats::count_where(light) + Sql(", ") + stats::seconds_where(light, "f") + Sql(", ") +
-      stats::count_where(query::all_of({stats::AUXILIARY_LIGHT("f"), counted})) +
-      Sql(" FROM session AS s LEFT JOIN frame AS f ON f.session_id = s.id"
+      stats::frames_where(light, "r") + Sql(", ") + stats::total_where(light, "r", "exposure_seconds") + Sql(", ") +
+      stats::frames_where(query::all_of({stats::AUXILIARY_LIGHT("r"), counted}), "r") +
+      Sql(" FROM session AS s JOIN r ON r.session_id = s.id"
           " LEFT JOIN project AS p ON p.id = s.project_id"
           " LEFT JOIN observing_site AS site ON site.id = s.site_id"
           " LEFT JOIN equipment_setup AS e ON e.id = s.setup_id WHERE ") +
-      where + Sql(" GROUP BY s.id HAVING ") + stats::count_where(query::all_of({stats::ALL_LIGHTS("f"), counted})) +
+      where + Sql(" GROUP BY s.id HAVING ") + stats::frames_where(query::all_of({stats::ALL_LIGHTS("r"), counted}), "r") +
       Sql(" > 0 ORDER BY s.session_date, s.id");
 
   const std::vector<db::ObservingSite> described = sites::all_sites(db);
@@ -92,52 +99,57 @@ std::vector<SessionActivity> session_activity(db::Session& db, const std::option
 }
 
 std::vector<AnnualActivity> annual_activity(db::Session& db) {
-  const Sql counted = stats::COUNTED("f");
-  const Sql light = stats::IS_LIGHT("f");
-  const Sql year_sql =
-      Sql("SELECT substr(s.session_date, 1, 4) AS year, COUNT(DISTINCT CASE WHEN ") + light +
-      Sql(" THEN s.session_date END), COUNT(DISTINCT CASE WHEN ") + light +
-      Sql(" THEN s.id END), COUNT(DISTINCT CASE WHEN ") + light + Sql(" THEN s.project_id END), ") +
-      stats::count_where(light) + Sql(", ") + stats::seconds_where(light, "f") +
-      Sql(", COALESCE(SUM(f.file_size_bytes), 0) FROM session AS s JOIN frame AS f ON f.session_id = s.id"
-          " WHERE s.session_date IS NOT NULL AND ") +
-      counted + Sql(" GROUP BY year ORDER BY year");
-  std::vector<AnnualActivity> out;
-  db.each(year_sql.text, year_sql.params, [&](const db::Row& row) {
-    const auto year = parse_int(row.opt_text(0).value_or(std::string()));
-    // A year with only calibration frames or auxiliary lights has no science night.
-    if (!year || row.integer(4) == 0) return;
-    out.push_back(AnnualActivity{.year = *year,
-                                 .nights = row.integer(1),
-                                 .sessions = row.integer(2),
-                                 .projects = row.integer(3),
-                                 .lights = row.integer(4),
-                                 .integration_seconds = row.real(5),
-                                 .total_bytes = row.integer(6)});
-  });
-  if (out.empty()) return out;
+  // One grouped read of the dated blocks with their counted figures, folded into years and
+  // months here.
+  const Sql light = stats::IS_LIGHT("r");
+  const Sql sql = Sql("WITH r AS (") + stats::project_rollup() +
+                  Sql(") SELECT s.session_date, s.project_id, ") + stats::frames_where(light, "r") + Sql(", ") +
+                  stats::total_where(light, "r", "exposure_seconds") +
+                  Sql(", COALESCE(SUM(r.file_size_bytes), 0) FROM session AS s JOIN r ON r.session_id = s.id"
+                      " WHERE s.session_date IS NOT NULL AND ") +
+                  stats::COUNTED("r") + Sql(" GROUP BY s.id");
 
-  const Sql month_sql = Sql("SELECT substr(s.session_date, 1, 7) AS month, COUNT(DISTINCT s.session_date)"
-                            " FROM session AS s JOIN frame AS f ON f.session_id = s.id"
-                            " WHERE s.session_date IS NOT NULL AND ") +
-                        light + Sql(" AND ") + counted + Sql(" GROUP BY month ORDER BY month");
-  std::map<int64_t, AnnualActivity*> by_year;
-  for (auto& record : out) by_year.emplace(record.year, &record);
-  db.each(month_sql.text, month_sql.params, [&](const db::Row& row) {
-    const std::string text = row.opt_text(0).value_or(std::string());
-    if (text.size() != 7 || text[4] != '-') return;
-    const auto year = parse_int(text.substr(0, 4));
-    const auto month = parse_int(text.substr(5, 2));
-    if (!year || !month || *month < 1 || *month > 12) return;
-    const auto found = by_year.find(*year);
-    if (found == by_year.end()) return;
-    // Months come in ascending order and only a strictly larger count replaces the held one.
-    AnnualActivity& record = *found->second;
-    if (row.integer(1) > record.active_month_nights) {
-      record.active_month = *month;
-      record.active_month_nights = row.integer(1);
-    }
+  struct Year {
+    AnnualActivity record;
+    std::set<std::string> nights;
+    std::set<int64_t> projects;
+    std::map<int64_t, std::set<std::string>> months;
+  };
+  std::map<int64_t, Year> years;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    const std::string date = row.text(0);
+    const auto year = parse_int(std::string_view(date).substr(0, 4));
+    if (!year) return;
+    Year& y = years[*year];
+    y.record.total_bytes += row.integer(4);
+    const int64_t lights = row.integer(2);
+    if (lights == 0) return;
+    y.record.lights += lights;
+    y.record.integration_seconds += row.real(3);
+    ++y.record.sessions;
+    y.nights.insert(date);
+    if (!row.is_null(1)) y.projects.insert(row.integer(1));
+    const auto month = date.size() >= 7 && date[4] == '-' ? parse_int(std::string_view(date).substr(5, 2)) : std::nullopt;
+    if (month && *month >= 1 && *month <= 12) y.months[*month].insert(date);
   });
+
+  std::vector<AnnualActivity> out;
+  for (auto& [year, y] : years) {
+    // A year with only calibration frames or auxiliary lights has no science night.
+    if (y.nights.empty()) continue;
+    AnnualActivity record = y.record;
+    record.year = year;
+    record.nights = static_cast<int64_t>(y.nights.size());
+    record.projects = static_cast<int64_t>(y.projects.size());
+    // Months in ascending order; only a strictly larger count replaces the held one.
+    for (const auto& [month, nights] : y.months) {
+      if (static_cast<int64_t>(nights.size()) > record.active_month_nights) {
+        record.active_month = month;
+        record.active_month_nights = static_cast<int64_t>(nights.size());
+      }
+    }
+    out.push_back(record);
+  }
   return out;
 }
 

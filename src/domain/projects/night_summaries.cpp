@@ -30,15 +30,13 @@ std::vector<int64_t> first_occurrences(const std::vector<int64_t>& ids) {
   return out;
 }
 
-// The distinct filters of the science lights of each block, for all blocks in one read per
-// chunk; a light without a filter name adds none.
-std::map<int64_t, std::string> filter_lists(db::Session& db, const std::vector<int64_t>& blocks) {
+// The distinct filters of the science lights of each listed block (`blocks` selects session ids),
+// in one read; a light without a filter name adds none.
+std::map<int64_t, std::string> filter_lists(db::Session& db, const Sql& blocks) {
   std::map<int64_t, std::set<std::string>> names;
-  for (const Sql& in : query::in_chunks("f", "session_id", blocks)) {
-    const Sql sql = Sql("SELECT DISTINCT f.session_id, f.filter FROM frame AS f WHERE ") + in + Sql(" AND ") +
-                    stats::IS_LIGHT("f") + Sql(" AND f.filter IS NOT NULL AND f.filter <> ''");
-    db.each(sql.text, sql.params, [&](const db::Row& row) { names[row.integer(0)].insert(row.text(1)); });
-  }
+  const Sql sql = Sql("SELECT DISTINCT f.session_id, f.filter FROM frame AS f WHERE f.session_id IN (") + blocks +
+                  Sql(") AND ") + stats::IS_LIGHT("f") + Sql(" AND f.filter IS NOT NULL AND f.filter <> ''");
+  db.each(sql.text, sql.params, [&](const db::Row& row) { names[row.integer(0)].insert(row.text(1)); });
   std::map<int64_t, std::string> out;
   for (const auto& [block, set] : names) out.emplace(block, join(std::vector<std::string>(set.begin(), set.end()), ", "));
   return out;
@@ -47,26 +45,30 @@ std::map<int64_t, std::string> filter_lists(db::Session& db, const std::vector<i
 }  // namespace
 
 std::vector<NightSummary> night_summaries(db::Session& db, const std::optional<std::vector<std::string>>& days) {
-  const Sql light = stats::IS_LIGHT("f");
-  const Sql any_light = stats::ALL_LIGHTS("f");
-  // Narrowing the inner read as well keeps a one-night call from scanning every block.
+  // Narrowing the inner read as well keeps a one-night call from looking at every block.
   const Sql science_nights =
-      Sql("SELECT n.session_date FROM session AS n JOIN frame AS nf ON nf.session_id = n.id"
-          " WHERE n.session_date IS NOT NULL AND ") +
-      on_days("n", days) + Sql(" AND ") + stats::IS_LIGHT("nf");
+      Sql("SELECT n.session_date FROM session AS n WHERE n.session_date IS NOT NULL AND ") + on_days("n", days) +
+      Sql(" AND EXISTS (SELECT 1 FROM frame AS nf WHERE nf.session_id = n.id AND ") + stats::IS_LIGHT("nf") +
+      Sql(")");
+  const Sql blocks =
+      Sql("SELECT s.id FROM session AS s WHERE ") + on_days("s", days) + Sql(" AND s.session_date IN (") +
+      science_nights + Sql(")");
+  const Sql light = stats::IS_LIGHT("r");
+  const Sql any_light = stats::ALL_LIGHTS("r");
   const Sql sql =
-      Sql("SELECT s.id, s.session_date, p.name AS project_name, s.instrument, ") + stats::count_where(light) +
-      Sql(", ") + stats::seconds_where(light, "f") + Sql(", ") +
-      stats::seconds_where(query::all_of({light, stats::INCLUDED("f")}), "f") + Sql(", ") +
-      stats::count_where(stats::AUXILIARY_LIGHT("f")) + Sql(", MIN(CASE WHEN ") + any_light +
-      Sql(" THEN f.captured_at END) AS first_at, MAX(CASE WHEN ") + any_light +
-      Sql(" THEN f.captured_at END), s.setup_id, s.site_id, site.timezone, s.filter_override, s.filter_name"
-          " FROM session AS s LEFT JOIN project AS p ON p.id = s.project_id"
+      Sql("WITH listed AS (") + blocks + Sql("), r AS (") +
+      stats::block_rollup(Sql("f.session_id IN (SELECT id FROM listed)")) +
+      Sql(") SELECT s.id, s.session_date, p.name AS project_name, s.instrument, ") + stats::frames_where(light, "r") +
+      Sql(", ") + stats::total_where(light, "r", "exposure_seconds") + Sql(", ") +
+      stats::total_where(light, "r", "usable_seconds") + Sql(", ") +
+      stats::frames_where(stats::AUXILIARY_LIGHT("r"), "r") + Sql(", MIN(CASE WHEN ") + any_light +
+      Sql(" THEN r.first_captured_at END) AS first_at, MAX(CASE WHEN ") + any_light +
+      Sql(" THEN r.last_captured_at END), s.setup_id, s.site_id, site.timezone, s.filter_override, s.filter_name"
+          " FROM session AS s JOIN r ON r.session_id = s.id"
+          " LEFT JOIN project AS p ON p.id = s.project_id"
           " LEFT JOIN observing_site AS site ON site.id = s.site_id"
-          " LEFT JOIN frame AS f ON f.session_id = s.id WHERE ") +
-      on_days("s", days) + Sql(" AND s.session_date IN (") + science_nights +
-      Sql(") GROUP BY s.id HAVING ") + stats::count_where(any_light) +
-      Sql(" > 0 ORDER BY s.session_date DESC, first_at, project_name, s.id");
+          " WHERE s.id IN (SELECT id FROM listed) GROUP BY s.id HAVING ") +
+      stats::frames_where(any_light, "r") + Sql(" > 0 ORDER BY s.session_date DESC, first_at, project_name, s.id");
 
   std::vector<NightSummary> out;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
@@ -88,11 +90,11 @@ std::vector<NightSummary> night_summaries(db::Session& db, const std::optional<s
   });
   if (out.empty()) return out;
 
-  std::vector<int64_t> blocks;
-  blocks.reserve(out.size());
-  for (const auto& summary : out) blocks.push_back(summary.session_id);
+  std::vector<int64_t> listed;
+  listed.reserve(out.size());
+  for (const auto& summary : out) listed.push_back(summary.session_id);
   auto filters = filter_lists(db, blocks);
-  auto ends = capture_times::session_end_times(db, blocks, stats::ALL_LIGHTS("frame"));
+  auto ends = capture_times::session_end_times(db, listed, stats::ALL_LIGHTS("frame"));
   for (auto& summary : out) {
     if (auto found = filters.find(summary.session_id); found != filters.end()) summary.filters = std::move(found->second);
     const auto end = ends.find(summary.session_id);

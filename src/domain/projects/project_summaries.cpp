@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 #include <utility>
 
 #include "domain/archive/query.hpp"
@@ -51,8 +52,14 @@ std::vector<std::string> ordered(const std::set<std::string>& keys) {
 // The technique keys of the projects whose science lights meet `projects` (a condition over
 // the frame alias "f"), in one read of the distinct (project, Bayer pattern, filter) triples.
 std::map<int64_t, std::vector<std::string>> techniques_where(db::Session& db, const Sql& projects) {
-  const Sql sql = Sql("SELECT DISTINCT f.project_id, f.bayer_pattern, f.filter FROM frame AS f WHERE ") + projects +
-                  Sql(" AND ") + stats::IS_LIGHT("f");
+  // The optics index lists the triples of all raw lights without reading a frame row; only one
+  // science light per triple is then looked up for its purpose.
+  const Sql sql = Sql("SELECT t.project_id, t.bayer_pattern, t.filter FROM (SELECT DISTINCT f.project_id AS project_id,"
+                      " f.bayer_pattern AS bayer_pattern, f.filter AS filter FROM frame AS f WHERE ") +
+                  projects + Sql(" AND ") + stats::ALL_LIGHTS("f") +
+                  Sql(") AS t WHERE EXISTS (SELECT 1 FROM frame AS g WHERE g.project_id = t.project_id"
+                      " AND g.filter IS t.filter AND g.bayer_pattern IS t.bayer_pattern AND ") +
+                  stats::IS_LIGHT("g") + Sql(")");
   std::vector<std::tuple<int64_t, std::optional<std::string>, std::optional<std::string>>> triples;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     if (row.is_null(0)) return;
@@ -122,22 +129,16 @@ std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int
   if (panels_of) listed += Sql(" AND p.mosaic_id = ?", {*panels_of});
   if (!include_hidden) listed += Sql(" AND ") + stats::VISIBLE_PROJECT("p");
 
-  // The frames are folded per project and block first, so each block is joined once rather
-  // than once per frame; the project roll-up index covers every frame column read here.
-  const Sql light = stats::IS_LIGHT("f");
+  const Sql light = stats::IS_LIGHT("r");
   const Sql sql =
-      Sql("WITH listed AS (") + listed +
-      Sql("), blocks AS (SELECT f.project_id AS project_id, f.session_id AS session_id,"
-          " MIN(f.instrument) AS instrument, ") +
-      stats::count_where(light) + Sql(" AS lights, ") + stats::seconds_where(light, "f") + Sql(" AS seconds, ") +
-      stats::seconds_where(query::all_of({light, stats::INCLUDED("f")}), "f") +
-      Sql(" AS usable, SUM(f.file_size_bytes) AS bytes FROM frame AS f"
-          " WHERE f.project_id IN (SELECT id FROM listed) GROUP BY f.project_id, f.session_id)"
-          " SELECT p.id, p.name, MAX(s.session_date), MIN(b.instrument), COUNT(DISTINCT s.session_date),"
-          " COALESCE(SUM(b.lights), 0), TOTAL(b.seconds), TOTAL(b.usable), COALESCE(SUM(b.bytes), 0),"
-          " p.rating, p.status, MIN(e.name), COUNT(DISTINCT e.id), p.mosaic_id"
-          " FROM project AS p LEFT JOIN blocks AS b ON b.project_id = p.id"
-          " LEFT JOIN session AS s ON s.id = b.session_id"
+      Sql("WITH listed AS (") + listed + Sql("), r AS (") +
+      stats::project_rollup(Sql("f.project_id IN (SELECT id FROM listed)")) +
+      Sql(") SELECT p.id, p.name, MAX(s.session_date), MIN(r.instrument), COUNT(DISTINCT s.session_date), ") +
+      stats::frames_where(light, "r") + Sql(", ") + stats::total_where(light, "r", "exposure_seconds") + Sql(", ") +
+      stats::total_where(light, "r", "usable_seconds") +
+      Sql(", COALESCE(SUM(r.file_size_bytes), 0), p.rating, p.status, MIN(e.name), COUNT(DISTINCT e.id), p.mosaic_id"
+          " FROM project AS p LEFT JOIN r ON r.project_id = p.id"
+          " LEFT JOIN session AS s ON s.id = r.session_id"
           " LEFT JOIN equipment_setup AS e ON e.id = s.setup_id"
           " WHERE p.id IN (SELECT id FROM listed) GROUP BY p.id"
           " ORDER BY MAX(s.session_date) IS NULL, MAX(s.session_date) DESC, p.name, p.id");
