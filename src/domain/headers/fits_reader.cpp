@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "domain/headers/plate_solution.hpp"
 #include "util/text.hpp"
