@@ -1,5 +1,6 @@
 #include "domain/headers/fits_header.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -124,7 +125,7 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 // Columns 1-8 upper-cased, trailing blanks dropped; `valid` tells whether they obey the
 // keyword rules.
 std::string keyword_field(std::string_view card, bool& valid) {
-  size_t end = 8;
+  size_t end = std::min<size_t>(8, card.size());
   while (end > 0 && card[end - 1] == ' ') --end;
   std::string keyword(end, ' ');
   valid = true;

@@ -97,7 +97,7 @@ struct CardFields {
   bool valid_keyword = true;
 };
 
-// Splits a card of exactly CARD_BYTES bytes. COMMENT, HISTORY, blank and END cards never have a
+// Splits a card of CARD_BYTES bytes (a shorter one is read as far as it goes). COMMENT, HISTORY, blank and END cards never have a
 // value; a CONTINUE card's text starts in column 11 without a value indicator.
 CardFields split_card(std::string_view card);
 

@@ -66,6 +66,10 @@ TEST(FitsCards, KeywordAndWrittenValue) {
   ASSERT_EQ(last.size(), CARD_BYTES);
   EXPECT_EQ(split_card(last).value, last.substr(10));
   EXPECT_EQ(split_card(card("LONG    = '" + std::string(68, 'x'))).value, "");
+  // Short input is read as far as it goes.
+  EXPECT_EQ(split_card("GAIN").keyword, "GAIN");
+  EXPECT_EQ(split_card("GAIN    = 12").value, "12");
+  EXPECT_EQ(split_card("").keyword, "");
 }
 
 TEST(FitsCards, TypedValues) {
