@@ -3,7 +3,6 @@
 // normal error) or an out-of-bounds read fails the test.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 
 #include "domain/headers/fits_reader.hpp"
