@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <regex>
 #include <tuple>
 
@@ -82,6 +84,10 @@ std::string offline_identity(const std::string& root_path) { return "offline-" +
 void adopt_legacy(db::Session&, const VolumeDescription&) {}
 
 std::string canonical_relative_path(std::string_view text) {
+  const bool plain = !text.empty() && text.front() != '/' && text.back() != '/' && text != "." &&
+                     text.find("//") == std::string_view::npos && text.find("/./") == std::string_view::npos &&
+                     !text.starts_with("./") && !text.ends_with("/.");
+  if (plain) return std::string(text);
   std::string out;
   for (const std::string& part : split(text, "/")) {
     if (part.empty() || part == ".") continue;
@@ -142,7 +148,9 @@ std::optional<std::pair<std::string, std::string>> automatic_classification(
     if (path_in_tree(relative_path, rule, true)) return std::pair<std::string, std::string>{"auxiliary", "path_rule"};
   }
   for (const std::string& part : split(canonical_relative_path(relative_path), "/")) {
-    const std::string folded = casefold(part);
+    if (part.size() < 8) continue;  // nothing that short folds into a snapshot folder name
+    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string folded = ascii ? ascii_lower(part) : casefold(part);
     if (folded == "snapshot" || folded == "snapshots") return std::pair<std::string, std::string>{"auxiliary", "snapshot_path"};
   }
   return std::nullopt;

@@ -28,7 +28,6 @@
 
 namespace corvane::scanner {
 
-using scan_bookkeeping::ColumnUpdates;
 using scan_bookkeeping::KnownFrame;
 using scan_bookkeeping::KnownFrames;
 using scan_bookkeeping::WalkError;
@@ -79,11 +78,26 @@ std::string separate_storage_text() {
 
 // ---- The walk ------------------------------------------------------------------------------
 
+// Status of an entry as the walk read it, links followed; `error` is the errno when it failed.
+struct Status {
+  int error = 0;
+  uint64_t device = 0;
+  int64_t size = 0;
+  std::string mtime;
+};
+
+Status status_at(int folder_fd, const char* name) {
+  struct stat st{};
+  if (::fstatat(folder_fd, name, &st, 0) != 0) return Status{errno, 0, 0, {}};
+  return Status{0, static_cast<uint64_t>(st.st_dev), static_cast<int64_t>(st.st_size), mtime_text(st)};
+}
+
 struct WalkFile {
   std::string path;
   std::string relative_path;  // empty for a link until resolved
   bool fits = false;
   bool link = false;
+  Status status;  // FITS files only: what the read loop compares
 };
 
 struct Entry {
@@ -91,12 +105,20 @@ struct Entry {
   std::string key;
   bool dir = false;
   bool link = false;
+  Status status;  // folders (their device) and FITS files
 };
 
-// Lists one folder; an error number when it cannot be listed.
+// Lists one folder, reading the status of its subfolders and FITS files through the open
+// folder (as `find` does); an error number when it cannot be listed.
 int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector<Entry>& files) {
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return errno;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(d);
@@ -107,20 +129,26 @@ int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector
     }
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    Entry entry{std::string(name), {}, false, false};
+    Entry entry{std::string(name), {}, false, false, {}};
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st{};
-      if (::lstat(join_path(folder, entry.name).c_str(), &st) == 0) {
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
     }
-    if (type == DT_LNK) {
-      entry.link = true;
+    if (type == DT_LNK || type == DT_DIR) {
+      entry.link = type == DT_LNK;
       struct stat st{};
-      entry.dir = ::stat(join_path(folder, entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    } else {
-      entry.dir = type == DT_DIR;
+      if (::fstatat(fd, e->d_name, &st, 0) == 0) {
+        entry.dir = S_ISDIR(st.st_mode);
+        entry.status = Status{0, static_cast<uint64_t>(st.st_dev), static_cast<int64_t>(st.st_size), mtime_text(st)};
+      } else {
+        entry.dir = type == DT_DIR;
+        entry.status.error = errno;
+      }
+    } else if (is_fits_name(name)) {
+      entry.status = status_at(fd, e->d_name);
     }
     entry.key = fold_key(entry.name);
     (entry.dir ? dirs : files).push_back(std::move(entry));
@@ -161,13 +189,13 @@ class Walker {
         const std::string path = join_path(folder.path, dir.name);
         const std::optional<std::string> rel = dir.link ? resolved_relative(path) : join_rel(folder.rel, dir.name);
         if (rel && ignored(*rel)) continue;
-        if (check_mounts_ && !on_anchor(path)) continue;
+        if (check_mounts_ && !on_anchor(path, dir.status)) continue;
         // Links to folders are checked like folders but never entered.
         if (!dir.link) kept.push_back(Folder{path, *rel});
       }
       for (const Entry& file : files) {
         ask_stop();
-        WalkFile out{join_path(folder.path, file.name), {}, is_fits_name(file.name), file.link};
+        WalkFile out{join_path(folder.path, file.name), {}, is_fits_name(file.name), file.link, file.status};
         if (!file.link) out.relative_path = join_rel(folder.rel, file.name);
         if (has_rules()) {
           const std::optional<std::string> rel = file.link ? resolved_relative(out.path) : out.relative_path;
@@ -200,16 +228,14 @@ class Walker {
       return std::nullopt;
     }
   }
-  bool on_anchor(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
-      const int err = errno;
-      errors.push_back(WalkError{path, err, os_error_text(err, std::strerror(err), path)});
+  bool on_anchor(const std::string& path, const Status& status) {
+    if (status.error) {
+      errors.push_back(WalkError{path, status.error, os_error_text(status.error, std::strerror(status.error), path)});
       return false;
     }
     std::string mount;
     try {
-      mount = scan_links::mounted_root(path, static_cast<uint64_t>(st.st_dev));
+      mount = scan_links::mounted_root(path, status.device);
     } catch (const Error& e) {
       errors.push_back(WalkError{path, EIO, os_error_text(EIO, e.message(), path)});
       return false;
@@ -232,16 +258,26 @@ struct ReadOutcome {
   std::optional<fits_reader::FrameMetadata> metadata;
   std::optional<std::string> hash;
   std::string error;
+  // The stored text of the JSON columns, made on the worker.
+  db::Value raw_header;
+  db::Value processing_evidence;
 };
 
-// A fixed set of threads reading headers; jobs run in submission order, results come back
-// through futures. Destruction drops jobs not yet started and waits for the running ones.
+// Consecutive files read by one worker as one job, so a wake-up is paid per batch, not per file.
+struct ReadBatch {
+  std::vector<std::string> paths;
+  std::vector<ReadOutcome> outcomes;
+  std::promise<void> done;
+  std::shared_future<void> ready = done.get_future().share();
+};
+
+// A fixed set of threads running read batches in submission order. Destruction drops the
+// batches not yet started and waits for the running ones, so no worker outlives the scan.
 class ReadPool {
  public:
-  ReadPool(int workers, std::function<ReadOutcome(const std::string&)> read) : read_(std::move(read)) {
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, i] { run(i); });
-    }
+  using Read = std::function<ReadOutcome(const std::string&)>;
+  ReadPool(int workers, Read read) : read_(std::move(read)) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { run(i); });
   }
   ~ReadPool() {
     {
@@ -255,15 +291,12 @@ class ReadPool {
   ReadPool(const ReadPool&) = delete;
   ReadPool& operator=(const ReadPool&) = delete;
 
-  std::future<ReadOutcome> submit(std::string path) {
-    std::packaged_task<ReadOutcome()> task([this, path = std::move(path)] { return read_(path); });
-    std::future<ReadOutcome> result = task.get_future();
+  void submit(std::shared_ptr<ReadBatch> batch) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(task));
+      jobs_.push_back(std::move(batch));
     }
     wake_.notify_one();
-    return result;
   }
   size_t workers() const { return threads_.size(); }
 
@@ -271,31 +304,68 @@ class ReadPool {
   void run(int index) {
     threads::ScopedName name(cat("scan-read-", index + 1));
     for (;;) {
-      std::packaged_task<ReadOutcome()> task;
+      std::shared_ptr<ReadBatch> batch;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        task = std::move(jobs_.front());
+        batch = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      task();
+      batch->outcomes.reserve(batch->paths.size());
+      for (const std::string& path : batch->paths) batch->outcomes.push_back(read_(path));
+      batch->done.set_value();
     }
   }
 
-  std::function<ReadOutcome(const std::string&)> read_;
+  Read read_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::packaged_task<ReadOutcome()>> jobs_;
+  std::deque<std::shared_ptr<ReadBatch>> jobs_;
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
 
+// Files per read batch, and batches in flight per worker before the scan thread waits for the
+// oldest: a stop is seen before the next file, and at most these reads are wasted.
+constexpr size_t BATCH_FILES = 16;
+constexpr size_t BATCHES_PER_WORKER = 4;
+
 // ---- One run -------------------------------------------------------------------------------
+
+// A run rewrites every frame row of its tree; with SQLite's small default page cache those pages
+// would be read and spilled several times over. The connection gets a large cache and mapped
+// reads for the run and its own settings back afterwards.
+class CatalogueCache {
+ public:
+  explicit CatalogueCache(db::Session& session) : connection_(session.connection()) {
+    if (auto row = connection_.query_one("PRAGMA cache_size")) cache_size_ = row->integer(0);
+    if (auto row = connection_.query_one("PRAGMA mmap_size")) mmap_size_ = row->integer(0);
+    connection_.exec_script("PRAGMA cache_size = -131072");
+    connection_.exec_script("PRAGMA mmap_size = 1073741824");
+  }
+  ~CatalogueCache() {
+    try {
+      connection_.exec_script(cat("PRAGMA cache_size = ", cache_size_));
+      connection_.exec_script(cat("PRAGMA mmap_size = ", mmap_size_));
+    } catch (const std::exception& e) {
+      LOG.warning(cat("the catalogue connection keeps the scan's cache settings: ", e.what()));
+    }
+  }
+  CatalogueCache(const CatalogueCache&) = delete;
+  CatalogueCache& operator=(const CatalogueCache&) = delete;
+
+ private:
+  db::Connection& connection_;
+  int64_t cache_size_ = -2000;
+  int64_t mmap_size_ = 0;
+};
 
 // One file read by this run, to be written as a frame row.
 struct ScanRecord {
   fits_reader::FrameMetadata metadata;
+  db::Value raw_header;
+  db::Value processing_evidence;
   std::string relative_path;
   int64_t file_size_bytes = 0;
   std::string file_mtime;
@@ -311,12 +381,22 @@ struct InFlight {
   std::string path;
   std::string relative_path;
   std::optional<std::string> error;  // known already (the file could not be examined)
-  std::future<ReadOutcome> outcome;
+  std::shared_ptr<ReadBatch> batch;
+  size_t index = 0;  // in the batch
   int64_t size = 0;
   std::string mtime;
   std::optional<int64_t> replaces;
   std::optional<int64_t> stored_root;
   bool classify = true;
+};
+
+// Column updates a catalogued frame collects during a run.
+struct Pending {
+  bool seen = false;     // scanned_at, availability "present" and its evidence time
+  bool missing = false;  // availability "missing" and its evidence time
+  std::optional<std::string> relative_path;
+  bool root = false;  // scan_root_id = this run's import root
+  std::optional<std::pair<std::string, std::string>> purpose;
 };
 
 const std::vector<std::string>& header_columns() {
@@ -334,8 +414,6 @@ const std::vector<std::string>& header_columns() {
 
 db::Params record_values(const ScanRecord& r, const std::string& stamp, int64_t location_id) {
   const fits_reader::FrameMetadata& m = r.metadata;
-  Json evidence = Json::array();
-  for (const std::string& text : m.processing_evidence) evidence.push_back(text);
   using db::to_value;
   return {to_value(m.file_name),      to_value(m.captured_at),   to_value(m.frame_type),   to_value(m.exposure_seconds),
           to_value(m.filter),         to_value(m.gain),          to_value(m.offset),       to_value(m.ccd_temp_c),
@@ -345,7 +423,7 @@ db::Params record_values(const ScanRecord& r, const std::string& stamp, int64_t 
           to_value(m.frame_ra_deg),   to_value(m.frame_dec_deg), to_value(m.airmass),      to_value(m.object_alt),
           to_value(m.software),       to_value(m.read_mode),     to_value(m.bayer_pattern), to_value(m.site_lat),
           to_value(m.site_lon),       to_value(m.site_elev_m),   to_value(m.processing_origin),
-          db::json_value(evidence),   db::json_value(m.raw_header), to_value(m.filter),    r.relative_path,
+          r.processing_evidence,      r.raw_header,              to_value(m.filter),       r.relative_path,
           r.file_size_bytes,          r.file_mtime,              stamp,                    std::string("present"),
           stamp,                      r.scan_root_id,            to_value(r.file_hash),    location_id};
 }
@@ -392,7 +470,7 @@ class Scan {
 
   ScanResult result_;
   std::unordered_set<std::string> walked_;
-  std::map<int64_t, ColumnUpdates> pending_;
+  std::unordered_map<int64_t, Pending> pending_;
   std::vector<ScanRecord> records_;
   std::vector<processing_output::Entry> outputs_;
   std::string last_progress_path_;
@@ -491,11 +569,26 @@ void Scan::load_known() {
     }
   }
   const std::optional<std::string> mount = location_->last_known_mount;
-  session_.each(sql, params, [&](const db::Row& row) {
-    KnownFrame frame{row.integer(0),      row.text(1),      row.opt_integer(2), row.opt_text(3),
-                     row.opt_integer(4),  row.opt_text(5),  row.opt_text(6),    row.opt_text(7)};
-    known_[scan_links::existing_catalogue_path(frame.relative_path, mount)] = std::move(frame);
-  });
+  // Read column by column: a rescan of a large tree loads every one of these rows.
+  auto stmt = session_.connection().cached(sql);
+  stmt->bind_all(params);
+  sqlite3_stmt* h = stmt->handle();
+  auto text = [h](int i) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(h, i)), sqlite3_column_bytes(h, i));
+  };
+  auto opt_text = [&](int i) {
+    return sqlite3_column_type(h, i) == SQLITE_NULL ? std::nullopt : std::optional<std::string>(text(i));
+  };
+  auto opt_integer = [h](int i) {
+    return sqlite3_column_type(h, i) == SQLITE_NULL ? std::nullopt
+                                                    : std::optional<int64_t>(sqlite3_column_int64(h, i));
+  };
+  while (stmt->step()) {
+    KnownFrame frame{sqlite3_column_int64(h, 0), text(1),        opt_integer(2), opt_text(3),
+                     opt_integer(4),             opt_text(5),    opt_text(6),    opt_text(7)};
+    std::string key = scan_links::existing_catalogue_path(frame.relative_path, mount);
+    known_.insert_or_assign(std::move(key), std::move(frame));
+  }
   if (case_sensitive_ == false) {
     for (auto& [key, frame] : known_) known_folded_[casefold(key)].push_back(&frame);
   }
@@ -522,8 +615,39 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
   const auto hash_file = options_.readers.hash_file ? options_.readers.hash_file
                                                      : std::function([](const fs::path& p) { return file_hash(p); });
   const bool hashes = options_.compute_hashes;
+  auto read = [&](const std::string& path) {
+    ReadOutcome out;
+    try {
+      out.metadata = read_header(path);
+      if (hashes) out.hash = hash_file(path);
+      Json evidence = Json::array();
+      for (const std::string& text : out.metadata->processing_evidence) evidence.push_back(text);
+      out.processing_evidence = db::json_value(evidence);
+      out.raw_header = db::json_value(out.metadata->raw_header);
+    } catch (const std::exception& e) {
+      out.metadata.reset();
+      out.error = message_of(e);
+    }
+    return out;
+  };
   std::unique_ptr<ReadPool> pool;
+  std::shared_ptr<ReadBatch> open;  // filling, not yet handed to the pool
   std::deque<InFlight> queue;
+  walked_.reserve(fits.size() * 2);
+  pending_.reserve(known_.size());
+
+  auto submit_open = [&] {
+    if (!open) return;
+    if (!pool) pool = std::make_unique<ReadPool>(workers(), read);
+    pool->submit(std::move(open));
+    open.reset();
+  };
+  auto apply_front = [&] {
+    InFlight& front = queue.front();
+    if (front.batch && front.batch == open) submit_open();
+    apply(front);
+    queue.pop_front();
+  };
 
   for (int64_t i = 1; i <= n; ++i) {
     const WalkFile& file = fits[static_cast<size_t>(i - 1)];
@@ -533,76 +657,56 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
     last_progress_path_ = file.path;
     if (i % LOG_CADENCE == 0 || i == n) LOG.info(cat("reading FITS file ", i, " of ", n, ": ", file.path));
 
-    const std::string rel = relative_of(file);
+    std::string rel = relative_of(file);
     // A link to a file walked already would make a second row for one place.
     if (!walked_.insert(rel).second) continue;
-    InFlight item{file.path, rel, std::nullopt, {}, 0, {}, std::nullopt, std::nullopt, true};
-    struct stat st{};
-    if (::stat(file.path.c_str(), &st) != 0) {
-      const int err = errno;
-      item.error = os_error_text(err, std::strerror(err), file.path);
-      queue.push_back(std::move(item));
+    if (file.status.error) {
+      const int err = file.status.error;
+      queue.push_back(InFlight{file.path, std::move(rel), os_error_text(err, std::strerror(err), file.path)});
     } else {
-      if (static_cast<uint64_t>(st.st_dev) != expected_device_) throw StorageIdentityError();
-      item.size = static_cast<int64_t>(st.st_size);
-      item.mtime = mtime_text(st);
+      if (file.status.device != expected_device_) throw StorageIdentityError();
       KnownFrame* known = catalogued(rel, file.path);
       if (known) {
         walked_.insert(scan_links::canonical_relative_path(known->relative_path));
-        ColumnUpdates& updates = pending_[known->id];
-        updates["scanned_at"] = stamp_;
-        updates["availability_state"] = std::string("present");
-        updates["availability_evidence_at"] = stamp_;
+        Pending& updates = pending_[known->id];
+        updates.seen = true;
         if (!known->capture_purpose_source) {
           if (auto purpose = scan_links::automatic_classification(rel, known->frame_type, purpose_rules_)) {
-            updates["capture_purpose"] = purpose->first;
-            updates["capture_purpose_source"] = purpose->second;
             known->capture_purpose_source = purpose->second;
+            updates.purpose = std::move(purpose);
           }
         }
-      }
-      if (known && known->file_size_bytes == item.size && known->file_mtime == item.mtime) {
-        ColumnUpdates& updates = pending_[known->id];
-        if (known->relative_path != rel) {
-          updates["relative_path"] = rel;
-          known->relative_path = rel;
+        if (known->file_size_bytes == file.status.size && known->file_mtime == file.status.mtime) {
+          if (known->relative_path != rel) {
+            updates.relative_path = rel;
+            known->relative_path = rel;
+          }
+          if (!known->scan_root_id) {
+            updates.root = true;
+            known->scan_root_id = ROOT_PLACEHOLDER;
+          }
+          ++result_.frames_unchanged;
+          continue;
         }
-        if (!known->scan_root_id) {
-          updates["scan_root_id"] = ROOT_PLACEHOLDER;
-          known->scan_root_id = ROOT_PLACEHOLDER;
-        }
-        ++result_.frames_unchanged;
-        continue;
       }
+      InFlight item{file.path, std::move(rel), std::nullopt, nullptr, 0, file.status.size, file.status.mtime};
       if (known) {
         item.replaces = known->id;
         item.stored_root = known->scan_root_id;
         item.classify = !known->capture_purpose_source;
       }
-      if (!pool) pool = std::make_unique<ReadPool>(workers(), [&](const std::string& path) {
-        ReadOutcome out;
-        try {
-          out.metadata = read_header(path);
-          if (hashes) out.hash = hash_file(path);
-        } catch (const std::exception& e) {
-          out.metadata.reset();
-          out.error = message_of(e);
-        }
-        return out;
-      });
-      item.outcome = pool->submit(file.path);
+      if (!open) open = std::make_shared<ReadBatch>();
+      item.batch = open;
+      item.index = open->paths.size();
+      open->paths.push_back(file.path);
+      if (open->paths.size() >= BATCH_FILES) submit_open();
       queue.push_back(std::move(item));
     }
-    const size_t window = pool ? pool->workers() * READS_PER_WORKER : 0;
-    while (!queue.empty() && (queue.front().error || queue.size() > window)) {
-      apply(queue.front());
-      queue.pop_front();
-    }
+    const size_t window = BATCH_FILES * BATCHES_PER_WORKER * static_cast<size_t>(pool ? pool->workers() : 1);
+    while (!queue.empty() && (queue.front().error || queue.size() > window)) apply_front();
   }
-  while (!queue.empty()) {
-    apply(queue.front());
-    queue.pop_front();
-  }
+  submit_open();
+  while (!queue.empty()) apply_front();
 }
 
 void Scan::apply(InFlight& item) {
@@ -610,45 +714,75 @@ void Scan::apply(InFlight& item) {
     result_.unreadable.push_back(UnreadableFile{item.path, *item.error});
     return;
   }
-  ReadOutcome outcome = item.outcome.get();
+  item.batch->ready.wait();
+  ReadOutcome& outcome = item.batch->outcomes[item.index];
   if (!outcome.metadata) {
     result_.unreadable.push_back(UnreadableFile{item.path, outcome.error});
     return;
   }
   ScanRecord record;
   record.metadata = std::move(*outcome.metadata);
-  record.relative_path = item.relative_path;
+  record.raw_header = std::move(outcome.raw_header);
+  record.processing_evidence = std::move(outcome.processing_evidence);
+  record.relative_path = std::move(item.relative_path);
   record.file_size_bytes = item.size;
-  record.file_mtime = item.mtime;
+  record.file_mtime = std::move(item.mtime);
   record.file_hash = std::move(outcome.hash);
   record.scan_root_id = item.stored_root.value_or(ROOT_PLACEHOLDER);
   record.replaces = item.replaces;
   if (item.classify) {
-    record.purpose = scan_links::automatic_classification(item.relative_path, record.metadata.frame_type, purpose_rules_);
+    record.purpose = scan_links::automatic_classification(record.relative_path, record.metadata.frame_type, purpose_rules_);
   }
   records_.push_back(std::move(record));
 }
 
 void Scan::write_pending() {
-  // Frames needing the same columns go together; a batch whose values agree is one statement.
-  std::map<std::vector<std::string>, std::vector<std::pair<int64_t, const ColumnUpdates*>>> groups;
-  for (const auto& [id, updates] : pending_) {
-    std::vector<std::string> columns;
-    for (const auto& [column, value] : updates) columns.push_back(column);
-    groups[columns].emplace_back(id, &updates);
+  // Frames needing the same columns go together, in id order; a batch whose values agree is
+  // one statement.
+  constexpr unsigned SEEN = 1, MISSING = 2, PATH = 4, ROOT = 8, PURPOSE = 16;
+  std::map<unsigned, std::vector<std::pair<int64_t, const Pending*>>> groups;
+  for (const auto& [id, p] : pending_) {
+    const unsigned mask = (p.seen ? SEEN : 0) | (p.missing ? MISSING : 0) | (p.relative_path ? PATH : 0) |
+                          (p.root ? ROOT : 0) | (p.purpose ? PURPOSE : 0);
+    if (mask) groups[mask].emplace_back(id, &p);
   }
-  for (const auto& [columns, frames] : groups) {
+  for (auto& [mask, frames] : groups) {
+    std::sort(frames.begin(), frames.end());
     std::string sets;
-    for (const std::string& column : columns) sets += (sets.empty() ? "" : ", ") + column + " = ?";
+    auto add = [&](const char* column) { sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?"; };
+    if (mask & SEEN) add("scanned_at");
+    if (mask & (SEEN | MISSING)) {
+      add("availability_state");
+      add("availability_evidence_at");
+    }
+    if (mask & PATH) add("relative_path");
+    if (mask & ROOT) add("scan_root_id");
+    if (mask & PURPOSE) {
+      add("capture_purpose");
+      add("capture_purpose_source");
+    }
+    auto values = [&](const Pending& p) {
+      db::Params params;
+      if (mask & SEEN) params.emplace_back(stamp_);
+      if (mask & (SEEN | MISSING)) {
+        params.emplace_back(std::string(p.missing ? "missing" : "present"));
+        params.emplace_back(stamp_);
+      }
+      if (mask & PATH) params.emplace_back(*p.relative_path);
+      if (mask & ROOT) params.emplace_back(*result_.scan_root_id);
+      if (mask & PURPOSE) {
+        params.emplace_back(p.purpose->first);
+        params.emplace_back(p.purpose->second);
+      }
+      return params;
+    };
     for (size_t start = 0; start < frames.size(); start += ID_BATCH) {
       const size_t end = std::min(frames.size(), start + static_cast<size_t>(ID_BATCH));
-      const ColumnUpdates& first = *frames[start].second;
-      const bool uniform = std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(start),
-                                       frames.begin() + static_cast<std::ptrdiff_t>(end),
-                                       [&](const auto& f) { return *f.second == first; });
+      const db::Params first = values(*frames[start].second);
+      bool uniform = !(mask & (PATH | PURPOSE));
+      for (size_t i = start + 1; uniform && i < end; ++i) uniform = values(*frames[i].second) == first;
       if (uniform) {
-        db::Params params;
-        for (const auto& [column, value] : first) params.push_back(value);
+        db::Params params = first;
         std::string ids;
         for (size_t i = start; i < end; ++i) {
           ids += (i == start ? "?" : ", ?");
@@ -658,8 +792,7 @@ void Scan::write_pending() {
       } else {
         const std::string sql = "UPDATE frame SET " + sets + " WHERE id = ?";
         for (size_t i = start; i < end; ++i) {
-          db::Params params;
-          for (const auto& [column, value] : *frames[i].second) params.push_back(value);
+          db::Params params = values(*frames[i].second);
           params.emplace_back(frames[i].first);
           session_.exec(sql, params);
         }
@@ -669,17 +802,20 @@ void Scan::write_pending() {
 }
 
 void Scan::write_frames() {
-  const auto& columns = header_columns();
-  std::string insert_columns, marks, sets;
-  for (const std::string& c : columns) {
-    insert_columns += (insert_columns.empty() ? "" : ", ") + c;
+  std::string columns, marks, sets;
+  for (const std::string& c : header_columns()) {
+    columns += (columns.empty() ? "" : ", ") + c;
     marks += marks.empty() ? "?" : ", ?";
     sets += (sets.empty() ? "" : ", ") + c + " = ?";
   }
-  const std::string purpose_insert = insert_columns + ", capture_purpose, capture_purpose_source";
-  const std::string purpose_marks = marks + ", ?, ?";
-  const std::string tail = ", analysis_status, analysis_status_source, created_at";
-  const std::string tail_marks = ", 'included', 'auto', ?";
+  const std::string defaults = ", analysis_status, analysis_status_source, created_at";
+  const std::string default_marks = ", 'included', 'auto', ?";
+  const std::string insert = "INSERT INTO frame (" + columns + defaults + ") VALUES (" + marks + default_marks + ")";
+  const std::string insert_purpose = "INSERT INTO frame (" + columns + ", capture_purpose, capture_purpose_source" +
+                                     defaults + ") VALUES (" + marks + ", ?, ?" + default_marks + ")";
+  const std::string update = "UPDATE frame SET " + sets + " WHERE id = ?";
+  const std::string update_purpose =
+      "UPDATE frame SET " + sets + ", capture_purpose = ?, capture_purpose_source = ? WHERE id = ?";
   for (ScanRecord& r : records_) {
     db::Params params = record_values(r, stamp_, location_->id);
     if (r.purpose) {
@@ -687,17 +823,15 @@ void Scan::write_frames() {
       params.emplace_back(r.purpose->second);
     }
     if (r.replaces) {
-      const std::string sql = "UPDATE frame SET " + sets +
-                              (r.purpose ? ", capture_purpose = ?, capture_purpose_source = ?" : "") + " WHERE id = ?";
       params.emplace_back(*r.replaces);
-      if (session_.exec(sql, params) != 1) throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
+      if (session_.exec(r.purpose ? update_purpose : update, params) != 1) {
+        throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
+      }
       r.frame_id = *r.replaces;
       ++result_.frames_updated;
     } else {
       params.emplace_back(now_text());
-      const std::string sql = "INSERT INTO frame (" + (r.purpose ? purpose_insert : insert_columns) + tail +
-                              ") VALUES (" + (r.purpose ? purpose_marks : marks) + tail_marks + ")";
-      session_.exec(sql, params);
+      session_.exec(r.purpose ? insert_purpose : insert, params);
       r.frame_id = session_.last_insert_id();
       ++result_.frames_added;
     }
@@ -719,10 +853,6 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   for (ScanRecord& r : records_) {
     if (r.scan_root_id == ROOT_PLACEHOLDER) r.scan_root_id = import_root.id;
   }
-  for (auto& [id, updates] : pending_) {
-    auto it = updates.find("scan_root_id");
-    if (it != updates.end() && it->second == db::Value(ROOT_PLACEHOLDER)) it->second = import_root.id;
-  }
 
   scan_bookkeeping::record_unreadable(session_, *location_, import_root.id, result_, anchor_, stamp_);
   scan_bookkeeping::record_tree_errors(session_, *location_, import_root.id, walk_errors, anchor_, stamp_,
@@ -733,9 +863,7 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   }
   const auto missing = scan_bookkeeping::missing_evidence(known_, walked_, ignore_rules_, failed, relative_root_,
                                                           stamp_, case_sensitive_);
-  for (const auto& [id, updates] : missing) {
-    for (const auto& [column, value] : updates) pending_[id][column] = value;
-  }
+  for (const auto& [id, updates] : missing) pending_[id].missing = true;
   result_.missing = static_cast<int64_t>(missing.size());
   write_pending();
 
@@ -901,7 +1029,10 @@ std::vector<fs::path> iter_fits_files(const fs::path& root) {
 }
 
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options) {
-  return db::ownership::coordinated(session, [&](db::Session& s) { return Scan(s, root, options).run(); });
+  return db::ownership::coordinated(session, [&](db::Session& s) {
+    const CatalogueCache cache(s);
+    return Scan(s, root, options).run();
+  });
 }
 
 }  // namespace corvane::scanner
