@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "domain/archive/raw_data.hpp"
+#include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -64,6 +65,7 @@ std::vector<WorkItem> candidates(db::Session& session) {
 
 HashBackfillResult run(db::Session& session, const Options& options) {
   return db::ownership::coordinated(session, [&](db::Session& db) {
+    const run_cache::RunCache cache(db);
     HashBackfillResult result;
     const std::vector<WorkItem> items = candidates(db);
     result.total = static_cast<int64_t>(items.size());

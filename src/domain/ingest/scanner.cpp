@@ -19,6 +19,7 @@
 
 #include "db/crud.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
+#include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scan_links.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
@@ -332,34 +333,6 @@ constexpr size_t BATCH_FILES = 16;
 constexpr size_t BATCHES_PER_WORKER = 4;
 
 // ---- One run -------------------------------------------------------------------------------
-
-// A run rewrites every frame row of its tree; with SQLite's small default page cache those pages
-// would be read and spilled several times over. The connection gets a large cache and mapped
-// reads for the run and its own settings back afterwards.
-class CatalogueCache {
- public:
-  explicit CatalogueCache(db::Session& session) : connection_(session.connection()) {
-    if (auto row = connection_.query_one("PRAGMA cache_size")) cache_size_ = row->integer(0);
-    if (auto row = connection_.query_one("PRAGMA mmap_size")) mmap_size_ = row->integer(0);
-    connection_.exec_script("PRAGMA cache_size = -131072");
-    connection_.exec_script("PRAGMA mmap_size = 1073741824");
-  }
-  ~CatalogueCache() {
-    try {
-      connection_.exec_script(cat("PRAGMA cache_size = ", cache_size_));
-      connection_.exec_script(cat("PRAGMA mmap_size = ", mmap_size_));
-    } catch (const std::exception& e) {
-      LOG.warning(cat("the catalogue connection keeps the scan's cache settings: ", e.what()));
-    }
-  }
-  CatalogueCache(const CatalogueCache&) = delete;
-  CatalogueCache& operator=(const CatalogueCache&) = delete;
-
- private:
-  db::Connection& connection_;
-  int64_t cache_size_ = -2000;
-  int64_t mmap_size_ = 0;
-};
 
 // One file read by this run, to be written as a frame row.
 struct ScanRecord {
@@ -1030,7 +1003,7 @@ std::vector<fs::path> iter_fits_files(const fs::path& root) {
 
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options) {
   return db::ownership::coordinated(session, [&](db::Session& s) {
-    const CatalogueCache cache(s);
+    const run_cache::RunCache cache(s);
     return Scan(s, root, options).run();
   });
 }
