@@ -77,6 +77,8 @@ int64_t noon_as_utc(QDate date) {
          DAY_MS / 2;
 }
 
+}  // namespace
+
 // The instant at which the zone's clocks show `wall` (epoch ms of the wall time read as UTC).
 // Among several such instants (clocks set back) the first, i.e. the offset in force before the
 // transition; when none shows it (clocks set forward) the offset in force before the jump.
@@ -111,8 +113,6 @@ int64_t instant_of_wall_time(const QTimeZone& zone, int64_t wall) {
   }
   return wall - zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall, Qt::UTC)) * 1000LL;
 }
-
-}  // namespace
 
 int64_t window_start_ms(QDate night_date, double longitude, std::string_view timezone) {
   if (!night_date.isValid()) throw ValueError("the night date is not a valid date");

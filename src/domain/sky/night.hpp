@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,9 @@ int64_t window_start_ms(std::string_view night_date, double longitude,
                         std::string_view timezone = {});
 // Parses "YYYY-MM-DD"; ValueError for any other text or an impossible date.
 QDate parse_night_date(std::string_view text);
+// The instant at which a zone's clocks show `wall` (epoch ms of the wall time read as UTC); a
+// repeated wall time takes its first instant, a skipped one the offset in force before the jump.
+int64_t instant_of_wall_time(const QTimeZone& zone, int64_t wall);
 
 // ---- Intervals -----------------------------------------------------------------------------
 
