@@ -1,196 +1,22 @@
-// Stand-ins until the volume, rule, target-name and night modules are in the build; each body
-// is replaced by the call into its module when that module lands.
+// Stand-in until the grouping of capture blocks is in the build; replaced by the call into
+// that module when it lands.
 
 #include "domain/ingest/scan_links.hpp"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
-#include <QCoreApplication>
 #include <cmath>
-#include <filesystem>
-#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
-#include <regex>
 #include <tuple>
 
+#include "domain/reference/target_names.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::scan_links {
 
-namespace fs = std::filesystem;
-
-StorageIdentityError::StorageIdentityError()
-    : ValueError(QCoreApplication::translate("StorageIdentity",
-                                             "The mounted storage could not be identified safely. Reconnect it and "
-                                             "select a folder on that storage.")
-                     .toStdString()) {}
-
-DuplicateStorageIdentityError::DuplicateStorageIdentityError()
-    : ValueError(QCoreApplication::translate("StorageIdentity",
-                                             "Two mounted storages report the same identity. Their catalogue entries "
-                                             "were not combined. Disconnect the other storage and review the "
-                                             "filesystem identifiers.")
-                     .toStdString()) {}
-
-namespace {
-
-struct stat status_of(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) throw_os_error(errno, path);
-  return st;
-}
-
-}  // namespace
-
-std::string mounted_root(const std::string& path, uint64_t device) {
-  std::error_code ec;
-  fs::path current = fs::canonical(path, ec);
-  if (ec) throw_os_error(ec.value(), path);
-  while (current.has_relative_path()) {
-    struct stat st{};
-    const fs::path parent = current.parent_path();
-    if (::stat(parent.c_str(), &st) != 0) throw_os_error(errno, parent.string());
-    if (static_cast<uint64_t>(st.st_dev) != device) break;
-    current = parent;
-  }
-  return current.string();
-}
-
-VolumeDescription volume_info(const std::string& root) {
-  std::error_code ec;
-  const fs::path resolved = fs::canonical(root, ec);
-  if (ec) throw_os_error(ec.value(), root);
-  const struct stat st = status_of(resolved.string());
-  VolumeDescription d;
-  d.last_known_mount = mounted_root(resolved.string(), static_cast<uint64_t>(st.st_dev));
-  d.volume_id = "mount-" + sha256_hex(cat("linux", '\0', d.last_known_mount, '\0', st.st_dev, '\0'));
-  d.label = d.last_known_mount;
-  struct statvfs vfs{};
-  if (::statvfs(resolved.c_str(), &vfs) == 0) {
-    d.total_bytes = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
-    d.free_bytes = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
-  }
-  d.case_sensitive = true;
-  return d;
-}
-
-void check_relocation(const std::string&, const VolumeDescription&) {}
-
-std::string offline_identity(const std::string& root_path) { return "offline-" + sha256_hex(root_path); }
-
-void adopt_legacy(db::Session&, const VolumeDescription&) {}
-
-std::string canonical_relative_path(std::string_view text) {
-  const bool plain = !text.empty() && text.front() != '/' && text.back() != '/' && text != "." &&
-                     text.find("//") == std::string_view::npos && text.find("/./") == std::string_view::npos &&
-                     !text.starts_with("./") && !text.ends_with("/.");
-  if (plain) return std::string(text);
-  std::string out;
-  for (const std::string& part : split(text, "/")) {
-    if (part.empty() || part == ".") continue;
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
-}
-
-std::string existing_catalogue_path(std::string_view stored, const std::optional<std::string>& mount) {
-  std::string key = canonical_relative_path(stored);
-  if (key.find('\\') == std::string::npos || !mount || mount->empty()) return key;
-  std::string converted = key;
-  for (char& c : converted) {
-    if (c == '\\') c = '/';
-  }
-  converted = canonical_relative_path(converted);
-  std::error_code ec;
-  if (!fs::exists(fs::path(*mount) / key, ec) && fs::exists(fs::path(*mount) / converted, ec)) return converted;
-  return key;
-}
-
-bool path_in_tree(std::string_view path, std::string_view root, std::optional<bool> case_sensitive) {
-  std::string p = canonical_relative_path(path);
-  std::string r = canonical_relative_path(root);
-  if (case_sensitive == false) {
-    p = casefold(p);
-    r = casefold(r);
-  }
-  if (r.empty() || p == r) return true;
-  return p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/';
-}
-
-namespace {
-std::vector<std::string> rule_paths(db::Session& session, const char* sql, int64_t location_id) {
-  std::vector<std::string> out;
-  session.each(sql, {location_id}, [&](const db::Row& row) { out.push_back(row.text(0)); });
-  return out;
-}
-}  // namespace
-
-std::vector<std::string> ignore_rule_paths(db::Session& session, int64_t location_id) {
-  return rule_paths(session, "SELECT relative_path FROM ignored_path WHERE storage_location_id = ? ORDER BY relative_path",
-                    location_id);
-}
-
-std::vector<std::string> purpose_rule_paths(db::Session& session, int64_t location_id) {
-  return rule_paths(session,
-                    "SELECT relative_path FROM capture_purpose_rule WHERE storage_location_id = ? ORDER BY relative_path",
-                    location_id);
-}
-
-std::optional<std::pair<std::string, std::string>> automatic_classification(
-    std::string_view relative_path, const std::optional<std::string>& frame_type,
-    const std::vector<std::string>& rule_paths) {
-  if (frame_type != "light") return std::nullopt;
-  for (const std::string& rule : rule_paths) {
-    if (path_in_tree(relative_path, rule, true)) return std::pair<std::string, std::string>{"auxiliary", "path_rule"};
-  }
-  for (const std::string& part : split(canonical_relative_path(relative_path), "/")) {
-    if (part.size() < 8) continue;  // nothing that short folds into a snapshot folder name
-    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string folded = ascii ? ascii_lower(part) : casefold(part);
-    if (folded == "snapshot" || folded == "snapshots") return std::pair<std::string, std::string>{"auxiliary", "snapshot_path"};
-  }
-  return std::nullopt;
-}
-
-bool is_target(const std::optional<std::string>& object) {
-  if (!object) return false;
-  std::string compact;
-  for (char c : *object) {
-    if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
-  }
-  compact = to_lower(compact);
-  static const char* const NON_TARGETS[] = {"-", "none", "target", "unknown", "notarget", "flatwizard", "n/a"};
-  if (compact.empty()) return false;
-  for (const char* n : NON_TARGETS) {
-    if (compact == n) return false;
-  }
-  return true;
-}
-
-std::string normalise_target_name(std::string_view object) {
-  const std::string collapsed = join(split(object), " ");
-  static const std::vector<std::pair<std::string, std::string>> PREFIXES = {
-      {"messier", "M"}, {"ngc", "NGC"},       {"ic", "IC"},     {"lbn", "LBN"},  {"ldn", "LDN"},
-      {"sh2", "Sh2"},   {"sh", "Sh2"},        {"abell", "Abell"}, {"barnard", "B"}, {"b", "B"},
-      {"collinder", "Cr"}, {"cr", "Cr"},      {"melotte", "Mel"}, {"mel", "Mel"},  {"ugc", "UGC"},
-      {"pgc", "PGC"},   {"vdb", "vdB"},       {"m", "M"}};
-  const std::string lower = ascii_lower(collapsed);
-  for (const auto& [prefix, canonical] : PREFIXES) {
-    if (lower.rfind(prefix, 0) != 0) continue;
-    static const std::regex REST(R"(^ *[-_ ]? *([0-9]+) *([a-z])? *$)");
-    std::smatch m;
-    const std::string rest = lower.substr(prefix.size());
-    if (!std::regex_match(rest, m, REST)) continue;
-    std::string number = m[1].str();
-    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
-    return canonical + " " + number + ascii_upper(m[2].str());
-  }
-  return collapsed;
-}
+using target_names::is_target;
+using target_names::normalise_target_name;
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scan_links.hpp"
+#include "domain/reference/target_names.hpp"
+#include "domain/volumes/capture_purpose.hpp"
+#include "domain/volumes/ignore_rules.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -32,8 +36,11 @@ namespace corvane::scanner {
 using scan_bookkeeping::KnownFrame;
 using scan_bookkeeping::KnownFrames;
 using scan_bookkeeping::WalkError;
-using scan_links::StorageIdentityError;
-using scan_links::VolumeDescription;
+using platform::VolumeFacts;
+using storage_identity::StorageIdentityError;
+using storage_identity::VolumeDescription;
+using storage_paths::canonical_relative_path;
+using storage_paths::path_in_tree;
 
 namespace {
 
@@ -159,12 +166,12 @@ int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector
 class Walker {
  public:
   Walker(std::string anchor, const std::vector<std::string>* ignore_rules, std::optional<bool> case_sensitive,
-         const std::function<bool()>* walk_stop, bool check_mounts)
+         const std::function<bool()>* walk_stop, VolumeFacts* facts)
       : anchor_(std::move(anchor)),
         ignore_rules_(ignore_rules),
         case_sensitive_(case_sensitive),
         walk_stop_(walk_stop),
-        check_mounts_(check_mounts) {}
+        facts_(facts) {}
 
   void walk(const std::string& root, const std::string& relative_root) {
     struct Folder {
@@ -190,7 +197,7 @@ class Walker {
         const std::string path = join_path(folder.path, dir.name);
         const std::optional<std::string> rel = dir.link ? resolved_relative(path) : join_rel(folder.rel, dir.name);
         if (rel && ignored(*rel)) continue;
-        if (check_mounts_ && !on_anchor(path, dir.status)) continue;
+        if (facts_ && !on_anchor(path, dir.link, dir.status)) continue;
         // Links to folders are checked like folders but never entered.
         if (!dir.link) kept.push_back(Folder{path, *rel});
       }
@@ -219,7 +226,7 @@ class Walker {
   bool ignored(const std::string& rel) const {
     if (!has_rules()) return false;
     return std::any_of(ignore_rules_->begin(), ignore_rules_->end(),
-                       [&](const std::string& rule) { return scan_links::path_in_tree(rel, rule, case_sensitive_); });
+                       [&](const std::string& rule) { return path_in_tree(rel, rule, case_sensitive_); });
   }
   // A link resolving outside the volume has no relative path; the mount check speaks for it.
   std::optional<std::string> resolved_relative(const std::string& path) const {
@@ -229,14 +236,15 @@ class Walker {
       return std::nullopt;
     }
   }
-  bool on_anchor(const std::string& path, const Status& status) {
+  bool on_anchor(const std::string& path, bool link, const Status& status) {
     if (status.error) {
       errors.push_back(WalkError{path, status.error, os_error_text(status.error, std::strerror(status.error), path)});
       return false;
     }
     std::string mount;
     try {
-      mount = scan_links::mounted_root(path, status.device);
+      // The walk never enters links, so only a link's own target needs resolving.
+      mount = storage_identity::mounted_root_of(link ? platform::resolved(path).string() : path, status.device, *facts_);
     } catch (const Error& e) {
       errors.push_back(WalkError{path, EIO, os_error_text(EIO, e.message(), path)});
       return false;
@@ -250,7 +258,7 @@ class Walker {
   const std::vector<std::string>* ignore_rules_;
   std::optional<bool> case_sensitive_;
   const std::function<bool()>* walk_stop_;
-  bool check_mounts_;
+  VolumeFacts* facts_;  // none: no mount checks
 };
 
 // ---- Header reads on worker threads --------------------------------------------------------
@@ -426,6 +434,8 @@ class Scan {
   db::Session& session_;
   std::string requested_root_;
   const ScanOptions& options_;
+  // One snapshot of the mounted volumes for the whole run.
+  std::unique_ptr<VolumeFacts> facts_ = platform::read_volume_facts();
 
   std::string root_;
   std::optional<WalkError> root_error_;
@@ -464,11 +474,11 @@ void Scan::identify_volume() {
   }
 
   if (!root_error_) {
-    volume_ = scan_links::volume_info(root_);
+    volume_ = storage_identity::volume_info(root_, *facts_);
     struct stat st{};
     if (::stat(root_.c_str(), &st) != 0) throw_os_error(errno, root_);
     expected_device_ = static_cast<uint64_t>(st.st_dev);
-    scan_links::adopt_legacy(session_, volume_);
+    storage_paths::adopt_legacy(session_, volume_, *facts_);
   } else {
     volume_ = VolumeDescription{};
     // Remembered import roots whose place is this folder keep their volume's identity.
@@ -490,23 +500,27 @@ void Scan::identify_volume() {
           }
         });
     if (!matched_location) {
-      volume_.volume_id = scan_links::offline_identity(root_);
+      volume_.volume_id = storage_identity::offline_identity(root_);
       volume_.label = root_;
       volume_.last_known_mount = fs::path(root_).parent_path().string();
     }
   }
   anchor_ = volume_.last_known_mount;
   case_sensitive_ = volume_.case_sensitive.value_or(true);
-  location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_);
+  location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_, *facts_);
   relative_root_ = scan_bookkeeping::relative_to_anchor(root_, anchor_);
-  if (location_) ignore_rules_ = scan_links::ignore_rule_paths(session_, location_->id);
+  if (location_) {
+    for (const auto& rule : ignore_rules::rules_for_location(session_, location_->id)) {
+      ignore_rules_.push_back(rule.relative_path);
+    }
+  }
   if (auto rule = covering_rule()) throw IgnoredScanPathError(relative_root_, *rule);
 }
 
 std::optional<db::IgnoredPath> Scan::covering_rule() const {
   if (!location_) return std::nullopt;
   for (const std::string& rule : ignore_rules_) {
-    if (!scan_links::path_in_tree(relative_root_, rule, case_sensitive_)) continue;
+    if (!path_in_tree(relative_root_, rule, case_sensitive_)) continue;
     auto rows = db::select<db::IgnoredPath>(session_, "WHERE storage_location_id = ? AND relative_path = ?",
                                             {location_->id, rule});
     if (!rows.empty()) return rows.front();
@@ -516,7 +530,9 @@ std::optional<db::IgnoredPath> Scan::covering_rule() const {
 
 void Scan::load_known() {
   if (!location_) return;
-  purpose_rules_ = scan_links::purpose_rule_paths(session_, location_->id);
+  for (const auto& rule : capture_purpose::rules_for_location(session_, location_->id)) {
+    purpose_rules_.push_back(rule.relative_path);
+  }
   std::string sql =
       "SELECT id, relative_path, file_size_bytes, file_mtime, scan_root_id, frame_type, capture_purpose_source, "
       "availability_state FROM frame WHERE storage_location_id = ?";
@@ -541,7 +557,7 @@ void Scan::load_known() {
       params.push_back(pattern);
     }
   }
-  const std::optional<std::string> mount = location_->last_known_mount;
+  const std::string mount = location_->last_known_mount.value_or("");
   // Read column by column: a rescan of a large tree loads every one of these rows.
   auto stmt = session_.connection().cached(sql);
   stmt->bind_all(params);
@@ -559,7 +575,7 @@ void Scan::load_known() {
   while (stmt->step()) {
     KnownFrame frame{sqlite3_column_int64(h, 0), text(1),        opt_integer(2), opt_text(3),
                      opt_integer(4),             opt_text(5),    opt_text(6),    opt_text(7)};
-    std::string key = scan_links::existing_catalogue_path(frame.relative_path, mount);
+    std::string key = storage_paths::existing_catalogue_path(frame.relative_path, mount, *facts_);
     known_.insert_or_assign(std::move(key), std::move(frame));
   }
   if (case_sensitive_ == false) {
@@ -640,11 +656,11 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
       if (file.status.device != expected_device_) throw StorageIdentityError();
       KnownFrame* known = catalogued(rel, file.path);
       if (known) {
-        walked_.insert(scan_links::canonical_relative_path(known->relative_path));
+        walked_.insert(canonical_relative_path(known->relative_path));
         Pending& updates = pending_[known->id];
         updates.seen = true;
         if (!known->capture_purpose_source) {
-          if (auto purpose = scan_links::automatic_classification(rel, known->frame_type, purpose_rules_)) {
+          if (auto purpose = capture_purpose::automatic_classification(rel, known->frame_type, purpose_rules_)) {
             known->capture_purpose_source = purpose->second;
             updates.purpose = std::move(purpose);
           }
@@ -704,7 +720,8 @@ void Scan::apply(InFlight& item) {
   record.scan_root_id = item.stored_root.value_or(ROOT_PLACEHOLDER);
   record.replaces = item.replaces;
   if (item.classify) {
-    record.purpose = scan_links::automatic_classification(record.relative_path, record.metadata.frame_type, purpose_rules_);
+    record.purpose =
+        capture_purpose::automatic_classification(record.relative_path, record.metadata.frame_type, purpose_rules_);
   }
   records_.push_back(std::move(record));
 }
@@ -814,14 +831,15 @@ void Scan::write_frames() {
 void Scan::write(const std::vector<WalkError>& walk_errors) {
   const int64_t n = result_.files_seen;
   if (options_.walk_stop && options_.walk_stop()) throw ScanStopped(n, n);
-  const VolumeDescription again = scan_links::volume_info(root_);
+  // A fresh look at the mounts: the volume may have been swapped while the files were read.
+  const VolumeDescription again = storage_identity::volume_info(root_);
   struct stat st{};
   if (::stat(root_.c_str(), &st) != 0) throw_os_error(errno, root_);
   if (again.volume_id != volume_.volume_id || static_cast<uint64_t>(st.st_dev) != expected_device_) {
     throw StorageIdentityError();
   }
   location_ = scan_bookkeeping::write_storage_location(session_, location_, volume_, true, stamp_);
-  db::ScanRoot import_root = scan_bookkeeping::get_or_create_scan_root(session_, relative_root_, *location_);
+  db::ScanRoot import_root = scan_bookkeeping::get_or_create_scan_root(session_, relative_root_, *location_, *facts_);
   result_.scan_root_id = import_root.id;
   for (ScanRecord& r : records_) {
     if (r.scan_root_id == ROOT_PLACEHOLDER) r.scan_root_id = import_root.id;
@@ -863,6 +881,7 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   record_options.expected_device = expected_device_;
   record_options.case_sensitive = case_sensitive_;
   record_options.read_keywords = options_.readers.read_xisf_keywords;
+  record_options.facts = facts_.get();
   if (options_.on_progress) {
     record_options.on_file = [this, n](int64_t index, int64_t to_open, const std::string& path) {
       last_progress_path_ = path;
@@ -885,16 +904,17 @@ ScanResult Scan::run() {
   identify_volume();
   if (root_error_) {
     return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_,
-                                                *root_error_);
+                                                *root_error_, *facts_);
   }
   stamp_ = now_text();
   load_known();
 
-  Walker walker(anchor_, &ignore_rules_, case_sensitive_, &options_.walk_stop, true);
+  Walker walker(anchor_, &ignore_rules_, case_sensitive_, &options_.walk_stop, facts_.get());
   walker.walk(root_, relative_root_);
   for (const WalkError& e : walker.errors) {
     if (e.path == root_) {
-      return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_, e);
+      return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_, e,
+                                                  *facts_);
     }
   }
   result_.tree_errors = static_cast<int64_t>(walker.errors.size());
@@ -986,13 +1006,14 @@ std::string file_hash(const fs::path& path, size_t chunk_bytes) {
 
 db::StorageLocation get_or_create_storage_location(db::Session& session, const VolumeDescription& volume,
                                                    bool reachable) {
-  auto row = scan_bookkeeping::find_storage_location(session, volume, reachable);
+  const auto facts = platform::read_volume_facts();
+  auto row = scan_bookkeeping::find_storage_location(session, volume, reachable, *facts);
   return scan_bookkeeping::write_storage_location(session, std::move(row), volume, reachable, std::nullopt);
 }
 
 std::vector<fs::path> iter_fits_files(const fs::path& root) {
   const std::string top = platform::absolute_lexical(root).string();
-  Walker walker(top, nullptr, true, nullptr, false);
+  Walker walker(top, nullptr, true, nullptr, nullptr);
   walker.walk(top, "");
   std::vector<fs::path> out;
   for (const WalkFile& file : walker.files) {
