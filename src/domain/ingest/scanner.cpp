@@ -13,7 +13,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -21,7 +20,6 @@
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scan_links.hpp"
-#include "domain/reference/target_names.hpp"
 #include "domain/volumes/capture_purpose.hpp"
 #include "domain/volumes/ignore_rules.hpp"
 #include "domain/volumes/storage_paths.hpp"
@@ -48,8 +46,6 @@ const log::Logger LOG("corvane.domain.scanner");
 
 // Stands for this run's import root until its row exists.
 constexpr int64_t ROOT_PLACEHOLDER = -1;
-// Header reads in flight per worker before the scan thread waits for the oldest.
-constexpr size_t READS_PER_WORKER = 16;
 
 std::string fold_key(std::string_view name) {
   const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -380,15 +376,15 @@ struct Pending {
   std::optional<std::pair<std::string, std::string>> purpose;
 };
 
+// The frame columns a read file sets, in the order of `record_values`.
 const std::vector<std::string>& header_columns() {
   static const std::vector<std::string> columns = {
-      "file_name",      "captured_at",   "frame_type",    "exposure_seconds", "filter",         "gain",
-      "offset",         "ccd_temp_c",    "set_temp_c",    "binning_x",        "binning_y",      "instrument",
-      "telescope",      "focal_length_mm", "pixel_size_um", "image_width",    "image_height",   "object",
-      "frame_ra",       "frame_dec",     "frame_ra_deg",  "frame_dec_deg",    "airmass",        "object_alt",
-      "software",       "read_mode",     "bayer_pattern", "site_lat",         "site_lon",       "site_elev_m",
+      "file_name", "captured_at", "frame_type", "exposure_seconds", "filter", "gain", "offset", "ccd_temp_c",
+      "set_temp_c", "binning_x", "binning_y", "instrument", "telescope", "focal_length_mm", "pixel_size_um",
+      "image_width", "image_height", "object", "frame_ra", "frame_dec", "frame_ra_deg", "frame_dec_deg", "airmass",
+      "object_alt", "software", "read_mode", "bayer_pattern", "site_lat", "site_lon", "site_elev_m",
       "processing_origin", "processing_evidence", "raw_header", "filter_header", "relative_path", "file_size_bytes",
-      "file_mtime",     "scanned_at",    "availability_state", "availability_evidence_at", "scan_root_id", "file_hash",
+      "file_mtime", "scanned_at", "availability_state", "availability_evidence_at", "scan_root_id", "file_hash",
       "storage_location_id"};
   return columns;
 }
@@ -396,17 +392,21 @@ const std::vector<std::string>& header_columns() {
 db::Params record_values(const ScanRecord& r, const std::string& stamp, int64_t location_id) {
   const fits_reader::FrameMetadata& m = r.metadata;
   using db::to_value;
-  return {to_value(m.file_name),      to_value(m.captured_at),   to_value(m.frame_type),   to_value(m.exposure_seconds),
-          to_value(m.filter),         to_value(m.gain),          to_value(m.offset),       to_value(m.ccd_temp_c),
-          to_value(m.set_temp_c),     to_value(m.binning_x),     to_value(m.binning_y),    to_value(m.instrument),
-          to_value(m.telescope),      to_value(m.focal_length_mm), to_value(m.pixel_size_um), to_value(m.image_width),
-          to_value(m.image_height),   to_value(m.object),        to_value(m.frame_ra),     to_value(m.frame_dec),
-          to_value(m.frame_ra_deg),   to_value(m.frame_dec_deg), to_value(m.airmass),      to_value(m.object_alt),
-          to_value(m.software),       to_value(m.read_mode),     to_value(m.bayer_pattern), to_value(m.site_lat),
-          to_value(m.site_lon),       to_value(m.site_elev_m),   to_value(m.processing_origin),
-          r.processing_evidence,      r.raw_header,              to_value(m.filter),       r.relative_path,
-          r.file_size_bytes,          r.file_mtime,              stamp,                    std::string("present"),
-          stamp,                      r.scan_root_id,            to_value(r.file_hash),    location_id};
+  return {to_value(m.file_name),     to_value(m.captured_at),     to_value(m.frame_type),
+          to_value(m.exposure_seconds), to_value(m.filter),        to_value(m.gain),
+          to_value(m.offset),        to_value(m.ccd_temp_c),      to_value(m.set_temp_c),
+          to_value(m.binning_x),     to_value(m.binning_y),       to_value(m.instrument),
+          to_value(m.telescope),     to_value(m.focal_length_mm), to_value(m.pixel_size_um),
+          to_value(m.image_width),   to_value(m.image_height),    to_value(m.object),
+          to_value(m.frame_ra),      to_value(m.frame_dec),       to_value(m.frame_ra_deg),
+          to_value(m.frame_dec_deg), to_value(m.airmass),         to_value(m.object_alt),
+          to_value(m.software),      to_value(m.read_mode),       to_value(m.bayer_pattern),
+          to_value(m.site_lat),      to_value(m.site_lon),        to_value(m.site_elev_m),
+          to_value(m.processing_origin), r.processing_evidence,   r.raw_header,
+          to_value(m.filter),        r.relative_path,             r.file_size_bytes,
+          r.file_mtime,              stamp,                       std::string("present"),
+          stamp,                     r.scan_root_id,              to_value(r.file_hash),
+          location_id};
 }
 
 class Scan {
@@ -446,6 +446,7 @@ class Scan {
   std::optional<db::StorageLocation> location_;
   std::string relative_root_;
   std::string stamp_;
+  std::vector<db::IgnoredPath> ignore_rule_rows_;
   std::vector<std::string> ignore_rules_;
   std::vector<std::string> purpose_rules_;
   KnownFrames known_;
@@ -510,20 +511,15 @@ void Scan::identify_volume() {
   location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_, *facts_);
   relative_root_ = scan_bookkeeping::relative_to_anchor(root_, anchor_);
   if (location_) {
-    for (const auto& rule : ignore_rules::rules_for_location(session_, location_->id)) {
-      ignore_rules_.push_back(rule.relative_path);
-    }
+    ignore_rule_rows_ = ignore_rules::rules_for_location(session_, location_->id);
+    for (const auto& rule : ignore_rule_rows_) ignore_rules_.push_back(rule.relative_path);
   }
   if (auto rule = covering_rule()) throw IgnoredScanPathError(relative_root_, *rule);
 }
 
 std::optional<db::IgnoredPath> Scan::covering_rule() const {
-  if (!location_) return std::nullopt;
-  for (const std::string& rule : ignore_rules_) {
-    if (!path_in_tree(relative_root_, rule, case_sensitive_)) continue;
-    auto rows = db::select<db::IgnoredPath>(session_, "WHERE storage_location_id = ? AND relative_path = ?",
-                                            {location_->id, rule});
-    if (!rows.empty()) return rows.front();
+  for (const db::IgnoredPath& rule : ignore_rule_rows_) {
+    if (path_in_tree(relative_root_, rule.relative_path, case_sensitive_)) return rule;
   }
   return std::nullopt;
 }
@@ -616,6 +612,10 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
     } catch (const std::exception& e) {
       out.metadata.reset();
       out.error = message_of(e);
+    } catch (...) {
+      // A batch must always finish, or the scan thread would wait for it forever.
+      out.metadata.reset();
+      out.error = "unknown error";
     }
     return out;
   };
