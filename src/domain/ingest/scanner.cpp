@@ -19,7 +19,7 @@
 #include "db/crud.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/run_cache.hpp"
-#include "domain/ingest/scan_links.hpp"
+#include "domain/nights/grouping.hpp"
 #include "domain/volumes/capture_purpose.hpp"
 #include "domain/volumes/ignore_rules.hpp"
 #include "domain/volumes/storage_paths.hpp"
@@ -861,14 +861,14 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   std::vector<fits_reader::FrameMetadata> batch;
   batch.reserve(records_.size());
   for (ScanRecord& r : records_) batch.push_back(std::move(r.metadata));
-  result_.dark_flats_reclassified = scan_links::reclassify_dark_flats(batch);
+  result_.dark_flats_reclassified = grouping::reclassify_dark_flats(std::span(batch));
   for (size_t i = 0; i < records_.size(); ++i) records_[i].metadata = std::move(batch[i]);
 
   write_frames();
-  std::vector<scan_links::WrittenFrame> written;
+  std::vector<grouping::FrameRecord> written;
   written.reserve(records_.size());
-  for (const ScanRecord& r : records_) written.push_back(scan_links::WrittenFrame{r.frame_id, &r.metadata});
-  const auto attached = scan_links::attach(session_, written);
+  for (const ScanRecord& r : records_) written.push_back(grouping::frame_record(r.metadata, r.frame_id));
+  const auto attached = grouping::attach(session_, grouping::group_into_sessions(written));
   result_.sessions_created = attached.sessions_created;
   result_.projects_created = attached.projects_created;
   result_.filters_discovered = scan_bookkeeping::register_filters(session_);
