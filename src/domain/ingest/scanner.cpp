@@ -335,6 +335,8 @@ class ReadPool {
 // oldest: a stop is seen before the next file, and at most these reads are wasted.
 constexpr size_t BATCH_FILES = 16;
 constexpr size_t BATCHES_PER_WORKER = 4;
+// New frame rows per insert statement.
+constexpr size_t INSERT_ROWS = 100;
 
 // ---- One run -------------------------------------------------------------------------------
 
@@ -798,33 +800,58 @@ void Scan::write_frames() {
     marks += marks.empty() ? "?" : ", ?";
     sets += (sets.empty() ? "" : ", ") + c + " = ?";
   }
-  const std::string defaults = ", analysis_status, analysis_status_source, created_at";
-  const std::string default_marks = ", 'included', 'auto', ?";
-  const std::string insert = "INSERT INTO frame (" + columns + defaults + ") VALUES (" + marks + default_marks + ")";
-  const std::string insert_purpose = "INSERT INTO frame (" + columns + ", capture_purpose, capture_purpose_source" +
-                                     defaults + ") VALUES (" + marks + ", ?, ?" + default_marks + ")";
   const std::string update = "UPDATE frame SET " + sets + " WHERE id = ?";
   const std::string update_purpose =
       "UPDATE frame SET " + sets + ", capture_purpose = ?, capture_purpose_source = ? WHERE id = ?";
   for (ScanRecord& r : records_) {
+    if (!r.replaces) continue;
     db::Params params = record_values(r, stamp_, location_->id);
     if (r.purpose) {
       params.emplace_back(r.purpose->first);
       params.emplace_back(r.purpose->second);
     }
-    if (r.replaces) {
-      params.emplace_back(*r.replaces);
-      if (session_.exec(r.purpose ? update_purpose : update, params) != 1) {
-        throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
-      }
-      r.frame_id = *r.replaces;
-      ++result_.frames_updated;
-    } else {
-      params.emplace_back(now_text());
-      session_.exec(r.purpose ? insert_purpose : insert, params);
-      r.frame_id = session_.last_insert_id();
-      ++result_.frames_added;
+    params.emplace_back(*r.replaces);
+    if (session_.exec(r.purpose ? update_purpose : update, params) != 1) {
+      throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
     }
+    r.frame_id = *r.replaces;
+    ++result_.frames_updated;
+  }
+
+  // New rows go in by the hundred: one statement per row would open the table and each of its
+  // indexes again for every frame. Their ids come back by place, which is unique per volume.
+  const std::string row_marks = "(" + marks + ", ?, ?, 'included', 'auto', ?)";
+  const std::string head = "INSERT INTO frame (" + columns +
+                           ", capture_purpose, capture_purpose_source, analysis_status, analysis_status_source, "
+                           "created_at) VALUES ";
+  const std::string created = now_text();
+  std::vector<ScanRecord*> fresh;
+  for (ScanRecord& r : records_) {
+    if (!r.replaces) fresh.push_back(&r);
+  }
+  for (size_t start = 0; start < fresh.size(); start += INSERT_ROWS) {
+    const size_t end = std::min(fresh.size(), start + INSERT_ROWS);
+    std::string sql = head;
+    db::Params params;
+    params.reserve((end - start) * (header_columns().size() + 3));
+    std::unordered_map<std::string_view, ScanRecord*> by_path;
+    for (size_t i = start; i < end; ++i) {
+      ScanRecord& r = *fresh[i];
+      if (i > start) sql += ", ";
+      sql += row_marks;
+      for (db::Value& v : record_values(r, stamp_, location_->id)) params.push_back(std::move(v));
+      params.push_back(r.purpose ? db::Value(r.purpose->first) : db::null_value());
+      params.push_back(r.purpose ? db::Value(r.purpose->second) : db::null_value());
+      params.emplace_back(created);
+      by_path.emplace(r.relative_path, &r);
+    }
+    sql += " RETURNING id, relative_path";
+    session_.each(sql, params, [&](const db::Row& row) {
+      const auto it = by_path.find(row.text(1));
+      if (it == by_path.end()) throw RuntimeError("a new frame row came back under an unknown path");
+      it->second->frame_id = row.integer(0);
+      ++result_.frames_added;
+    });
   }
 }
 
