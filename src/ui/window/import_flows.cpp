@@ -129,7 +129,8 @@ bool ImportFlows::catalogue_actions_allowed() const {
 
 void ImportFlows::update_catalogue_actions() {
   if (window_.shutting_down()) return;
-  import_action_->setEnabled(catalogue_actions_allowed());
+  // A scan of ours that is still queued holds no claim yet, but it is running for the person.
+  import_action_->setEnabled(catalogue_actions_allowed() && !(scan_ && scan_->busy()));
 }
 
 // --- Scans ---------------------------------------------------------------------------------------
@@ -226,7 +227,10 @@ void ImportFlows::start_scan(const QString& folder, bool compute_hashes, bool sk
   stop->setVisible(true);
   logger().info("starting the scan of " + folder.toStdString() + " (compute_hashes=" + flag(compute_hashes) +
                 ", skip_xisf=" + flag(skip_xisf) + ")");
-  if (!scan_->start(folder, compute_hashes, skip_xisf)) {
+  if (scan_->start(folder, compute_hashes, skip_xisf)) {
+    // The submission itself announced the queued task before the controller followed it.
+    import_action_->setEnabled(false);
+  } else {
     // Only a runtime that has stopped admitting work refuses here.
     stop->setVisible(false);
     update_catalogue_actions();
