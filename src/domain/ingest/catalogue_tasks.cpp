@@ -78,7 +78,11 @@ class ProgressReporter {
     const double now = clock::monotonic_seconds();
     const bool last = total > 0 && current >= total;
     if (sequence_ > 0 && !last && now - reported_at_ < PROGRESS_INTERVAL_SECONDS) return;
+    // The scan ends with its final position again; a repeat tells nobody anything.
+    if (sequence_ > 0 && current == current_ && total == total_) return;
     reported_at_ = now;
+    current_ = current;
+    total_ = total;
     if (!context_.report) return;
     context_.report(tasks::Progress(context_.task_id, ++sequence_, path, std::max<int64_t>(current, 0),
                                     total > 0 ? std::optional<int64_t>(total) : std::nullopt));
@@ -88,6 +92,8 @@ class ProgressReporter {
   const Context& context_;
   int64_t sequence_ = 0;
   double reported_at_ = 0.0;
+  int64_t current_ = 0;
+  int64_t total_ = 0;
 };
 
 Result scan(const Request& request, const Context& context, const std::shared_ptr<db::Engine>& engine) {

@@ -17,6 +17,7 @@
 #include "domain/tasks/task_runtime_support.hpp"
 #include "support/errors.hpp"
 #include "support/profile.hpp"
+#include "util/time_text.hpp"
 
 using namespace corvane;
 using catalogue_tasks::Request;
@@ -168,6 +169,20 @@ TEST_F(ScanRequest, AScanPublishesItsCountsAndNamesItsImport) {
   EXPECT_EQ(reports.front().sequence, 1);
   EXPECT_EQ(reports.back().current, reports.back().total.value_or(-1));  // the last file always reaches the task
   EXPECT_EQ(count("frame"), 2);
+}
+
+TEST_F(ScanRequest, ProgressReachesTheRuntimeAtAMeasuredPaceNotPerFile) {
+  for (int i = 0; i < 12; ++i) capture("f" + std::to_string(i) + ".fits");
+  clock::set_monotonic_source([] { return 100.0; });  // no time passes during the scan
+  const Request request("scan", captures().string());
+  run(request, prepared(request));
+  clock::reset_monotonic_source();
+  // The first file and the last one; everything between fell inside one interval.
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].sequence, 1);
+  EXPECT_EQ(reports[1].sequence, 2);
+  EXPECT_EQ(reports[1].current, 12);
+  EXPECT_EQ(reports[1].total, 12);
 }
 
 TEST_F(ScanRequest, AnUnreachableFolderFailsButStillReportsItsCounts) {
