@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +63,22 @@ TEST_F(ScanOptions, OkAcceptsAndCancelRejects) {
     dialog.findChild<QDialogButtonBox*>()->button(button)->click();
     EXPECT_EQ(dialog.result(), result);
     EXPECT_TRUE(dialog.skip_xisf());
+  }
+}
+
+TEST_F(ScanOptions, RendersInBothThemes) {
+  const QString gallery = QStringLiteral(CORVANE_GALLERY_DIR);
+  ASSERT_TRUE(QDir().mkpath(gallery));
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    ScanOptionsDialog dialog(true, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(30).toStdString();
+    }
+    ASSERT_TRUE(test::render(dialog).save(gallery + "/import-options-" + mode + ".png"));
   }
 }
 
