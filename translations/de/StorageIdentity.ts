@@ -27,5 +27,9 @@
         <source>The selected folder belongs to a different storage. The existing catalogue entries have been kept.</source>
         <translation>Der gewählte Ordner gehört zu einem anderen Speicher. Die vorhandenen Katalogeinträge wurden behalten.</translation>
     </message>
+    <message>
+        <source>This folder is on separate mounted storage. Import it separately.</source>
+        <translation>Dieser Ordner liegt auf einem separat eingebundenen Speicher. Importieren Sie ihn getrennt.</translation>
+    </message>
 </context>
 </TS>

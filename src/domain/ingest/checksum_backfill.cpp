@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include "domain/archive/raw_data.hpp"
+#include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scanner.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 
@@ -41,9 +43,10 @@ struct Kept {
 
 }  // namespace
 
-std::string absolute_source(const std::string& relative_path, const std::optional<std::string>& last_known_mount) {
+std::optional<std::string> absolute_source(const std::string& relative_path,
+                                           const std::optional<std::string>& last_known_mount) {
   if (fs::path(relative_path).is_absolute() || !last_known_mount) return relative_path;
-  return (fs::path(*last_known_mount) / relative_path).string();
+  return storage_paths::path_on_volume(*last_known_mount, relative_path);
 }
 
 std::vector<WorkItem> candidates(db::Session& session) {
@@ -64,6 +67,7 @@ std::vector<WorkItem> candidates(db::Session& session) {
 
 HashBackfillResult run(db::Session& session, const Options& options) {
   return db::ownership::coordinated(session, [&](db::Session& db) {
+    const run_cache::RunCache cache(db);
     HashBackfillResult result;
     const std::vector<WorkItem> items = candidates(db);
     result.total = static_cast<int64_t>(items.size());
@@ -77,7 +81,7 @@ HashBackfillResult run(db::Session& session, const Options& options) {
     auto write_batch = [&] {
       std::vector<const Kept*> still;
       for (const Kept& k : kept) {
-        if (current_signature(k.item->source) == k.before) {
+        if (current_signature(*k.item->source) == k.before) {
           still.push_back(&k);
         } else {
           ++result.changed;
@@ -109,9 +113,9 @@ HashBackfillResult run(db::Session& session, const Options& options) {
         result.stopped = true;
         break;
       }
-      if (options.on_progress) options.on_progress(index, result.total, item.source);
+      if (options.on_progress) options.on_progress(index, result.total, item.source.value_or(item.relative_path));
       struct stat st{};
-      if (::stat(item.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (!item.source || ::stat(item.source->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ++result.unreachable;
         continue;
       }
@@ -123,12 +127,12 @@ HashBackfillResult run(db::Session& session, const Options& options) {
       }
       std::string digest;
       try {
-        digest = hash(item.source);
+        digest = hash(*item.source);
       } catch (const OSError&) {
         ++result.unreachable;
         continue;
       }
-      const auto after = current_signature(item.source);
+      const auto after = current_signature(*item.source);
       if (!after) {
         ++result.unreachable;
         continue;

@@ -31,7 +31,7 @@ struct HashBackfillResult {
 // One raw frame without a checksum, as plain values taken before any file is touched.
 struct WorkItem {
   int64_t frame_id = 0;
-  std::string source;  // absolute place of the file
+  std::optional<std::string> source;  // absolute place of the file; none when the row names none
   std::optional<int64_t> file_size_bytes;
   std::optional<std::string> file_mtime;
   std::string relative_path;
@@ -41,8 +41,10 @@ struct WorkItem {
 };
 
 // The absolute place of a catalogued file: the stored path joined to the volume's last mount,
-// unless the stored path is absolute already or the volume has no mount.
-std::string absolute_source(const std::string& relative_path, const std::optional<std::string>& last_known_mount);
+// unless the stored path is absolute already or the volume has no mount (then the stored path as
+// it is). None when ".." segments of the stored path would leave the volume.
+std::optional<std::string> absolute_source(const std::string& relative_path,
+                                           const std::optional<std::string>& last_known_mount);
 
 // Raw frames without a checksum, in ascending frame id.
 std::vector<WorkItem> candidates(db::Session& session);

@@ -9,7 +9,9 @@
 #include "db/crud.hpp"
 #include "domain/headers/wbpp.hpp"
 #include "domain/headers/xisf_reader.hpp"
-#include "domain/ingest/scan_links.hpp"
+#include "domain/reference/target_names.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -54,7 +56,7 @@ struct stat status_of(const fs::path& path) {
 
 void check_device(const struct stat& st, const RecordOptions& options) {
   if (options.expected_device && static_cast<uint64_t>(st.st_dev) != *options.expected_device) {
-    throw scan_links::StorageIdentityError();
+    throw storage_identity::StorageIdentityError();
   }
 }
 
@@ -168,8 +170,12 @@ ArtifactTally record(db::Session& session, const db::StorageLocation& location, 
       db::select<db::PipelineArtifact>(session, "WHERE storage_location_id = ? ORDER BY id", {location.id});
   std::unordered_map<std::string, size_t> by_path;
   std::unordered_map<std::string, std::vector<size_t>> by_folded;
+  std::unique_ptr<platform::VolumeFacts> own_facts;
+  if (!options.facts) own_facts = platform::read_volume_facts();
+  platform::VolumeFacts& facts = options.facts ? *options.facts : *own_facts;
+  const std::string mount = location.last_known_mount.value_or("");
   for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string key = scan_links::existing_catalogue_path(rows[i].relative_path, location.last_known_mount);
+    const std::string key = storage_paths::existing_catalogue_path(rows[i].relative_path, mount, facts);
     by_path[key] = i;
     if (!case_sensitive) by_folded[casefold(key)].push_back(i);
   }
@@ -293,7 +299,7 @@ ArtifactTally record(db::Session& session, const db::StorageLocation& location, 
 
 std::optional<int64_t> resolve_project_id(db::Session& session, const std::optional<std::string>& raw_object,
                                           std::map<std::string, std::optional<int64_t>>& cache) {
-  if (!scan_links::is_target(raw_object)) return std::nullopt;
+  if (!target_names::is_target(raw_object)) return std::nullopt;
   if (auto it = cache.find(*raw_object); it != cache.end()) return it->second;
   std::optional<int64_t> answer;
   if (auto alias = session.query_one(
@@ -301,7 +307,7 @@ std::optional<int64_t> resolve_project_id(db::Session& session, const std::optio
           {*raw_object})) {
     answer = alias->integer(0);
   } else if (auto project = session.query_one("SELECT id FROM project WHERE name = ? ORDER BY id LIMIT 1",
-                                              {scan_links::normalise_target_name(*raw_object)})) {
+                                              {target_names::normalise_target_name(*raw_object)})) {
     answer = project->integer(0);
   }
   cache.emplace(*raw_object, answer);

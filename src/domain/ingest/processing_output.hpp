@@ -15,6 +15,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "platform/volume_facts.hpp"
 #include "util/json.hpp"
 
 namespace corvane::processing_output {
@@ -80,6 +81,8 @@ struct RecordOptions {
   std::optional<bool> case_sensitive;
   // Reads an XISF file's keywords; the XISF reader when empty.
   std::function<std::optional<Json>(const fs::path&)> read_keywords;
+  // The scan's snapshot of mounted volumes; a fresh one when none is given.
+  platform::VolumeFacts* facts = nullptr;
 };
 
 // Records the entries on the volume: first every file by path, size and kind without opening

@@ -8,6 +8,8 @@
 
 #include "db/crud.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/reference/filters.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -16,7 +18,9 @@
 namespace corvane::scan_bookkeeping {
 
 namespace fs = std::filesystem;
-using scan_links::VolumeDescription;
+using storage_identity::StorageIdentityError;
+using storage_paths::canonical_relative_path;
+using storage_paths::path_in_tree;
 
 namespace {
 
@@ -30,7 +34,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 bool covered_by_any(const std::string& path, const std::vector<std::string>& roots, std::optional<bool> case_sensitive) {
   return std::any_of(roots.begin(), roots.end(),
-                     [&](const std::string& root) { return scan_links::path_in_tree(path, root, case_sensitive); });
+                     [&](const std::string& root) { return path_in_tree(path, root, case_sensitive); });
 }
 
 }  // namespace
@@ -39,8 +43,8 @@ std::string relative_to_anchor(const std::string& path, const std::string& ancho
   const fs::path p = fs::path(path).lexically_normal();
   const fs::path a = fs::path(anchor).lexically_normal();
   const fs::path rel = p.lexically_relative(a);
-  if (rel.empty() || *rel.begin() == "..") throw scan_links::StorageIdentityError();
-  return scan_links::canonical_relative_path(rel.generic_string());
+  if (rel.empty() || *rel.begin() == "..") throw StorageIdentityError();
+  return canonical_relative_path(rel.generic_string());
 }
 
 std::string volume_relative_path(const std::string& path, const std::string& anchor) {
@@ -52,11 +56,12 @@ std::string volume_relative_path(const std::string& path, const std::string& anc
 }
 
 std::optional<db::StorageLocation> find_storage_location(db::Session& session, const VolumeDescription& volume,
-                                                         bool reached) {
+                                                         bool reached, VolumeFacts& facts) {
   auto rows = db::select<db::StorageLocation>(session, "WHERE volume_id = ?", {volume.volume_id});
   if (rows.empty()) return std::nullopt;
   if (reached || volume.total_bytes) {
-    scan_links::check_relocation(rows.front().last_known_mount.value_or(std::string()), volume);
+    storage_identity::check_relocation(rows.front().last_known_mount.value_or(std::string()), volume, facts,
+                                       storage_identity::windows_provider(facts));
   }
   return rows.front();
 }
@@ -81,16 +86,19 @@ db::StorageLocation write_storage_location(db::Session& session, std::optional<d
 }
 
 std::optional<db::ScanRoot> find_scan_root(db::Session& session, const db::StorageLocation& volume,
-                                           const std::string& relative_path) {
+                                           const std::string& relative_path, VolumeFacts& facts) {
   auto rows = db::select<db::ScanRoot>(session, "WHERE storage_location_id = ? ORDER BY id", {volume.id});
   for (const auto& row : rows) {
-    if (scan_links::existing_catalogue_path(row.relative_path, volume.last_known_mount) == relative_path) return row;
+    if (storage_paths::existing_catalogue_path(row.relative_path, volume.last_known_mount.value_or(""), facts) ==
+        relative_path) {
+      return row;
+    }
   }
   if (!volume.last_known_mount) return std::nullopt;
   const std::string folded = casefold(relative_path);
   const fs::path mount(*volume.last_known_mount);
   for (const auto& row : rows) {
-    if (casefold(scan_links::canonical_relative_path(row.relative_path)) == folded &&
+    if (casefold(canonical_relative_path(row.relative_path)) == folded &&
         same_file(mount / row.relative_path, mount / relative_path)) {
       return row;
     }
@@ -99,8 +107,8 @@ std::optional<db::ScanRoot> find_scan_root(db::Session& session, const db::Stora
 }
 
 db::ScanRoot get_or_create_scan_root(db::Session& session, const std::string& relative_path,
-                                     const db::StorageLocation& volume) {
-  if (auto found = find_scan_root(session, volume, relative_path)) {
+                                     const db::StorageLocation& volume, VolumeFacts& facts) {
+  if (auto found = find_scan_root(session, volume, relative_path, facts)) {
     if (found->relative_path != relative_path) {
       found->relative_path = relative_path;
       db::update(session, *found);
@@ -132,11 +140,11 @@ void finish_scan_root(db::Session& session, db::ScanRoot& root, const scanner::S
 
 scanner::ScanResult record_unreachable(db::Session& session, const std::string& root, const std::string& anchor,
                                        const VolumeDescription& volume, std::optional<db::StorageLocation> row,
-                                       const std::string& relative_root, const WalkError& error) {
+                                       const std::string& relative_root, const WalkError& error, VolumeFacts& facts) {
   const std::string stamp = now_text();
   scanner::ScanResult result;
   const db::StorageLocation location = write_storage_location(session, std::move(row), volume, false, std::nullopt);
-  if (auto import_root = find_scan_root(session, location, relative_root)) {
+  if (auto import_root = find_scan_root(session, location, relative_root, facts)) {
     import_root->last_coverage_state = std::string(scanner::COVERAGE_UNREACHABLE);
     db::update(session, *import_root);
     result.scan_root_id = import_root->id;
@@ -175,7 +183,7 @@ void record_tree_errors(db::Session& session, const db::StorageLocation& volume,
   if (!heal) return;
   for (const auto& row : db::select<db::ScanTreeError>(session, "WHERE storage_location_id = ? ORDER BY id", {volume.id})) {
     // The platform's own letter-case rule: a subtree scan is no evidence about its neighbours.
-    if (!scan_links::path_in_tree(row.relative_path, relative_root, std::nullopt)) continue;
+    if (!path_in_tree(row.relative_path, relative_root, std::nullopt)) continue;
     if (covered_by_any(row.relative_path, ignore_rules, std::nullopt)) continue;
     if (covered_by_any(row.relative_path, failed, std::nullopt)) continue;
     db::remove(session, row);
@@ -192,7 +200,7 @@ std::map<int64_t, ColumnUpdates> missing_evidence(const KnownFrames& known,
   std::map<int64_t, ColumnUpdates> updates;
   for (const auto& [key, frame] : known) {
     if (walked.contains(key)) continue;
-    if (!scan_links::path_in_tree(frame.relative_path, relative_root, case_sensitive)) continue;
+    if (!path_in_tree(frame.relative_path, relative_root, case_sensitive)) continue;
     if (covered_by_any(frame.relative_path, ignore_rules, case_sensitive)) continue;
     if (covered_by_any(frame.relative_path, failed_folders, case_sensitive)) continue;
     if (frame.availability_state == "missing") continue;
@@ -247,7 +255,7 @@ std::vector<std::string> register_filters(db::Session& session) {
       query::Sql("SELECT 1 FROM frame WHERE ") +
       query::all_of({raw_data::raw_lights(), query::any_of({"frame.filter IS NULL", "frame.filter = ''"})}) +
       " LIMIT 1";
-  if (session.query_one(nameless.text, nameless.params)) names.insert(std::string(scan_links::NO_FILTER_NAME));
+  if (session.query_one(nameless.text, nameless.params)) names.insert(std::string(filters::NO_FILTER_NAME));
   std::set<std::string> defined;
   session.each("SELECT raw_name FROM filter_definition", {}, [&](const db::Row& row) { defined.insert(row.text(0)); });
   std::vector<std::string> added;

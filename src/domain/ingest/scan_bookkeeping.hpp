@@ -15,10 +15,14 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/ingest/scan_links.hpp"
 #include "domain/ingest/scanner.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "platform/volume_facts.hpp"
 
 namespace corvane::scan_bookkeeping {
+
+using platform::VolumeFacts;
+using storage_identity::VolumeDescription;
 
 // Columns to set on one frame, by name; ordered so frames needing the same set group together.
 using ColumnUpdates = std::map<std::string, db::Value>;
@@ -55,30 +59,29 @@ std::string volume_relative_path(const std::string& path, const std::string& anc
 
 // Volume row, find half: read only, with the relocation check when the row exists and the run
 // reached the volume or knows its size.
-std::optional<db::StorageLocation> find_storage_location(db::Session& session,
-                                                         const scan_links::VolumeDescription& volume, bool reached);
+std::optional<db::StorageLocation> find_storage_location(db::Session& session, const VolumeDescription& volume,
+                                                         bool reached, VolumeFacts& facts);
 // Volume row, write half: creates or updates; sizes only when known, `last_seen_at` only when
 // reached (the stamp, else now). Flushes.
 db::StorageLocation write_storage_location(db::Session& session, std::optional<db::StorageLocation> row,
-                                           const scan_links::VolumeDescription& volume, bool reached,
+                                           const VolumeDescription& volume, bool reached,
                                            const std::optional<std::string>& stamp);
 
 // The volume's import root at `relative_path`: by catalogue-path key, else (with a mount) a
 // case-variant that is the same folder on disk.
 std::optional<db::ScanRoot> find_scan_root(db::Session& session, const db::StorageLocation& volume,
-                                           const std::string& relative_path);
+                                           const std::string& relative_path, VolumeFacts& facts);
 // Finds (rewriting its stored path) or creates the import root. Flushes.
 db::ScanRoot get_or_create_scan_root(db::Session& session, const std::string& relative_path,
-                                     const db::StorageLocation& volume);
+                                     const db::StorageLocation& volume, VolumeFacts& facts);
 // Writes the run's figures onto the import root.
 void finish_scan_root(db::Session& session, db::ScanRoot& root, const scanner::ScanResult& result);
 
 // A root that could not be entered: the volume row (not reached), one folder error without
 // healing, and the coverage "unreachable" of an existing import root. Counters stay.
 scanner::ScanResult record_unreachable(db::Session& session, const std::string& root, const std::string& anchor,
-                                       const scan_links::VolumeDescription& volume,
-                                       std::optional<db::StorageLocation> row, const std::string& relative_root,
-                                       const WalkError& error);
+                                       const VolumeDescription& volume, std::optional<db::StorageLocation> row,
+                                       const std::string& relative_root, const WalkError& error, VolumeFacts& facts);
 
 // Revises `scan_tree_error` for the run's walk errors and, with `heal`, deletes rows of the
 // scanned tree that this run entered cleanly.

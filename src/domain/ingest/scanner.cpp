@@ -13,13 +13,16 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <unordered_set>
 
 #include "db/crud.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
-#include "domain/ingest/scan_links.hpp"
+#include "domain/ingest/run_cache.hpp"
+#include "domain/nights/grouping.hpp"
+#include "domain/volumes/capture_purpose.hpp"
+#include "domain/volumes/ignore_rules.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -28,12 +31,14 @@
 
 namespace corvane::scanner {
 
-using scan_bookkeeping::ColumnUpdates;
 using scan_bookkeeping::KnownFrame;
 using scan_bookkeeping::KnownFrames;
 using scan_bookkeeping::WalkError;
-using scan_links::StorageIdentityError;
-using scan_links::VolumeDescription;
+using platform::VolumeFacts;
+using storage_identity::StorageIdentityError;
+using storage_identity::VolumeDescription;
+using storage_paths::canonical_relative_path;
+using storage_paths::path_in_tree;
 
 namespace {
 
@@ -41,8 +46,6 @@ const log::Logger LOG("corvane.domain.scanner");
 
 // Stands for this run's import root until its row exists.
 constexpr int64_t ROOT_PLACEHOLDER = -1;
-// Header reads in flight per worker before the scan thread waits for the oldest.
-constexpr size_t READS_PER_WORKER = 16;
 
 std::string fold_key(std::string_view name) {
   const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -79,11 +82,26 @@ std::string separate_storage_text() {
 
 // ---- The walk ------------------------------------------------------------------------------
 
+// Status of an entry as the walk read it, links followed; `error` is the errno when it failed.
+struct Status {
+  int error = 0;
+  uint64_t device = 0;
+  int64_t size = 0;
+  std::string mtime;
+};
+
+Status status_at(int folder_fd, const char* name) {
+  struct stat st{};
+  if (::fstatat(folder_fd, name, &st, 0) != 0) return Status{errno, 0, 0, {}};
+  return Status{0, static_cast<uint64_t>(st.st_dev), static_cast<int64_t>(st.st_size), mtime_text(st)};
+}
+
 struct WalkFile {
   std::string path;
   std::string relative_path;  // empty for a link until resolved
   bool fits = false;
   bool link = false;
+  Status status;  // FITS files only: what the read loop compares
 };
 
 struct Entry {
@@ -91,12 +109,20 @@ struct Entry {
   std::string key;
   bool dir = false;
   bool link = false;
+  Status status;  // folders (their device) and FITS files
 };
 
-// Lists one folder; an error number when it cannot be listed.
+// Lists one folder, reading the status of its subfolders and FITS files through the open
+// folder (as `find` does); an error number when it cannot be listed.
 int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector<Entry>& files) {
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return errno;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(d);
@@ -107,20 +133,26 @@ int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector
     }
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    Entry entry{std::string(name), {}, false, false};
+    Entry entry{std::string(name), {}, false, false, {}};
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st{};
-      if (::lstat(join_path(folder, entry.name).c_str(), &st) == 0) {
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
     }
-    if (type == DT_LNK) {
-      entry.link = true;
+    if (type == DT_LNK || type == DT_DIR) {
+      entry.link = type == DT_LNK;
       struct stat st{};
-      entry.dir = ::stat(join_path(folder, entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    } else {
-      entry.dir = type == DT_DIR;
+      if (::fstatat(fd, e->d_name, &st, 0) == 0) {
+        entry.dir = S_ISDIR(st.st_mode);
+        entry.status = Status{0, static_cast<uint64_t>(st.st_dev), static_cast<int64_t>(st.st_size), mtime_text(st)};
+      } else {
+        entry.dir = type == DT_DIR;
+        entry.status.error = errno;
+      }
+    } else if (is_fits_name(name)) {
+      entry.status = status_at(fd, e->d_name);
     }
     entry.key = fold_key(entry.name);
     (entry.dir ? dirs : files).push_back(std::move(entry));
@@ -130,12 +162,12 @@ int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector
 class Walker {
  public:
   Walker(std::string anchor, const std::vector<std::string>* ignore_rules, std::optional<bool> case_sensitive,
-         const std::function<bool()>* walk_stop, bool check_mounts)
+         const std::function<bool()>* walk_stop, VolumeFacts* facts)
       : anchor_(std::move(anchor)),
         ignore_rules_(ignore_rules),
         case_sensitive_(case_sensitive),
         walk_stop_(walk_stop),
-        check_mounts_(check_mounts) {}
+        facts_(facts) {}
 
   void walk(const std::string& root, const std::string& relative_root) {
     struct Folder {
@@ -161,13 +193,13 @@ class Walker {
         const std::string path = join_path(folder.path, dir.name);
         const std::optional<std::string> rel = dir.link ? resolved_relative(path) : join_rel(folder.rel, dir.name);
         if (rel && ignored(*rel)) continue;
-        if (check_mounts_ && !on_anchor(path)) continue;
+        if (facts_ && !on_anchor(path, dir.link, dir.status)) continue;
         // Links to folders are checked like folders but never entered.
         if (!dir.link) kept.push_back(Folder{path, *rel});
       }
       for (const Entry& file : files) {
         ask_stop();
-        WalkFile out{join_path(folder.path, file.name), {}, is_fits_name(file.name), file.link};
+        WalkFile out{join_path(folder.path, file.name), {}, is_fits_name(file.name), file.link, file.status};
         if (!file.link) out.relative_path = join_rel(folder.rel, file.name);
         if (has_rules()) {
           const std::optional<std::string> rel = file.link ? resolved_relative(out.path) : out.relative_path;
@@ -190,7 +222,7 @@ class Walker {
   bool ignored(const std::string& rel) const {
     if (!has_rules()) return false;
     return std::any_of(ignore_rules_->begin(), ignore_rules_->end(),
-                       [&](const std::string& rule) { return scan_links::path_in_tree(rel, rule, case_sensitive_); });
+                       [&](const std::string& rule) { return path_in_tree(rel, rule, case_sensitive_); });
   }
   // A link resolving outside the volume has no relative path; the mount check speaks for it.
   std::optional<std::string> resolved_relative(const std::string& path) const {
@@ -200,16 +232,15 @@ class Walker {
       return std::nullopt;
     }
   }
-  bool on_anchor(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
-      const int err = errno;
-      errors.push_back(WalkError{path, err, os_error_text(err, std::strerror(err), path)});
+  bool on_anchor(const std::string& path, bool link, const Status& status) {
+    if (status.error) {
+      errors.push_back(WalkError{path, status.error, os_error_text(status.error, std::strerror(status.error), path)});
       return false;
     }
     std::string mount;
     try {
-      mount = scan_links::mounted_root(path, static_cast<uint64_t>(st.st_dev));
+      // The walk never enters links, so only a link's own target needs resolving.
+      mount = storage_identity::mounted_root_of(link ? platform::resolved(path).string() : path, status.device, *facts_);
     } catch (const Error& e) {
       errors.push_back(WalkError{path, EIO, os_error_text(EIO, e.message(), path)});
       return false;
@@ -223,7 +254,7 @@ class Walker {
   const std::vector<std::string>* ignore_rules_;
   std::optional<bool> case_sensitive_;
   const std::function<bool()>* walk_stop_;
-  bool check_mounts_;
+  VolumeFacts* facts_;  // none: no mount checks
 };
 
 // ---- Header reads on worker threads --------------------------------------------------------
@@ -232,16 +263,26 @@ struct ReadOutcome {
   std::optional<fits_reader::FrameMetadata> metadata;
   std::optional<std::string> hash;
   std::string error;
+  // The stored text of the JSON columns, made on the worker.
+  db::Value raw_header;
+  db::Value processing_evidence;
 };
 
-// A fixed set of threads reading headers; jobs run in submission order, results come back
-// through futures. Destruction drops jobs not yet started and waits for the running ones.
+// Consecutive files read by one worker as one job, so a wake-up is paid per batch, not per file.
+struct ReadBatch {
+  std::vector<std::string> paths;
+  std::vector<ReadOutcome> outcomes;
+  std::promise<void> done;
+  std::shared_future<void> ready = done.get_future().share();
+};
+
+// A fixed set of threads running read batches in submission order. Destruction drops the
+// batches not yet started and waits for the running ones, so no worker outlives the scan.
 class ReadPool {
  public:
-  ReadPool(int workers, std::function<ReadOutcome(const std::string&)> read) : read_(std::move(read)) {
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, i] { run(i); });
-    }
+  using Read = std::function<ReadOutcome(const std::string&)>;
+  ReadPool(int workers, Read read) : read_(std::move(read)) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { run(i); });
   }
   ~ReadPool() {
     {
@@ -255,15 +296,12 @@ class ReadPool {
   ReadPool(const ReadPool&) = delete;
   ReadPool& operator=(const ReadPool&) = delete;
 
-  std::future<ReadOutcome> submit(std::string path) {
-    std::packaged_task<ReadOutcome()> task([this, path = std::move(path)] { return read_(path); });
-    std::future<ReadOutcome> result = task.get_future();
+  void submit(std::shared_ptr<ReadBatch> batch) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(task));
+      jobs_.push_back(std::move(batch));
     }
     wake_.notify_one();
-    return result;
   }
   size_t workers() const { return threads_.size(); }
 
@@ -271,31 +309,40 @@ class ReadPool {
   void run(int index) {
     threads::ScopedName name(cat("scan-read-", index + 1));
     for (;;) {
-      std::packaged_task<ReadOutcome()> task;
+      std::shared_ptr<ReadBatch> batch;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        task = std::move(jobs_.front());
+        batch = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      task();
+      batch->outcomes.reserve(batch->paths.size());
+      for (const std::string& path : batch->paths) batch->outcomes.push_back(read_(path));
+      batch->done.set_value();
     }
   }
 
-  std::function<ReadOutcome(const std::string&)> read_;
+  Read read_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::packaged_task<ReadOutcome()>> jobs_;
+  std::deque<std::shared_ptr<ReadBatch>> jobs_;
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
+
+// Files per read batch, and batches in flight per worker before the scan thread waits for the
+// oldest: a stop is seen before the next file, and at most these reads are wasted.
+constexpr size_t BATCH_FILES = 16;
+constexpr size_t BATCHES_PER_WORKER = 4;
 
 // ---- One run -------------------------------------------------------------------------------
 
 // One file read by this run, to be written as a frame row.
 struct ScanRecord {
   fits_reader::FrameMetadata metadata;
+  db::Value raw_header;
+  db::Value processing_evidence;
   std::string relative_path;
   int64_t file_size_bytes = 0;
   std::string file_mtime;
@@ -311,7 +358,8 @@ struct InFlight {
   std::string path;
   std::string relative_path;
   std::optional<std::string> error;  // known already (the file could not be examined)
-  std::future<ReadOutcome> outcome;
+  std::shared_ptr<ReadBatch> batch;
+  size_t index = 0;  // in the batch
   int64_t size = 0;
   std::string mtime;
   std::optional<int64_t> replaces;
@@ -319,35 +367,46 @@ struct InFlight {
   bool classify = true;
 };
 
+// Column updates a catalogued frame collects during a run.
+struct Pending {
+  bool seen = false;     // scanned_at, availability "present" and its evidence time
+  bool missing = false;  // availability "missing" and its evidence time
+  std::optional<std::string> relative_path;
+  bool root = false;  // scan_root_id = this run's import root
+  std::optional<std::pair<std::string, std::string>> purpose;
+};
+
+// The frame columns a read file sets, in the order of `record_values`.
 const std::vector<std::string>& header_columns() {
   static const std::vector<std::string> columns = {
-      "file_name",      "captured_at",   "frame_type",    "exposure_seconds", "filter",         "gain",
-      "offset",         "ccd_temp_c",    "set_temp_c",    "binning_x",        "binning_y",      "instrument",
-      "telescope",      "focal_length_mm", "pixel_size_um", "image_width",    "image_height",   "object",
-      "frame_ra",       "frame_dec",     "frame_ra_deg",  "frame_dec_deg",    "airmass",        "object_alt",
-      "software",       "read_mode",     "bayer_pattern", "site_lat",         "site_lon",       "site_elev_m",
+      "file_name", "captured_at", "frame_type", "exposure_seconds", "filter", "gain", "offset", "ccd_temp_c",
+      "set_temp_c", "binning_x", "binning_y", "instrument", "telescope", "focal_length_mm", "pixel_size_um",
+      "image_width", "image_height", "object", "frame_ra", "frame_dec", "frame_ra_deg", "frame_dec_deg", "airmass",
+      "object_alt", "software", "read_mode", "bayer_pattern", "site_lat", "site_lon", "site_elev_m",
       "processing_origin", "processing_evidence", "raw_header", "filter_header", "relative_path", "file_size_bytes",
-      "file_mtime",     "scanned_at",    "availability_state", "availability_evidence_at", "scan_root_id", "file_hash",
+      "file_mtime", "scanned_at", "availability_state", "availability_evidence_at", "scan_root_id", "file_hash",
       "storage_location_id"};
   return columns;
 }
 
 db::Params record_values(const ScanRecord& r, const std::string& stamp, int64_t location_id) {
   const fits_reader::FrameMetadata& m = r.metadata;
-  Json evidence = Json::array();
-  for (const std::string& text : m.processing_evidence) evidence.push_back(text);
   using db::to_value;
-  return {to_value(m.file_name),      to_value(m.captured_at),   to_value(m.frame_type),   to_value(m.exposure_seconds),
-          to_value(m.filter),         to_value(m.gain),          to_value(m.offset),       to_value(m.ccd_temp_c),
-          to_value(m.set_temp_c),     to_value(m.binning_x),     to_value(m.binning_y),    to_value(m.instrument),
-          to_value(m.telescope),      to_value(m.focal_length_mm), to_value(m.pixel_size_um), to_value(m.image_width),
-          to_value(m.image_height),   to_value(m.object),        to_value(m.frame_ra),     to_value(m.frame_dec),
-          to_value(m.frame_ra_deg),   to_value(m.frame_dec_deg), to_value(m.airmass),      to_value(m.object_alt),
-          to_value(m.software),       to_value(m.read_mode),     to_value(m.bayer_pattern), to_value(m.site_lat),
-          to_value(m.site_lon),       to_value(m.site_elev_m),   to_value(m.processing_origin),
-          db::json_value(evidence),   db::json_value(m.raw_header), to_value(m.filter),    r.relative_path,
-          r.file_size_bytes,          r.file_mtime,              stamp,                    std::string("present"),
-          stamp,                      r.scan_root_id,            to_value(r.file_hash),    location_id};
+  return {to_value(m.file_name),     to_value(m.captured_at),     to_value(m.frame_type),
+          to_value(m.exposure_seconds), to_value(m.filter),        to_value(m.gain),
+          to_value(m.offset),        to_value(m.ccd_temp_c),      to_value(m.set_temp_c),
+          to_value(m.binning_x),     to_value(m.binning_y),       to_value(m.instrument),
+          to_value(m.telescope),     to_value(m.focal_length_mm), to_value(m.pixel_size_um),
+          to_value(m.image_width),   to_value(m.image_height),    to_value(m.object),
+          to_value(m.frame_ra),      to_value(m.frame_dec),       to_value(m.frame_ra_deg),
+          to_value(m.frame_dec_deg), to_value(m.airmass),         to_value(m.object_alt),
+          to_value(m.software),      to_value(m.read_mode),       to_value(m.bayer_pattern),
+          to_value(m.site_lat),      to_value(m.site_lon),        to_value(m.site_elev_m),
+          to_value(m.processing_origin), r.processing_evidence,   r.raw_header,
+          to_value(m.filter),        r.relative_path,             r.file_size_bytes,
+          r.file_mtime,              stamp,                       std::string("present"),
+          stamp,                     r.scan_root_id,              to_value(r.file_hash),
+          location_id};
 }
 
 class Scan {
@@ -375,6 +434,8 @@ class Scan {
   db::Session& session_;
   std::string requested_root_;
   const ScanOptions& options_;
+  // One snapshot of the mounted volumes for the whole run.
+  std::unique_ptr<VolumeFacts> facts_ = platform::read_volume_facts();
 
   std::string root_;
   std::optional<WalkError> root_error_;
@@ -385,6 +446,7 @@ class Scan {
   std::optional<db::StorageLocation> location_;
   std::string relative_root_;
   std::string stamp_;
+  std::vector<db::IgnoredPath> ignore_rule_rows_;
   std::vector<std::string> ignore_rules_;
   std::vector<std::string> purpose_rules_;
   KnownFrames known_;
@@ -392,7 +454,7 @@ class Scan {
 
   ScanResult result_;
   std::unordered_set<std::string> walked_;
-  std::map<int64_t, ColumnUpdates> pending_;
+  std::unordered_map<int64_t, Pending> pending_;
   std::vector<ScanRecord> records_;
   std::vector<processing_output::Entry> outputs_;
   std::string last_progress_path_;
@@ -413,11 +475,11 @@ void Scan::identify_volume() {
   }
 
   if (!root_error_) {
-    volume_ = scan_links::volume_info(root_);
+    volume_ = storage_identity::volume_info(root_, *facts_);
     struct stat st{};
     if (::stat(root_.c_str(), &st) != 0) throw_os_error(errno, root_);
     expected_device_ = static_cast<uint64_t>(st.st_dev);
-    scan_links::adopt_legacy(session_, volume_);
+    storage_paths::adopt_legacy(session_, volume_, *facts_);
   } else {
     volume_ = VolumeDescription{};
     // Remembered import roots whose place is this folder keep their volume's identity.
@@ -439,33 +501,34 @@ void Scan::identify_volume() {
           }
         });
     if (!matched_location) {
-      volume_.volume_id = scan_links::offline_identity(root_);
+      volume_.volume_id = storage_identity::offline_identity(root_);
       volume_.label = root_;
       volume_.last_known_mount = fs::path(root_).parent_path().string();
     }
   }
   anchor_ = volume_.last_known_mount;
   case_sensitive_ = volume_.case_sensitive.value_or(true);
-  location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_);
+  location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_, *facts_);
   relative_root_ = scan_bookkeeping::relative_to_anchor(root_, anchor_);
-  if (location_) ignore_rules_ = scan_links::ignore_rule_paths(session_, location_->id);
+  if (location_) {
+    ignore_rule_rows_ = ignore_rules::rules_for_location(session_, location_->id);
+    for (const auto& rule : ignore_rule_rows_) ignore_rules_.push_back(rule.relative_path);
+  }
   if (auto rule = covering_rule()) throw IgnoredScanPathError(relative_root_, *rule);
 }
 
 std::optional<db::IgnoredPath> Scan::covering_rule() const {
-  if (!location_) return std::nullopt;
-  for (const std::string& rule : ignore_rules_) {
-    if (!scan_links::path_in_tree(relative_root_, rule, case_sensitive_)) continue;
-    auto rows = db::select<db::IgnoredPath>(session_, "WHERE storage_location_id = ? AND relative_path = ?",
-                                            {location_->id, rule});
-    if (!rows.empty()) return rows.front();
+  for (const db::IgnoredPath& rule : ignore_rule_rows_) {
+    if (path_in_tree(relative_root_, rule.relative_path, case_sensitive_)) return rule;
   }
   return std::nullopt;
 }
 
 void Scan::load_known() {
   if (!location_) return;
-  purpose_rules_ = scan_links::purpose_rule_paths(session_, location_->id);
+  for (const auto& rule : capture_purpose::rules_for_location(session_, location_->id)) {
+    purpose_rules_.push_back(rule.relative_path);
+  }
   std::string sql =
       "SELECT id, relative_path, file_size_bytes, file_mtime, scan_root_id, frame_type, capture_purpose_source, "
       "availability_state FROM frame WHERE storage_location_id = ?";
@@ -490,12 +553,27 @@ void Scan::load_known() {
       params.push_back(pattern);
     }
   }
-  const std::optional<std::string> mount = location_->last_known_mount;
-  session_.each(sql, params, [&](const db::Row& row) {
-    KnownFrame frame{row.integer(0),      row.text(1),      row.opt_integer(2), row.opt_text(3),
-                     row.opt_integer(4),  row.opt_text(5),  row.opt_text(6),    row.opt_text(7)};
-    known_[scan_links::existing_catalogue_path(frame.relative_path, mount)] = std::move(frame);
-  });
+  const std::string mount = location_->last_known_mount.value_or("");
+  // Read column by column: a rescan of a large tree loads every one of these rows.
+  auto stmt = session_.connection().cached(sql);
+  stmt->bind_all(params);
+  sqlite3_stmt* h = stmt->handle();
+  auto text = [h](int i) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(h, i)), sqlite3_column_bytes(h, i));
+  };
+  auto opt_text = [&](int i) {
+    return sqlite3_column_type(h, i) == SQLITE_NULL ? std::nullopt : std::optional<std::string>(text(i));
+  };
+  auto opt_integer = [h](int i) {
+    return sqlite3_column_type(h, i) == SQLITE_NULL ? std::nullopt
+                                                    : std::optional<int64_t>(sqlite3_column_int64(h, i));
+  };
+  while (stmt->step()) {
+    KnownFrame frame{sqlite3_column_int64(h, 0), text(1),        opt_integer(2), opt_text(3),
+                     opt_integer(4),             opt_text(5),    opt_text(6),    opt_text(7)};
+    std::string key = storage_paths::existing_catalogue_path(frame.relative_path, mount, *facts_);
+    known_.insert_or_assign(std::move(key), std::move(frame));
+  }
   if (case_sensitive_ == false) {
     for (auto& [key, frame] : known_) known_folded_[casefold(key)].push_back(&frame);
   }
@@ -522,8 +600,43 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
   const auto hash_file = options_.readers.hash_file ? options_.readers.hash_file
                                                      : std::function([](const fs::path& p) { return file_hash(p); });
   const bool hashes = options_.compute_hashes;
+  auto read = [&](const std::string& path) {
+    ReadOutcome out;
+    try {
+      out.metadata = read_header(path);
+      if (hashes) out.hash = hash_file(path);
+      Json evidence = Json::array();
+      for (const std::string& text : out.metadata->processing_evidence) evidence.push_back(text);
+      out.processing_evidence = db::json_value(evidence);
+      out.raw_header = db::json_value(out.metadata->raw_header);
+    } catch (const std::exception& e) {
+      out.metadata.reset();
+      out.error = message_of(e);
+    } catch (...) {
+      // A batch must always finish, or the scan thread would wait for it forever.
+      out.metadata.reset();
+      out.error = "unknown error";
+    }
+    return out;
+  };
   std::unique_ptr<ReadPool> pool;
+  std::shared_ptr<ReadBatch> open;  // filling, not yet handed to the pool
   std::deque<InFlight> queue;
+  walked_.reserve(fits.size() * 2);
+  pending_.reserve(known_.size());
+
+  auto submit_open = [&] {
+    if (!open) return;
+    if (!pool) pool = std::make_unique<ReadPool>(workers(), read);
+    pool->submit(std::move(open));
+    open.reset();
+  };
+  auto apply_front = [&] {
+    InFlight& front = queue.front();
+    if (front.batch && front.batch == open) submit_open();
+    apply(front);
+    queue.pop_front();
+  };
 
   for (int64_t i = 1; i <= n; ++i) {
     const WalkFile& file = fits[static_cast<size_t>(i - 1)];
@@ -533,76 +646,56 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
     last_progress_path_ = file.path;
     if (i % LOG_CADENCE == 0 || i == n) LOG.info(cat("reading FITS file ", i, " of ", n, ": ", file.path));
 
-    const std::string rel = relative_of(file);
+    std::string rel = relative_of(file);
     // A link to a file walked already would make a second row for one place.
     if (!walked_.insert(rel).second) continue;
-    InFlight item{file.path, rel, std::nullopt, {}, 0, {}, std::nullopt, std::nullopt, true};
-    struct stat st{};
-    if (::stat(file.path.c_str(), &st) != 0) {
-      const int err = errno;
-      item.error = os_error_text(err, std::strerror(err), file.path);
-      queue.push_back(std::move(item));
+    if (file.status.error) {
+      const int err = file.status.error;
+      queue.push_back(InFlight{file.path, std::move(rel), os_error_text(err, std::strerror(err), file.path)});
     } else {
-      if (static_cast<uint64_t>(st.st_dev) != expected_device_) throw StorageIdentityError();
-      item.size = static_cast<int64_t>(st.st_size);
-      item.mtime = mtime_text(st);
+      if (file.status.device != expected_device_) throw StorageIdentityError();
       KnownFrame* known = catalogued(rel, file.path);
       if (known) {
-        walked_.insert(scan_links::canonical_relative_path(known->relative_path));
-        ColumnUpdates& updates = pending_[known->id];
-        updates["scanned_at"] = stamp_;
-        updates["availability_state"] = std::string("present");
-        updates["availability_evidence_at"] = stamp_;
+        walked_.insert(canonical_relative_path(known->relative_path));
+        Pending& updates = pending_[known->id];
+        updates.seen = true;
         if (!known->capture_purpose_source) {
-          if (auto purpose = scan_links::automatic_classification(rel, known->frame_type, purpose_rules_)) {
-            updates["capture_purpose"] = purpose->first;
-            updates["capture_purpose_source"] = purpose->second;
+          if (auto purpose = capture_purpose::automatic_classification(rel, known->frame_type, purpose_rules_)) {
             known->capture_purpose_source = purpose->second;
+            updates.purpose = std::move(purpose);
           }
         }
-      }
-      if (known && known->file_size_bytes == item.size && known->file_mtime == item.mtime) {
-        ColumnUpdates& updates = pending_[known->id];
-        if (known->relative_path != rel) {
-          updates["relative_path"] = rel;
-          known->relative_path = rel;
+        if (known->file_size_bytes == file.status.size && known->file_mtime == file.status.mtime) {
+          if (known->relative_path != rel) {
+            updates.relative_path = rel;
+            known->relative_path = rel;
+          }
+          if (!known->scan_root_id) {
+            updates.root = true;
+            known->scan_root_id = ROOT_PLACEHOLDER;
+          }
+          ++result_.frames_unchanged;
+          continue;
         }
-        if (!known->scan_root_id) {
-          updates["scan_root_id"] = ROOT_PLACEHOLDER;
-          known->scan_root_id = ROOT_PLACEHOLDER;
-        }
-        ++result_.frames_unchanged;
-        continue;
       }
+      InFlight item{file.path, std::move(rel), std::nullopt, nullptr, 0, file.status.size, file.status.mtime};
       if (known) {
         item.replaces = known->id;
         item.stored_root = known->scan_root_id;
         item.classify = !known->capture_purpose_source;
       }
-      if (!pool) pool = std::make_unique<ReadPool>(workers(), [&](const std::string& path) {
-        ReadOutcome out;
-        try {
-          out.metadata = read_header(path);
-          if (hashes) out.hash = hash_file(path);
-        } catch (const std::exception& e) {
-          out.metadata.reset();
-          out.error = message_of(e);
-        }
-        return out;
-      });
-      item.outcome = pool->submit(file.path);
+      if (!open) open = std::make_shared<ReadBatch>();
+      item.batch = open;
+      item.index = open->paths.size();
+      open->paths.push_back(file.path);
+      if (open->paths.size() >= BATCH_FILES) submit_open();
       queue.push_back(std::move(item));
     }
-    const size_t window = pool ? pool->workers() * READS_PER_WORKER : 0;
-    while (!queue.empty() && (queue.front().error || queue.size() > window)) {
-      apply(queue.front());
-      queue.pop_front();
-    }
+    const size_t window = BATCH_FILES * BATCHES_PER_WORKER * static_cast<size_t>(pool ? pool->workers() : 1);
+    while (!queue.empty() && (queue.front().error || queue.size() > window)) apply_front();
   }
-  while (!queue.empty()) {
-    apply(queue.front());
-    queue.pop_front();
-  }
+  submit_open();
+  while (!queue.empty()) apply_front();
 }
 
 void Scan::apply(InFlight& item) {
@@ -610,45 +703,76 @@ void Scan::apply(InFlight& item) {
     result_.unreadable.push_back(UnreadableFile{item.path, *item.error});
     return;
   }
-  ReadOutcome outcome = item.outcome.get();
+  item.batch->ready.wait();
+  ReadOutcome& outcome = item.batch->outcomes[item.index];
   if (!outcome.metadata) {
     result_.unreadable.push_back(UnreadableFile{item.path, outcome.error});
     return;
   }
   ScanRecord record;
   record.metadata = std::move(*outcome.metadata);
-  record.relative_path = item.relative_path;
+  record.raw_header = std::move(outcome.raw_header);
+  record.processing_evidence = std::move(outcome.processing_evidence);
+  record.relative_path = std::move(item.relative_path);
   record.file_size_bytes = item.size;
-  record.file_mtime = item.mtime;
+  record.file_mtime = std::move(item.mtime);
   record.file_hash = std::move(outcome.hash);
   record.scan_root_id = item.stored_root.value_or(ROOT_PLACEHOLDER);
   record.replaces = item.replaces;
   if (item.classify) {
-    record.purpose = scan_links::automatic_classification(item.relative_path, record.metadata.frame_type, purpose_rules_);
+    record.purpose =
+        capture_purpose::automatic_classification(record.relative_path, record.metadata.frame_type, purpose_rules_);
   }
   records_.push_back(std::move(record));
 }
 
 void Scan::write_pending() {
-  // Frames needing the same columns go together; a batch whose values agree is one statement.
-  std::map<std::vector<std::string>, std::vector<std::pair<int64_t, const ColumnUpdates*>>> groups;
-  for (const auto& [id, updates] : pending_) {
-    std::vector<std::string> columns;
-    for (const auto& [column, value] : updates) columns.push_back(column);
-    groups[columns].emplace_back(id, &updates);
+  // Frames needing the same columns go together, in id order; a batch whose values agree is
+  // one statement.
+  constexpr unsigned SEEN = 1, MISSING = 2, PATH = 4, ROOT = 8, PURPOSE = 16;
+  std::map<unsigned, std::vector<std::pair<int64_t, const Pending*>>> groups;
+  for (const auto& [id, p] : pending_) {
+    const unsigned mask = (p.seen ? SEEN : 0) | (p.missing ? MISSING : 0) | (p.relative_path ? PATH : 0) |
+                          (p.root ? ROOT : 0) | (p.purpose ? PURPOSE : 0);
+    if (mask) groups[mask].emplace_back(id, &p);
   }
-  for (const auto& [columns, frames] : groups) {
+  for (auto& [mask, frames] : groups) {
+    std::sort(frames.begin(), frames.end());
     std::string sets;
-    for (const std::string& column : columns) sets += (sets.empty() ? "" : ", ") + column + " = ?";
+    auto add = [&](const char* column) { sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?"; };
+    if (mask & SEEN) add("scanned_at");
+    if (mask & (SEEN | MISSING)) {
+      add("availability_state");
+      add("availability_evidence_at");
+    }
+    if (mask & PATH) add("relative_path");
+    if (mask & ROOT) add("scan_root_id");
+    if (mask & PURPOSE) {
+      add("capture_purpose");
+      add("capture_purpose_source");
+    }
+    auto values = [&](const Pending& p) {
+      db::Params params;
+      if (mask & SEEN) params.emplace_back(stamp_);
+      if (mask & (SEEN | MISSING)) {
+        params.emplace_back(std::string(p.missing ? "missing" : "present"));
+        params.emplace_back(stamp_);
+      }
+      if (mask & PATH) params.emplace_back(*p.relative_path);
+      if (mask & ROOT) params.emplace_back(*result_.scan_root_id);
+      if (mask & PURPOSE) {
+        params.emplace_back(p.purpose->first);
+        params.emplace_back(p.purpose->second);
+      }
+      return params;
+    };
     for (size_t start = 0; start < frames.size(); start += ID_BATCH) {
       const size_t end = std::min(frames.size(), start + static_cast<size_t>(ID_BATCH));
-      const ColumnUpdates& first = *frames[start].second;
-      const bool uniform = std::all_of(frames.begin() + static_cast<std::ptrdiff_t>(start),
-                                       frames.begin() + static_cast<std::ptrdiff_t>(end),
-                                       [&](const auto& f) { return *f.second == first; });
+      const db::Params first = values(*frames[start].second);
+      bool uniform = !(mask & (PATH | PURPOSE));
+      for (size_t i = start + 1; uniform && i < end; ++i) uniform = values(*frames[i].second) == first;
       if (uniform) {
-        db::Params params;
-        for (const auto& [column, value] : first) params.push_back(value);
+        db::Params params = first;
         std::string ids;
         for (size_t i = start; i < end; ++i) {
           ids += (i == start ? "?" : ", ?");
@@ -658,8 +782,7 @@ void Scan::write_pending() {
       } else {
         const std::string sql = "UPDATE frame SET " + sets + " WHERE id = ?";
         for (size_t i = start; i < end; ++i) {
-          db::Params params;
-          for (const auto& [column, value] : *frames[i].second) params.push_back(value);
+          db::Params params = values(*frames[i].second);
           params.emplace_back(frames[i].first);
           session_.exec(sql, params);
         }
@@ -669,17 +792,20 @@ void Scan::write_pending() {
 }
 
 void Scan::write_frames() {
-  const auto& columns = header_columns();
-  std::string insert_columns, marks, sets;
-  for (const std::string& c : columns) {
-    insert_columns += (insert_columns.empty() ? "" : ", ") + c;
+  std::string columns, marks, sets;
+  for (const std::string& c : header_columns()) {
+    columns += (columns.empty() ? "" : ", ") + c;
     marks += marks.empty() ? "?" : ", ?";
     sets += (sets.empty() ? "" : ", ") + c + " = ?";
   }
-  const std::string purpose_insert = insert_columns + ", capture_purpose, capture_purpose_source";
-  const std::string purpose_marks = marks + ", ?, ?";
-  const std::string tail = ", analysis_status, analysis_status_source, created_at";
-  const std::string tail_marks = ", 'included', 'auto', ?";
+  const std::string defaults = ", analysis_status, analysis_status_source, created_at";
+  const std::string default_marks = ", 'included', 'auto', ?";
+  const std::string insert = "INSERT INTO frame (" + columns + defaults + ") VALUES (" + marks + default_marks + ")";
+  const std::string insert_purpose = "INSERT INTO frame (" + columns + ", capture_purpose, capture_purpose_source" +
+                                     defaults + ") VALUES (" + marks + ", ?, ?" + default_marks + ")";
+  const std::string update = "UPDATE frame SET " + sets + " WHERE id = ?";
+  const std::string update_purpose =
+      "UPDATE frame SET " + sets + ", capture_purpose = ?, capture_purpose_source = ? WHERE id = ?";
   for (ScanRecord& r : records_) {
     db::Params params = record_values(r, stamp_, location_->id);
     if (r.purpose) {
@@ -687,17 +813,15 @@ void Scan::write_frames() {
       params.emplace_back(r.purpose->second);
     }
     if (r.replaces) {
-      const std::string sql = "UPDATE frame SET " + sets +
-                              (r.purpose ? ", capture_purpose = ?, capture_purpose_source = ?" : "") + " WHERE id = ?";
       params.emplace_back(*r.replaces);
-      if (session_.exec(sql, params) != 1) throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
+      if (session_.exec(r.purpose ? update_purpose : update, params) != 1) {
+        throw RuntimeError(cat("catalogued frame ", *r.replaces, " vanished during the scan"));
+      }
       r.frame_id = *r.replaces;
       ++result_.frames_updated;
     } else {
       params.emplace_back(now_text());
-      const std::string sql = "INSERT INTO frame (" + (r.purpose ? purpose_insert : insert_columns) + tail +
-                              ") VALUES (" + (r.purpose ? purpose_marks : marks) + tail_marks + ")";
-      session_.exec(sql, params);
+      session_.exec(r.purpose ? insert_purpose : insert, params);
       r.frame_id = session_.last_insert_id();
       ++result_.frames_added;
     }
@@ -707,21 +831,18 @@ void Scan::write_frames() {
 void Scan::write(const std::vector<WalkError>& walk_errors) {
   const int64_t n = result_.files_seen;
   if (options_.walk_stop && options_.walk_stop()) throw ScanStopped(n, n);
-  const VolumeDescription again = scan_links::volume_info(root_);
+  // A fresh look at the mounts: the volume may have been swapped while the files were read.
+  const VolumeDescription again = storage_identity::volume_info(root_);
   struct stat st{};
   if (::stat(root_.c_str(), &st) != 0) throw_os_error(errno, root_);
   if (again.volume_id != volume_.volume_id || static_cast<uint64_t>(st.st_dev) != expected_device_) {
     throw StorageIdentityError();
   }
   location_ = scan_bookkeeping::write_storage_location(session_, location_, volume_, true, stamp_);
-  db::ScanRoot import_root = scan_bookkeeping::get_or_create_scan_root(session_, relative_root_, *location_);
+  db::ScanRoot import_root = scan_bookkeeping::get_or_create_scan_root(session_, relative_root_, *location_, *facts_);
   result_.scan_root_id = import_root.id;
   for (ScanRecord& r : records_) {
     if (r.scan_root_id == ROOT_PLACEHOLDER) r.scan_root_id = import_root.id;
-  }
-  for (auto& [id, updates] : pending_) {
-    auto it = updates.find("scan_root_id");
-    if (it != updates.end() && it->second == db::Value(ROOT_PLACEHOLDER)) it->second = import_root.id;
   }
 
   scan_bookkeeping::record_unreadable(session_, *location_, import_root.id, result_, anchor_, stamp_);
@@ -733,23 +854,21 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   }
   const auto missing = scan_bookkeeping::missing_evidence(known_, walked_, ignore_rules_, failed, relative_root_,
                                                           stamp_, case_sensitive_);
-  for (const auto& [id, updates] : missing) {
-    for (const auto& [column, value] : updates) pending_[id][column] = value;
-  }
+  for (const auto& [id, updates] : missing) pending_[id].missing = true;
   result_.missing = static_cast<int64_t>(missing.size());
   write_pending();
 
   std::vector<fits_reader::FrameMetadata> batch;
   batch.reserve(records_.size());
   for (ScanRecord& r : records_) batch.push_back(std::move(r.metadata));
-  result_.dark_flats_reclassified = scan_links::reclassify_dark_flats(batch);
+  result_.dark_flats_reclassified = grouping::reclassify_dark_flats(std::span(batch));
   for (size_t i = 0; i < records_.size(); ++i) records_[i].metadata = std::move(batch[i]);
 
   write_frames();
-  std::vector<scan_links::WrittenFrame> written;
+  std::vector<grouping::FrameRecord> written;
   written.reserve(records_.size());
-  for (const ScanRecord& r : records_) written.push_back(scan_links::WrittenFrame{r.frame_id, &r.metadata});
-  const auto attached = scan_links::attach(session_, written);
+  for (const ScanRecord& r : records_) written.push_back(grouping::frame_record(r.metadata, r.frame_id));
+  const auto attached = grouping::attach(session_, grouping::group_into_sessions(written));
   result_.sessions_created = attached.sessions_created;
   result_.projects_created = attached.projects_created;
   result_.filters_discovered = scan_bookkeeping::register_filters(session_);
@@ -762,6 +881,7 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   record_options.expected_device = expected_device_;
   record_options.case_sensitive = case_sensitive_;
   record_options.read_keywords = options_.readers.read_xisf_keywords;
+  record_options.facts = facts_.get();
   if (options_.on_progress) {
     record_options.on_file = [this, n](int64_t index, int64_t to_open, const std::string& path) {
       last_progress_path_ = path;
@@ -784,16 +904,17 @@ ScanResult Scan::run() {
   identify_volume();
   if (root_error_) {
     return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_,
-                                                *root_error_);
+                                                *root_error_, *facts_);
   }
   stamp_ = now_text();
   load_known();
 
-  Walker walker(anchor_, &ignore_rules_, case_sensitive_, &options_.walk_stop, true);
+  Walker walker(anchor_, &ignore_rules_, case_sensitive_, &options_.walk_stop, facts_.get());
   walker.walk(root_, relative_root_);
   for (const WalkError& e : walker.errors) {
     if (e.path == root_) {
-      return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_, e);
+      return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_, e,
+                                                  *facts_);
     }
   }
   result_.tree_errors = static_cast<int64_t>(walker.errors.size());
@@ -885,13 +1006,14 @@ std::string file_hash(const fs::path& path, size_t chunk_bytes) {
 
 db::StorageLocation get_or_create_storage_location(db::Session& session, const VolumeDescription& volume,
                                                    bool reachable) {
-  auto row = scan_bookkeeping::find_storage_location(session, volume, reachable);
+  const auto facts = platform::read_volume_facts();
+  auto row = scan_bookkeeping::find_storage_location(session, volume, reachable, *facts);
   return scan_bookkeeping::write_storage_location(session, std::move(row), volume, reachable, std::nullopt);
 }
 
 std::vector<fs::path> iter_fits_files(const fs::path& root) {
   const std::string top = platform::absolute_lexical(root).string();
-  Walker walker(top, nullptr, true, nullptr, false);
+  Walker walker(top, nullptr, true, nullptr, nullptr);
   walker.walk(top, "");
   std::vector<fs::path> out;
   for (const WalkFile& file : walker.files) {
@@ -901,7 +1023,10 @@ std::vector<fs::path> iter_fits_files(const fs::path& root) {
 }
 
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options) {
-  return db::ownership::coordinated(session, [&](db::Session& s) { return Scan(s, root, options).run(); });
+  return db::ownership::coordinated(session, [&](db::Session& s) {
+    const run_cache::RunCache cache(s);
+    return Scan(s, root, options).run();
+  });
 }
 
 }  // namespace corvane::scanner

@@ -19,7 +19,7 @@
 #include "db/session.hpp"
 #include "domain/headers/fits_reader.hpp"
 #include "domain/ingest/processing_output.hpp"
-#include "domain/ingest/scan_links.hpp"
+#include "domain/volumes/storage_identity.hpp"
 #include "util/error.hpp"
 
 namespace corvane::scanner {
@@ -130,7 +130,7 @@ bool is_fits_name(std::string_view name);
 
 // The volume row of a description, created or updated; flushes.
 db::StorageLocation get_or_create_storage_location(db::Session& session,
-                                                   const scan_links::VolumeDescription& volume,
+                                                   const storage_identity::VolumeDescription& volume,
                                                    bool reachable = true);
 
 // The FITS files below `root` in walk order, without rules, boundary checks or error records.

@@ -99,10 +99,12 @@ TEST_F(ChecksumBackfillTest, ProcessedFramesAreNeverCandidates) {
   EXPECT_EQ(stored_hash("night/light_100.fits"), "NULL");
 }
 
-TEST(AbsoluteSource, JoinsTheMountUnlessThePathStandsAlone) {
-  EXPECT_EQ(checksum_backfill::absolute_source("a/b.fits", "/media/astro"), "/media/astro/a/b.fits");
-  EXPECT_EQ(checksum_backfill::absolute_source("/abs/b.fits", "/media/astro"), "/abs/b.fits");
-  EXPECT_EQ(checksum_backfill::absolute_source("a/b.fits", std::nullopt), "a/b.fits");
+TEST(AbsoluteSource, JoinsTheMountUnlessThePathStandsAloneAndNeverLeavesTheVolume) {
+  using checksum_backfill::absolute_source;
+  EXPECT_EQ(absolute_source("a/b.fits", "/media/astro"), "/media/astro/a/b.fits");
+  EXPECT_EQ(absolute_source("/abs/b.fits", "/media/astro"), "/abs/b.fits");
+  EXPECT_EQ(absolute_source("a/b.fits", std::nullopt), "a/b.fits");
+  EXPECT_EQ(absolute_source("a/../../etc/passwd", "/media/astro"), std::nullopt);
 }
 
 }  // namespace
