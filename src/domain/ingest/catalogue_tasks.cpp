@@ -232,7 +232,8 @@ Spec prepare(const Spec& spec, const Request& request, const StopEvent& stop,
     std::set<std::string> parents;
     db::session_scope(engine, [&](db::Session& session) {
       for (const auto& item : checksum_backfill::candidates(session)) {
-        parents.insert(native_paths::parent(item.source, platform::current_system()));
+        // A row naming no place is counted unreachable by the run; it has no folder to claim.
+        if (item.source) parents.insert(native_paths::parent(*item.source, platform::current_system()));
       }
     });
     folders.assign(parents.begin(), parents.end());
