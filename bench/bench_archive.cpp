@@ -14,8 +14,8 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/archive/search.hpp"
-#include "domain/archive/session_assignment.hpp"
 #include "domain/archive/stats.hpp"
+#include "domain/nights/session_assignment.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

@@ -82,21 +82,36 @@ QLocale interface_locale(QSettings& settings) {
 }
 
 void apply_language(QCoreApplication& app, const QLocale& locale) {
-  for (QTranslator* translator : std::exchange(translators(), {})) {
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
-  }
+  remove_translators_after(0);
   QLocale::setDefault(locale);
+  install_translation(app, locale);
+}
+
+std::filesystem::path translation_file(const QString& language) {
+  return platform::installed_data_dir() / "translations" / ("corvane_" + language.toStdString() + ".qm");
+}
+
+void install_translation(QCoreApplication& app, const QLocale& locale) {
   const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
   if (language == QLatin1String("en")) return;  // the source language
   const QString toolkit = QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
                               .filePath(QStringLiteral("qtbase_%1.qm").arg(language));
   if (QTranslator* t = load_translator(app, toolkit)) translators().push_back(t);
-  const auto own = platform::installed_data_dir() / "translations" / ("corvane_" + language.toStdString() + ".qm");
+  const auto own = translation_file(language);
   if (QTranslator* t = load_translator(app, QString::fromStdString(own.string()))) translators().push_back(t);
 }
 
 const std::vector<QTranslator*>& installed_translators() { return translators(); }
+
+void remove_translators_after(size_t keep) {
+  auto& list = translators();
+  while (list.size() > keep) {
+    QTranslator* translator = list.back();
+    list.pop_back();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+}
 
 // Escaping errors -----------------------------------------------------------------------------
 

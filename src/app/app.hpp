@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,17 @@ QLocale interface_locale(QSettings& settings);
 // process's default locale, then installs the toolkit's and the program's catalogue for the
 // locale's language (none for English; a missing catalogue is skipped).
 void apply_language(QCoreApplication& app, const QLocale& locale);
-// The translators `apply_language` has installed and not yet taken out.
+// Installs the toolkit's base catalogue and the program's catalogue for the locale's language
+// (none for English; a file that is missing or does not load is skipped) and appends each
+// installed translator to `installed_translators`.
+void install_translation(QCoreApplication& app, const QLocale& locale);
+// The program's catalogue file for a language ("de" → <installed data>/translations/corvane_de.qm).
+std::filesystem::path translation_file(const QString& language);
+// The translators `apply_language` and `install_translation` have installed and not yet taken out.
 const std::vector<QTranslator*>& installed_translators();
+// Takes out and deletes every installed translator after the first `keep`, so a caller removes
+// exactly what it added since it noted the count.
+void remove_translators_after(size_t keep);
 
 // The process-wide handler for errors that escape an interface action. The first one is the
 // log's (`log_escaped_error`).

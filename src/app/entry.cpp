@@ -1,6 +1,7 @@
 #include "app/entry.hpp"
 
 #include "app/app.hpp"
+#include "app/selfcheck.hpp"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -86,9 +87,11 @@ int dispatch(const std::vector<std::string>& args) {
     case Mode::AuditAcceptance: return not_available("--audit-acceptance");
     case Mode::BackupFileIo: return not_available("--backup-file-io");
     case Mode::BackupSchedule: return run_backup_schedule(args);
-    case Mode::SelfCheck:
+    case Mode::SelfCheck: {
       logs::configure();
-      return not_available("--self-check");
+      const auto report_file = argument_after(args, "--self-check");
+      return selfcheck::main(report_file ? std::optional<std::filesystem::path>(*report_file) : std::nullopt);
+    }
     case Mode::Render: {
       logs::configure();
       if (!argument_after(args, "--render")) {

@@ -17,7 +17,9 @@ namespace {
 
 const log::Logger logger("corvane.db.migrations");
 
-Revision parse_header(const fs::path& file) {
+}  // namespace
+
+Revision read_revision(const fs::path& file) {
   Revision r;
   r.file = file;
   std::istringstream in(platform::read_file(file));
@@ -38,6 +40,8 @@ Revision parse_header(const fs::path& file) {
   return r;
 }
 
+namespace {
+
 bool has_table(Connection& c, const std::string& name) {
   return c.query_one("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name}).has_value();
 }
@@ -49,9 +53,9 @@ fs::path scripts_dir() { return platform::installed_data_dir() / "migrations"; }
 std::vector<Revision> chain(const fs::path& dir) {
   std::map<std::string, Revision> by_id;
   std::error_code ec;
-  for (fs::directory_iterator it(dir / "versions", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (it->path().extension() != ".sql") continue;
-    Revision r = parse_header(it->path());
+  for (fs::directory_iterator it(dir / VERSIONS_FOLDER, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != SCRIPT_SUFFIX) continue;
+    Revision r = read_revision(it->path());
     if (by_id.count(r.id)) throw Error("two migration scripts for revision " + r.id);
     by_id.emplace(r.id, std::move(r));
   }

@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* INITIAL_REVISION = "0001";
 inline constexpr const char* VERSION_TABLE = "alembic_version";
+// The runner's two files beside "versions": its environment and the template of new scripts.
+inline constexpr const char* ENVIRONMENT_FILE = "env.ini";
+inline constexpr const char* TEMPLATE_FILE = "script.sql.template";
+inline constexpr const char* VERSIONS_FOLDER = "versions";
+inline constexpr const char* SCRIPT_SUFFIX = ".sql";
 
 enum class Outcome { Created, Adopted, Upgraded };
 
@@ -37,6 +42,9 @@ struct Revision {
 
 // The installed migration folder (environment file, template file and "versions").
 fs::path scripts_dir();
+// The revision, down revision and message a script's header names. A script without a
+// revision raises Error; read failures raise the OSError kinds.
+Revision read_revision(const fs::path& file);
 // The scripts of a folder as one chain from the first revision to the head. A folder whose
 // scripts do not form one chain raises Error.
 std::vector<Revision> chain(const fs::path& dir = scripts_dir());

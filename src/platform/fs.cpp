@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 
 #include "util/error.hpp"
@@ -135,7 +136,23 @@ fs::path executable_path() {
   return ec ? fs::path() : p;
 }
 
+namespace {
+
+std::mutex installed_mutex;
+std::optional<fs::path> installed_override;
+
+}  // namespace
+
+void set_installed_data_dir(std::optional<fs::path> folder) {
+  std::lock_guard lock(installed_mutex);
+  installed_override = std::move(folder);
+}
+
 fs::path installed_data_dir() {
+  {
+    std::lock_guard lock(installed_mutex);
+    if (installed_override) return *installed_override;
+  }
   const fs::path exe = executable_path();
   if (!exe.empty()) {
     const fs::path candidate = exe.parent_path().parent_path() / "share" / "corvane";
@@ -148,6 +165,11 @@ fs::path installed_data_dir() {
 bool is_installed_build() {
   std::error_code ec;
   return fs::exists(installed_data_dir() / "build-info.json", ec);
+}
+
+bool runs_from_build_tree() {
+  std::error_code ec;
+  return fs::equivalent(installed_data_dir(), fs::path(CORVANE_BUILD_STAGE_DIR), ec) && !ec;
 }
 
 }  // namespace corvane::platform

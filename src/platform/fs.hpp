@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::platform {
@@ -59,7 +60,13 @@ fs::path executable_path();
 // translations, deep-sky files): "<exe>/../share/corvane" in an install or a build tree, else
 // the build tree's staging folder.
 fs::path installed_data_dir();
+// Points the installed-data locator at `folder` for the rest of the process, so a run can
+// stand on another installation's files; `std::nullopt` returns to the default.
+void set_installed_data_dir(std::optional<fs::path> folder);
 // True when the program runs as an installed build (a build identity file is present).
 bool is_installed_build();
+// True when the installed data the program uses is the staging folder of the tree it was built
+// in, i.e. the program runs where it was built rather than from a package or an install.
+bool runs_from_build_tree();
 
 }  // namespace corvane::platform

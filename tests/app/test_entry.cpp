@@ -85,10 +85,26 @@ TEST_F(Entry, WindowedStartOpensTheCatalogueAndLogsItsStartLine) {
   EXPECT_EQ(run({}), 1);  // owned elsewhere
 }
 
+TEST_F(Entry, SelfCheckPassesOnAFreshBuildWithoutADisplayAndCreatesNoCatalogue) {
+  const fs::path file = root() / "report.txt";
+  std::string out;
+  const QStringList no_display = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  const int code = test::run_program(CORVANE_EXECUTABLE, {"--self-check", QString::fromStdString(file.string())}, &out,
+                                     60000,
+                                     QStringList{"XDG_DATA_HOME=" + QString::fromStdString((root() / "data").string()),
+                                                 "HOME=" + QString::fromStdString((root() / "home").string())} +
+                                         no_display);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(test::read_file(file), out);
+  EXPECT_TRUE(out.ends_with("\n\n10 of 10 checks passed\n")) << out;
+  EXPECT_NE(out.find("\n[ok  ] database contents\n       no database yet - nothing to read\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data_dir() / "corvane.sqlite3"));
+  EXPECT_TRUE(fs::is_regular_file(data_dir() / "logs" / "corvane.log"));
+}
+
 TEST_F(Entry, ModesNotInThisBuildSaySo) {
   std::string out;
-  EXPECT_EQ(run({"--self-check"}, &out), 1);
-  EXPECT_EQ(out, "--self-check is not available in this build\n");
   EXPECT_EQ(run({"--backup-file-io"}, &out), 1);
+  EXPECT_EQ(out, "--backup-file-io is not available in this build\n");
   EXPECT_EQ(run({"--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
 }

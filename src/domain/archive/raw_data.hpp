@@ -8,9 +8,11 @@
 // serve the counts; each call returns a fresh fragment for the alias the caller gives the
 // `frame` table, to be combined with the caller's own conditions by AND.
 
+#include <cstdint>
 #include <string_view>
 
 #include "db/records.hpp"
+#include "db/session.hpp"
 #include "domain/archive/query.hpp"
 
 namespace corvane::raw_data {
@@ -33,5 +35,25 @@ query::Sql auxiliary_lights(std::string_view frame = "frame");
 bool is_artifact(const db::Frame& frame);
 // The in-memory twin of `raw_lights`: a light, not processed, purpose anything but "auxiliary".
 bool is_project_light(const db::Frame& frame);
+
+// How much of the archive is raw data, processed FITS and recorded processing output. A null
+// size counts as 0 bytes but still as one file.
+struct ArchiveComposition {
+  int64_t raw_frames = 0;
+  int64_t raw_bytes = 0;
+  int64_t processed_frames = 0;
+  int64_t processed_bytes = 0;
+  int64_t artifact_files = 0;
+  int64_t artifact_bytes = 0;
+
+  int64_t total_bytes() const { return raw_bytes + processed_bytes + artifact_bytes; }
+  // The raw bytes as a fraction of all bytes; 0.0 for an empty archive.
+  double raw_share() const;
+  bool operator==(const ArchiveComposition&) const = default;
+};
+
+// What is catalogued, unfiltered by project, visibility, availability or quarantine; read in
+// the caller's session.
+ArchiveComposition composition(db::Session& db);
 
 }  // namespace corvane::raw_data

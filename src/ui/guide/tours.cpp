@@ -4,7 +4,7 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
-#include "domain/archive/session_assignment.hpp"
+#include "domain/nights/session_assignment.hpp"
 #include "util/log.hpp"
 
 namespace corvane::ui::guide {

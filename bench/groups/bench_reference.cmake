@@ -1,0 +1,1 @@
+corvane_add_bench(bench_reference SOURCES bench_reference.cpp LIBS corvane_domain)

@@ -1,0 +1,2 @@
+corvane_add_bench(bench_reference_sky SOURCES bench_reference_sky.cpp LIBS corvane_domain)
+add_dependencies(bench_reference_sky corvane_stage_data)

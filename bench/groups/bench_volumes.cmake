@@ -1,0 +1,1 @@
+corvane_add_bench(bench_volumes SOURCES bench_volumes.cpp LIBS corvane_domain)
