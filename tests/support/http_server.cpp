@@ -16,11 +16,16 @@ namespace {
 
 QByteArray reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -98,7 +103,8 @@ void HttpServer::read(QTcpSocket* socket) {
     QUrl url = address();
     const QByteArray target = first.value(1);
     const qsizetype question = target.indexOf('?');
-    url.setPath(QString::fromUtf8(QByteArray::fromPercentEncoding(target.left(question < 0 ? target.size() : question))));
+    url.setPath(
+        QString::fromUtf8(QByteArray::fromPercentEncoding(target.left(question < 0 ? target.size() : question))));
     if (question >= 0) url.setQuery(QString::fromLatin1(target.mid(question + 1)), QUrl::StrictMode);
     request.url = url;
     requests_.push_back(request);

@@ -20,7 +20,7 @@ namespace corvane::test {
 
 struct HttpRequest {
   QByteArray method;
-  QUrl url;                                // path and query as sent, with the server's address
+  QUrl url;                                  // path and query as sent, with the server's address
   std::map<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray header(const QByteArray& name) const;
   QString query_item(const QString& key) const;  // fully decoded

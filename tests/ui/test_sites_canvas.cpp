@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -79,7 +79,8 @@ TEST_F(MapCanvasTest, AFailedOrUnreadableTileIsAskedForAgainOnTheNextRepaint) {
   });
   MapCanvas canvas(50.0, 10.0, 6);
   show(canvas);
-  ASSERT_TRUE(wait_until([&] { return canvas.stored_tiles() == visible_tiles(canvas) - 2 && canvas.pending_tiles() == 0; }));
+  ASSERT_TRUE(
+      wait_until([&] { return canvas.stored_tiles() == visible_tiles(canvas) - 2 && canvas.pending_tiles() == 0; }));
   EXPECT_FALSE(canvas.has_tile({6, 34, 21}));
   EXPECT_FALSE(canvas.has_tile({6, 33, 21}));
   // A failure alone repaints nothing, so nothing is asked for until something else repaints.
@@ -182,7 +183,7 @@ TEST_F(MapCanvasTest, AShortClickMovesTheMarkerAndALongerDragPans) {
     bool moves_marker;
   } cases[] = {
       {{100, 80}, {100, 80}, true},
-      {{100, 80}, {102, 81}, true},  // 3 px: still a click
+      {{100, 80}, {102, 81}, true},   // 3 px: still a click
       {{100, 80}, {102, 82}, false},  // 4 px: a drag
       {{100, 80}, {160, 140}, false},
   };

@@ -11,6 +11,8 @@
 
 #include "ui/sites/location_picker_dialog.hpp"
 #include "ui/sites/map_canvas.hpp"
+#include "ui/sites/site_dialog.hpp"
+#include "ui/sites/sites_page.hpp"
 #include "ui/sites_support.hpp"
 
 using namespace corvane;
@@ -47,7 +49,7 @@ QStringList complaints(const WarningCollector& warnings) {
   return out;
 }
 
-using SitesGallery = MapTest;
+using SitesGallery = SitesTest;
 
 TEST_F(SitesGallery, RendersThePickerWithServedTiles) {
   ASSERT_TRUE(QDir().mkpath(GALLERY));
@@ -64,12 +66,85 @@ TEST_F(SitesGallery, RendersThePickerWithServedTiles) {
     dialog.start_search();
     ASSERT_TRUE(wait_until([&] { return dialog.place_name().has_value(); }));
     settle();
-    ASSERT_TRUE(wait_until([&] { return dialog.canvas()->stored_tiles() > 0 && dialog.canvas()->pending_tiles() == 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return dialog.canvas()->stored_tiles() > 0 && dialog.canvas()->pending_tiles() == 0; }));
     settle();
     EXPECT_EQ(dialog.canvas()->pending_tiles(), 0);
     EXPECT_TRUE(clipped_labels(dialog).isEmpty()) << clipped_labels(dialog).join("; ").toStdString();
     ASSERT_TRUE(render(dialog).save(GALLERY + "/sites-picker-" + mode + ".png"));
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+  }
+}
+
+TEST_F(SitesGallery, RendersThePageEmptyAndWithThreeSites) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  for (const char* mode : {"dark", "light"}) {
+    apply(QString::fromLatin1(mode));
+    WarningCollector warnings;
+    ui::sites::SitesPage page;
+    page.resize(1000, 620);
+    page.reload();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settle();
+    EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
+    ASSERT_TRUE(render(page).save(GALLERY + "/sites-page-empty-" + mode + ".png"));
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+  }
+
+  const int64_t hakos = add_site("Hakos Farm", {.latitude = -23.2335,
+                                                .longitude = 16.3613,
+                                                .elevation_m = 1843.0,
+                                                .sqm = 21.85,
+                                                .timezone = "Africa/Windhoek",
+                                                .color = "#d9822b"});
+  add_site("Backyard <Berlin>", {.latitude = 52.52, .longitude = 13.405, .bortle = 8});
+  add_site("Club observatory", {.latitude = 50.3597, .longitude = 11.1698, .color = "#3aa876"});
+  attach(hakos, 12);
+  for (const char* mode : {"dark", "light"}) {
+    apply(QString::fromLatin1(mode));
+    WarningCollector warnings;
+    ui::sites::SitesPage page;
+    page.resize(1000, 620);
+    page.reload();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settle();
+    EXPECT_EQ(page.cards().size(), 3);
+    EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
+    ASSERT_TRUE(render(page).save(GALLERY + "/sites-page-three-" + mode + ".png"));
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+  }
+}
+
+TEST_F(SitesGallery, RendersTheDialogWithTheAssessmentOffAndOn) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  const corvane::sites::SiteUsage site{.site_id = 1,
+                                       .name = "Hakos Farm",
+                                       .latitude = -23.2335,
+                                       .longitude = 16.3613,
+                                       .elevation_m = 1843.0,
+                                       .sqm = 21.85,
+                                       .bortle = 1.0,
+                                       .threshold_broadband = 21.2,
+                                       .timezone = "Africa/Windhoek",
+                                       .color = "#d9822b",
+                                       .notes = "Dark, dry, far away",
+                                       .sessions = 12};
+  for (const bool talix : {false, true}) {
+    set_talix(talix);
+    for (const char* mode : {"dark", "light"}) {
+      apply(QString::fromLatin1(mode));
+      WarningCollector warnings;
+      ui::sites::SiteDialog dialog(site);
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      settle();
+      EXPECT_EQ(dialog.talix_enabled(), talix);
+      EXPECT_TRUE(clipped_labels(dialog).isEmpty()) << clipped_labels(dialog).join("; ").toStdString();
+      ASSERT_TRUE(render(dialog).save(GALLERY + "/sites-dialog-" + (talix ? "assessment-" : "plain-") + mode + ".png"));
+      EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+    }
   }
 }
 

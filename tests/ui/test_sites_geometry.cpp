@@ -19,9 +19,14 @@ struct Place {
 
 TEST(MapGeometry, CoordinatesAtAWorldPixelGiveThePositionBack) {
   const Place cases[] = {
-      {0.0, 0.0, MIN_ZOOM},        {50.0, 10.0, DEFAULT_ZOOM},  {-33.924868, 18.424055, SITE_ZOOM},
-      {47.608013, -122.335167, MAX_ZOOM}, {84.9, 179.999, 12},  {-84.9, -180.0, 3},
-      {MAX_LATITUDE, 0.5, 7},      {-MAX_LATITUDE, -0.5, 9},
+      {0.0, 0.0, MIN_ZOOM},
+      {50.0, 10.0, DEFAULT_ZOOM},
+      {-33.924868, 18.424055, SITE_ZOOM},
+      {47.608013, -122.335167, MAX_ZOOM},
+      {84.9, 179.999, 12},
+      {-84.9, -180.0, 3},
+      {MAX_LATITUDE, 0.5, 7},
+      {-MAX_LATITUDE, -0.5, 9},
   };
   for (const Place& p : cases) {
     const Coordinates back = coordinates_at(world_pixel(p.latitude, p.longitude, p.zoom), p.zoom);

@@ -45,8 +45,9 @@ TEST_F(PickerTest, OpensAtTheDefaultViewAndReturnsItUnchanged) {
   EXPECT_EQ(dialog.canvas()->centre(), (ui::sites::Coordinates{50.0, 10.0}));
   EXPECT_EQ(dialog.position_label()->text(), QStringLiteral("50.000000°, 10.000000°"));
   EXPECT_FALSE(dialog.results()->isVisibleTo(&dialog));
-  EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("Search and map tiles use OpenStreetMap online. Click the map "
-                                                          "or drag the marker to refine the position."));
+  EXPECT_EQ(dialog.status_label()->text(),
+            QStringLiteral("Search and map tiles use OpenStreetMap online. Click the map "
+                           "or drag the marker to refine the position."));
   EXPECT_EQ(dialog.zoom_out_button()->toolTip(), QStringLiteral("Zoom out"));
   EXPECT_EQ(dialog.zoom_in_button()->toolTip(), QStringLiteral("Zoom in"));
   dialog.accept();

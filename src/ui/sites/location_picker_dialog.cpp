@@ -74,8 +74,9 @@ LocationPickerDialog::LocationPickerDialog(std::optional<double> latitude, std::
   position_->setTextFormat(Qt::PlainText);
   auto* attribution = new QLabel(this);
   attribution->setTextFormat(Qt::RichText);
-  attribution->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                           .arg(QString::fromLatin1(ATTRIBUTION_URL), tx("© OpenStreetMap contributors").toHtmlEscaped()));
+  attribution->setText(
+      QStringLiteral("<a href=\"%1\">%2</a>")
+          .arg(QString::fromLatin1(ATTRIBUTION_URL), tx("© OpenStreetMap contributors").toHtmlEscaped()));
   attribution->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   attribution->setOpenExternalLinks(true);
   attribution->setObjectName(QStringLiteral("mapAttribution"));
@@ -135,8 +136,7 @@ void LocationPickerDialog::start_search() {
   if (text.isEmpty() || search_reply_ != nullptr || !search_button_->isEnabled()) return;
   search_button_->setEnabled(false);
   status_->setText(tx("Searching…"));
-  QNetworkReply* reply =
-      canvas_->network()->get(map_request(search_url(search_server(), text, accept_language())));
+  QNetworkReply* reply = canvas_->network()->get(map_request(search_url(search_server(), text, accept_language())));
   limit_reply(reply, MAX_SEARCH_BYTES);
   search_reply_ = reply;
   connect(reply, &QNetworkReply::finished, this, [this, reply] { search_answered(reply); });

@@ -11,8 +11,8 @@
 #include "platform/settings.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
-#include "util/text.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 
 namespace corvane::ui::sites {
 namespace {
@@ -40,8 +40,7 @@ QString user_agent() {
 QUrl server_address(const QString& stored, const char* fallback) {
   const QUrl url(stored.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty()) {
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
     return QUrl(QString::fromLatin1(fallback));
   }
   QUrl accepted;
