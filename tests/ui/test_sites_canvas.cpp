@@ -77,27 +77,30 @@ TEST_F(MapCanvasTest, AFailedOrUnreadableTileIsAskedForAgainOnTheNextRepaint) {
     if (request.url.path() == garbage) return HttpResponse{.content_type = "image/png", .body = "<html>no</html>"};
     return tiles(request);
   });
+  // Not shown, so that it paints only when the test says so.
   MapCanvas canvas(50.0, 10.0, 6);
-  show(canvas);
-  ASSERT_TRUE(
-      wait_until([&] { return canvas.stored_tiles() == visible_tiles(canvas) - 2 && canvas.pending_tiles() == 0; }));
+  canvas.resize(600, 400);
+  const auto paint = [&canvas] {
+    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame);
+  };
+  paint();
+  ASSERT_TRUE(wait_until([&] { return canvas.pending_tiles() == 0; }));
+  EXPECT_EQ(canvas.stored_tiles(), visible_tiles(canvas) - 2);
   EXPECT_FALSE(canvas.has_tile({6, 34, 21}));
   EXPECT_FALSE(canvas.has_tile({6, 33, 21}));
-  // A failure alone repaints nothing, so nothing is asked for until something else repaints.
-  QCoreApplication::processEvents();
-  const int broken_asked = server->count(broken);
-  const int garbage_asked = server->count(garbage);
-  EXPECT_GE(broken_asked, 1);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(server->count(broken), broken_asked);
-  EXPECT_EQ(canvas.pending_tiles(), 0);
+  EXPECT_EQ(server->count(broken), 1);
+  EXPECT_EQ(server->count(garbage), 1);
 
   failing = false;
-  canvas.repaint();
-  ASSERT_TRUE(wait_until([&] { return canvas.has_tile({6, 34, 21}) && canvas.pending_tiles() == 0; }));
-  EXPECT_EQ(server->count(broken), broken_asked + 1);
-  EXPECT_GT(server->count(garbage), garbage_asked);
+  paint();
+  ASSERT_TRUE(wait_until([&] { return canvas.pending_tiles() == 0; }));
+  EXPECT_TRUE(canvas.has_tile({6, 34, 21}));
   EXPECT_FALSE(canvas.has_tile({6, 33, 21}));
+  EXPECT_EQ(server->count(broken), 2);
+  // Asked for again, not answered from the cache, although the server called it fresh.
+  EXPECT_EQ(server->count(garbage), 2);
+  EXPECT_EQ(server->count(), visible_tiles(canvas) + 2);
 }
 
 TEST_F(MapCanvasTest, ACachedTileIsDrawnWithoutARequest) {
