@@ -15,6 +15,7 @@
 #include "ui/sites/location_picker_dialog.hpp"
 #include "ui/sites/map_canvas.hpp"
 #include "ui/sites/site_dialog.hpp"
+#include "ui/sites/sites_page.hpp"
 #include "ui/sites_support.hpp"
 
 using namespace corvane;
@@ -233,7 +234,12 @@ TEST_F(SiteDialogTest, TextsFollowTheInstalledLanguage) {
   QCoreApplication::installTranslator(&german);
   SiteDialog dialog;
   LocationPickerDialog picker;
+  SitesPage page;
+  page.reload();
   QCoreApplication::removeTranslator(&german);
+  EXPECT_EQ(page.add_button()->text(), QStringLiteral("Standort hinzufügen…"));
+  EXPECT_EQ(page.empty_label()->text(),
+            QStringLiteral("Noch kein Beobachtungsort. Fügen Sie den ersten Ort hinzu, von dem aus Sie fotografieren."));
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Neuer Standort"));
   EXPECT_EQ(dialog.bortle_field()->itemText(4), QStringLiteral("Bortle 4  (etwa 21.1 mag/arcsec²)"));
   EXPECT_EQ(picker.windowTitle(), QStringLiteral("Ort auf der Karte wählen"));
