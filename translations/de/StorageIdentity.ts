@@ -19,5 +19,9 @@
         <source>The catalogued path “%1” leads outside its storage, so it was not used.</source>
         <translation>Der katalogisierte Pfad „%1“ führt aus seinem Speicher hinaus und wurde daher nicht verwendet.</translation>
     </message>
+    <message>
+        <source>This folder is on separate mounted storage. Import it separately.</source>
+        <translation>Dieser Ordner liegt auf einem separat eingebundenen Speicher. Importieren Sie ihn getrennt.</translation>
+    </message>
 </context>
 </TS>
