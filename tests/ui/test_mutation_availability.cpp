@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "domain/ingest/catalogue_tasks.hpp"
 #include "ui/task_ui_support.hpp"
 #include "ui/tasks/mutation_availability.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(MutationAvailabilityTest, AScanDisablesEveryControlAndItsEndRestoresTheir
 
   Gate& work = gate();
   const std::string scan =
-      running(rt, spec("catalogue.scan", "/archive/night 1", {Claim(Resource::MUTATION)}), work);
+      running(rt, catalogue_tasks::specification(catalogue_tasks::Request("scan", "/archive/night 1")), work);
   for (QObject* target : page.targets()) EXPECT_FALSE(target->property("enabled").toBool());
   EXPECT_FALSE(gate_of_edits.allowed());
   EXPECT_EQ(page.notice->reason->text(), QStringLiteral("Catalogue editing is in use by /archive/night 1."));
