@@ -384,8 +384,20 @@ query::Sql key_project_equals(std::string_view column, std::optional<int64_t> pr
   return query::Sql(name + " IS NULL");
 }
 
+namespace {
+// Above every live block and every block a merge took away: an id freed by a merge stays the
+// merged-away block's, so that its merge can still be taken back.
+int64_t fresh_session_id(db::Session& db) {
+  const auto row = db.query_one(
+      "SELECT MAX(COALESCE((SELECT MAX(id) FROM session), 0), "
+      "COALESCE((SELECT MAX(source_session_id) FROM session_merge), 0))");
+  return row->integer(0) + 1;
+}
+}  // namespace
+
 AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups) {
   AttachResult result;
+  std::optional<int64_t> next_session_id;  // read once, on the first block created
   std::optional<equipment::Aliases> aliases;  // read once, on the first session without a setup
   std::vector<Placement> placements;
   placements.reserve(groups.size());
@@ -402,7 +414,9 @@ AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups) {
                                                      .filter_name = group.filter_name,
                                                      .raw_object = group.object});
     if (!session) {
-      db::ObservingSession created{.project_id = project,
+      if (!next_session_id) next_session_id = fresh_session_id(db);
+      db::ObservingSession created{.id = (*next_session_id)++,
+                                   .project_id = project,
                                    .session_date = group.night,
                                    .instrument = group.instrument,
                                    .telescope = group.telescope,

@@ -151,7 +151,8 @@ struct AttachResult {
 // frame that is not a flat or dark flat finds its project through the raw OBJECT's alias, else
 // the project of its normalised name, else a new one; the session is found by key (focal length
 // within 2 %, nearest, then lowest id), else through the merge redirect, else created, and given
-// a matching setup while it has none. Frames then get their session, their project (none for
+// a matching setup while it has none; a created block takes an id above every live block and
+// every block a merge took away, so a freed id never goes to a new block. Frames then get their session, their project (none for
 // darks and bias; flats take their night's one project of lights) and a stated filter. One
 // alias and one session lookup per group; frames are updated in bulk by id.
 AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups);
