@@ -126,26 +126,29 @@ class Catalogue {
   static void fill(db::Session& s) {
     db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
     db::insert(s, volume);
-    db::ObservingSite site{.name = "Backyard", .latitude = 48.1, .longitude = 11.6, .sqm = 21.3,
-                           .timezone = std::string("Europe/Berlin")};
+    db::ObservingSite site{
+        .name = "Backyard", .latitude = 48.1, .longitude = 11.6, .sqm = 21.3, .timezone = std::string("Europe/Berlin")};
     db::insert(s, site);
-    db::FilterDefinition duo{.raw_name = "Duo", .kind = "dual",
-                             .lines = Json::array({Json{{"line", "Ha"}, {"center_nm", 656.3}, {"bandwidth_nm", 7.0}},
-                                                   Json{{"line", "OIII"}, {"center_nm", 500.7}, {"bandwidth_nm", 7.0}}})};
+    db::FilterDefinition duo{
+        .raw_name = "Duo",
+        .kind = "dual",
+        .lines = Json::array({Json{{"line", "Ha"}, {"center_nm", 656.3}, {"bandwidth_nm", 7.0}},
+                              Json{{"line", "OIII"}, {"center_nm", 500.7}, {"bandwidth_nm", 7.0}}})};
     db::insert(s, duo);
     db::Project project{.name = "M 42", .ra = 83.82, .dec = -5.39};
     db::insert(s, project);
     for (int block = 0; block < BLOCKS; ++block) {
       const QDate date = QDate(2025, 1, 1).addDays(block % 366);
       const std::string night = date.toString(Qt::ISODate).toStdString();
-      db::ObservingSession session{.project_id = project.id, .session_date = night, .filter_name = std::string("Duo"),
-                                   .site_id = site.id};
+      db::ObservingSession session{
+          .project_id = project.id, .session_date = night, .filter_name = std::string("Duo"), .site_id = site.id};
       db::insert(s, session);
       for (int seq = 0; seq < PER_BLOCK; ++seq) {
         const int minutes = 19 * 60 + seq * 3;
-        const std::string stamp = night + "T" + std::to_string(minutes / 60) + ":" +
-                                  (minutes % 60 < 10 ? "0" : "") + std::to_string(minutes % 60) + ":00+00:00";
-        const std::string name = "M42_" + night + "_" + std::to_string(block) + "_" + std::to_string(1000 + seq) + ".fits";
+        const std::string stamp = night + "T" + std::to_string(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") +
+                                  std::to_string(minutes % 60) + ":00+00:00";
+        const std::string name =
+            "M42_" + night + "_" + std::to_string(block) + "_" + std::to_string(1000 + seq) + ".fits";
         db::Frame f{.session_id = session.id,
                     .project_id = project.id,
                     .storage_location_id = volume.id,

@@ -116,9 +116,9 @@ std::string line_part(const LineVerdict& v) {
   if (v.sky_source != SKY_MEASURED || !v.measured_mag || !v.threshold_mag) {
     return cat(head, percent(v.coverage), ")");
   }
-  std::string part = cat(head, "measured ", format_fixed(*v.measured_mag, 2), "\xC2\xB1",
-                         format_fixed(v.error_mag.value_or(0.0), 2), " vs ", format_g(*v.threshold_mag, 6), ", ",
-                         percent(v.coverage), " high enough");
+  std::string part =
+      cat(head, "measured ", format_fixed(*v.measured_mag, 2), "\xC2\xB1", format_fixed(v.error_mag.value_or(0.0), 2),
+          " vs ", format_g(*v.threshold_mag, 6), ", ", percent(v.coverage), " high enough");
   if (!v.decisive()) part += ", inside its own error bar";
   return part + ")";
 }
@@ -129,10 +129,10 @@ std::string reason_line(const std::vector<LineVerdict>& lines, const sites::Reso
   std::vector<std::string> parts;
   parts.reserve(lines.size());
   for (const LineVerdict& v : lines) parts.push_back(line_part(v));
-  std::string reason = cat("window ", join(parts, ", "), "; site ", site.name, " (SQM ", format_fixed(site.sqm, 2),
-                           ")", "; T_BB ", format_g(applied.threshold_broadband(), 6), " / T_NB ",
-                           format_g(applied.threshold_narrowband(), 6), ", min alt ",
-                           format_g(applied.min_altitude_deg(), 6), " deg, coverage ", percent(options.min_coverage()));
+  std::string reason =
+      cat("window ", join(parts, ", "), "; site ", site.name, " (SQM ", format_fixed(site.sqm, 2), ")", "; T_BB ",
+          format_g(applied.threshold_broadband(), 6), " / T_NB ", format_g(applied.threshold_narrowband(), 6),
+          ", min alt ", format_g(applied.min_altitude_deg(), 6), " deg, coverage ", percent(options.min_coverage()));
   if (!options.name().empty()) reason += cat("; profile ", options.name());
   return reason;
 }
@@ -206,7 +206,9 @@ Json LineVerdict::as_record() const {
   return record;
 }
 
-double AssessmentResult::usable_fraction() const { return seconds_total > 0.0 ? seconds_included / seconds_total : 0.0; }
+double AssessmentResult::usable_fraction() const {
+  return seconds_total > 0.0 ? seconds_included / seconds_total : 0.0;
+}
 
 std::optional<night::Interval> exposure_interval(const db::Frame& frame) {
   if (!frame.captured_at || frame.captured_at->empty()) return std::nullopt;
@@ -235,7 +237,8 @@ std::optional<std::string> night_date_for(const db::ObservingSession& session, c
   for (const db::Frame& light : lights) {
     if (!light.captured_at) continue;
     // No zone, as the grouping of old catalogues had none either.
-    const auto label = grouping::observing_night(*light.captured_at, light.site_lon ? light.site_lon : session.site_lon);
+    const auto label =
+        grouping::observing_night(*light.captured_at, light.site_lon ? light.site_lon : session.site_lon);
     if (label) return label;
   }
   return std::nullopt;
@@ -322,9 +325,9 @@ void assess_session(db::Session& db, const db::ObservingSession& session, const 
       list.push_back(std::move(bw));
       const double minimum = night::minimum_sky_brightness(band, window);
       if (site->sqm < minimum) {
-        std::string note = cat(site->name, " is SQM ", format_fixed(site->sqm, 2), "; ", band.label, " needs ",
-                               format_fixed(minimum, 2),
-                               " or darker before its window can open at all. Measure the site, or lower the threshold.");
+        std::string note = cat(
+            site->name, " is SQM ", format_fixed(site->sqm, 2), "; ", band.label, " needs ", format_fixed(minimum, 2),
+            " or darker before its window can open at all. Measure the site, or lower the threshold.");
         if (std::find(result.notes.begin(), result.notes.end(), note) == result.notes.end()) {
           result.notes.push_back(std::move(note));
         }
@@ -384,8 +387,9 @@ void assess_session(db::Session& db, const db::ObservingSession& session, const 
       }
       verdicts.push_back(std::move(v));
     }
-    bool kept = all_lines ? std::all_of(verdicts.begin(), verdicts.end(), [](const LineVerdict& v) { return v.usable; })
-                          : std::any_of(verdicts.begin(), verdicts.end(), [](const LineVerdict& v) { return v.usable; });
+    bool kept = all_lines
+                    ? std::all_of(verdicts.begin(), verdicts.end(), [](const LineVerdict& v) { return v.usable; })
+                    : std::any_of(verdicts.begin(), verdicts.end(), [](const LineVerdict& v) { return v.usable; });
 
     const auto score = background_z.find(light.id);
     // One-sided: only a sky brighter than the rest of the night rules a frame out.
@@ -393,8 +397,8 @@ void assess_session(db::Session& db, const db::ObservingSession& session, const 
     if (outlier) {
       kept = false;
       for (LineVerdict& v : verdicts) {
-        v = LineVerdict{v.line, v.bandwidth_nm, v.window_minutes, v.coverage, false, std::string(SKY_MODELLED),
-                        std::nullopt, std::nullopt, std::nullopt};
+        v = LineVerdict{v.line,       v.bandwidth_nm, v.window_minutes, v.coverage, false, std::string(SKY_MODELLED),
+                        std::nullopt, std::nullopt,   std::nullopt};
       }
     }
 

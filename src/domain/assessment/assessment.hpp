@@ -80,7 +80,7 @@ struct LineVerdict {
 // What one run did, in the terms the interface reports. Every project light of a block in scope
 // is counted once in included, excluded, protected_lights or unassessed.
 struct AssessmentResult {
-  int64_t sessions = 0;                          // blocks that were modelled
+  int64_t sessions = 0;                             // blocks that were modelled
   std::map<std::string, int64_t> sessions_skipped;  // block-level skip reason → blocks
   int64_t included = 0;
   int64_t excluded = 0;
@@ -95,7 +95,7 @@ struct AssessmentResult {
   int64_t measured_lines = 0;
   int64_t undecided_lines = 0;
   std::map<std::string, int64_t> skipped_frames;  // skip reason → lights
-  std::vector<std::string> notes;  // sites too bright for a band; each text once, first seen first
+  std::vector<std::string> notes;                 // sites too bright for a band; each text once, first seen first
   // The run's time stamp written into every verdict; stamped by the first block judged.
   std::string computed_at;
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/headers/fits_header.hpp"
 #include "domain/headers/fits_reader.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -23,8 +23,8 @@
 namespace corvane::fits_image {
 namespace {
 
-constexpr size_t BLOCK = 2880;
-constexpr size_t CARD = 80;
+constexpr size_t BLOCK = fits_header::BLOCK_BYTES;
+constexpr size_t CARD = fits_header::CARD_BYTES;
 using fits_reader::FitsFormatError;
 using fits_reader::MAX_HEADER_BYTES;
 
@@ -75,25 +75,6 @@ size_t read_at(int fd, uint64_t offset, char* out, size_t count, const std::stri
   return done;
 }
 
-bool end_card(std::string_view card) {
-  if (card.substr(0, 3) != "END" && card.substr(0, 3) != "end") return false;
-  return card.substr(3, 5).find_first_not_of(' ') == std::string_view::npos;
-}
-
-// Letters, digits, "-" and "_", left-justified and padded with blanks (blank for commentary).
-bool keyword_field_ok(std::string_view field) {
-  size_t i = 0;
-  for (; i < field.size(); ++i) {
-    const char c = field[i];
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) break;
-  }
-  for (; i < field.size(); ++i) {
-    if (field[i] != ' ') return false;
-  }
-  return true;
-}
-
 std::string_view trim(std::string_view text) {
   const size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
@@ -102,81 +83,29 @@ std::string_view trim(std::string_view text) {
 }
 
 struct ParsedCard {
-  std::string keyword;      // trimmed, as written
-  std::string_view value;   // the written value without its comment; a text keeps its quotes
-  bool has_value = false;
+  std::string keyword;
+  std::string_view value;  // as written, without blanks around it; a text keeps its quotes
 };
 
-// Splits one card; a quoted text that does not close inside its card is damage.
+// Splits one card by the standard's rules. A keyword field against them is what cards slid off
+// the 80-column grid look like; a text whose closing quote is missing would make cfitsio read
+// past it. Both are damage.
 ParsedCard parse_card(std::string_view card, const std::string& name) {
-  ParsedCard parsed;
-  if (!keyword_field_ok(card.substr(0, 8))) damaged("bad keyword", name);
-  parsed.keyword = std::string(trim(card.substr(0, 8)));
-  // Commentary cards hold free text, whatever it looks like.
-  if (parsed.keyword.empty() || parsed.keyword == "COMMENT" || parsed.keyword == "HISTORY") return parsed;
+  const fits_header::CardFields fields = fits_header::split_card(card);
+  if (!fields.valid_keyword) damaged("bad keyword", name);
+  ParsedCard parsed{fields.keyword, trim(fields.value)};
+  if (!parsed.value.empty() || fields.keyword.empty() || fields.keyword == "COMMENT" || fields.keyword == "HISTORY") {
+    return parsed;
+  }
   size_t from = std::string_view::npos;
-  if (card.substr(8, 2) == "= ") {
-    from = 10;
-  } else if (parsed.keyword == "CONTINUE") {
-    from = 8;
-  } else if (parsed.keyword == "HIERARCH") {
+  if (card.substr(0, 8) == "HIERARCH") {
     const size_t eq = card.find('=', 8);
     if (eq != std::string_view::npos) from = eq + 1;
+  } else if (card.substr(8, 2) == "= " || fields.keyword == "CONTINUE") {
+    from = 10;
   }
-  if (from == std::string_view::npos) return parsed;
-  const std::string_view rest = card.substr(from);
-  const size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) return parsed;
-  if (rest[start] == '\'') {
-    size_t i = start + 1;
-    while (true) {
-      if (i >= rest.size()) damaged("unterminated text", name);
-      if (rest[i] == '\'') {
-        if (i + 1 < rest.size() && rest[i + 1] == '\'') {
-          i += 2;
-          continue;
-        }
-        break;
-      }
-      ++i;
-    }
-    parsed.value = rest.substr(start, i + 1 - start);
-  } else {
-    const size_t slash = rest.find('/', start);
-    parsed.value = trim(rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-  }
-  parsed.has_value = !parsed.value.empty();
+  if (from != std::string_view::npos && trim(card.substr(from)).starts_with('\'')) damaged("unterminated text", name);
   return parsed;
-}
-
-bool parse_integer(std::string_view text, int64_t& out) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool parse_real(std::string_view text, double& out) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c == 'D' || c == 'd') c = 'E';
-  }
-  if (!s.empty() && s.front() == '+') s.erase(0, 1);
-  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '-' || s.front() == '.')) {
-    return false;
-  }
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
-std::string unquoted(std::string_view quoted) {
-  std::string text;
-  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-    text.push_back(quoted[i]);
-    if (quoted[i] == '\'') ++i;  // a doubled quote stands for one
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 struct Walked {
@@ -207,7 +136,7 @@ Walked walk(int fd, const std::string& name) {
     if (n < BLOCK) throw FitsFormatError(cat("truncated FITS header: '", name, "'"));
     for (size_t c = 0; c < BLOCK && !ended; c += CARD) {
       const std::string_view card(block + c, CARD);
-      if (end_card(card)) {
+      if (fits_header::is_end_card(card)) {
         ended = true;
       } else {
         cards.push_back(parse_card(card, name));
@@ -224,8 +153,8 @@ Walked walk(int fd, const std::string& name) {
   }
   const auto mandatory = [&](const std::string& keyword, int64_t low, int64_t high) {
     int64_t value = 0;
-    if (at >= cards.size() || cards[at].keyword != keyword || !parse_integer(cards[at].value, value) || value < low ||
-        value > high) {
+    if (at >= cards.size() || cards[at].keyword != keyword ||
+        !fits_header::parse_fits_integer(cards[at].value, value) || value < low || value > high) {
       damaged(cat("bad or missing ", keyword), name);
     }
     ++at;
@@ -244,16 +173,16 @@ Walked walk(int fd, const std::string& name) {
     double real = 0.0;
     int64_t whole = 0;
     if (card.keyword == "BSCALE" || card.keyword == "BZERO") {
-      if (!parse_real(card.value, real)) damaged(cat("bad ", card.keyword), name);
+      if (!fits_header::parse_fits_real(card.value, real)) damaged(cat("bad ", card.keyword), name);
       std::optional<double>& slot = card.keyword == "BSCALE" ? w.bscale : w.bzero;
       if (!slot) slot = real;
     } else if (card.keyword == "BLANK" || card.keyword == "PCOUNT" || card.keyword == "GCOUNT") {
-      if (!parse_integer(card.value, whole)) damaged(cat("bad ", card.keyword), name);
+      if (!fits_header::parse_fits_integer(card.value, whole)) damaged(cat("bad ", card.keyword), name);
       if (card.keyword == "BLANK") w.blank = true;
     } else if (card.keyword == "GROUPS" || card.keyword == "EXTEND") {
       if (card.value != "T" && card.value != "F") damaged(cat("bad ", card.keyword), name);
     } else if (card.keyword == "BAYERPAT" && !w.bayer_pattern && card.value.size() >= 2 && card.value.front() == '\'') {
-      w.bayer_pattern = unquoted(card.value);
+      w.bayer_pattern = fits_header::quoted_text(card.value);
     }
   }
   w.naxis = static_cast<int>(naxis);

@@ -67,10 +67,11 @@ int64_t set_by_hand(db::Session& db, const std::vector<int64_t>& frame_ids, std:
       });
   for (const Current& frame : frames) {
     Json detail = frame.detail && frame.detail->is_object() ? *frame.detail : Json::object();
-    detail["manual"] = Json{{"status", status},
-                            {"note", note.value_or(std::string())},
-                            {"decided_at", decided_at},
-                            {"was", Json{{"status", frame.status}, {"source", frame.source}, {"reason", nullable(frame.reason)}}}};
+    detail["manual"] =
+        Json{{"status", status},
+             {"note", note.value_or(std::string())},
+             {"decided_at", decided_at},
+             {"was", Json{{"status", frame.status}, {"source", frame.source}, {"reason", nullable(frame.reason)}}}};
     db.exec(
         "UPDATE frame SET analysis_status = ?, analysis_status_source = ?, analysis_status_reason = ?,"
         " analysis_detail = ? WHERE id = ?",
@@ -121,8 +122,7 @@ ArchiveTotals totals(db::Session& db) {
 }
 
 std::vector<LineSummary> line_summary(db::Session& db, std::optional<int64_t> project_id) {
-  Sql sql = Sql(
-                "SELECT f.filter, f.exposure_seconds, f.analysis_detail, f.analysis_status, f.analysis_status_source"
+  Sql sql = Sql("SELECT f.filter, f.exposure_seconds, f.analysis_detail, f.analysis_status, f.analysis_status_source"
                 " FROM frame AS f WHERE f.analysis_detail IS NOT NULL AND ") +
             verdicts::DECIDED("f");
   if (project_id) sql += Sql(" AND f.project_id = ?", {*project_id});

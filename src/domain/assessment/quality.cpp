@@ -415,12 +415,24 @@ Json measure_file(const std::filesystem::path& path, const std::optional<std::st
   const size_t bins = whole == Whole::UInt8 || whole == Whole::Int8 ? 256 : 65536;
   Pass pass(shape, cells, binned, bin_low, binned ? bins : 0);
   switch (whole) {
-    case Whole::UInt8: read_all<uint8_t>(reader, pass); break;
-    case Whole::Int8: read_all<int8_t>(reader, pass); break;
-    case Whole::Int16: read_all<int16_t>(reader, pass); break;
-    case Whole::UInt16: read_all<uint16_t>(reader, pass); break;
-    case Whole::Int32: read_all<int32_t>(reader, pass); break;
-    case Whole::Real: read_all<double>(reader, pass); break;
+    case Whole::UInt8:
+      read_all<uint8_t>(reader, pass);
+      break;
+    case Whole::Int8:
+      read_all<int8_t>(reader, pass);
+      break;
+    case Whole::Int16:
+      read_all<int16_t>(reader, pass);
+      break;
+    case Whole::UInt16:
+      read_all<uint16_t>(reader, pass);
+      break;
+    case Whole::Int32:
+      read_all<int32_t>(reader, pass);
+      break;
+    case Whole::Real:
+      read_all<double>(reader, pass);
+      break;
   }
   const double maximum = pass.maximum();
   if (pass.finite() == 0) throw OSError("no image data");
@@ -454,7 +466,8 @@ Json measure_file(const std::filesystem::path& path, const std::optional<std::st
   record["noise"] = round_half_even(noise, 3);
   record["maximum"] = maximum;
   record["clipped_fraction"] =
-      maximum > 0.0 ? round_half_even(static_cast<double>(pass.at_maximum()) / static_cast<double>(pass.finite()), 8) : 0.0;
+      maximum > 0.0 ? round_half_even(static_cast<double>(pass.at_maximum()) / static_cast<double>(pass.finite()), 8)
+                    : 0.0;
   record["width"] = shape.width;
   record["height"] = shape.height;
   for (const auto& [letter, sum] : by_colour) {

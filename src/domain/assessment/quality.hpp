@@ -23,7 +23,7 @@
 
 namespace corvane::quality {
 
-inline constexpr int SAMPLE_STRIDE = 4;        // every 4th row and column is sampled
+inline constexpr int SAMPLE_STRIDE = 4;         // every 4th row and column is sampled
 inline constexpr double MAD_TO_SIGMA = 1.4826;  // median absolute deviation to sigma
 inline constexpr int CLIP_PASSES = 2;
 inline constexpr double CLIP_SIGMA = 3.0;

@@ -139,8 +139,13 @@ TEST_F(WindowAssessment, SessionLevelSkips) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int64_t b = block({.session_date = c.session_date, .site_id = backyard_});
-    frame({.session_id = b, .captured_at = c.captured_at, .frame_type = "light", .exposure_seconds = 300.0,
-           .filter = "Duo", .frame_ra_deg = c.ra, .frame_dec_deg = c.ra ? std::optional(-5.39) : std::nullopt});
+    frame({.session_id = b,
+           .captured_at = c.captured_at,
+           .frame_type = "light",
+           .exposure_seconds = 300.0,
+           .filter = "Duo",
+           .frame_ra_deg = c.ra,
+           .frame_dec_deg = c.ra ? std::optional(-5.39) : std::nullopt});
     const AssessmentResult r = assessment::assess(db(), std::vector<int64_t>{b});
     EXPECT_EQ(r.sessions_skipped, (std::map<std::string, int64_t>{{c.reason, 1}}));
     EXPECT_EQ(r.skipped_frames, (std::map<std::string, int64_t>{{c.reason, 1}}));
@@ -159,9 +164,9 @@ TEST_F(WindowAssessment, FrameLevelSkipsAndInstantExposures) {
 
   const AssessmentResult r = assessment::assess(db(), std::vector<int64_t>{b});
 
-  EXPECT_EQ(r.skipped_frames, (std::map<std::string, int64_t>{{"filter not described", 1},
-                                                             {"no timestamp", 1},
-                                                             {"outside the computed night", 1}}));
+  EXPECT_EQ(r.skipped_frames,
+            (std::map<std::string, int64_t>{
+                {"filter not described", 1}, {"no timestamp", 1}, {"outside the computed night", 1}}));
   EXPECT_EQ(r.seconds_total, 900.0);
   EXPECT_EQ(r.seconds_unassessed, 900.0);
   EXPECT_EQ(stored(undescribed).analysis_detail, std::nullopt);
@@ -196,8 +201,13 @@ TEST_F(WindowAssessment, MeasuredSkyReplacesTheModelledBrightness) {
     std::optional<bool> decisive;
   } cases[] = {
       {"inside its error bar", 23.09, 0.08, true,
-       "Ha out (measured 23.09\xC2\xB1" "0.08 vs 23.1, 100% high enough, inside its own error bar)", false},
-      {"dark enough", 23.5, std::nullopt, true, "Ha in (measured 23.50\xC2\xB1" "0.00 vs 23.1, 100% high enough)", true},
+       "Ha out (measured 23.09\xC2\xB1"
+       "0.08 vs 23.1, 100% high enough, inside its own error bar)",
+       false},
+      {"dark enough", 23.5, std::nullopt, true,
+       "Ha in (measured 23.50\xC2\xB1"
+       "0.00 vs 23.1, 100% high enough)",
+       true},
       {"measurements off", 21.0, 0.05, false, "Ha in (100%)", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -210,8 +220,8 @@ TEST_F(WindowAssessment, MeasuredSkyReplacesTheModelledBrightness) {
     row.sky_measured = Json{{"lines", Json::array({Json{{"line", "Ha"}, {"measured_mag", 20.0}}, line})}};
     db::update(db(), row);
 
-    const AssessmentResult r = assessment::assess(db(), std::vector<int64_t>{b},
-                                                  with([&](auto& s) { s.use_measured_sky = c.use_measured; }));
+    const AssessmentResult r =
+        assessment::assess(db(), std::vector<int64_t>{b}, with([&](auto& s) { s.use_measured_sky = c.use_measured; }));
 
     const db::Frame judged = stored(f);
     EXPECT_TRUE(judged.analysis_status_reason->starts_with(std::string("window ") + c.part + "; site "))
@@ -311,14 +321,15 @@ TEST_F(WindowAssessment, ScopeProgressAndEmptyBlocks) {
   light(judged, IN_HA_WINDOW, 300, "Duo");
   std::vector<std::tuple<int64_t, int64_t, int64_t, std::string>> calls;
 
-  const AssessmentResult r = assessment::assess(
-      db(), std::nullopt, std::nullopt,
-      [&](int64_t done, int64_t total, int64_t id, const std::string& night) { calls.emplace_back(done, total, id, night); });
+  const AssessmentResult r = assessment::assess(db(), std::nullopt, std::nullopt,
+                                                [&](int64_t done, int64_t total, int64_t id, const std::string& night) {
+                                                  calls.emplace_back(done, total, id, night);
+                                                });
 
   EXPECT_EQ(r.sessions, 1);
   EXPECT_TRUE(r.sessions_skipped.empty());
   EXPECT_EQ(calls, (std::vector<std::tuple<int64_t, int64_t, int64_t, std::string>>{{1, 2, empty, NIGHT},
-                                                                                  {2, 2, judged, NIGHT}}));
+                                                                                    {2, 2, judged, NIGHT}}));
   EXPECT_EQ(assessment::assess(db(), std::vector<int64_t>{}), AssessmentResult{});
 }
 

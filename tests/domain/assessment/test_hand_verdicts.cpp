@@ -20,10 +20,11 @@ Json window_detail(bool ha, bool oiii, std::optional<bool> oiii_decisive = std::
     o3["sky_source"] = "measured";
     o3["decisive"] = *oiii_decisive;
   }
-  return Json{{"model", "talix_window"},
-              {"filter", "Duo"},
-              {"lines", Json::array({Json{{"line", "Ha"}, {"bandwidth_nm", 7.0}, {"usable", ha}, {"sky_source", "modelled"}},
-                                     o3})}};
+  return Json{
+      {"model", "talix_window"},
+      {"filter", "Duo"},
+      {"lines",
+       Json::array({Json{{"line", "Ha"}, {"bandwidth_nm", 7.0}, {"usable", ha}, {"sky_source", "modelled"}}, o3})}};
 }
 
 class HandVerdicts : public AssessmentTest {
@@ -49,13 +50,14 @@ TEST_F(HandVerdicts, SecondVerdictNestsTheFirst) {
   EXPECT_EQ(stored_frame.analysis_status, "included");
   EXPECT_EQ(stored_frame.analysis_status_source, "manual");
   EXPECT_EQ(stored_frame.analysis_status_reason, "decided by hand: included; gap; replaced: decided by hand: excluded");
-  EXPECT_EQ(*stored_frame.analysis_detail,
-            (Json{{"manual", Json{{"status", "included"},
-                                  {"note", "gap"},
-                                  {"decided_at", "2025-03-01T12:00:00+00:00"},
-                                  {"was", Json{{"status", "excluded"},
-                                               {"source", "manual"},
-                                               {"reason", "decided by hand: excluded"}}}}}}));
+  EXPECT_EQ(
+      *stored_frame.analysis_detail,
+      (Json{{"manual",
+             Json{{"status", "included"},
+                  {"note", "gap"},
+                  {"decided_at", "2025-03-01T12:00:00+00:00"},
+                  {"was",
+                   Json{{"status", "excluded"}, {"source", "manual"}, {"reason", "decided by hand: excluded"}}}}}}));
 }
 
 TEST_F(HandVerdicts, WindowEvidenceStaysBesideTheHandVerdict) {
@@ -65,12 +67,12 @@ TEST_F(HandVerdicts, WindowEvidenceStaysBesideTheHandVerdict) {
   EXPECT_EQ(stored_frame.analysis_status_reason,
             "decided by hand: excluded; replaced: window Ha in (100%), OIII out (0%)");
   Json expected = window_detail(true, false);
-  expected["manual"] = Json{{"status", "excluded"},
-                            {"note", ""},
-                            {"decided_at", "2025-03-01T12:00:00+00:00"},
-                            {"was", Json{{"status", "included"},
-                                         {"source", "talix_window"},
-                                         {"reason", "window Ha in (100%), OIII out (0%)"}}}};
+  expected["manual"] = Json{
+      {"status", "excluded"},
+      {"note", ""},
+      {"decided_at", "2025-03-01T12:00:00+00:00"},
+      {"was",
+       Json{{"status", "included"}, {"source", "talix_window"}, {"reason", "window Ha in (100%), OIII out (0%)"}}}};
   EXPECT_EQ(*stored_frame.analysis_detail, expected);
 }
 
@@ -164,9 +166,9 @@ TEST_F(HandVerdicts, LineSummaryTakesTheHandVerdictForEveryLine) {
 
   const std::vector<LineSummary> all = hand_verdicts::line_summary(db());
   const std::vector<LineSummary> expected{
-      {"-", "Ha", 7.0, 1, 1, 60.0, 60.0, 0, 0},    {"-", "OIII", 7.0, 1, 1, 60.0, 60.0, 1, 0},
+      {"-", "Ha", 7.0, 1, 1, 60.0, 60.0, 0, 0},     {"-", "OIII", 7.0, 1, 1, 60.0, 60.0, 1, 0},
       {"Duo", "Ha", 7.0, 2, 2, 400.0, 400.0, 0, 0}, {"Duo", "OIII", 7.0, 2, 1, 400.0, 300.0, 1, 1},
-      {"Zeta", "Ha", 7.0, 1, 1, 40.0, 40.0, 0, 0}, {"Zeta", "OIII", 7.0, 1, 1, 40.0, 40.0, 0, 0},
+      {"Zeta", "Ha", 7.0, 1, 1, 40.0, 40.0, 0, 0},  {"Zeta", "OIII", 7.0, 1, 1, 40.0, 40.0, 0, 0},
   };
   EXPECT_EQ(all, expected);
   EXPECT_EQ(all[3].undecided_fraction(), 1.0);

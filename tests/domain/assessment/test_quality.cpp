@@ -46,41 +46,112 @@ TEST_F(PixelQuality, RecordOfOneFrame) {
     std::optional<std::string> pattern;
     Json expected;
   } cases[] = {
-      {"RGGB cells", USHORT_IMG, {64, 48}, rggb, {}, "RGGB",
-       Json{{"background", 1000.0}, {"noise", 0.0}, {"maximum", 1200.0}, {"clipped_fraction", 0.25},
-            {"width", 64}, {"height", 48}, {"background_r", 1200.0}, {"background_g", 1000.0},
+      {"RGGB cells",
+       USHORT_IMG,
+       {64, 48},
+       rggb,
+       {},
+       "RGGB",
+       Json{{"background", 1000.0},
+            {"noise", 0.0},
+            {"maximum", 1200.0},
+            {"clipped_fraction", 0.25},
+            {"width", 64},
+            {"height", 48},
+            {"background_r", 1200.0},
+            {"background_g", 1000.0},
             {"background_b", 800.0}}},
-      {"all zeros", SHORT_IMG, {16, 16}, [](long, long) { return 0.0; }, {}, std::nullopt,
-       Json{{"background", 0.0}, {"noise", 0.0}, {"maximum", 0.0}, {"clipped_fraction", 0.0}, {"width", 16},
+      {"all zeros",
+       SHORT_IMG,
+       {16, 16},
+       [](long, long) { return 0.0; },
+       {},
+       std::nullopt,
+       Json{{"background", 0.0},
+            {"noise", 0.0},
+            {"maximum", 0.0},
+            {"clipped_fraction", 0.0},
+            {"width", 16},
             {"height", 16}}},
       // One column group in ten at the next step of 16: the clipped mean resolves it.
-      {"multiples of 16", USHORT_IMG, {40, 40}, [](long x, long) { return x / 4 < 1 ? 1024.0 : 1008.0; }, {},
+      {"multiples of 16",
+       USHORT_IMG,
+       {40, 40},
+       [](long x, long) { return x / 4 < 1 ? 1024.0 : 1008.0; },
+       {},
        std::nullopt,
-       Json{{"background", 1009.6}, {"noise", 0.0}, {"maximum", 1024.0}, {"clipped_fraction", 0.1}, {"width", 40},
+       Json{{"background", 1009.6},
+            {"noise", 0.0},
+            {"maximum", 1024.0},
+            {"clipped_fraction", 0.1},
+            {"width", 40},
             {"height", 40}}},
-      {"two in ten at the next step", USHORT_IMG, {40, 40}, [](long x, long) { return x / 4 < 2 ? 1024.0 : 1008.0; },
-       {}, std::nullopt,
-       Json{{"background", 1011.2}, {"noise", 0.0}, {"maximum", 1024.0}, {"clipped_fraction", 0.2}, {"width", 40},
+      {"two in ten at the next step",
+       USHORT_IMG,
+       {40, 40},
+       [](long x, long) { return x / 4 < 2 ? 1024.0 : 1008.0; },
+       {},
+       std::nullopt,
+       Json{{"background", 1011.2},
+            {"noise", 0.0},
+            {"maximum", 1024.0},
+            {"clipped_fraction", 0.2},
+            {"width", 40},
             {"height", 40}}},
       // A 12-bit camera's saturated star core: the share at the frame's own maximum.
-      {"saturated core", USHORT_IMG, {20, 20},
-       [](long x, long y) { return (x == 9 || x == 10) && (y == 9 || y == 10) ? 4095.0 : 300.0 + (x + y) % 3; }, {},
+      {"saturated core",
+       USHORT_IMG,
+       {20, 20},
+       [](long x, long y) { return (x == 9 || x == 10) && (y == 9 || y == 10) ? 4095.0 : 300.0 + (x + y) % 3; },
+       {},
        std::nullopt,
-       Json{{"background", 301.0}, {"noise", 1.483}, {"maximum", 4095.0}, {"clipped_fraction", 0.01}, {"width", 20},
+       Json{{"background", 301.0},
+            {"noise", 1.483},
+            {"maximum", 4095.0},
+            {"clipped_fraction", 0.01},
+            {"width", 20},
             {"height", 20}}},
-      {"header pattern when none is passed", USHORT_IMG, {32, 32}, rggb, {{"BAYERPAT", std::string("BGGR")}},
+      {"header pattern when none is passed",
+       USHORT_IMG,
+       {32, 32},
+       rggb,
+       {{"BAYERPAT", std::string("BGGR")}},
        std::nullopt,
-       Json{{"background", 1000.0}, {"noise", 0.0}, {"maximum", 1200.0}, {"clipped_fraction", 0.25},
-            {"width", 32}, {"height", 32}, {"background_b", 1200.0}, {"background_g", 1000.0},
+       Json{{"background", 1000.0},
+            {"noise", 0.0},
+            {"maximum", 1200.0},
+            {"clipped_fraction", 0.25},
+            {"width", 32},
+            {"height", 32},
+            {"background_b", 1200.0},
+            {"background_g", 1000.0},
             {"background_r", 800.0}}},
-      {"catalogue pattern wins", USHORT_IMG, {32, 32}, rggb, {{"BAYERPAT", std::string("BGGR")}}, "RGBG",
-       Json{{"background", 1000.0}, {"noise", 0.0}, {"maximum", 1200.0}, {"clipped_fraction", 0.25},
-            {"width", 32}, {"height", 32}, {"background_r", 1200.0}, {"background_g", 900.0},
+      {"catalogue pattern wins",
+       USHORT_IMG,
+       {32, 32},
+       rggb,
+       {{"BAYERPAT", std::string("BGGR")}},
+       "RGBG",
+       Json{{"background", 1000.0},
+            {"noise", 0.0},
+            {"maximum", 1200.0},
+            {"clipped_fraction", 0.25},
+            {"width", 32},
+            {"height", 32},
+            {"background_r", 1200.0},
+            {"background_g", 900.0},
             {"background_b", 1000.0}}},
-      {"scaled floats with holes", FLOAT_IMG, {8, 8},
+      {"scaled floats with holes",
+       FLOAT_IMG,
+       {8, 8},
        [](long x, long y) { return x == 0 && y == 0 ? NaN : (x == 7 && y == 7 ? INFINITY : 2.5); },
-       {{"BSCALE", 2.0}, {"BZERO", 10.0}}, std::nullopt,
-       Json{{"background", 15.0}, {"noise", 0.0}, {"maximum", 15.0}, {"clipped_fraction", 1.0}, {"width", 8},
+       {{"BSCALE", 2.0}, {"BZERO", 10.0}},
+       std::nullopt,
+       Json{{"background", 15.0},
+            {"noise", 0.0},
+            {"maximum", 15.0},
+            {"clipped_fraction", 1.0},
+            {"width", 8},
             {"height", 8}}},
   };
   for (const auto& c : cases) {
@@ -159,7 +230,8 @@ TEST_F(PixelQuality, RefusedFiles) {
   const auto header = [](std::vector<std::string> axes_cards, int bitpix = 16) {
     std::vector<std::string> cards{card("SIMPLE", "T"), card("BITPIX", std::to_string(bitpix)),
                                    card("NAXIS", std::to_string(axes_cards.size()))};
-    for (size_t i = 0; i < axes_cards.size(); ++i) cards.push_back(card("NAXIS" + std::to_string(i + 1), axes_cards[i]));
+    for (size_t i = 0; i < axes_cards.size(); ++i)
+      cards.push_back(card("NAXIS" + std::to_string(i + 1), axes_cards[i]));
     return cards;
   };
   std::vector<std::string> unterminated = header({"4", "4"});
@@ -181,12 +253,21 @@ TEST_F(PixelQuality, RefusedFiles) {
       {"empty axis", raw_fits(header({"16", "0"})), "ValueError", "empty image"},
       {"four axes", raw_fits(header({"2", "2", "2", "2"}), 32), "ValueError", "4 axes"},
       {"bad bitpix", raw_fits(header({"4", "4"}, 12), 64), "OSError", "BITPIX"},
-      {"axes out of order", raw_fits({card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"),
-                                      card("NAXIS2", "4"), card("NAXIS1", "4")}, 64),
+      {"axes out of order",
+       raw_fits(
+           {card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"), card("NAXIS2", "4"), card("NAXIS1", "4")},
+           64),
        "OSError", "NAXIS1"},
       {"unterminated text", raw_fits(unterminated, 64), "OSError", "unterminated text"},
       {"shifted card", raw_fits(shifted, 64), "OSError", "bad keyword"},
-      {"bad scaling", raw_fits([&] { auto h = header({"4", "4"}); h.push_back(card("BZERO", "'lots'")); return h; }(), 64),
+      {"bad scaling",
+       raw_fits(
+           [&] {
+             auto h = header({"4", "4"});
+             h.push_back(card("BZERO", "'lots'"));
+             return h;
+           }(),
+           64),
        "OSError", "bad BZERO"},
   };
   for (const auto& c : cases) {
@@ -248,14 +329,16 @@ TEST_F(ArchiveMeasurement, MeasuresWhatItFindsAndGoesOn) {
   std::vector<std::tuple<int64_t, int64_t, std::string>> progress;
 
   const quality::MeasureResult r = quality::measure_archive(
-      db(), {"light"}, false, [&](int64_t n, int64_t total, const std::string& name) { progress.emplace_back(n, total, name); });
+      db(), {"light"}, false,
+      [&](int64_t n, int64_t total, const std::string& name) { progress.emplace_back(n, total, name); });
 
   EXPECT_EQ(r.measured, 1);
   EXPECT_EQ(r.skipped, 2);
   ASSERT_EQ(r.unreadable.size(), 1U);
   EXPECT_EQ(r.unreadable[0].first, (mount_ / "a/frame.xisf").string());
-  EXPECT_EQ(progress, (std::vector<std::tuple<int64_t, int64_t, std::string>>{
-                          {1, 4, "elsewhere.fits"}, {2, 4, "frame.xisf"}, {3, 4, "good.fits"}, {4, 4, "missing.fits"}}));
+  EXPECT_EQ(progress,
+            (std::vector<std::tuple<int64_t, int64_t, std::string>>{
+                {1, 4, "elsewhere.fits"}, {2, 4, "frame.xisf"}, {3, 4, "good.fits"}, {4, 4, "missing.fits"}}));
   const db::Frame measured = stored(good);
   EXPECT_EQ((*measured.quality)["background"], 500.0);
   EXPECT_EQ(measured.quality_measured_at, "2025-03-01T12:00:00+00:00");
@@ -313,7 +396,7 @@ TEST(RobustZ, Table) {
       {{100, 100, 100, 100, 101}, 0.005, 0.0, {0, 0, 0, 0, 1.0}},  // the smallest step is the spread
       {{100, 200}, 0.0, 0.0, {0, 0}},                              // too few to compare
       {{5, 5, 5}, 0.0, 0.0, {0, 0, 0}},                            // nothing to scale by
-      {{100, 100, 100, 100, 101}, 0.02, 0.0, {0, 0, 0, 0, 0.5}},    // the relative floor
+      {{100, 100, 100, 100, 101}, 0.02, 0.0, {0, 0, 0, 0, 0.5}},   // the relative floor
       {{0.1, 0.1, 0.1, 0.1, 0.12}, 0.0, 0.05, {0, 0, 0, 0, 0.4}},  // the absolute floor
       // The quartiles are the sorted values at n·3 div 4 and n div 4, no interpolation.
       {{1, 1, 1, 1, 1, 3, 5, 9}, 0.0, 0.0, {0, 0, 0, 0, 0, 2 * 1.349 / 4, 4 * 1.349 / 4, 8 * 1.349 / 4}},
@@ -338,8 +421,8 @@ TEST(ExcessBrightness, NegatedMeanOfTheDifferences) {
   EXPECT_EQ(quality::excess_brightness(std::nullopt), std::nullopt);
   EXPECT_EQ(quality::excess_brightness(Json::array()), std::nullopt);
   EXPECT_EQ(quality::excess_brightness(parse_json(R"({"lines": [{"difference_mag": null}]})")), std::nullopt);
-  EXPECT_EQ(quality::excess_brightness(parse_json(
-                R"({"lines": [{"line": "Ha", "difference_mag": -0.5}, {"difference_mag": -0.25}, "x"]})")),
+  EXPECT_EQ(quality::excess_brightness(
+                parse_json(R"({"lines": [{"line": "Ha", "difference_mag": -0.5}, {"difference_mag": -0.25}, "x"]})")),
             0.375);
 }
 
@@ -360,7 +443,8 @@ TEST_F(Comparison, GroupsScalesAndOrder) {
   const int64_t b = block({});
   // Block b, filter "Ha": every sky measured, so scored on the residual.
   std::vector<int64_t> residual;
-  for (const double d : {0.0, -0.01, 0.0, 0.01, -0.2}) residual.push_back(measured(b, "Ha", 100, d, "2025-02-04T20:00:00"));
+  for (const double d : {0.0, -0.01, 0.0, 0.01, -0.2})
+    residual.push_back(measured(b, "Ha", 100, d, "2025-02-04T20:00:00"));
   // Filter "OIII": one frame without a measured sky puts the group on the background scale.
   std::vector<int64_t> background;
   const double levels[] = {100, 100.1, 100, 99.9, 97};
