@@ -4,7 +4,7 @@
 // every quoted text closed, the scaling keywords readable, the data inside the file, at most
 // MAX_PIXELS pixels); only a file that passed is opened by cfitsio, as a plain disk file without
 // extended names or memory mapping, and only its primary unit is read. Memory holds one or two
-// rows, never the image. One reader per thread; different readers may run at the same time.
+// rows, never the image. A reader belongs to the thread that made it.
 
 #include <cstdint>
 #include <filesystem>

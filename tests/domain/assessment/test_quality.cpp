@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "db/errors.hpp"
 #include "domain/assessment/assessment_fixture.hpp"
 #include "domain/assessment/quality.hpp"
 #include "domain/headers/fits_reader.hpp"
@@ -382,6 +384,24 @@ TEST_F(ArchiveMeasurement, FrameTypesAndUnknownMounts) {
   db().exec("UPDATE storage_location SET last_known_mount = NULL");
   const quality::MeasureResult r = quality::measure_archive(db(), {});
   EXPECT_EQ(r, (quality::MeasureResult{0, 4, {}}));
+}
+
+TEST_F(ArchiveMeasurement, AnotherWriterRefusesTheRunAtOnce) {
+  const int64_t f = on_disk("light.fits");  // this thread's session now holds the catalogue
+  write_flat("light.fits", 100);
+  std::exception_ptr error;
+  std::thread other([&] {
+    db::Session session(db().engine_ptr());
+    try {
+      quality::measure_archive(session);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  other.join();
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), db::CatalogueBusy);
+  EXPECT_EQ(stored(f).quality, std::nullopt);
 }
 
 // ---- The comparison -----------------------------------------------------------------------
