@@ -18,22 +18,36 @@ namespace {
 
 using night::Interval;
 
-// The frame columns the retrospect reads, in this order.
+// The frame columns the retrospect reads, in this order. Of a stored detail only whether it is
+// a JSON object and its "lines" member are read; the catalogue picks them out, so the rest of
+// the record is never parsed here.
 constexpr std::string_view FRAME_COLUMNS =
     "id, file_name, relative_path, frame_type, processing_origin, capture_purpose, filter, captured_at, "
     "exposure_seconds, gain, ccd_temp_c, site_lon, analysis_status, analysis_status_source, "
-    "analysis_status_reason, analysis_detail";
+    "analysis_status_reason, "
+    "CASE WHEN json_valid(analysis_detail) AND json_type(analysis_detail) = 'object' THEN 1 ELSE 0 END, "
+    "CASE WHEN json_valid(analysis_detail) AND json_type(analysis_detail, '$.lines') = 'array' "
+    "THEN json_extract(analysis_detail, '$.lines') END";
 
-// A stored detail that is not JSON proves nothing, like one of the wrong shape.
-std::optional<Json> tolerant_json(const db::Row& row, size_t i) {
-  if (row.is_null(i)) return std::nullopt;
-  Json value = Json::parse(row.text(i), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+// A stored number of the wrong shape counts as absent.
+std::optional<double> number_of(const db::Row& row, size_t i) {
+  const db::Value& v = row[i];
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* n = std::get_if<int64_t>(&v)) return static_cast<double>(*n);
+  return std::nullopt;
 }
 
-db::Frame frame_of(const db::Row& row) {
-  db::Frame f;
+// A light as the retrospect sees it: its capture facts, its verdict columns, whether its detail
+// is a record, and that record's "lines" when they are a list.
+struct Light {
+  db::Frame frame;
+  bool assessed = false;
+  Json lines;
+};
+
+Light light_of(const db::Row& row) {
+  Light light;
+  db::Frame& f = light.frame;
   f.id = row.integer(0);
   f.file_name = row.opt_text(1);
   f.relative_path = row.opt_text(2).value_or(std::string());
@@ -42,40 +56,38 @@ db::Frame frame_of(const db::Row& row) {
   f.capture_purpose = row.opt_text(5);
   f.filter = row.opt_text(6);
   f.captured_at = row.opt_text(7);
-  f.exposure_seconds = row.opt_real(8);
-  f.gain = row.opt_real(9);
-  f.ccd_temp_c = row.opt_real(10);
-  f.site_lon = row.opt_real(11);
+  f.exposure_seconds = number_of(row, 8);
+  f.gain = number_of(row, 9);
+  f.ccd_temp_c = number_of(row, 10);
+  f.site_lon = number_of(row, 11);
   f.analysis_status = row.opt_text(12).value_or(std::string());
   f.analysis_status_source = row.opt_text(13).value_or(std::string());
   f.analysis_status_reason = row.opt_text(14);
-  f.analysis_detail = tolerant_json(row, 15);
-  return f;
+  light.assessed = row.integer(15) != 0;
+  if (const auto* text = std::get_if<std::string>(&row[16])) {
+    light.lines = Json::parse(*text, nullptr, false);
+    if (!light.lines.is_array()) light.lines = Json();
+  }
+  return light;
 }
 
 // The block's project lights in frame order.
-std::vector<db::Frame> lights_of(db::Session& db, int64_t session_id) {
-  std::vector<db::Frame> lights;
+std::vector<Light> lights_of(db::Session& db, int64_t session_id) {
+  std::vector<Light> lights;
   db.each(cat("SELECT ", FRAME_COLUMNS, " FROM frame WHERE session_id = ? ORDER BY id"), {session_id},
           [&](const db::Row& row) {
-            db::Frame frame = frame_of(row);
-            if (raw_data::is_project_light(frame)) lights.push_back(std::move(frame));
+            Light light = light_of(row);
+            if (raw_data::is_project_light(light.frame)) lights.push_back(std::move(light));
           });
   return lights;
 }
 
 double exposure_of(const db::Frame& frame) { return frame.exposure_seconds.value_or(0.0); }
-bool is_assessed(const db::Frame& frame) { return frame.analysis_detail && frame.analysis_detail->is_object(); }
 bool by_hand(const db::Frame& frame) { return frame.analysis_status_source == assessment::SOURCE_MANUAL; }
 std::string filter_key(const db::Frame& frame) { return frame.filter.value_or(std::string()); }
 
 // The detail's "lines" entries, or none when the member is missing or of the wrong shape.
-const Json* lines_of(const db::Frame& frame) {
-  if (!is_assessed(frame)) return nullptr;
-  const auto it = frame.analysis_detail->find("lines");
-  if (it == frame.analysis_detail->end() || !it->is_array()) return nullptr;
-  return &*it;
-}
+const Json* lines_of(const Light& light) { return light.assessed && light.lines.is_array() ? &light.lines : nullptr; }
 
 std::optional<std::string> text_member(const Json& entry, std::string_view key) {
   const auto it = entry.find(key);
@@ -93,23 +105,24 @@ bool true_member(const Json& entry, std::string_view key) {
 }
 
 // The verdict figures of one line over a filter's lights, in frame order.
-void add_verdicts(LineRetrospect& out, const std::vector<const db::Frame*>& lights) {
+void add_verdicts(LineRetrospect& out, const std::vector<const Light*>& lights) {
   std::set<std::string> sources;
-  for (const db::Frame* light : lights) {
+  for (const Light* light : lights) {
     const Json* entries = lines_of(*light);
     if (entries == nullptr) continue;
+    const db::Frame& frame = light->frame;
     for (const Json& entry : *entries) {
       if (!entry.is_object() || text_member(entry, "line") != out.line) continue;
-      const double exposure = exposure_of(*light);
+      const double exposure = exposure_of(frame);
       ++out.frames;
       out.seconds_total += exposure;
-      out.frame_ids.push_back(light->id);
-      const bool hand = by_hand(*light);
-      const bool kept = hand ? light->analysis_status == assessment::STATUS_INCLUDED : true_member(entry, "usable");
+      out.frame_ids.push_back(frame.id);
+      const bool hand = by_hand(frame);
+      const bool kept = hand ? frame.analysis_status == assessment::STATUS_INCLUDED : true_member(entry, "usable");
       if (kept) {
         ++out.usable_frames;
         out.seconds_usable += exposure;
-        out.usable_frame_ids.push_back(light->id);
+        out.usable_frame_ids.push_back(frame.id);
       }
       sources.insert(hand ? std::string(assessment::SOURCE_MANUAL)
                           : text_member(entry, "sky_source").value_or(std::string(assessment::SKY_MODELLED)));
@@ -126,7 +139,7 @@ void add_verdicts(LineRetrospect& out, const std::vector<const db::Frame*>& ligh
   }
 }
 
-std::vector<FrameLineRetrospect> frame_lines(const db::Frame& light) {
+std::vector<FrameLineRetrospect> frame_lines(const Light& light) {
   std::vector<FrameLineRetrospect> out;
   const Json* entries = lines_of(light);
   if (entries == nullptr) return out;
@@ -141,7 +154,7 @@ std::vector<FrameLineRetrospect> frame_lines(const db::Frame& light) {
   return out;
 }
 
-std::vector<FrameRetrospect> timeline(db::Session& db, int64_t session_id, const std::vector<db::Frame>& lights) {
+std::vector<FrameRetrospect> timeline(db::Session& db, int64_t session_id, const std::vector<Light>& lights) {
   std::map<int64_t, quality::FrameQuality> scores;
   for (quality::FrameQuality& q :
        quality::frame_quality(db, quality::DEFAULT_OUTLIER_Z, std::vector<int64_t>{session_id})) {
@@ -150,7 +163,8 @@ std::vector<FrameRetrospect> timeline(db::Session& db, int64_t session_id, const
   }
   std::vector<FrameRetrospect> out;
   out.reserve(lights.size());
-  for (const db::Frame& light : lights) {
+  for (const Light& entry : lights) {
+    const db::Frame& light = entry.frame;
     const std::optional<Interval> shutter = assessment::exposure_interval(light);
     if (!shutter) continue;
     FrameRetrospect f;
@@ -161,11 +175,11 @@ std::vector<FrameRetrospect> timeline(db::Session& db, int64_t session_id, const
     f.start_ms = shutter->start;
     f.end_ms = shutter->end;
     f.exposure_seconds = exposure_of(light);
-    if (is_assessed(light)) {
+    if (entry.assessed) {
       f.status = light.analysis_status;
       f.source = light.analysis_status_source;
       f.reason = light.analysis_status_reason;
-      f.line_verdicts = frame_lines(light);
+      f.line_verdicts = frame_lines(entry);
     }
     f.gain = light.gain;
     f.temperature_c = light.ccd_temp_c;
@@ -243,14 +257,17 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
   if (session->project_id) {
     if (const auto project = db::get<db::Project>(db, *session->project_id)) out.project_name = project->name;
   }
-  const std::vector<db::Frame> lights = lights_of(db, session_id);
-  for (const db::Frame& light : lights) {
-    const double exposure = exposure_of(light);
+  const std::vector<Light> lights = lights_of(db, session_id);
+  std::vector<db::Frame> frames;
+  frames.reserve(lights.size());
+  for (const Light& light : lights) {
+    frames.push_back(light.frame);
+    const double exposure = exposure_of(light.frame);
     ++out.light_frames;
     out.exposure_seconds += exposure;
-    if (!is_assessed(light)) continue;
+    if (!light.assessed) continue;
     ++out.assessed_frames;
-    if (light.analysis_status == assessment::STATUS_INCLUDED) {
+    if (light.frame.analysis_status == assessment::STATUS_INCLUDED) {
       ++out.stacking_ready_frames;
       out.stacking_ready_seconds += exposure;
     }
@@ -268,7 +285,7 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
     return out;
   }
   const settings::AssessmentSettings applied = site->thresholds_for(settings);
-  const std::optional<std::string> label = assessment::night_date_for(*session, lights);
+  const std::optional<std::string> label = assessment::night_date_for(*session, frames);
   if (!label) {
     out.site_name = site->name;
     out.skipped = std::string(assessment::SKIP_NO_NIGHT);
@@ -290,8 +307,8 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
   out.timezone = site->timezone;
 
   // Filters in sorted order, the nameless one as the empty name.
-  std::map<std::string, std::vector<const db::Frame*>> by_filter;
-  for (const db::Frame& light : lights) by_filter[filter_key(light)].push_back(&light);
+  std::map<std::string, std::vector<const Light*>> by_filter;
+  for (const Light& light : lights) by_filter[filter_key(light.frame)].push_back(&light);
   std::map<std::string, std::vector<filters::EvalFilter>> bands;
   std::set<std::string> keys;
   for (const auto& [name, members] : by_filter) {
@@ -305,8 +322,8 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
 
   for (const auto& [name, members] : by_filter) {
     std::vector<Interval> shutters;
-    for (const db::Frame* light : members) {
-      if (const auto shutter = assessment::exposure_interval(*light)) shutters.push_back(*shutter);
+    for (const Light* light : members) {
+      if (const auto shutter = assessment::exposure_interval(light->frame)) shutters.push_back(*shutter);
     }
     const std::vector<Interval> exposed = join_exposures(std::move(shutters));
     const double exposed_minutes = night::duration_minutes(exposed);
