@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/equipment/equipment_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
 namespace corvane::ui::window {
@@ -9,6 +10,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     add_task_workspace(initial);
+    equipment::add_equipment_workspace(initial);
     return initial;
   }();
   return workspaces;
