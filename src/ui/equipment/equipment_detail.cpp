@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "domain/text/plurals.hpp"
@@ -97,7 +98,13 @@ void EquipmentDetail::buttons(const std::vector<Button>& buttons) {
 }
 
 void EquipmentDetail::section(const QString& text, const QString& description) {
-  column_->addWidget(new kit::SectionHeader(text, nullptr, description));
+  auto* header = new kit::SectionHeader(text, nullptr, description);
+  // Its least height is that of its lines at the width it has, not at the label's own guess of
+  // a width, so a long description never leaves the dossier taller than its surface.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  header->description->setSizePolicy(policy);
+  column_->addWidget(header);
 }
 
 void EquipmentDetail::figures(const std::vector<std::pair<QString, QString>>& figures) {
@@ -122,10 +129,10 @@ void EquipmentDetail::rows(const std::vector<std::pair<QString, QString>>& rows)
     auto* line = new QHBoxLayout;
     line->setSpacing(theme::SPACE_MD);
     line->addWidget(plain(label, QStringLiteral("caption")), 0, Qt::AlignTop);
-    line->addStretch(1);
+    // The value takes the rest of the line and keeps to its right edge, wrapping only when short.
     auto* shown = wrapping(value, QStringLiteral("body"));
     shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    line->addWidget(shown, 0, Qt::AlignTop);
+    line->addWidget(shown, 1);
     card->body->addLayout(line);
   }
   column_->addWidget(card);
@@ -148,7 +155,20 @@ void EquipmentDetail::listing(const std::vector<std::pair<QString, QString>>& pa
   column_->addWidget(card);
 }
 
-void EquipmentDetail::finish() { column_->addStretch(1); }
+void EquipmentDetail::finish() {
+  column_->addStretch(1);
+  for (QLabel* label : body_->findChildren<QLabel*>()) {
+    if (label->wordWrap()) label->installEventFilter(this);
+  }
+}
+
+bool EquipmentDetail::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) static_cast<QWidget*>(watched)->updateGeometry();
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
 
 void EquipmentDetail::show_setup(const corvane::equipment::SetupUsage& setup) {
   reset();

@@ -35,6 +35,9 @@ class EquipmentDetail : public QScrollArea {
 
   bool showing_empty_state() const { return empty_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   void edit_setup();
   void delete_setup();
@@ -59,6 +62,9 @@ class EquipmentDetail : public QScrollArea {
   // With `emphasis`, only the name equal to it is in body text, the others in caption text.
   void listing(const std::vector<std::pair<QString, QString>>& pairs, const QString& empty_text,
                const std::optional<QString>& emphasis = std::nullopt);
+  // Ends the surface with a stretch. Its wrapped labels ask their layout again whenever their
+  // width changes, so a heading's description does not keep the height it had before it was
+  // laid out.
   void finish();
 
   QWidget* body_;
