@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 
 #include "domain/reference/equipment.hpp"
 #include "domain/reference/filters.hpp"
+#include "platform/fs.hpp"
 #include "ui/equipment/equipment_browser.hpp"
 #include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/equipment/equipment_page.hpp"
@@ -165,6 +167,40 @@ TEST_F(Gallery, RendersEveryDossierSurfaceAndDialog) {
       if (!m.contains("propagateSizeHints")) complaints.append(m);
     EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
   }
+}
+
+// German texts are longer: the same surfaces, and the proof that every context is translated.
+TEST_F(Gallery, RendersInGerman) {
+  archive();
+  QTranslator german;
+  ASSERT_TRUE(german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  apply("dark");
+  {
+    EquipmentPage page;
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.reload();
+    ASSERT_TRUE(page.browser()->select("instrument", "ZWO ASI2600MM Pro"));
+    EXPECT_NE(test::label_with(page, "Aus FITS-Headern bekannt"), nullptr);
+    EXPECT_NE(test::label_with(page, "Auflösung (NAXIS1/2)"), nullptr);
+    shoot(page, "camera-de", "dark");
+    ASSERT_TRUE(page.browser()->select("filter", "L"));
+    EXPECT_NE(test::label_with(page, "Breitband, 89 nm"), nullptr);
+    shoot(page, "filter-de", "dark");
+  }
+  {
+    SetupDialog dialog({"ZWO ASI2600MM Pro"}, {"Esprit 100"}, std::nullopt);
+    EXPECT_EQ(dialog.windowTitle(), "Neues Setup");
+    shoot_dialog(dialog, "setup-dialog-de", "dark");
+  }
+  {
+    FilterDialog dialog(filters::FilterUsage{.raw_name = "Filter 3", .frames = 2, .lights = 2, .nights = 1});
+    EXPECT_EQ(dialog.hint()->text(), "Der Name sagt nichts Verwertbares. Bitte beschreiben Sie den Filter.");
+    shoot_dialog(dialog, "filter-dialog-de", "dark");
+  }
+  QCoreApplication::removeTranslator(&german);
 }
 
 TEST_F(Gallery, RendersTheEmptyWorkspace) {
