@@ -136,10 +136,10 @@ void EquipmentPage::reload() {
   db::session_scope([this](db::Session& db) {
     setups_ = eq::setups(db);
     spellings_ = eq::usage(db);
-    components_ = eq::inventory_usage(db);
+    components_ = eq::inventory_usage(db, spellings_);
     camera_facts_ = eq::camera_header_inventory(db, components_);
     filter_spellings_ = filters::filter_usage(db);
-    filters_ = filters::filter_inventory(db);
+    filters_ = filters::filter_inventory(db, filter_spellings_);
   });
   std::vector<kit::Record> records = kit::records(setups_);
   records.insert(records.end(), components_.begin(), components_.end());
