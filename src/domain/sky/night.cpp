@@ -114,20 +114,57 @@ int64_t instant_of_wall_time(const QTimeZone& zone, int64_t wall) {
   return wall - zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall, Qt::UTC)) * 1000LL;
 }
 
-int64_t window_start_ms(QDate night_date, double longitude, std::string_view timezone) {
-  if (!night_date.isValid()) throw ValueError("the night date is not a valid date");
-  const int64_t noon = noon_as_utc(night_date);
+namespace {
+
+// How a place tells the time of day: the wall clock of a known zone, else local mean solar time.
+struct LocalClock {
+  std::optional<QTimeZone> zone;
+  int64_t offset_ms = 0;  // mean solar time minus UTC, used when there is no zone
+};
+
+LocalClock local_clock(double longitude, std::string_view timezone) {
   if (!timezone.empty()) {
-    const QTimeZone zone(QByteArray(timezone.data(), static_cast<qsizetype>(timezone.size())));
-    if (zone.isValid()) return instant_of_wall_time(zone, noon);
+    QTimeZone zone(QByteArray(timezone.data(), static_cast<qsizetype>(timezone.size())));
+    if (zone.isValid()) return {std::move(zone), 0};
   }
   if (!std::isfinite(longitude))
     throw ValueError(cat("longitude ", float_text(longitude), " is not a number of degrees"));
-  return noon - std::llround(longitude / 15.0 * 3'600'000.0);
+  return {std::nullopt, std::llround(longitude / 15.0 * 3'600'000.0)};
+}
+
+int64_t window_start(const LocalClock& clock, QDate night_date) {
+  const int64_t noon = noon_as_utc(night_date);
+  return clock.zone ? instant_of_wall_time(*clock.zone, noon) : noon - clock.offset_ms;
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+int64_t window_start_ms(QDate night_date, double longitude, std::string_view timezone) {
+  if (!night_date.isValid()) throw ValueError("the night date is not a valid date");
+  return window_start(local_clock(longitude, timezone), night_date);
 }
 
 int64_t window_start_ms(std::string_view night_date, double longitude, std::string_view timezone) {
   return window_start_ms(parse_night_date(night_date), longitude, timezone);
+}
+
+QDate night_of(int64_t instant_ms, double longitude, std::string_view timezone) {
+  const LocalClock clock = local_clock(longitude, timezone);
+  const int64_t offset =
+      clock.zone ? clock.zone->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant_ms, Qt::UTC)) * 1000LL
+                 : clock.offset_ms;
+  int year = 0;
+  unsigned month = 0, day = 0;
+  civil_from_days(floor_div(instant_ms + offset - DAY_MS / 2, DAY_MS), year, month, day);
+  QDate night(year, static_cast<int>(month), static_cast<int>(day));
+  // The wall clock guess can miss by a day where a zone's noon was skipped or repeated; the
+  // windows themselves decide, so a night and its modelled window always agree.
+  for (int step = 0; step < 3 && window_start(clock, night) > instant_ms; ++step) night = night.addDays(-1);
+  for (int step = 0; step < 3 && window_start(clock, night.addDays(1)) <= instant_ms; ++step)
+    night = night.addDays(1);
+  return night;
 }
 
 // ---- Intervals -----------------------------------------------------------------------------

@@ -73,6 +73,11 @@ int64_t window_start_ms(QDate night_date, double longitude, std::string_view tim
 // The same for an ISO date text "YYYY-MM-DD"; ValueError for any other text.
 int64_t window_start_ms(std::string_view night_date, double longitude,
                         std::string_view timezone = {});
+// The night whose window contains the instant: the date D with window_start_ms(D) <= instant <
+// window_start_ms(D + 1 day), under the same zone-else-longitude rule. Observing nights of frames
+// are named by it, so a frame's night and its modelled window cannot disagree. ValueError for a
+// longitude that is not finite when no known zone is given.
+QDate night_of(int64_t instant_ms, double longitude, std::string_view timezone = {});
 // Parses "YYYY-MM-DD"; ValueError for any other text or an impossible date.
 QDate parse_night_date(std::string_view text);
 // The instant at which a zone's clocks show `wall` (epoch ms of the wall time read as UTC); a

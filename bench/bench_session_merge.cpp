@@ -1,0 +1,130 @@
+// Merging ten capture blocks of 1,000 frames each into one block in a catalogue of 100,000
+// frames, and taking that merge back. Target: each within 200 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/crud.hpp"
+#include "db/engine.hpp"
+#include "db/records.hpp"
+#include "db/session.hpp"
+#include "domain/nights/session_merge.hpp"
+#include "domain/nights/session_merge_undo.hpp"
+#include "platform/paths.hpp"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BLOCKS = 100;
+constexpr int FRAMES_PER_BLOCK = 1000;
+constexpr int SOURCES = 10;
+
+// 100 blocks of 1,000 lights: the first eleven share one night, rig and filter (a target and
+// the ten blocks the headers split off it), the rest lie on other nights.
+class Catalogue {
+ public:
+  Catalogue() {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("corvane-bench-session-merge-" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    paths::set_data_dir(dir_);
+    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
+    db::session_scope(engine_, [&](db::Session& s) {
+      db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
+      db::insert(s, volume);
+      db::Project project{.name = "M 31"};
+      db::insert(s, project);
+      char night[16];
+      for (int b = 0; b < BLOCKS; ++b) {
+        std::snprintf(night, sizeof night, "2023-%02d-%02d", 1 + (b / 28) % 12, 1 + b % 28);
+        db::ObservingSession block{.project_id = project.id,
+                                   .session_date = b <= SOURCES ? std::string("2023-10-05") : std::string(night),
+                                   .instrument = "ASI2600MM Pro",
+                                   .telescope = "RC8",
+                                   .focal_length_mm = 1624.0 + (b % 3),
+                                   .filter_name = "L"};
+        db::insert(s, block);
+        blocks_.push_back(block.id);
+        for (int f = 0; f < FRAMES_PER_BLOCK; ++f) {
+          db::Frame frame{.session_id = block.id,
+                          .project_id = project.id,
+                          .storage_location_id = volume.id,
+                          .relative_path = "lights/" + std::to_string(b) + "/" + std::to_string(f) + ".fits",
+                          .frame_type = "light",
+                          .exposure_seconds = 300.0,
+                          .filter = "L",
+                          .object = f % 2 ? "M 31" : "M31"};
+          db::insert(s, frame);
+        }
+      }
+    });
+  }
+  ~Catalogue() {
+    engine_->dispose();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  int64_t target() const { return blocks_.front(); }
+  std::vector<int64_t> sources() const { return {blocks_.begin() + 1, blocks_.begin() + 1 + SOURCES}; }
+
+ private:
+  fs::path dir_;
+  std::shared_ptr<db::Engine> engine_;
+  std::vector<int64_t> blocks_;
+};
+
+const Catalogue& catalogue() {
+  static const Catalogue built;
+  return built;
+}
+
+}  // namespace
+
+// Each round is rolled back afterwards (outside the timing), so every round merges the same
+// blocks.
+static void BM_MergeTenBlocks(benchmark::State& state) {
+  const Catalogue& c = catalogue();
+  db::Session session(c.engine());
+  session_merge::SessionMergeResult result;
+  for (auto _ : state) {
+    const std::string mark = session.begin_savepoint();
+    result = session_merge::merge(session, c.target(), c.sources());
+    state.PauseTiming();
+    session.rollback_to_savepoint(mark);
+    state.ResumeTiming();
+  }
+  session.rollback();
+  state.counters["frames"] = static_cast<double>(result.frames);
+}
+BENCHMARK(BM_MergeTenBlocks)->Unit(benchmark::kMillisecond);
+
+static void BM_UndoTenBlocks(benchmark::State& state) {
+  const Catalogue& c = catalogue();
+  db::Session session(c.engine());
+  session_merge_undo::UndoPlan done;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string mark = session.begin_savepoint();
+    const std::string batch = session_merge::merge(session, c.target(), c.sources()).batch;
+    state.ResumeTiming();
+    done = session_merge_undo::undo(session, batch);
+    state.PauseTiming();
+    session.rollback_to_savepoint(mark);
+    state.ResumeTiming();
+  }
+  session.rollback();
+  state.counters["frames"] = static_cast<double>(done.frames);
+  state.counters["restored"] = static_cast<double>(done.restores);
+}
+BENCHMARK(BM_UndoTenBlocks)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_grouping SOURCES bench_grouping.cpp LIBS corvane_domain)

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_session_merge SOURCES bench_session_merge.cpp LIBS corvane_domain)
