@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "domain/text/plurals.hpp"
+#include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/equipment/equipment_texts.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -98,13 +99,7 @@ void EquipmentDetail::buttons(const std::vector<Button>& buttons) {
 }
 
 void EquipmentDetail::section(const QString& text, const QString& description) {
-  auto* header = new kit::SectionHeader(text, nullptr, description);
-  // Its least height is that of its lines at the width it has, not at the label's own guess of
-  // a width, so a long description never leaves the dossier taller than its surface.
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  header->description->setSizePolicy(policy);
-  column_->addWidget(header);
+  column_->addWidget(new kit::SectionHeader(text, nullptr, description));
 }
 
 void EquipmentDetail::figures(const std::vector<std::pair<QString, QString>>& figures) {
@@ -157,6 +152,7 @@ void EquipmentDetail::listing(const std::vector<std::pair<QString, QString>>& pa
 
 void EquipmentDetail::finish() {
   column_->addStretch(1);
+  loosen_wrapped_labels(*body_);
   for (QLabel* label : body_->findChildren<QLabel*>()) {
     if (label->wordWrap()) label->installEventFilter(this);
   }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "domain/text/plurals.hpp"
 #include "ui/equipment/equipment_texts.hpp"
@@ -42,6 +43,23 @@ QPushButton* ok_cancel(QDialog* dialog, QVBoxLayout* layout, QLineEdit* field) {
 
 }  // namespace
 
+QSize fitted_size_hint(const QWidget& dialog, QSize hint) {
+  const int width = std::max(hint.width(), dialog.minimumWidth());
+  if (QLayout* layout = dialog.layout(); layout && layout->hasHeightForWidth()) {
+    hint.setHeight(layout->totalHeightForWidth(width));
+  }
+  hint.setWidth(width);
+  return hint;
+}
+
+void loosen_wrapped_labels(QWidget& root) {
+  for (kit::WrappingLabel* label : root.findChildren<kit::WrappingLabel*>()) {
+    QSizePolicy policy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+  }
+}
+
 QString kind_title(const QString& kind) {
   if (kind == text_of(corvane::equipment::TELESCOPE)) return tx("Telescope");
   if (kind == text_of(corvane::equipment::INSTRUMENT)) return tx("Camera");
@@ -59,11 +77,7 @@ EquipmentDialog::EquipmentDialog(const corvane::equipment::EquipmentUsage& compo
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(theme::SPACE_MD);
 
-  auto* raw = new QLabel(q(component.raw_name));
-  raw->setTextFormat(Qt::PlainText);
-  raw->setProperty("role", "strong");
-  raw->setWordWrap(true);
-  layout->addWidget(raw);
+  layout->addWidget(wrapping(q(component.raw_name), QStringLiteral("strong")));
   layout->addWidget(wrapping(window::fill(tx("{frames}, including {lights}, across {sessions}."),
                                           {{QStringLiteral("frames"), q(plurals::frames(component.frames))},
                                            {QStringLiteral("lights"), q(plurals::lights(component.lights))},
@@ -90,6 +104,7 @@ EquipmentDialog::EquipmentDialog(const corvane::equipment::EquipmentUsage& compo
   note_->setPlaceholderText(tx("note, optional"));
   layout->addWidget(note_);
   ok_ = ok_cancel(this, layout, name_);
+  loosen_wrapped_labels(*this);
 }
 
 QString EquipmentDialog::name() const { return name_->text().trimmed(); }
@@ -117,6 +132,7 @@ NewEquipmentDialog::NewEquipmentDialog(QWidget* parent) : FittedDialog(parent) {
   form->addRow(new_tx("Name"), name_);
   layout->addLayout(form);
   ok_ = ok_cancel(this, layout, name_);
+  loosen_wrapped_labels(*this);
 }
 
 QString NewEquipmentDialog::kind() const { return kind_->currentData().toString(); }

@@ -4,6 +4,7 @@
 // header names (`NewEquipmentDialog`). Neither writes to the catalogue; the page reads their
 // answers. OK is enabled only while the trimmed name is not empty. GUI thread only.
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,16 @@ class QLineEdit;
 class QPushButton;
 
 namespace corvane::ui::equipment {
+
+// The size a dialog opens at: at least its minimum width, and at that width just the height
+// its wrapped texts need there (the toolkit's own guess measures them narrower, and the spare
+// height then pads the texts apart).
+QSize fitted_size_hint(const QWidget& dialog, QSize hint);
+
+// Lets every wrapped label under `root` shrink to the lines it needs at the width it is given,
+// rather than to the lines of the toolkit's own narrower guess, so no form or dossier keeps
+// spare height between its texts.
+void loosen_wrapped_labels(QWidget& root);
 
 class EquipmentDialog : public kit::FittedDialog {
   Q_OBJECT
@@ -30,6 +41,7 @@ class EquipmentDialog : public kit::FittedDialog {
   QLineEdit* name_field() const { return name_; }
   QLineEdit* note_field() const { return note_; }
   QPushButton* ok_button() const { return ok_; }
+  QSize sizeHint() const override { return fitted_size_hint(*this, FittedDialog::sizeHint()); }
 
  private:
   QLineEdit* name_;
@@ -52,6 +64,7 @@ class NewEquipmentDialog : public kit::FittedDialog {
   QComboBox* kind_choice() const { return kind_; }
   QLineEdit* name_field() const { return name_; }
   QPushButton* ok_button() const { return ok_; }
+  QSize sizeHint() const override { return fitted_size_hint(*this, FittedDialog::sizeHint()); }
 
  private:
   QComboBox* kind_;

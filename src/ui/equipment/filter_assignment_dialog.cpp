@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
@@ -115,6 +116,7 @@ FilterAssignmentDialog::FilterAssignmentDialog(const std::vector<night_summaries
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);
 
+  loosen_wrapped_labels(*this);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilterAssignmentDialog::refresh);
   connect(choice_, &QComboBox::currentIndexChanged, this, &FilterAssignmentDialog::refresh);
   connect(without_header_, &QPushButton::clicked, this, &FilterAssignmentDialog::select_without_header_filter);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/projects/night_summaries.hpp"
+#include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QComboBox;
@@ -37,6 +38,7 @@ class FilterAssignmentDialog : public kit::FittedDialog {
   std::optional<QString> chosen_filter() const;
   // Appends `name` to the choices unless it is there, and chooses it.
   void add_filter(const QString& name);
+  QSize sizeHint() const override { return fitted_size_hint(*this, FittedDialog::sizeHint()); }
 
   QTableWidget* table() const { return table_; }
   QComboBox* choice() const { return choice_; }

@@ -166,6 +166,7 @@ FilterDialog::FilterDialog(const filters::FilterUsage& usage, QWidget* parent, b
   hint_->setText(hint_text);
   hint_->setVisible(!hint_text.isEmpty());
 
+  loosen_wrapped_labels(*this);
   connect(kind_, &QComboBox::currentIndexChanged, this, &FilterDialog::kind_changed);
   kind_changed();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/reference/filters.hpp"
+#include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "util/json.hpp"
 
@@ -59,6 +60,7 @@ class FilterDialog : public kit::FittedDialog {
 
   // Refuses without closing, the reason in the hint line, while the answers are incomplete.
   void accept() override;
+  QSize sizeHint() const override { return fitted_size_hint(*this, FittedDialog::sizeHint()); }
 
   // The typed name with white space runs collapsed to one blank and none around.
   QString filter_name() const;

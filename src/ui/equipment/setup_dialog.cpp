@@ -147,6 +147,7 @@ SetupDialog::SetupDialog(const QStringList& cameras, const QStringList& telescop
   connect(box, &QDialogButtonBox::rejected, this, &SetupDialog::reject);
   layout->addWidget(box);
 
+  loosen_wrapped_labels(*this);
   connect(use_, &QPushButton::clicked, this, [this] { apply_proposal(true); });
   camera_step(!editing_);
   connect(camera_, &QComboBox::currentTextChanged, this, [this] { camera_step(!editing_); });

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "domain/reference/equipment.hpp"
+#include "ui/equipment/equipment_dialogs.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QComboBox;
@@ -53,6 +54,7 @@ class SetupDialog : public kit::FittedDialog {
 
   // Refuses without closing while a required text is blank or the name is taken.
   void accept() override;
+  QSize sizeHint() const override { return fitted_size_hint(*this, FittedDialog::sizeHint()); }
 
   QString name() const;
   QString camera() const;
