@@ -171,7 +171,7 @@ void EquipmentPage::show_entry(const QString& kind, const QString& key) {
     return q(component.kind) == kind && q(component.raw_name) == key;
   });
   if (found == components_.end()) return detail_->clear();
-  const eq::EquipmentUsage component = *found;  // the reads below may not invalidate it, but keep it plain
+  const eq::EquipmentUsage& component = *found;
   eq::Suggestion suggestion;
   if (!component.resolved()) {
     suggestion = db::session_scope(
