@@ -118,10 +118,24 @@ std::string bands_text(const std::vector<night::EvalFilter>& bands) {
   return join(parts, " / ");
 }
 
-Parameter filter_bands(db::Session& db, const std::vector<std::string>& used) {
+// The filter inventory, read once on first need: the filter bands and the goal filters share it.
+class Inventory {
+ public:
+  explicit Inventory(db::Session& db) : db_(db) {}
+  const std::vector<filters::FilterUsage>& get() {
+    if (!read_) read_ = filters::filter_inventory(db_);
+    return *read_;
+  }
+
+ private:
+  db::Session& db_;
+  std::optional<std::vector<filters::FilterUsage>> read_;
+};
+
+Parameter filter_bands(Inventory& inventory, const std::vector<std::string>& used) {
   if (used.empty()) return absent("filter_bands");
   std::map<std::string, std::string> registered;
-  for (const auto& usage : filters::filter_inventory(db)) {
+  for (const auto& usage : inventory.get()) {
     const auto bands = filters::eval_bands(usage.kind, usage.lines, usage.effective_width_nm);
     if (bands.empty()) continue;
     const std::string text = bands_text(bands);
@@ -147,7 +161,7 @@ Parameter filter_bands(db::Session& db, const std::vector<std::string>& used) {
   return present("filter_bands", join(texts, DOT), SOURCE_MANUAL, static_cast<int64_t>(used.size()));
 }
 
-std::vector<Parameter> goal_parameters(db::Session& db, const ProjectDetail& detail) {
+std::vector<Parameter> goal_parameters(Inventory& inventory, const ProjectDetail& detail) {
   std::vector<std::string> labels;
   for (const auto& goal : detail.capture_goals) labels.push_back(goal.label);
   Parameter goals = labels.empty() ? absent("capture_goals", {}, 0)
@@ -158,7 +172,7 @@ std::vector<Parameter> goal_parameters(db::Session& db, const ProjectDetail& det
     if (!goal.complete()) open.push_back(&goal);
   }
   if (open.empty()) return {goals, present("goal_filters", {}, {}, 0)};
-  const auto described = capture_goals::described_filters(db);
+  const auto described = capture_goals::described_filters(inventory.get());
   std::vector<std::string> unreachable;
   for (const auto* goal : open) {
     if (capture_goals::filter_options(goal->kind, goal->label, described).missing) unreachable.push_back(goal->label);
@@ -284,8 +298,9 @@ ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const f
   } else {
     for (const auto& f : detail.filters) used.push_back(f.filter_name);
   }
-  const Parameter bands = filter_bands(db, used);
-  const auto goals = goal_parameters(db, detail);
+  Inventory inventory(db);
+  const Parameter bands = filter_bands(inventory, used);
+  const auto goals = goal_parameters(inventory, detail);
 
   ProjectReadiness out;
   out.project_id = detail.project_id;

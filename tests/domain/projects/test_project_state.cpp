@@ -108,6 +108,7 @@ TEST_F(ProjectState, PlanCountsFramesAndAliases) {
 TEST_F(ProjectState, RenameStoresTheCanonicalNameOrRefuses) {
   const RenamePlan done = project_state::rename_project(db(), project_id, "ngc 224");
   EXPECT_EQ(done.name, "NGC 224");
+  EXPECT_EQ(done.notes, (std::vector<std::string>{"normalised"}));
   EXPECT_EQ(stored().name, "NGC 224");
   EXPECT_EQ(project_state::rename_project(db(), project_id, "NGC 224").notes, (std::vector<std::string>{"unchanged"}));
 
