@@ -16,17 +16,20 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <any>
 #include <limits>
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/archive/search.hpp"
 #include "domain/archive/stats.hpp"
+#include "domain/ingest/catalogue_queries.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/tasks/catalogue_read.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme/theme.hpp"
@@ -35,7 +38,6 @@
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/search.hpp"
 #include "ui/window/status_bar.hpp"
-#include "ui/window/totals_reader.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 
@@ -537,9 +539,12 @@ void MainWindow::bind_tasks(task_controller::TaskController* runtime) {
   if (!runtime || runtime == runtime_) return;
   if (runtime_) throw RuntimeError("Main window is already bound to a task runtime");
   runtime_ = runtime;
-  totals_ = new TotalsReader(runtime, engine_, this);
-  connect(totals_, &TotalsReader::loaded, this, &MainWindow::apply_totals);
-  connect(totals_, &TotalsReader::failed, this,
+  totals_ = new tasks::CatalogueRead(
+      runtime, [engine = engine_]() -> std::any { return catalogue_queries::totals(engine); }, this);
+  connect(totals_, &tasks::CatalogueRead::loaded, this, [this](const std::any& values) {
+    if (const auto* totals = std::any_cast<stats::ArchiveTotals>(&values)) apply_totals(*totals);
+  });
+  connect(totals_, &tasks::CatalogueRead::failed, this,
           [](const QString& error) { logger().warning("reading the archive totals failed: " + error.toStdString()); });
   flows_->bind_tasks(runtime);
   task_button_->bind(runtime);
@@ -559,7 +564,7 @@ void MainWindow::refresh_totals() {
     return;
   }
   try {
-    apply_totals(db::session_scope(engine_, [](db::Session& session) { return stats::archive_totals(session); }));
+    apply_totals(catalogue_queries::totals(engine_));
   } catch (...) {
     logger().warning("reading the archive totals failed", std::current_exception());
   }

@@ -41,6 +41,7 @@ struct ArchiveTotals;
 }
 
 namespace corvane::ui::tasks {
+class CatalogueRead;
 class TaskStatusButton;
 }
 
@@ -50,7 +51,6 @@ class ImportFlows;
 class NavigationRail;
 class SearchField;
 class StatusBar;
-class TotalsReader;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -208,7 +208,7 @@ class MainWindow : public QMainWindow {
   QLabel* brand_ = nullptr;
   QLabel* caption_ = nullptr;
   tasks::TaskStatusButton* task_button_ = nullptr;
-  TotalsReader* totals_ = nullptr;
+  tasks::CatalogueRead* totals_ = nullptr;
   ImportFlows* flows_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;
