@@ -47,8 +47,9 @@ struct NightSites {
 NightSites night_sites(db::Session& db, const std::vector<int64_t>& project_ids) {
   const auto sites = db::select<db::ObservingSite>(db, "ORDER BY name, id");
   NightSites out;
-  const query::Sql sql = query::Sql("SELECT s.site_id, s.site_lat, s.site_lon FROM session AS s WHERE s.project_id IN ") +
-                         project_conditions::id_list(project_ids) + query::Sql(" ORDER BY s.session_date, s.id");
+  const query::Sql sql =
+      query::Sql("SELECT s.site_id, s.site_lat, s.site_lon FROM session AS s WHERE s.project_id IN ") +
+      project_conditions::id_list(project_ids) + query::Sql(" ORDER BY s.session_date, s.id");
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     std::optional<db::ObservingSite> site;
     if (const auto id = row.opt_integer(0)) {
@@ -108,7 +109,8 @@ Parameter position_parameter(const field_of_view::Framing& framing) {
   if (framing.target.positioned()) {
     return present("position", position_text(*framing.target.ra_deg, *framing.target.dec_deg), SOURCE_PROJECT);
   }
-  if (framing.centre) return present("position", position_text(framing.centre->ra_deg, framing.centre->dec_deg), SOURCE_FRAMES);
+  if (framing.centre)
+    return present("position", position_text(framing.centre->ra_deg, framing.centre->dec_deg), SOURCE_FRAMES);
   return absent("position");
 }
 
@@ -164,9 +166,9 @@ Parameter filter_bands(Inventory& inventory, const std::vector<std::string>& use
 std::vector<Parameter> goal_parameters(Inventory& inventory, const ProjectDetail& detail) {
   std::vector<std::string> labels;
   for (const auto& goal : detail.capture_goals) labels.push_back(goal.label);
-  Parameter goals = labels.empty() ? absent("capture_goals", {}, 0)
-                                   : present("capture_goals", join(labels, DOT), SOURCE_MANUAL,
-                                             static_cast<int64_t>(labels.size()));
+  Parameter goals =
+      labels.empty() ? absent("capture_goals", {}, 0)
+                     : present("capture_goals", join(labels, DOT), SOURCE_MANUAL, static_cast<int64_t>(labels.size()));
   std::vector<const project_detail::CaptureGoalProgress*> open;
   for (const auto& goal : detail.capture_goals) {
     if (!goal.complete()) open.push_back(&goal);
@@ -294,7 +296,8 @@ ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const f
       mosaic ? project_detail::capture_settings(db, ids) : detail.acquisitions;
   std::vector<std::string> used;
   if (mosaic) {
-    for (const auto& a : acquisitions) add_once(used, a.filter_name && !a.filter_name->empty() ? *a.filter_name : std::string("-"));
+    for (const auto& a : acquisitions)
+      add_once(used, a.filter_name && !a.filter_name->empty() ? *a.filter_name : std::string("-"));
   } else {
     for (const auto& f : detail.filters) used.push_back(f.filter_name);
   }

@@ -121,8 +121,9 @@ TEST_F(Readiness, FilterBands) {
   EXPECT_EQ(param(read(project_id), "assessment", "filter_bands"), absent("filter_bands", "- \u00b7 L", 2));
   describe("", "broadband", {});
   describe("L", "broadband", {});
-  EXPECT_EQ(param(read(project_id), "assessment", "filter_bands"),
-            present("filter_bands", "RGB 89 nm \u00b7 Ha 7 nm / OIII 6.5 nm \u00b7 Ha 7 nm \u00b7 RGB 89 nm", "manual", 4));
+  EXPECT_EQ(
+      param(read(project_id), "assessment", "filter_bands"),
+      present("filter_bands", "RGB 89 nm \u00b7 Ha 7 nm / OIII 6.5 nm \u00b7 Ha 7 nm \u00b7 RGB 89 nm", "manual", 4));
 }
 
 TEST_F(Readiness, GoalsAndTheFiltersThatAdvanceThem) {
@@ -133,8 +134,10 @@ TEST_F(Readiness, GoalsAndTheFiltersThatAdvanceThem) {
   EXPECT_EQ(param(r, "planning", "capture_goals"), present("capture_goals", "Ha", "manual", 1));
   EXPECT_EQ(param(r, "planning", "goal_filters"), present("goal_filters", "", "", 0));  // all complete
 
-  capture_goals::replace(db(), project_id, {{"signal", "Ha", 3000.0, std::nullopt}, {"signal", "SII", 600.0, std::nullopt},
-                                             {"filter", "L", 600.0, std::nullopt}});
+  capture_goals::replace(db(), project_id,
+                         {{"signal", "Ha", 3000.0, std::nullopt},
+                          {"signal", "SII", 600.0, std::nullopt},
+                          {"filter", "L", 600.0, std::nullopt}});
   r = read(project_id);
   EXPECT_EQ(param(r, "planning", "goal_filters"), absent("goal_filters", "L \u00b7 SII", 2));
   capture_goals::replace(db(), project_id, {{"signal", "Ha", 3000.0, std::nullopt}});
@@ -147,7 +150,8 @@ TEST_F(Readiness, ExposureAndCameraFacts) {
   auto r = read(project_id);
   EXPECT_EQ(param(r, "calibration", "frame_exposure"), present("frame_exposure", "120 s \u00b7 300 s", "header", 2));
   // Gain without a set temperature is no gap; only a missing camera name is.
-  EXPECT_EQ(param(r, "calibration", "camera_settings"), present("camera_settings", "ASI2600 \u00b7 Gain 100", "header", 2));
+  EXPECT_EQ(param(r, "calibration", "camera_settings"),
+            present("camera_settings", "ASI2600 \u00b7 Gain 100", "header", 2));
   EXPECT_TRUE(r.computation("calibration")->ready());
 
   light({.exposure = 0.0, .instrument = ""});
@@ -158,11 +162,20 @@ TEST_F(Readiness, ExposureAndCameraFacts) {
 }
 
 TEST_F(Readiness, CameraTextNamesEverySettingKnown) {
-  db::Frame f{.project_id = project_id, .relative_path = "x.fits", .frame_type = "light", .exposure_seconds = 60.0,
-              .filter = "L", .gain = 0.0, .offset = 30.0, .set_temp_c = -10.0, .binning_x = 2, .instrument = "Cam"};
+  db::Frame f{.project_id = project_id,
+              .relative_path = "x.fits",
+              .frame_type = "light",
+              .exposure_seconds = 60.0,
+              .filter = "L",
+              .gain = 0.0,
+              .offset = 30.0,
+              .set_temp_c = -10.0,
+              .binning_x = 2,
+              .instrument = "Cam"};
   frame(f);
   EXPECT_EQ(param(read(project_id), "calibration", "camera_settings"),
-            present("camera_settings", "Cam \u00b7 Gain 0 \u00b7 Offset 30 \u00b7 -10 \u00b0C \u00b7 Bin 2\u00d72", "header", 1));
+            present("camera_settings", "Cam \u00b7 Gain 0 \u00b7 Offset 30 \u00b7 -10 \u00b0C \u00b7 Bin 2\u00d72",
+                    "header", 1));
 }
 
 TEST_F(Readiness, FieldParametersFollowTheFieldOfView) {
@@ -174,11 +187,11 @@ TEST_F(Readiness, FieldParametersFollowTheFieldOfView) {
   framing.sensor_height = {.value = 4176.0, .source = "header"};
   framing.missing = {"rotation"};
   auto r = read(project_id, {}, framing);
-  EXPECT_EQ(r.computation("field")->parameters,
-            (std::vector<Parameter>{present("centre", "150.000\u00b0 / +20.000\u00b0", "frames"),
-                                    present("focal_length", "1624 mm", "manual"),
-                                    present("pixel_size", "3.76 \u00b5m", "header"),
-                                    present("sensor", "6248 \u00d7 4176 px", "setup")}));
+  EXPECT_EQ(
+      r.computation("field")->parameters,
+      (std::vector<Parameter>{
+          present("centre", "150.000\u00b0 / +20.000\u00b0", "frames"), present("focal_length", "1624 mm", "manual"),
+          present("pixel_size", "3.76 \u00b5m", "header"), present("sensor", "6248 \u00d7 4176 px", "setup")}));
   EXPECT_TRUE(r.computation("field")->ready());
 
   framing.sensor_height = {};

@@ -17,7 +17,8 @@ class ProjectState : public test::ProjectTest {
 };
 
 TEST_F(ProjectState, UpdateChangesOnlyWhatIsGiven) {
-  auto row = project_state::update_project(db(), project_id, {.status = "completed", .rating = 3, .notes = "  wide field \n"});
+  auto row =
+      project_state::update_project(db(), project_id, {.status = "completed", .rating = 3, .notes = "  wide field \n"});
   EXPECT_EQ(row.status, "completed");
   EXPECT_EQ(row.rating, 3);
   EXPECT_EQ(row.notes, "wide field");
@@ -32,7 +33,8 @@ TEST_F(ProjectState, UpdateChangesOnlyWhatIsGiven) {
 
   EXPECT_EQ(project_state::update_project(db(), project_id, {.notes = "   "}).notes, std::nullopt);
   project_state::update_project(db(), project_id, {.notes = "x"});
-  EXPECT_EQ(project_state::update_project(db(), project_id, {.notes = std::optional<std::string>()}).notes, std::nullopt);
+  EXPECT_EQ(project_state::update_project(db(), project_id, {.notes = std::optional<std::string>()}).notes,
+            std::nullopt);
   EXPECT_EQ(project_state::update_project(db(), project_id, {}), stored());
 }
 
