@@ -36,10 +36,14 @@ run: release
 bench: release
 	@for b in $(BUILD_RELEASE)/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
-# Fuzzing of the header readers (clang's libFuzzer with the sanitizers), each target for
-# FUZZ_SECONDS over a seed corpus written from the test fixtures; findings land in build/fuzz/findings.
+# Fuzzing of the header readers (clang's libFuzzer with the sanitizers): each target runs
+# FUZZ_JOBS jobs at once (one per core by default), each for FUZZ_SECONDS, over a seed corpus
+# written from the test fixtures and the files that once broke a reader. What the jobs find is
+# kept in build/fuzz/findings, their logs in build/fuzz/logs/<target>; any finding fails the run.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= $(shell nproc)
 FUZZERS       = fits_reader xisf_reader
+FUZZ_DIR      = $(abspath $(BUILD_FUZZ))
 
 $(BUILD_FUZZ)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,12 +51,23 @@ $(BUILD_FUZZ)/build.ninja:
 
 fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target corvane_fuzzers
-	rm -rf $(BUILD_FUZZ)/corpus && $(BUILD_FUZZ)/bin/fuzz_seed_corpus $(BUILD_FUZZ)/corpus
-	mkdir -p $(BUILD_FUZZ)/findings
+	rm -rf $(FUZZ_DIR)/corpus && $(FUZZ_DIR)/bin/fuzz_seed_corpus $(FUZZ_DIR)/corpus
+	mkdir -p $(FUZZ_DIR)/findings
 	set -e; for f in $(FUZZERS); do \
-	  $(BUILD_FUZZ)/bin/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix=$(BUILD_FUZZ)/findings/$$f- \
-	    $(BUILD_FUZZ)/corpus/$$f; \
+	  logs=$(FUZZ_DIR)/logs/$$f; rm -rf $$logs; mkdir -p $$logs; touch $$logs/.start; \
+	  status=0; \
+	  (cd $$logs && $(FUZZ_DIR)/bin/fuzz_$$f -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$f- $(FUZZ_DIR)/corpus/$$f \
+	    > $$logs/driver.log 2>&1) || status=$$?; \
+	  found=$$(find $(FUZZ_DIR)/findings -name "$$f-*" -newer $$logs/.start | wc -l); \
+	  runs=$$(cat $$logs/fuzz-*.log 2>/dev/null | awk '/^stat::number_of_executed_units:/ {n += $$2} END {print n + 0}'); \
+	  echo "fuzz_$$f: $$runs executions in $(FUZZ_JOBS) jobs of $(FUZZ_SECONDS) s, $$found findings, exit $$status"; \
+	  if [ "$$found" -ne 0 ] || [ "$$status" -ne 0 ]; then \
+	    find $(FUZZ_DIR)/findings -name "$$f-*" -newer $$logs/.start; \
+	    grep -l -E "ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer)|runtime error" $$logs/fuzz-*.log || true; \
+	    exit 1; \
+	  fi; \
 	done
 
 clean:

@@ -1,9 +1,13 @@
 // Header reading speed: the first step of every scan. 10,000 small FITS files are written once
-// at start (one made by cfitsio, copied), then read back header by header.
+// at start (one made by cfitsio, copied), then read back header by header, beside the least a
+// cfitsio loop can do with them (open each file, read every card) as the yardstick.
 #include <benchmark/benchmark.h>
+#include <fitsio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,14 +65,73 @@ Corpus& corpus() {
   return instance;
 }
 
+// One thread of cfitsio: open the file, read every card of its first header, close it.
+size_t cfitsio_read_cards(const fs::path& path) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_open_diskfile(&file, path.c_str(), READONLY, &status);
+  int keys = 0;
+  fits_get_hdrspace(file, &keys, nullptr, &status);
+  char card[FLEN_CARD];
+  size_t bytes = 0;
+  for (int i = 1; i <= keys && status == 0; ++i) {
+    fits_read_record(file, i, card, &status);
+    bytes += std::strlen(card);
+  }
+  int closed = 0;
+  if (file != nullptr) fits_close_file(file, &closed);
+  if (status != 0) std::abort();
+  return bytes;
+}
+
+void read_all(const Corpus& c) {
+  for (const fs::path& path : c.fits) benchmark::DoNotOptimize(fits_reader::read_frame_metadata(path));
+}
+
+void cfitsio_all(const Corpus& c) {
+  for (const fs::path& path : c.fits) benchmark::DoNotOptimize(cfitsio_read_cards(path));
+}
+
+benchmark::Counter per_file() {
+  return benchmark::Counter(FILE_COUNT, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void ReadHeadersOf10000Files(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const fs::path& path : c.fits) benchmark::DoNotOptimize(fits_reader::read_frame_metadata(path));
-  }
+  for (auto _ : state) read_all(c);
   state.SetItemsProcessed(state.iterations() * FILE_COUNT);
+  state.counters["per_file"] = per_file();
 }
 BENCHMARK(ReadHeadersOf10000Files)->Unit(benchmark::kMillisecond);
+
+void CfitsioCardsOf10000Files(benchmark::State& state) {
+  const Corpus& c = corpus();
+  for (auto _ : state) cfitsio_all(c);
+  state.SetItemsProcessed(state.iterations() * FILE_COUNT);
+  state.counters["per_file"] = per_file();
+}
+BENCHMARK(CfitsioCardsOf10000Files)->Unit(benchmark::kMillisecond);
+
+// Both loops in turn in every iteration, so that both see the same page cache and machine load;
+// "ratio" is the reader's time over cfitsio's (the aim: at most 1.5).
+void ReaderOverCfitsioLoop(benchmark::State& state) {
+  const Corpus& c = corpus();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration reader{}, library{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    read_all(c);
+    const auto middle = Clock::now();
+    cfitsio_all(c);
+    reader += middle - start;
+    library += Clock::now() - middle;
+  }
+  const double files = static_cast<double>(state.iterations()) * FILE_COUNT;
+  state.counters["reader_us_per_file"] = std::chrono::duration<double, std::micro>(reader).count() / files;
+  state.counters["cfitsio_us_per_file"] = std::chrono::duration<double, std::micro>(library).count() / files;
+  state.counters["ratio"] = std::chrono::duration<double>(reader).count() / std::chrono::duration<double>(library).count();
+}
+BENCHMARK(ReaderOverCfitsioLoop)->Unit(benchmark::kMillisecond);
 
 void NormaliseOneHeaderInMemory(benchmark::State& state) {
   const fits_reader::Header header = fits_reader::read_header_bytes(corpus().header_bytes);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "db/features.hpp"
+#include "domain/projects/project_visibility.hpp"
 #include "ui/settings/analysis_profile_editor.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/settings/talix_settings.hpp"
@@ -73,6 +74,14 @@ TEST_F(Gallery, RendersEveryCategoryInBothThemes) {
   add_profile("Ha strict", {{"Ha", LineOption(true, "restrict", {{"23:30", "01:15"}})}, {"OIII", LineOption(false)}});
   add_profile("Moonlit broadband", {{"RGB", LineOption(true)}});
   write([](db::Session& session) { db::features::save(session, {.talix = true}); });
+  const int64_t veil = add_project("Veil Nebula");
+  add_project("Veil panel 2", {{"2024-10-01", {300.0, 300.0}}}, veil);
+  add_project("M31 <Andromeda> & friends", {{"2024-09-30", {600.0, 600.0}}, {"2024-10-02", {600.0}}});
+  const int64_t hidden = add_project("Test shots", {{"2023-01-05", {10.0}}});
+  write([hidden](db::Session& session) {
+    project_visibility::set_hidden(session, hidden, true);
+    project_visibility::set_in_statistics(session, hidden, false);
+  });
   for (const char* mode : {"dark", "light"}) {
     apply(mode);
     WarningCollector warnings;

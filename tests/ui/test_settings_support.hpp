@@ -68,12 +68,48 @@ class SettingsTest : public KitTest {
     return write([](db::Session& session) { return analysis_profiles::profiles(session); });
   }
 
+  // A project with raw lights of the given exposures per night, one capture block per night.
+  int64_t add_project(const std::string& name,
+                      const std::vector<std::pair<std::string, std::vector<double>>>& nights = {},
+                      std::optional<int64_t> mosaic = {}) {
+    return write([&](db::Session& session) {
+      db::Project project{.name = name, .mosaic_id = mosaic};
+      db::insert(session, project);
+      for (const auto& [date, exposures] : nights) {
+        db::ObservingSession block{.project_id = project.id, .session_date = date};
+        db::insert(session, block);
+        for (double seconds : exposures) {
+          db::Frame frame{.session_id = block.id,
+                          .project_id = project.id,
+                          .storage_location_id = volume(session),
+                          .relative_path = name + "/" + std::to_string(++frames_) + ".fits",
+                          .frame_type = "light",
+                          .exposure_seconds = seconds};
+          db::insert(session, frame);
+        }
+      }
+      return project.id;
+    });
+  }
+
   std::optional<Json> setting(const std::string& key) {
     return write([&](db::Session& session) -> std::optional<Json> {
       const auto row = db::get<db::AppSetting>(session, db::Params{key});
       return row ? row->value : std::nullopt;
     });
   }
+
+ private:
+  int64_t volume(db::Session& session) {
+    if (!volume_) {
+      db::StorageLocation location{.label = "Disk", .volume_id = "fsuuid-1"};
+      db::insert(session, location);
+      volume_ = location.id;
+    }
+    return *volume_;
+  }
+  std::optional<int64_t> volume_;
+  int frames_ = 0;
 };
 
 // Answers every modal: a profile editor is handed to `edit` and then saved (or cancelled when

@@ -4,6 +4,7 @@
 // stored `raw_header` map, so every rule that reads keywords works on both. Plain values: safe
 // to copy across threads; not safe to modify from two threads at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,5 +75,49 @@ std::string to_text(const Value& value);
 
 Json to_json(const Value& value);
 Value from_json_value(const Json& value);
+
+// ---------------------------------------------------------------------------------------------
+// Cards as the FITS standard lays them out: 80 columns, keyword in 1-8, the value indicator "= "
+// in 9-10, the value from 11 on. Pure functions over the bytes; nothing here reads a file.
+
+inline constexpr size_t CARD_BYTES = 80;
+inline constexpr size_t BLOCK_BYTES = 2880;
+
+// One card split into its fields. `value` points into the card's bytes.
+struct CardFields {
+  // Upper case (lower-case letters are read as upper case); the long name of a HIERARCH card;
+  // empty for a blank keyword field.
+  std::string keyword;
+  // The value as written: a quoted text with its quotes, T or F, a number, a complex pair. Empty
+  // for a card without a value, and for one whose value cannot be delimited (a text without its
+  // closing quote, a pair without its closing parenthesis).
+  std::string_view value;
+  // False when the keyword field holds anything but letters, digits, "-" and "_", left-justified
+  // and padded with blanks.
+  bool valid_keyword = true;
+};
+
+// Splits a card of CARD_BYTES bytes (a shorter one is read as far as it goes). COMMENT, HISTORY, blank and END cards never have a
+// value; a CONTINUE card's text starts in column 11 without a value indicator.
+CardFields split_card(std::string_view card);
+
+// The value written from byte `from` of a card on (see CardFields::value).
+std::string_view value_field(std::string_view card, size_t from);
+
+// The typed value of a written value: a text (see quoted_text), a logical for T and F, an
+// integer, a real (exponent E or D; also an integer too long for 64 bits), and the written text
+// itself for anything else, such as a complex pair. Empty text gives no value.
+Value parse_value(std::string_view written);
+
+// The text of a quoted value: without its quotes, doubled quotes made single, trailing blanks
+// dropped.
+std::string quoted_text(std::string_view quoted);
+
+// Integers and reals as FITS writes them, read without the locale; false for anything else.
+bool parse_fits_integer(std::string_view text, int64_t& out);
+bool parse_fits_real(std::string_view text, double& out);
+
+// The END card: "END" and blanks in columns 1-8 (upper or lower case).
+bool is_end_card(std::string_view card);
 
 }  // namespace corvane::fits_header

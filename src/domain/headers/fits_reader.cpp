@@ -2,7 +2,6 @@
 
 #include <erfa.h>
 #include <fcntl.h>
-#include <fitsio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "domain/headers/plate_solution.hpp"
 #include "util/text.hpp"
@@ -24,8 +22,8 @@ namespace {
 using fits_header::Card;
 using fits_header::first_present;
 
-constexpr size_t BLOCK = 2880;
-constexpr size_t CARD = 80;
+constexpr size_t BLOCK = fits_header::BLOCK_BYTES;
+constexpr size_t CARD = fits_header::CARD_BYTES;
 
 // ---------------------------------------------------------------------------------------------
 // Bytes of the file. Header blocks are fetched by offset so that nothing but header blocks is
@@ -101,8 +99,6 @@ class FileSource final : public Source {
   std::string name_;
 };
 
-bool is_end_card(const char* card) { return std::memcmp(card, "END     ", 8) == 0; }
-
 // The blocks of one header, from its first block to the block holding END.
 std::string read_header_blocks(Source& source, uint64_t offset, bool primary) {
   std::string out;
@@ -124,28 +120,38 @@ std::string read_header_blocks(Source& source, uint64_t offset, bool primary) {
     }
     out.append(block, BLOCK);
     for (size_t c = 0; c < BLOCK; c += CARD) {
-      if (is_end_card(block + c)) return out;
+      if (fits_header::is_end_card(std::string_view(block + c, CARD))) return out;
     }
   }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Cards through cfitsio. The header blocks are handed over as a read-only memory file, so the
-// library sees exactly the bytes checked above and cannot reach pixel data, decompress a file
-// or interpret the file name.
+// Cards. Every card up to END is split once by the standard's rules; the checks and the header
+// are built from that one reading.
 
-struct FitsCloser {
-  void operator()(fitsfile* f) const {
-    int status = 0;
-    fits_close_file(f, &status);
-  }
+struct WalkedCard {
+  std::string_view bytes;  // the card's 80 columns inside the header blocks
+  fits_header::CardFields fields;
 };
-using FitsPtr = std::unique_ptr<fitsfile, FitsCloser>;
 
-[[noreturn]] void throw_cfitsio(int status, const std::string& name) {
-  char text[FLEN_STATUS] = {};
-  fits_get_errstatus(status, text);
-  throw FitsFormatError(cat("damaged FITS header (", text, "): '", name, "'"));
+[[noreturn]] void throw_damaged(std::string_view what, const std::string& name) {
+  throw FitsFormatError(cat("damaged FITS header (", what, "): '", name, "'"));
+}
+
+// The cards of one header, END left out. A keyword field against the keyword rules is taken
+// for damage rather than passed over: it is what cards slid off the 80-column grid or a mangled
+// value indicator look like, and the cards around such a card cannot be trusted either.
+std::vector<WalkedCard> walk_cards(std::string_view blocks, const std::string& name) {
+  std::vector<WalkedCard> cards;
+  cards.reserve(blocks.size() / CARD);
+  for (size_t at = 0; at + CARD <= blocks.size(); at += CARD) {
+    const std::string_view card = blocks.substr(at, CARD);
+    if (fits_header::is_end_card(card)) return cards;
+    WalkedCard walked{card, fits_header::split_card(card)};
+    if (!walked.fields.valid_keyword) throw_damaged(cat("bad keyword in card ", cards.size() + 1), name);
+    cards.push_back(std::move(walked));
+  }
+  throw FitsFormatError(cat("truncated FITS header: '", name, "'"));
 }
 
 std::string rstrip_blanks(std::string_view text) {
@@ -154,94 +160,6 @@ std::string rstrip_blanks(std::string_view text) {
   return std::string(text.substr(0, e));
 }
 
-std::string unquote(std::string_view quoted) {
-  std::string out;
-  for (size_t i = 1; i < quoted.size(); ++i) {
-    if (quoted[i] == '\'') {
-      if (i + 1 < quoted.size() && quoted[i + 1] == '\'') {
-        out += '\'';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    out += quoted[i];
-  }
-  return out;
-}
-
-// FITS integers and reals ([+-]digits[.digits][E|D[+-]digits]), read without the locale.
-bool fits_integer(std::string_view text, int64_t& out) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool fits_real(std::string_view text, double& out) {
-  std::string s(text);
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  if (s.empty()) return false;
-  bool digit = false;
-  for (char& c : s) {
-    if (c == 'D' || c == 'd') c = 'E';
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c != '.' && c != 'E' && c != 'e' && c != '-' && c != '+') return false;
-  }
-  if (!digit) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
-Value typed_value(const std::string& raw) {
-  int status = 0;
-  char type = 0;
-  fits_get_keytype(raw.c_str(), &type, &status);
-  if (status > 0) return raw;
-  switch (type) {
-    case 'C':
-      return rstrip_blanks(unquote(raw));
-    case 'L':
-      if (raw == "T") return true;
-      if (raw == "F") return false;
-      return raw;
-    case 'I': {
-      int64_t i = 0;
-      if (fits_integer(raw, i)) return i;
-      double d = 0;
-      if (fits_real(raw, d)) return d;
-      return raw;
-    }
-    case 'F': {
-      double d = 0;
-      if (fits_real(raw, d)) return d;
-      return raw;
-    }
-    default:
-      return raw;
-  }
-}
-
-// The value text of a card as cfitsio finds it (quoted for texts), without the blanks around it;
-// empty for a card without a value.
-std::string exact_value_text(std::string_view card) {
-  char buffer[CARD + 1];
-  std::memcpy(buffer, card.data(), CARD);
-  buffer[CARD] = '\0';
-  char value[FLEN_VALUE] = {};
-  char comment[FLEN_COMMENT] = {};
-  int status = 0;
-  fits_parse_value(buffer, value, comment, &status);
-  if (status > 0) return {};
-  std::string_view v(value);
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return std::string(v);
-}
-
-// The same, white space of any kind around it removed, for reading values leniently.
-std::string value_text(std::string_view card) { return strip(exact_value_text(card)); }
-
 // FITS headers are ASCII by rule; bytes beyond it are kept when they form UTF-8 and replaced by
 // U+FFFD otherwise, so that every text leaving the reader is valid UTF-8.
 std::string valid_utf8(std::string text) {
@@ -249,79 +167,65 @@ std::string valid_utf8(std::string text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
-std::string keyword_of(std::string_view card) {
-  std::string keyword = rstrip_blanks(card.substr(0, 8));
-  if (keyword == "HIERARCH") {
-    const size_t eq = card.find('=');
-    if (eq != std::string_view::npos) keyword = strip(card.substr(8, eq - 8));
-  }
-  return valid_utf8(ascii_upper(keyword));
-}
-
-Header parse_cards(const char* text, int count) {
+Header header_of(const std::vector<WalkedCard>& walked) {
   std::vector<Card> cards;
   std::vector<std::string> history;
-  cards.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const std::string_view card(text + static_cast<size_t>(i) * CARD, CARD);
-    const std::string keyword = keyword_of(card);
-    if (keyword == "END") break;
+  cards.reserve(walked.size());
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const fits_header::CardFields& fields = walked[i].fields;
+    const std::string& keyword = fields.keyword;
     if (keyword.empty() || keyword == "COMMENT" || keyword == "CONTINUE") continue;
     if (keyword == "HISTORY") {
-      history.push_back(valid_utf8(rstrip_blanks(card.substr(8))));
+      history.push_back(valid_utf8(rstrip_blanks(walked[i].bytes.substr(8))));
       continue;
     }
-    const std::string raw = value_text(card);
-    Value value = raw.empty() ? Value{} : typed_value(raw);
-    // Long texts: a value ending in "&" goes on in the CONTINUE cards that follow.
-    if (auto* s = std::get_if<std::string>(&value); s && !raw.empty() && raw[0] == '\'') {
-      std::string joined = rstrip_blanks(unquote(raw));
-      while (!joined.empty() && joined.back() == '&' && i + 1 < count) {
-        const std::string_view next(text + static_cast<size_t>(i + 1) * CARD, CARD);
-        if (keyword_of(next) != "CONTINUE") break;
-        const std::string part = value_text(std::string("CONTINUD= ") + std::string(next.substr(10)));
+    Value value = fits_header::parse_value(fields.value);
+    // Long texts: a text ending in "&" goes on in the CONTINUE cards that follow.
+    if (auto* s = std::get_if<std::string>(&value); s && !fields.value.empty() && fields.value[0] == '\'') {
+      while (!s->empty() && s->back() == '&' && i + 1 < walked.size()) {
+        const fits_header::CardFields& next = walked[i + 1].fields;
+        if (next.keyword != "CONTINUE") break;
+        const std::string part = strip(next.value);
         if (part.empty() || part[0] != '\'') break;
-        joined.pop_back();
-        joined += rstrip_blanks(unquote(part));
+        s->pop_back();
+        *s += fits_header::quoted_text(part);
         ++i;
       }
-      *s = std::move(joined);
     }
     if (auto* s = std::get_if<std::string>(&value)) *s = valid_utf8(std::move(*s));
-    cards.push_back({keyword, std::move(value)});
+    cards.push_back({valid_utf8(keyword), std::move(value)});
   }
   return Header(std::move(cards), std::move(history));
 }
 
-// The mandatory keywords that give a unit its shape, checked by the rules of the standard before
-// the library sees the header: cfitsio reads uninitialised memory on some damaged ones (found by
-// fuzzing). `start` is the offset of the unit's first card in `blocks`.
-void check_structure(const std::string& blocks, size_t start, bool primary, const std::string& name) {
-  size_t at = start;
-  const auto next_integer = [&](std::string_view keyword, int64_t low, int64_t high) -> int64_t {
+// The mandatory keywords that give a unit its shape, in the order and ranges the standard sets.
+// Whoever takes a unit further (the header choice here, a pixel reader later) relies on them.
+// Returns the extension type ("" for the first unit).
+std::string check_structure(const std::vector<WalkedCard>& cards, bool primary, const std::string& name) {
+  size_t at = 0;
+  const auto next_integer = [&](const std::string& keyword, int64_t low, int64_t high) -> int64_t {
     int64_t value = 0;
-    if (at + CARD > blocks.size() || keyword_of(std::string_view(blocks).substr(at, CARD)) != keyword ||
-        !fits_integer(exact_value_text(std::string_view(blocks).substr(at, CARD)), value) || value < low ||
-        value > high) {
-      throw FitsFormatError(cat("damaged FITS header (bad or missing ", keyword, "): '", name, "'"));
+    if (at >= cards.size() || cards[at].fields.keyword != keyword ||
+        !fits_header::parse_fits_integer(cards[at].fields.value, value) || value < low || value > high) {
+      throw_damaged(cat("bad or missing ", keyword), name);
     }
-    at += CARD;
+    ++at;
     return value;
   };
   std::string extension;
   if (!primary) {
-    const std::string raw = exact_value_text(std::string_view(blocks).substr(at, CARD));
-    if (raw.empty() || raw[0] != '\'') throw FitsFormatError(cat("damaged FITS header (bad XTENSION): '", name, "'"));
-    extension = rstrip_blanks(unquote(raw));
+    const std::string_view raw = cards.empty() ? std::string_view() : cards[0].fields.value;
+    if (raw.empty() || raw[0] != '\'') throw_damaged("bad XTENSION", name);
+    extension = fits_header::quoted_text(raw);
   }
-  at += CARD;  // SIMPLE or XTENSION, checked where the blocks were read
+  at = 1;  // SIMPLE or XTENSION, checked where the blocks were read
   const bool table = extension == "BINTABLE" || extension == "TABLE" || extension == "A3DTABLE";
   const int64_t bitpix = table ? next_integer("BITPIX", 8, 8) : next_integer("BITPIX", -64, 64);
   if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64) {
-    throw FitsFormatError(cat("damaged FITS header (bad or missing BITPIX): '", name, "'"));
+    throw_damaged("bad or missing BITPIX", name);
   }
   const int64_t naxis = table ? next_integer("NAXIS", 2, 2) : next_integer("NAXIS", 0, 999);
-  // The data size must be representable, or the library's arithmetic on it overflows.
+  // The data size must be representable, so that a reader of the data can add and multiply it.
   constexpr int64_t LIMIT = int64_t{1} << 60;
   int64_t elements = naxis > 0 ? 1 : 0;
   for (int64_t n = 1; n <= naxis; ++n) {
@@ -329,78 +233,18 @@ void check_structure(const std::string& blocks, size_t start, bool primary, cons
     elements = length == 0 || elements <= LIMIT / length ? elements * length : LIMIT + 1;
   }
   if (!primary) {
-    // The library gives up half-way through a table whose shape keywords break these rules and
-    // then works with values it never read.
     const int64_t pcount = next_integer("PCOUNT", 0, extension == "TABLE" ? 0 : LIMIT);
     next_integer("GCOUNT", 1, 1);
     if (elements + pcount > LIMIT) elements = LIMIT + 1;
     if (table) next_integer("TFIELDS", 0, 999);
   }
-  if (elements > LIMIT / 8) throw FitsFormatError(cat("damaged FITS header (data size out of range): '", name, "'"));
-}
-
-// The cards of unit `hdu` (1 or 2) of the header blocks.
-Header unit_header(std::string& blocks, int hdu, const std::string& name) {
-  void* memory = blocks.data();
-  size_t size = blocks.size();
-  int status = 0;
-  fitsfile* raw = nullptr;
-  fits_open_memfile(&raw, "header", READONLY, &memory, &size, 0, nullptr, &status);
-  FitsPtr file(raw);
-  if (status > 0) throw_cfitsio(status, name);
-  if (hdu > 1) {
-    int type = 0;
-    fits_movabs_hdu(file.get(), hdu, &type, &status);
-    if (status > 0) throw_cfitsio(status, name);
-  }
-  char* text = nullptr;
-  int count = 0;
-  fits_hdr2str(file.get(), 0, nullptr, 0, &text, &count, &status);
-  if (status > 0) {
-    if (text) {
-      int ignored = 0;
-      fits_free_memory(text, &ignored);
-    }
-    throw_cfitsio(status, name);
-  }
-  Header header;
-  try {
-    header = parse_cards(text, count);
-  } catch (...) {
-    int ignored = 0;
-    fits_free_memory(text, &ignored);
-    throw;
-  }
-  fits_free_memory(text, &status);
-  return header;
+  if (elements > LIMIT / 8) throw_damaged("data size out of range", name);
+  return extension;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tile-compressed images. cfitsio's own handling of them reads uninitialised memory on damaged
-// compression keywords (found by fuzzing), so the library is shown the extension as the plain
-// binary table it is, and the image header is rebuilt here from the Z keywords.
-
-constexpr char ZIMAGE_CARD[] = "ZIMAGE  ";
-constexpr char HIDDEN_ZIMAGE_CARD[] = "ZIMAGE_ ";
-constexpr std::string_view HIDDEN_ZIMAGE = "ZIMAGE_";
-
-// Hides the ZIMAGE cards of the binary-table header starting at `start`; true when the first
-// of them says the table holds a compressed image.
-bool hide_tile_compression(std::string& blocks, size_t start) {
-  if (blocks.compare(start, 20, "XTENSION= 'BINTABLE'") != 0) return false;
-  bool compressed = false, first = true;
-  for (size_t c = start; c + CARD <= blocks.size(); c += CARD) {
-    if (is_end_card(blocks.data() + c)) break;
-    if (blocks.compare(c, 8, ZIMAGE_CARD) != 0) continue;
-    if (first) {
-      const std::string raw = value_text(std::string_view(blocks).substr(c, CARD));
-      compressed = raw == "T";
-      first = false;
-    }
-    blocks.replace(c, 8, HIDDEN_ZIMAGE_CARD);
-  }
-  return compressed;
-}
+// Tile-compressed images: a binary table whose ZIMAGE says so holds an image whose header is
+// rebuilt from the Z keywords, without touching the compressed data.
 
 bool numbered(std::string_view keyword, std::string_view prefix) {
   if (!starts_with(keyword, prefix) || keyword.size() == prefix.size() || keyword.size() > prefix.size() + 3) {
@@ -448,41 +292,39 @@ Header image_header_of_compressed(const Header& table) {
       cards.push_back({"CHECKSUM", card.value});
     } else if (card.keyword == "ZDATASUM") {
       cards.push_back({"DATASUM", card.value});
-    } else if (card.keyword != HIDDEN_ZIMAGE && !table_or_compression_keyword(card.keyword)) {
+    } else if (!table_or_compression_keyword(card.keyword)) {
       cards.push_back(card);
     }
   }
   return Header(std::move(cards), table.history());
 }
 
-// A table whose ZIMAGE cards were hidden although it holds no compressed image gets them back.
-Header with_zimage_restored(const Header& table) {
-  std::vector<Card> cards = table.cards();
-  for (Card& card : cards) {
-    if (card.keyword == HIDDEN_ZIMAGE) card.keyword = "ZIMAGE";
-  }
-  return Header(std::move(cards), table.history());
+bool tile_compressed(const std::string& extension, const Header& table) {
+  if (extension != "BINTABLE") return false;
+  const Value* zimage = table.find("ZIMAGE");
+  return zimage && std::holds_alternative<bool>(*zimage) && std::get<bool>(*zimage);
 }
 
 Header read_header(Source& source) {
-  std::string blocks = read_header_blocks(source, 0, true);
-  const size_t first_size = blocks.size();
-  check_structure(blocks, 0, true, source.name());
-  Header first = unit_header(blocks, 1, source.name());
+  const std::string first_blocks = read_header_blocks(source, 0, true);
+  const std::vector<WalkedCard> first_cards = walk_cards(first_blocks, source.name());
+  check_structure(first_cards, true, source.name());
+  Header first = header_of(first_cards);
   const Value* naxis = first.find("NAXIS");
   const auto axes = naxis ? fits_header::to_whole(*naxis) : std::nullopt;
   if (axes && *axes != 0) return first;
   // A first unit without data is followed directly by the next header, if there is one.
   char probe[9];
-  if (source.read_at(first_size, probe, sizeof probe) < sizeof probe || std::memcmp(probe, "XTENSION=", 9) != 0) {
+  const uint64_t next = first_blocks.size();
+  if (source.read_at(next, probe, sizeof probe) < sizeof probe || std::memcmp(probe, "XTENSION=", 9) != 0) {
     return first;
   }
-  blocks += read_header_blocks(source, first_size, false);
-  check_structure(blocks, first_size, false, source.name());
-  const bool compressed = hide_tile_compression(blocks, first_size);
-  const Header second = unit_header(blocks, 2, source.name());
-  if (compressed) return image_header_of_compressed(second);
-  return with_zimage_restored(second);
+  const std::string second_blocks = read_header_blocks(source, next, false);
+  const std::vector<WalkedCard> second_cards = walk_cards(second_blocks, source.name());
+  const std::string extension = check_structure(second_cards, false, source.name());
+  Header second = header_of(second_cards);
+  if (tile_compressed(extension, second)) return image_header_of_compressed(second);
+  return second;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,15 @@
 // header blocks are read, never pixel data, and never more than MAX_HEADER_BYTES per header; the
 // file is opened as a plain file (no decompression, no memory mapping, no extended file-name
 // syntax). Stateless; safe to call from any thread.
+//
+// The 2880-byte blocks and 80-column cards of every unit are walked by our own code, and card
+// values are parsed by the FITS standard's rules (fits_header); no cfitsio code runs here. A
+// damaged file inside cfitsio's unit machinery can end the whole process, where no error
+// handling reaches, so the rule for every reader of FITS files in this program (pixel
+// statistics, stacking output, anything later) is: our walker reads and checks a file first,
+// and cfitsio only ever sees a unit that passed those checks (its mandatory keywords in order
+// and in range, its data size representable, every keyword field well-formed). A test keeps
+// cfitsio's symbols out of this reader's object files.
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,11 @@
 #include "domain/headers/wbpp.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QString>
 #include <charconv>
-#include <fstream>
 #include <vector>
 
 #include "util/text.hpp"
@@ -250,35 +253,65 @@ std::string describe_signature(const std::optional<std::string>& signature) {
 
 std::map<std::string, int64_t> master_frame_counts(const fs::path& log_path) {
   std::map<std::string, int64_t> counts;
-  std::error_code ec;
-  if (!fs::is_regular_file(log_path, ec)) return counts;
-  std::ifstream in(log_path, std::ios::binary);
-  if (!in) return counts;
-  // Lines end in "\n", "\r\n" or a lone "\r".
-  std::vector<std::string> lines;
-  std::string chunk;
-  while (std::getline(in, chunk)) {
-    if (!chunk.empty() && chunk.back() == '\r') chunk.pop_back();
-    for (std::string& piece : split(chunk, "\r")) lines.push_back(std::move(piece));
-  }
-  if (in.bad()) return {};
+  // Non-blocking open: a FIFO named like a log must not stall the scan.
+  const int fd = ::open(log_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return counts;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_LOG_BYTES) return counts;
+
   bool has_pending = false;
   int64_t pending = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = without_time_stamp(lines[i]);
+  // Set by a master announcement that found a count pending: the next line names the master.
+  std::optional<int64_t> path_count;
+  auto visit = [&](std::string_view raw) {
+    const std::string_view line = without_time_stamp(raw);
+    if (path_count) {
+      const std::string path = strip(line);
+      if (!path.empty()) counts[utf8(final_component(path))] = *path_count;
+      path_count.reset();
+    }
     if (const auto n = integration_count(line)) {
       has_pending = true;
       pending = *n;
     } else if (announces_master(line)) {
-      if (has_pending && i + 1 < lines.size()) {
-        const std::string path = strip(without_time_stamp(lines[i + 1]));
-        if (!path.empty()) counts[utf8(final_component(path))] = pending;
-      }
+      if (has_pending) path_count = pending;
       has_pending = false;
     } else if (const auto fast = fast_integration(line)) {
       counts[utf8(final_component(fast->second))] = fast->first;
     }
+  };
+
+  // Lines end in "\n", "\r\n" or a lone "\r"; one line at a time, never the whole file.
+  std::string line;
+  char buffer[65536];
+  bool after_cr = false;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' && after_cr) {
+        after_cr = false;
+        continue;
+      }
+      after_cr = c == '\r';
+      if (c == '\n' || c == '\r') {
+        visit(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
   }
+  if (!line.empty()) visit(line);
   return counts;
 }
 

@@ -43,7 +43,11 @@ std::optional<std::string> signature_for(std::string_view relative_path);
 // "Light · L · 300.0 s · 6248x4176 · bin 1"; "-" for no signature; other texts unchanged.
 std::string describe_signature(const std::optional<std::string>& signature);
 
-// Master file name → number of frames integrated, from one WBPP log; empty when unreadable.
+// Logs above this size are skipped like unreadable ones.
+inline constexpr int64_t MAX_LOG_BYTES = 64 * 1024 * 1024;
+
+// Master file name → number of frames integrated, from one WBPP log read line by line; empty
+// when unreadable, not a regular file or larger than MAX_LOG_BYTES.
 std::map<std::string, int64_t> master_frame_counts(const fs::path& log_path);
 
 }  // namespace corvane::wbpp

@@ -5,10 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace corvane::ui::settings {
 
 namespace {
+
+constexpr int FORM_INDICATOR = 16;
 
 QStyle* style_of(const QStyleOptionViewItem& option) {
   return option.widget ? option.widget->style() : QApplication::style();
@@ -18,8 +21,9 @@ QStyle* style_of(const QStyleOptionViewItem& option) {
 
 QRect CentredCheckDelegate::check_rect(const QStyleOptionViewItem& option) {
   QStyle* style = style_of(option);
-  const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
-                   style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+  // As large as the check boxes of forms, so the box reads as a box and not as a dot.
+  const QSize size(std::max(FORM_INDICATOR, style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget)),
+                   std::max(FORM_INDICATOR, style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget)));
   return QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
 }
 
@@ -41,8 +45,16 @@ void CentredCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   QStyleOptionViewItem box(cell);
   box.rect = check_rect(cell);
   box.state &= ~(QStyle::State_HasFocus | QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
-  box.state |= state.value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+  const bool checked = state.value<Qt::CheckState>() == Qt::Checked;
+  box.state |= checked ? QStyle::State_On : QStyle::State_Off;
+  painter->save();
+  if (checked && !(index.flags() & Qt::ItemIsEnabled)) {
+    // A fixed choice still has to read as checked: drawn as enabled, faded.
+    box.state |= QStyle::State_Enabled;
+    painter->setOpacity(0.45);
+  }
   style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, cell.widget);
+  painter->restore();
 }
 
 bool CentredCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -1,6 +1,8 @@
 #include "ui/window/page.hpp"
 
+#include "ui/equipment/equipment_page.hpp"
 #include "ui/settings/settings_page.hpp"
+#include "ui/sites/sites_page.hpp"
 
 namespace corvane::ui::window {
 
@@ -8,6 +10,8 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     settings::add_settings_workspace(initial);
+    equipment::add_equipment_workspace(initial);
+    sites::add_sites_workspace(initial);
     return initial;
   }();
   return workspaces;

@@ -86,6 +86,18 @@ std::string xml_escaped(std::string_view text) {
   return out;
 }
 
+// The bytes with the first card that starts with `prefix` replaced by `card` (padded to 80).
+std::string with_card(std::string bytes, std::string_view prefix, std::string_view card) {
+  for (size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+    if (bytes.compare(at, prefix.size(), prefix) != 0) continue;
+    std::string padded(card);
+    padded.resize(80, ' ');
+    bytes.replace(at, 80, padded);
+    return bytes;
+  }
+  throw std::runtime_error("no card " + std::string(prefix));
+}
+
 }  // namespace
 
 void write_fits(const fs::path& path, const Cards& cards, long width, long height) {
@@ -160,6 +172,22 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<Variant> damaged_fits_variants(const fs::path& fits) {
+  const std::string light = file_bytes(fits / "light.fits");
+  const std::string compressed = file_bytes(fits / "compressed.fits");
+  return {
+      {"zimage-blank-before-equals", with_card(compressed, "ZIMAGE  =", "ZIMAGE =                     T")},
+      {"zval-open-parenthesis", with_card(compressed, "ZVAL2   =", "ZVAL2   =              (     2")},
+      {"lower-case-keyword", with_card(light, "IMAGETYP=", "imagetyp= 'Light Frame'")},
+      {"equals-in-column-8", with_card(light, "EXPTIME =", "EXPTIME=                  300.")},
+      {"equals-in-column-10", with_card(light, "EXPTIME =", "EXPTIME  =                300.")},
+      {"unterminated-text", with_card(light, "FILTER  =", "FILTER  = 'Ha      ")},
+      {"control-bytes-in-value", with_card(light, "OBJECT  =", std::string("OBJECT  = 'M\x01\x7f" "31\xff'  / \x00\t", 24))},
+      {"control-byte-in-keyword", with_card(light, "GAIN    =", "GA\x01N    =                  120")},
+      {"eight-bit-keyword", with_card(light, "GAIN    =", "GAIN\xc3\xa9  =                  120")},
+  };
+}
+
 void write_seed_files(const fs::path& fits, const fs::path& xisf) {
   const Cards light = {
       {"IMAGETYP", std::string("Light Frame")}, {"EXPTIME", 300.0}, {"DATE-OBS", std::string("2024-03-01T21:14:05.5")},
@@ -185,6 +213,7 @@ void write_seed_files(const fs::path& fits, const fs::path& xisf) {
              {{"LONGTEXT", std::string(150, 'x')}, {"ESO DET CHIP NAME", std::string("chip")}, {"EMPTY", CardValue{}},
               {"FLAG", true}},
              2, 2);
+  for (const Variant& variant : damaged_fits_variants(fits)) write_bytes(fits / (variant.name + ".fits"), variant.bytes);
   write_bytes(xisf / "master.xisf",
               xisf_bytes(xisf_header_xml({{"IMAGETYP", "'Master Dark Flat'"}, {"OBJECT", "'NGC869 '"},
                                           {"EXPTIME", "60."}, {"NCOMBINE", "12"}, {"ROWORDER", "T"}})));

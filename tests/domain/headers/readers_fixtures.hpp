@@ -39,7 +39,18 @@ std::string xisf_header_xml(const std::vector<std::pair<std::string, std::string
 std::string file_bytes(const fs::path& path);
 void write_bytes(const fs::path& path, std::string_view bytes);
 
-// A few files of each kind, for seed corpora: FITS files under `fits`, XISF files under `xisf`.
+// Damaged forms of the FITS seed files (light.fits and compressed.fits in `fits`), each with
+// one card broken the way real damage and the fuzzers break them: a blank before "=", a
+// lower-case keyword, the value indicator in another column, an unterminated quoted value or
+// parenthesis, bytes outside printable ASCII in a value or a keyword.
+struct Variant {
+  std::string name;
+  std::string bytes;
+};
+std::vector<Variant> damaged_fits_variants(const fs::path& fits);
+
+// A few files of each kind, for seed corpora: FITS files under `fits` (the damaged variants
+// among them), XISF files under `xisf`.
 void write_seed_files(const fs::path& fits, const fs::path& xisf);
 
 }  // namespace corvane::test::fixtures

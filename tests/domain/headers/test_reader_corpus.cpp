@@ -77,6 +77,32 @@ void read_xisf(std::string_view bytes, Tally& tally) {
   }
 }
 
+// What a damaged file must give: the reader's error for a damaged header, or a header with
+// these raw values (a null value: the keyword is absent).
+struct Expected {
+  std::string name;
+  bool damaged;
+  std::vector<std::pair<std::string, Json>> raw;
+};
+
+void expect_outcome(const fs::path& path, const Expected& expected) {
+  try {
+    const fits_reader::FrameMetadata m = fits_reader::read_frame_metadata(path);
+    EXPECT_FALSE(expected.damaged) << expected.name << " was read";
+    for (const auto& [key, value] : expected.raw) {
+      if (value.is_null()) {
+        EXPECT_FALSE(m.raw_header.contains(key)) << expected.name << ": " << key;
+      } else {
+        EXPECT_EQ(m.raw_header.value(key, Json()), value) << expected.name << ": " << key;
+      }
+    }
+  } catch (const fits_reader::FitsFormatError& e) {
+    EXPECT_TRUE(expected.damaged) << expected.name << ": " << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("damaged FITS header (", 0), 0u) << expected.name << ": " << e.what();
+    EXPECT_EQ(e.kind(), "OSError");
+  }
+}
+
 class ReaderCorpus : public ::testing::Test {
  protected:
   void SetUp() override { fx::write_seed_files(dir_.path() / "fits", dir_.path() / "xisf"); }
@@ -117,6 +143,51 @@ TEST_F(ReaderCorpus, DamagedFitsFilesGiveNormalErrors) {
   }
   EXPECT_GT(tally.read, 100);
   EXPECT_GT(tally.refused, 100);
+}
+
+// Files that once crashed or aborted a reader, kept as they were found.
+TEST_F(ReaderCorpus, FilesThatBrokeReadersGiveNormalOutcomes) {
+  const fs::path findings = CORVANE_READER_FINDINGS;
+  const std::vector<Expected> cases = {
+      // The compressed-image table's ZIMAGE card reads "ZIMAGE =", and its ZVAL2 value is broken.
+      {"fits-abort-zimage-spacing.fits", true, {}},
+      // Cards slid off the 80-column grid.
+      {"fits-abort-misaligned-cards.fits", true, {}},
+      // A table header whose cards run across the card boundaries.
+      {"fits-abort-table-parameters.fits", true, {}},
+      // NUL bytes over several cards; a keyword field no longer starts in column 1.
+      {"fits-overread-value-text.fits", true, {}},
+  };
+  for (const Expected& c : cases) {
+    ASSERT_TRUE(fs::exists(findings / c.name)) << c.name;
+    expect_outcome(findings / c.name, c);
+    Tally tally;
+    read_fits(fx::file_bytes(findings / c.name), tally);
+    EXPECT_EQ(tally.read + tally.refused, 1);
+  }
+}
+
+TEST_F(ReaderCorpus, DamagedCardsGiveAnErrorOrLeaveTheirFieldEmpty) {
+  const std::vector<Expected> cases = {
+      {"zimage-blank-before-equals", true, {}},
+      {"zval-open-parenthesis", false, {{"IMAGETYP", "Master Flat"}, {"NAXIS1", 16}, {"ZVAL2", nullptr}}},
+      {"lower-case-keyword", false, {{"IMAGETYP", "Light Frame"}, {"EXPTIME", 300.0}}},
+      {"equals-in-column-8", true, {}},
+      // Without "= " in columns 9 and 10 the card is commentary: its keyword carries no value.
+      {"equals-in-column-10", false, {{"EXPTIME", nullptr}, {"IMAGETYP", "Light Frame"}}},
+      {"unterminated-text", false, {{"FILTER", nullptr}, {"GAIN", 120}}},
+      {"control-bytes-in-value", false, {{"OBJECT", "M\x01\x7f" "31\xEF\xBF\xBD"}}},
+      {"control-byte-in-keyword", true, {}},
+      {"eight-bit-keyword", true, {}},
+  };
+  const std::vector<fx::Variant> variants = fx::damaged_fits_variants(dir_.path() / "fits");
+  ASSERT_EQ(variants.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(variants[i].name, cases[i].name);
+    const fs::path path = dir_.path() / "variants" / (variants[i].name + ".fits");
+    fx::write_bytes(path, variants[i].bytes);
+    expect_outcome(path, cases[i]);
+  }
 }
 
 TEST_F(ReaderCorpus, DamagedXisfFilesGiveNothing) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "domain/headers/readers_fixtures.hpp"
 #include "domain/headers/wbpp.hpp"
@@ -117,4 +118,12 @@ TEST(Wbpp, MasterFrameCountsFromALog) {
   EXPECT_EQ(master_frame_counts(dir.path() / "wbpp.log"), expected);
   EXPECT_TRUE(master_frame_counts(dir.path() / "missing.log").empty());
   EXPECT_TRUE(master_frame_counts(dir.path()).empty());
+
+  // A log above the size cap is skipped like an unreadable one; a pipe never blocks the reading.
+  fx::write_bytes(dir.path() / "huge.log", "Integration of 3 images:\n* Writing master Dark frame:\nd.xisf\n");
+  EXPECT_EQ(master_frame_counts(dir.path() / "huge.log").size(), 1u);
+  fs::resize_file(dir.path() / "huge.log", MAX_LOG_BYTES + 1);
+  EXPECT_TRUE(master_frame_counts(dir.path() / "huge.log").empty());
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.log").c_str(), 0600), 0);
+  EXPECT_TRUE(master_frame_counts(dir.path() / "pipe.log").empty());
 }
