@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTranslator>
 
 #include "db/features.hpp"
 #include "domain/projects/project_visibility.hpp"
+#include "platform/fs.hpp"
 #include "ui/settings/analysis_profile_editor.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/settings/talix_settings.hpp"
@@ -128,6 +130,44 @@ TEST_F(Gallery, RendersBothEditorsInBothThemes) {
     windows.close();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
+}
+
+// German texts are longer: the same surfaces, and the proof that the three contexts are translated.
+TEST_F(Gallery, RendersInGerman) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  add_site("Alpenhütte", {}, 4.0);
+  add_project("M31", {{"2024-09-30", {600.0}}});
+  const auto profile = add_profile("Ha streng", {{"Ha", LineOption(true, "manual", {{"23:30", "01:15"}})}});
+  write([](db::Session& session) { db::features::save(session, {.talix = true}); });
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  apply("dark");
+  {
+    WarningCollector warnings;
+    SettingsPage page(nullptr, nullptr, false, true);
+    page.set_appearance("dark", "de");
+    page.resize(1280, 1180);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.categories->item(0)->text(), "Allgemein");
+    for (const char* key : {"general", "projects", "talix", "profiles"}) {
+      page.show_category(key);
+      check_and_save(page, QStringLiteral("settings-%1-de-dark").arg(key));
+    }
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+  }
+  {
+    AnalysisProfileEditor editor(profile);
+    EXPECT_EQ(editor.windowTitle(), "Analyseprofil bearbeiten");
+    EXPECT_EQ(editor.line("Ha")->windows->rows().front().next_day->text(), "Folgetag");
+    editor.resize(editor.minimumSize());
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    check_and_save(editor, QStringLiteral("settings-profile-editor-de-dark"));
+  }
+  QCoreApplication::removeTranslator(&german);
 }
 
 }  // namespace

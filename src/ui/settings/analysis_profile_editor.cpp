@@ -153,7 +153,8 @@ void AnalysisProfileEditor::add_line(QWidget* host, const QString& key, const ao
   body->setSpacing(theme::SPACE_SM);
   auto* top = new QHBoxLayout;
   top->setSpacing(theme::SPACE_SM);
-  line.active = new QCheckBox(key, line.card);  // a line key from a stored record: shown as written
+  // A line key comes from a stored record: shown as written, never as a shortcut marker.
+  line.active = new QCheckBox(QString(key).replace(QLatin1Char('&'), QStringLiteral("&&")), line.card);
   line.active->setChecked(option.enabled());
   top->addWidget(line.active);
   top->addStretch(1);
