@@ -386,11 +386,12 @@ GroupPlan plan_group(db::Session& db, const std::vector<int64_t>& project_ids, s
   }
 
   const std::string typed = strip(name);
-  if (mosaic_id) {
-    plan.mosaic_name = mosaic ? mosaic->name : typed;
-  } else if (!typed.empty()) {
+  if (!typed.empty()) {
+    // An existing mosaic keeps its own name; the plan only carries what was typed.
     plan.mosaic_name = typed;
-    if (name_in_use(db, typed)) add_key(plan.blockers, BLOCK_NAME_TAKEN);
+    if (!mosaic_id && name_in_use(db, typed)) add_key(plan.blockers, BLOCK_NAME_TAKEN);
+  } else if (mosaic_id) {
+    plan.mosaic_name = mosaic ? mosaic->name : std::string();
   } else {
     std::string proposed = shared_name(plan.panel_names);
     if (proposed.empty() && !plan.panel_names.empty()) proposed = plan.panel_names.front();

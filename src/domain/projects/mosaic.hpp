@@ -184,8 +184,9 @@ std::optional<PanelStanding> next_panel(const MosaicSummary& mosaic);
 std::string shared_name(const std::vector<std::string>& names);
 
 // Grouping the projects into the mosaic `mosaic_id`, or into a new one when none is given. A new
-// mosaic takes the typed name, else the shared name, else the first panel's, made unique with
-// " (2)", " (3)", … when a project carries it already. Reads only.
+// mosaic takes the typed name (refused when a project carries it), else the shared name, else the
+// first panel's, made unique with " (2)", " (3)", … when a project carries it already. An
+// existing mosaic keeps its own name. Reads only.
 GroupPlan plan_group(db::Session& db, const std::vector<int64_t>& project_ids,
                      std::optional<int64_t> mosaic_id = std::nullopt, const std::string& name = {});
 // Carries the grouping out; returns the plan with the mosaic's real id.

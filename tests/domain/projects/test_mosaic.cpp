@@ -247,7 +247,8 @@ TEST_F(Mosaics, ANewMosaicIsNamedSoThatNoTwoProjectsShareAName) {
       {"the shared words", {p1, p2}, {}, "", "IC 1396"},
       {"nothing shared: the first panel's name", {n1, n2}, {}, "", "NGC 7000 (2)"},
       {"a typed name", {n1, n2}, {}, "  North America  ", "North America"},
-      {"an existing mosaic keeps its name", {m31}, existing, "Other", "Veil"},
+      {"an existing mosaic's own name", {m31}, existing, "", "Veil"},
+      {"a name typed for an existing mosaic", {m31}, existing, "Other", "Other"},
   };
   for (const auto& c : cases) {
     const GroupPlan plan = plan_group(db(), c.selected, c.mosaic, c.typed);
@@ -296,8 +297,9 @@ TEST_F(Mosaics, GroupingWritesOnlyTheHolderRowAndTheMemberships) {
   EXPECT_EQ(project_of_frame(shot), a);
 
   const int64_t c = named("C");
-  const GroupPlan extended = group(db(), {c}, done.mosaic_id);
+  const GroupPlan extended = group(db(), {c}, done.mosaic_id, "Elephant's Trunk");
   EXPECT_EQ(extended.notes.front(), "mosaic_extended");
+  EXPECT_EQ(db::get<db::Project>(db(), done.mosaic_id)->name, "IC 1396");  // an existing mosaic keeps its name
   EXPECT_EQ(mosaic_id_of(c), done.mosaic_id);
 
   const int64_t projects = rows("project");
