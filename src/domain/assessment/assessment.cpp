@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "domain/archive/raw_data.hpp"
 #include "domain/assessment/quality.hpp"
@@ -134,6 +135,38 @@ std::string reason_line(const std::vector<LineVerdict>& lines, const sites::Reso
                            format_g(applied.min_altitude_deg(), 6), " deg, coverage ", percent(options.min_coverage()));
   if (!options.name().empty()) reason += cat("; profile ", options.name());
   return reason;
+}
+
+struct VerdictTexts {
+  std::string reason;
+  std::string detail;  // stored JSON text
+};
+
+// Everything a light's reason and detail record are made of, besides the block's shared part.
+std::string verdict_key(const std::optional<std::string>& filter, const std::vector<LineVerdict>& lines,
+                        const std::optional<double>& z) {
+  std::string key;
+  const auto number = [&](const std::optional<double>& v) {
+    key.push_back(v ? '1' : '0');
+    if (v) key.append(reinterpret_cast<const char*>(&*v), sizeof(double));
+  };
+  key.push_back(filter ? '1' : '0');
+  if (filter) key += *filter;
+  key.push_back('\0');
+  number(z);
+  for (const LineVerdict& v : lines) {
+    key += v.line;
+    key.push_back('\0');
+    key += v.sky_source;
+    key.push_back(v.usable ? '1' : '0');
+    number(v.bandwidth_nm);
+    number(v.window_minutes);
+    number(v.coverage);
+    number(v.measured_mag);
+    number(v.threshold_mag);
+    number(v.error_mag);
+  }
+  return key;
 }
 
 std::string signed_one_decimal(double value) {
@@ -299,6 +332,7 @@ void assess_session(db::Session& db, const db::ObservingSession& session, const 
     }
   }
   const Json config = options.as_record();
+  std::unordered_map<std::string, VerdictTexts> texts;
   const bool all_lines = options.aggregate() == analysis_options::AGGREGATE_ALL;
   const std::optional<double>& max_z = applied.max_background_z();
 
@@ -364,16 +398,27 @@ void assess_session(db::Session& db, const db::ObservingSession& session, const 
       }
     }
 
-    std::string reason = reason_line(verdicts, *site, applied, options);
-    if (outlier) reason += cat("; ", REASON_OUTLIER, " (", signed_one_decimal(score->second), "\xCF\x83)");
-    Json detail = shared;
-    detail["filter"] = light.filter ? Json(*light.filter) : Json(nullptr);
-    detail["analysis_config"] = config;
-    Json lines = Json::array();
-    for (const LineVerdict& v : verdicts) lines.push_back(v.as_record());
-    detail["lines"] = std::move(lines);
-    if (score != background_z.end()) detail["background_z"] = round_half_even(score->second, 2);
-    write_verdict(db, light.id, kept ? STATUS_INCLUDED : STATUS_EXCLUDED, SOURCE, reason, detail);
+    const std::optional<double> z = score != background_z.end() ? std::optional(score->second) : std::nullopt;
+    // Most lights of a block come to the same verdict: its texts are made once.
+    std::string key = verdict_key(light.filter, verdicts, z);
+    auto written = texts.find(key);
+    if (written == texts.end()) {
+      std::string reason = reason_line(verdicts, *site, applied, options);
+      if (outlier) reason += cat("; ", REASON_OUTLIER, " (", signed_one_decimal(*z), "\xCF\x83)");
+      Json detail = shared;
+      detail["filter"] = light.filter ? Json(*light.filter) : Json(nullptr);
+      detail["analysis_config"] = config;
+      Json lines = Json::array();
+      for (const LineVerdict& v : verdicts) lines.push_back(v.as_record());
+      detail["lines"] = std::move(lines);
+      if (z) detail["background_z"] = round_half_even(*z, 2);
+      written = texts.emplace(std::move(key), VerdictTexts{std::move(reason), json_text(detail)}).first;
+    }
+    db.exec(
+        "UPDATE frame SET analysis_status = ?, analysis_status_source = ?, analysis_status_reason = ?, "
+        "analysis_detail = ? WHERE id = ?",
+        {std::string(kept ? STATUS_INCLUDED : STATUS_EXCLUDED), std::string(SOURCE), written->second.reason,
+         written->second.detail, light.id});
 
     if (kept) {
       ++result.included;

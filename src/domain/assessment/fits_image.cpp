@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "domain/headers/fits_reader.hpp"
@@ -182,6 +184,10 @@ struct Walked {
   int naxis = 0;
   uint64_t header_bytes = 0;
   std::optional<std::string> bayer_pattern;
+  // The first card of each, as cfitsio takes them.
+  std::optional<double> bscale;
+  std::optional<double> bzero;
+  bool blank = false;
 };
 
 // Reads the primary header blocks and checks what cfitsio will rely on.
@@ -239,8 +245,11 @@ Walked walk(int fd, const std::string& name) {
     int64_t whole = 0;
     if (card.keyword == "BSCALE" || card.keyword == "BZERO") {
       if (!parse_real(card.value, real)) damaged(cat("bad ", card.keyword), name);
+      std::optional<double>& slot = card.keyword == "BSCALE" ? w.bscale : w.bzero;
+      if (!slot) slot = real;
     } else if (card.keyword == "BLANK" || card.keyword == "PCOUNT" || card.keyword == "GCOUNT") {
       if (!parse_integer(card.value, whole)) damaged(cat("bad ", card.keyword), name);
+      if (card.keyword == "BLANK") w.blank = true;
     } else if (card.keyword == "GROUPS" || card.keyword == "EXTEND") {
       if (card.value != "T" && card.value != "F") damaged(cat("bad ", card.keyword), name);
     } else if (card.keyword == "BAYERPAT" && !w.bayer_pattern && card.value.size() >= 2 && card.value.front() == '\'') {
@@ -304,6 +313,18 @@ ImageReader::ImageReader(const std::filesystem::path& path) : file_(std::make_un
   }
   shape_ = walked.shape;
   bayer_pattern_ = walked.bayer_pattern;
+  // Small integers with an integral offset and no undefined value stay whole numbers after
+  // scaling: cfitsio delivers them in a type that holds them exactly (its unsigned types by
+  // the standard offsets, with no arithmetic at all).
+  const double zero = walked.bzero.value_or(0.0);
+  if ((shape_.bitpix == 8 || shape_.bitpix == 16) && shape_.planes == 1 && !walked.blank &&
+      walked.bscale.value_or(1.0) == 1.0 && zero == std::floor(zero) && std::abs(zero) <= 1073741824.0) {
+    if (shape_.bitpix == 8) {
+      whole_ = zero == 0.0 ? Whole::UInt8 : zero == -128.0 ? Whole::Int8 : Whole::Int32;
+    } else {
+      whole_ = zero == 0.0 ? Whole::Int16 : zero == 32768.0 ? Whole::UInt16 : Whole::Int32;
+    }
+  }
 
   int status = 0;
   // A plain disk file: no extended file-name syntax, no decompression, no memory mapping.
@@ -328,6 +349,30 @@ ImageReader::ImageReader(const std::filesystem::path& path) : file_(std::make_un
 }
 
 ImageReader::~ImageReader() = default;
+
+template <class T>
+void ImageReader::read_whole_row(int64_t y, std::span<T> out) {
+  constexpr std::pair<Whole, int> TYPE = std::is_same_v<T, uint8_t>    ? std::pair{Whole::UInt8, TBYTE}
+                                         : std::is_same_v<T, int8_t>   ? std::pair{Whole::Int8, TSBYTE}
+                                         : std::is_same_v<T, int16_t>  ? std::pair{Whole::Int16, TSHORT}
+                                         : std::is_same_v<T, uint16_t> ? std::pair{Whole::UInt16, TUSHORT}
+                                                                       : std::pair{Whole::Int32, TINT};
+  static_assert(std::is_same_v<T, int32_t> || TYPE.first != Whole::Int32, "no such row type");
+  if (whole_ != TYPE.first || y < 0 || y >= shape_.height || static_cast<int64_t>(out.size()) != shape_.width) {
+    throw ValueError("row outside the image");
+  }
+  int status = 0;
+  int any_null = 0;
+  ffgpv(file_->fits, TYPE.second, 1 + static_cast<LONGLONG>(y) * shape_.width, shape_.width, nullptr, out.data(),
+        &any_null, &status);
+  if (status != 0) throw OSError(cat("cfitsio could not read the image (", cfitsio_text(status), "): '", name_, "'"));
+}
+
+template void ImageReader::read_whole_row(int64_t, std::span<uint8_t>);
+template void ImageReader::read_whole_row(int64_t, std::span<int8_t>);
+template void ImageReader::read_whole_row(int64_t, std::span<int16_t>);
+template void ImageReader::read_whole_row(int64_t, std::span<uint16_t>);
+template void ImageReader::read_whole_row(int64_t, std::span<int32_t>);
 
 void ImageReader::read_row(int64_t y, std::span<double> out) {
   if (y < 0 || y >= shape_.height || static_cast<int64_t>(out.size()) != shape_.width) {

@@ -45,11 +45,22 @@ class ImageReader {
   // Raises OSError when cfitsio cannot read it.
   void read_row(int64_t y, std::span<double> out);
 
+  // The narrowest type that holds every pixel exactly after scaling, for an image whose pixels
+  // are whole numbers of 8 or 16 bits (BSCALE 1, a whole BZERO, no BLANK, no planes); Real for
+  // every other image. Rows of that type hold the same values as read_row gives, and cost far
+  // less to scan.
+  enum class Whole { Real, UInt8, Int8, Int16, UInt16, Int32 };
+  Whole whole() const { return whole_; }
+  // ValueError when T is not the type `whole` names.
+  template <class T>
+  void read_whole_row(int64_t y, std::span<T> out);
+
  private:
   struct File;
   std::unique_ptr<File> file_;
   Shape shape_;
   std::optional<std::string> bayer_pattern_;
+  Whole whole_ = Whole::Real;
   std::string name_;
 };
 

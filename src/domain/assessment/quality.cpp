@@ -7,7 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <system_error>
+#include <type_traits>
 
 #include "domain/archive/raw_data.hpp"
 #include "domain/assessment/fits_image.hpp"
@@ -54,8 +56,123 @@ std::pair<double, double> centre_and_spread(std::vector<double>& sample, std::ve
 
 }  // namespace
 
+namespace {
+
+// The same clipping on a histogram, for samples of whole numbers in a modest range (every
+// integer camera frame): each pass costs the range instead of a selection over the sample.
+// Medians are exact, so the result is the one the general path gives.
+class Histogram {
+ public:
+  // False when the values are not all whole numbers within a range of HISTOGRAM_RANGE.
+  bool fill(const std::vector<double>& values) {
+    constexpr double LIMIT = 1099511627776.0;  // 2^40: halves and sums stay exact
+    double lo = values.front();
+    double hi = values.front();
+    for (const double v : values) {
+      // A round trip through a 64-bit integer tests for a whole number without a library call.
+      if (!(std::abs(v) <= LIMIT) || static_cast<double>(static_cast<int64_t>(v)) != v) return false;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (hi - lo >= HISTOGRAM_RANGE) return false;
+    lo_ = static_cast<int64_t>(lo);
+    counts_.assign(static_cast<size_t>(hi - lo) + 1, 0);
+    for (const double v : values) ++counts_[static_cast<size_t>(static_cast<int64_t>(v) - lo_)];
+    first_ = 0;
+    last_ = counts_.size() - 1;
+    n_ = static_cast<int64_t>(values.size());
+    return true;
+  }
+
+  // Counts of the whole numbers from `lo` on, as a pass over integer rows collects them.
+  void adopt(int64_t lo, std::vector<int64_t> counts) {
+    lo_ = lo;
+    counts_ = std::move(counts);
+    n_ = 0;
+    first_ = counts_.size();
+    last_ = 0;
+    for (size_t i = 0; i < counts_.size(); ++i) {
+      if (counts_[i] == 0) continue;
+      n_ += counts_[i];
+      first_ = std::min(first_, i);
+      last_ = i;
+    }
+  }
+  int64_t size() const { return n_; }
+
+  Background run() {
+    auto [centre, spread] = centre_and_spread();
+    for (int pass = 0; pass < CLIP_PASSES; ++pass) {
+      if (!(spread > 0.0)) break;
+      const double limit = CLIP_SIGMA * spread;
+      size_t first = last_ + 1;
+      size_t last = 0;
+      int64_t kept = 0;
+      for (size_t i = first_; i <= last_; ++i) {
+        if (counts_[i] == 0 || !(std::abs(value(i) - centre) <= limit)) continue;
+        first = std::min(first, i);
+        last = i;
+        kept += counts_[i];
+      }
+      if (kept == 0) break;
+      // What the limit keeps is one run of bins around the centre.
+      first_ = first;
+      last_ = last;
+      n_ = kept;
+      std::tie(centre, spread) = centre_and_spread();
+    }
+    int64_t sum = 0;  // offsets from the lowest bin: below 2^20 × 2^31
+    for (size_t i = first_; i <= last_; ++i) sum += static_cast<int64_t>(i) * counts_[i];
+    return {static_cast<double>(lo_) + static_cast<double>(sum) / static_cast<double>(n_), spread};
+  }
+
+ private:
+  static constexpr double HISTOGRAM_RANGE = 1 << 20;
+
+  double value(size_t i) const { return static_cast<double>(lo_ + static_cast<int64_t>(i)); }
+
+  // The bin holding the element of zero-based rank `rank` in a histogram.
+  static size_t at_rank(const std::vector<int64_t>& counts, size_t first, size_t last, int64_t rank) {
+    int64_t seen = 0;
+    for (size_t i = first; i <= last; ++i) {
+      seen += counts[i];
+      if (seen > rank) return i;
+    }
+    return last;
+  }
+
+  std::pair<double, double> centre_and_spread() {
+    // Twice the centre is a whole number whether the count is odd or even.
+    const size_t upper = at_rank(counts_, first_, last_, n_ / 2);
+    const size_t lower = n_ % 2 ? upper : at_rank(counts_, first_, last_, n_ / 2 - 1);
+    const int64_t centre2 = 2 * lo_ + static_cast<int64_t>(lower + upper);
+    // Deviations in half units: |2v − 2c|.
+    const auto deviation2 = [&](size_t i) {
+      const int64_t d = 2 * (lo_ + static_cast<int64_t>(i)) - centre2;
+      return static_cast<size_t>(d < 0 ? -d : d);
+    };
+    const size_t widest = std::max(deviation2(first_), deviation2(last_));
+    deviations_.assign(widest + 1, 0);
+    for (size_t i = first_; i <= last_; ++i) deviations_[deviation2(i)] += counts_[i];
+    const size_t d_upper = at_rank(deviations_, 0, widest, n_ / 2);
+    const size_t d_lower = n_ % 2 ? d_upper : at_rank(deviations_, 0, widest, n_ / 2 - 1);
+    const double mad = static_cast<double>(d_lower + d_upper) / 4.0;
+    return {static_cast<double>(centre2) / 2.0, mad * MAD_TO_SIGMA};
+  }
+
+  int64_t lo_ = 0;
+  std::vector<int64_t> counts_;
+  std::vector<int64_t> deviations_;
+  size_t first_ = 0;
+  size_t last_ = 0;
+  int64_t n_ = 0;
+};
+
+}  // namespace
+
 Background robust_background(std::vector<double> values) {
   if (values.empty()) throw ValueError("too few pixels to measure");
+  if (Histogram histogram; histogram.fill(values)) return histogram.run();
   std::vector<double> scratch;
   auto [centre, spread] = centre_and_spread(values, scratch);
   for (int pass = 0; pass < CLIP_PASSES; ++pass) {
@@ -131,6 +248,159 @@ std::vector<std::string> cell_letters(const std::optional<std::string>& pattern)
   return letters;
 }
 
+// What one pass over the rows collects: the largest finite value, how often it occurs and how
+// many values are finite (over every pixel), and the samples (every 4th row and column, or
+// every 8th of each mosaic position). Rows come as reals, or as whole numbers where the reader
+// can deliver them so, which needs no test for NaN and scans much faster.
+class Pass {
+ public:
+  // `binned`: rows of 8 or 16 bits, whose samples are counted per value instead of kept.
+  Pass(const fits_image::Shape& shape, bool cells, bool binned, int64_t bin_low, size_t bins)
+      : cells_(cells), binned_(binned), bin_low_(bin_low) {
+    const auto every = [](int64_t n, int64_t step) { return static_cast<size_t>((n + step - 1) / step); };
+    const size_t per_sample = cells_ ? every(shape.height, 8) * every(shape.width, 8)
+                                     : every(shape.height, SAMPLE_STRIDE) * every(shape.width, SAMPLE_STRIDE);
+    for (size_t i = 0; i < (cells_ ? 4 : 1); ++i) {
+      if (binned_) {
+        counts_[i].assign(bins, 0);
+      } else {
+        samples_[i].reserve(per_sample);
+      }
+    }
+  }
+
+  template <class T>
+  void add(int64_t y, const std::vector<T>& row) {
+    scan(row);
+    if (cells_) {
+      // Every second row and column of one mosaic position, then every fourth of those.
+      const int64_t dr = y % (2 * SAMPLE_STRIDE);
+      if (dr < 2) {
+        for (size_t dc = 0; dc < 2; ++dc) take(static_cast<size_t>(dr) * 2 + dc, row, dc, 2 * SAMPLE_STRIDE);
+      }
+    } else if (y % SAMPLE_STRIDE == 0) {
+      take(0, row, 0, SAMPLE_STRIDE);
+    }
+  }
+
+  double maximum() const { return maximum_; }
+  int64_t at_maximum() const { return at_maximum_; }
+  int64_t finite() const { return finite_; }
+
+  // The clipped background of sample `i` (a mosaic position, or 0 for the whole frame).
+  Background background(size_t i) {
+    if (!binned_) return robust_background(std::move(samples_[i]));
+    detail::Histogram histogram;
+    histogram.adopt(bin_low_, std::move(counts_[i]));
+    if (histogram.size() == 0) throw ValueError("too few pixels to measure");
+    return histogram.run();
+  }
+
+ private:
+  static bool finite_value(double v) { return std::abs(v) <= std::numeric_limits<double>::max(); }
+
+  template <class T>
+  void take(size_t i, const std::vector<T>& from, size_t start, size_t step) {
+    if constexpr (std::is_floating_point_v<T>) {
+      for (size_t x = start; x < from.size(); x += step) {
+        if (finite_value(from[x])) samples_[i].push_back(from[x]);
+      }
+    } else if (binned_) {
+      std::vector<int64_t>& counts = counts_[i];
+      for (size_t x = start; x < from.size(); x += step) ++counts[static_cast<size_t>(from[x] - bin_low_)];
+    } else {
+      for (size_t x = start; x < from.size(); x += step) samples_[i].push_back(static_cast<double>(from[x]));
+    }
+  }
+
+  // Fixed blocks of lanes that the compiler turns into vector operations: the maxima first,
+  // then, only when the row reaches the largest value so far, the count of that value. NaN
+  // and the infinities are kept out of real rows.
+  template <class T>
+  void scan(const std::vector<T>& row) {
+    constexpr bool REAL = std::is_floating_point_v<T>;
+    constexpr T LOW = REAL ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
+    constexpr size_t LANES = 16;
+    const T* p = row.data();
+    const size_t n = row.size();
+    const size_t blocked = n - n % LANES;
+
+    std::array<T, LANES> lane_maximum;
+    lane_maximum.fill(LOW);
+    std::array<uint32_t, LANES> lane_finite{};  // a lane sees fewer than 2^32 values of a row
+    for (size_t i = 0; i < blocked; i += LANES) {
+      for (size_t k = 0; k < LANES; ++k) {
+        const T x = p[i + k];
+        if constexpr (REAL) {
+          const bool ok = finite_value(x);
+          lane_finite[k] += ok;
+          const T kept = ok ? x : LOW;
+          lane_maximum[k] = kept > lane_maximum[k] ? kept : lane_maximum[k];
+        } else {
+          lane_maximum[k] = x > lane_maximum[k] ? x : lane_maximum[k];
+        }
+      }
+    }
+    T row_maximum = LOW;
+    int64_t row_finite = 0;
+    for (size_t k = 0; k < LANES; ++k) {
+      row_maximum = std::max(row_maximum, lane_maximum[k]);
+      row_finite += lane_finite[k];
+    }
+    for (size_t i = blocked; i < n; ++i) {
+      const bool ok = REAL ? finite_value(static_cast<double>(p[i])) : true;
+      row_finite += ok;
+      if (ok && p[i] > row_maximum) row_maximum = p[i];
+    }
+    if constexpr (!REAL) row_finite = static_cast<int64_t>(n);
+    if (row_finite == 0) return;
+    finite_ += row_finite;
+    if (static_cast<double>(row_maximum) < maximum_) return;
+
+    // Narrow counters, emptied before they could overflow, keep many lanes in one register.
+    int64_t count = 0;
+    constexpr size_t FLUSH = LANES * std::numeric_limits<uint16_t>::max();
+    for (size_t from = 0; from < blocked; from += FLUSH) {
+      std::array<uint16_t, LANES> lane_count{};
+      const size_t to = std::min(blocked, from + FLUSH);
+      for (size_t i = from; i < to; i += LANES) {
+        for (size_t k = 0; k < LANES; ++k) lane_count[k] += p[i + k] == row_maximum;
+      }
+      for (const uint16_t c : lane_count) count += c;
+    }
+    for (size_t i = blocked; i < n; ++i) count += p[i] == row_maximum;
+    merge(static_cast<double>(row_maximum), count);
+  }
+
+  void merge(double lane_maximum, int64_t count) {
+    if (lane_maximum < maximum_) return;
+    at_maximum_ = lane_maximum > maximum_ ? count : at_maximum_ + count;
+    maximum_ = lane_maximum;
+  }
+
+  bool cells_;
+  bool binned_;
+  int64_t bin_low_;
+  std::array<std::vector<double>, 4> samples_;
+  std::array<std::vector<int64_t>, 4> counts_;
+  double maximum_ = -std::numeric_limits<double>::infinity();
+  int64_t at_maximum_ = 0;
+  int64_t finite_ = 0;
+};
+
+template <class T>
+void read_all(fits_image::ImageReader& reader, Pass& pass) {
+  std::vector<T> row(static_cast<size_t>(reader.shape().width));
+  for (int64_t y = 0; y < reader.shape().height; ++y) {
+    if constexpr (std::is_same_v<T, double>) {
+      reader.read_row(y, std::span<double>(row));
+    } else {
+      reader.read_whole_row(y, std::span<T>(row));
+    }
+    pass.add(y, row);
+  }
+}
+
 }  // namespace
 
 Json measure_file(const std::filesystem::path& path, const std::optional<std::string>& bayer_pattern) {
@@ -138,48 +408,29 @@ Json measure_file(const std::filesystem::path& path, const std::optional<std::st
   const fits_image::Shape& shape = reader.shape();
   const std::vector<std::string> letters = cell_letters(bayer_pattern ? bayer_pattern : reader.bayer_pattern());
   const bool cells = !letters.empty();
-
-  std::vector<double> row(static_cast<size_t>(shape.width));
-  std::vector<double> sample;
-  std::array<std::vector<double>, 4> cell_samples;
-  double maximum = -std::numeric_limits<double>::infinity();
-  int64_t at_maximum = 0;
-  int64_t finite = 0;
-  const auto take = [](std::vector<double>& into, const std::vector<double>& from, size_t start, size_t step) {
-    for (size_t x = start; x < from.size(); x += step) {
-      if (std::isfinite(from[x])) into.push_back(from[x]);
-    }
-  };
-  for (int64_t y = 0; y < shape.height; ++y) {
-    reader.read_row(y, row);
-    for (const double v : row) {
-      if (!std::isfinite(v)) continue;
-      ++finite;
-      if (v > maximum) {
-        maximum = v;
-        at_maximum = 1;
-      } else if (v == maximum) {
-        ++at_maximum;
-      }
-    }
-    if (cells) {
-      // Every second row and column of one mosaic position, then every fourth of those.
-      const int64_t dr = y % (2 * SAMPLE_STRIDE);
-      if (dr < 2) {
-        for (size_t dc = 0; dc < 2; ++dc) take(cell_samples[static_cast<size_t>(dr) * 2 + dc], row, dc, 2 * SAMPLE_STRIDE);
-      }
-    } else if (y % SAMPLE_STRIDE == 0) {
-      take(sample, row, 0, SAMPLE_STRIDE);
-    }
+  using Whole = fits_image::ImageReader::Whole;
+  const Whole whole = reader.whole();
+  const bool binned = whole != Whole::Real && whole != Whole::Int32;
+  const int64_t bin_low = whole == Whole::Int8 ? -128 : whole == Whole::Int16 ? -32768 : 0;
+  const size_t bins = whole == Whole::UInt8 || whole == Whole::Int8 ? 256 : 65536;
+  Pass pass(shape, cells, binned, bin_low, binned ? bins : 0);
+  switch (whole) {
+    case Whole::UInt8: read_all<uint8_t>(reader, pass); break;
+    case Whole::Int8: read_all<int8_t>(reader, pass); break;
+    case Whole::Int16: read_all<int16_t>(reader, pass); break;
+    case Whole::UInt16: read_all<uint16_t>(reader, pass); break;
+    case Whole::Int32: read_all<int32_t>(reader, pass); break;
+    case Whole::Real: read_all<double>(reader, pass); break;
   }
-  if (finite == 0) throw OSError("no image data");
+  const double maximum = pass.maximum();
+  if (pass.finite() == 0) throw OSError("no image data");
 
   double background = 0.0;
   double noise = 0.0;
   std::vector<std::pair<std::string, std::pair<double, int>>> by_colour;  // letter → (sum of levels, count)
   if (cells) {
     for (size_t i = 0; i < 4; ++i) {
-      const Background cell = robust_background(std::move(cell_samples[i]));
+      const Background cell = pass.background(i);
       background += cell.level;
       noise += cell.noise;
       auto it = std::find_if(by_colour.begin(), by_colour.end(), [&](const auto& e) { return e.first == letters[i]; });
@@ -193,7 +444,7 @@ Json measure_file(const std::filesystem::path& path, const std::optional<std::st
     background /= 4.0;
     noise /= 4.0;
   } else {
-    const Background whole = robust_background(std::move(sample));
+    const Background whole = pass.background(0);
     background = whole.level;
     noise = whole.noise;
   }
@@ -203,7 +454,7 @@ Json measure_file(const std::filesystem::path& path, const std::optional<std::st
   record["noise"] = round_half_even(noise, 3);
   record["maximum"] = maximum;
   record["clipped_fraction"] =
-      maximum > 0.0 ? round_half_even(static_cast<double>(at_maximum) / static_cast<double>(finite), 8) : 0.0;
+      maximum > 0.0 ? round_half_even(static_cast<double>(pass.at_maximum()) / static_cast<double>(pass.finite()), 8) : 0.0;
   record["width"] = shape.width;
   record["height"] = shape.height;
   for (const auto& [letter, sum] : by_colour) {

@@ -51,9 +51,8 @@ Totals totals(db::Session& db, int64_t project_id) {
   const Sql raw = IS_RAW("f");
   const Sql sql = Sql("SELECT ") + stats::count_where(raw) + Sql(", ") + stats::count_where(light) + Sql(", ") +
                   stats::seconds_where(light, "f") + Sql(", ") +
-                  stats::seconds_where(query::all_of({light, INCLUDED("f")}), "f") +
-                  Sql(", COALESCE(SUM(CASE WHEN ") + raw +
-                  Sql(" THEN f.file_size_bytes END), 0) FROM frame AS f WHERE f.project_id = ?", {project_id});
+                  stats::seconds_where(query::all_of({light, INCLUDED("f")}), "f") + Sql(", COALESCE(SUM(CASE WHEN ") +
+                  raw + Sql(" THEN f.file_size_bytes END), 0) FROM frame AS f WHERE f.project_id = ?", {project_id});
   const auto row = db.query_one(sql.text, sql.params);
   Totals t;
   if (!row) return t;
@@ -66,8 +65,7 @@ Totals totals(db::Session& db, int64_t project_id) {
 }
 
 std::vector<FrameTypeCount> frame_types(db::Session& db, int64_t project_id) {
-  const Sql sql = Sql(
-                      "SELECT COALESCE(f.frame_type, ''), COUNT(*), COALESCE(SUM(f.file_size_bytes), 0),"
+  const Sql sql = Sql("SELECT COALESCE(f.frame_type, ''), COUNT(*), COALESCE(SUM(f.file_size_bytes), 0),"
                       " TOTAL(f.exposure_seconds) FROM frame AS f WHERE f.project_id = ? AND ",
                       {project_id}) +
                   IS_RAW("f") + Sql(" GROUP BY COALESCE(f.frame_type, '') ORDER BY COALESCE(f.frame_type, '')");
@@ -79,7 +77,8 @@ std::vector<FrameTypeCount> frame_types(db::Session& db, int64_t project_id) {
   return out;
 }
 
-std::vector<FilterAnalysis> filter_analysis(db::Session& db, int64_t project_id, const std::vector<LineSummary>& lines) {
+std::vector<FilterAnalysis> filter_analysis(db::Session& db, int64_t project_id,
+                                            const std::vector<LineSummary>& lines) {
   const Sql sql = Sql("SELECT COALESCE(f.filter, ''), COUNT(*), ") + stats::count_where(JUDGED("f")) + Sql(", ") +
                   stats::count_where(INCLUDED("f")) + Sql(", ") + stats::count_where(EXCLUDED("f")) +
                   Sql(", TOTAL(f.exposure_seconds), ") + stats::seconds_where(INCLUDED("f"), "f") +
@@ -110,7 +109,8 @@ std::vector<FilterAnalysis> filter_analysis(db::Session& db, int64_t project_id,
   return out;
 }
 
-std::vector<CaptureGoalProgress> progress(db::Session& db, int64_t project_id, const std::vector<FilterAnalysis>& filters,
+std::vector<CaptureGoalProgress> progress(db::Session& db, int64_t project_id,
+                                          const std::vector<FilterAnalysis>& filters,
                                           const std::vector<LineSummary>& lines) {
   using Sums = std::map<std::string, std::pair<double, int64_t>>;
   Sums by_filter;
@@ -193,8 +193,7 @@ std::string_view cause_of(const std::optional<std::string>& source, const std::o
 }
 
 std::vector<ExclusionCause> exclusion_causes(db::Session& db, int64_t project_id) {
-  const Sql sql = Sql(
-                      "SELECT f.exposure_seconds, f.analysis_status_source, f.analysis_status_reason,"
+  const Sql sql = Sql("SELECT f.exposure_seconds, f.analysis_status_source, f.analysis_status_reason,"
                       " f.analysis_detail, s.session_date FROM frame AS f"
                       " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.project_id = ? AND ",
                       {project_id}) +
@@ -205,8 +204,7 @@ std::vector<ExclusionCause> exclusion_causes(db::Session& db, int64_t project_id
   };
   std::map<std::string_view, Tally> tallies;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    const std::string_view key =
-        cause_of(row.opt_text(1), row.opt_text(2), quarantine_pots::stored_detail(row, 3));
+    const std::string_view key = cause_of(row.opt_text(1), row.opt_text(2), quarantine_pots::stored_detail(row, 3));
     Tally& t = tallies[key];
     ++t.cause.frames;
     t.cause.seconds += row.opt_real(0).value_or(0.0);
@@ -225,8 +223,7 @@ std::vector<ExclusionCause> exclusion_causes(db::Session& db, int64_t project_id
 }
 
 std::vector<StorageShare> storage(db::Session& db, int64_t project_id) {
-  const Sql sql = Sql(
-                      "SELECT sl.label, sl.last_known_mount, sl.volume_id, COUNT(*),"
+  const Sql sql = Sql("SELECT sl.label, sl.last_known_mount, sl.volume_id, COUNT(*),"
                       " COALESCE(SUM(f.file_size_bytes), 0) FROM frame AS f"
                       " JOIN storage_location AS sl ON sl.id = f.storage_location_id WHERE f.project_id = ? AND ",
                       {project_id}) +
@@ -380,8 +377,9 @@ std::optional<FilterAnalysis> ProjectDetail::analysis_focus() const {
   const bool any_usable =
       std::any_of(filters.begin(), filters.end(), [](const FilterAnalysis& f) { return f.seconds_usable > 0.0; });
   const auto key = [any_usable](const FilterAnalysis& f) {
-    return any_usable ? std::tuple<double, int64_t, const std::string&>(f.seconds_usable, f.usable_frames, f.filter_name)
-                      : std::tuple<double, int64_t, const std::string&>(f.seconds_total, f.frames, f.filter_name);
+    return any_usable
+               ? std::tuple<double, int64_t, const std::string&>(f.seconds_usable, f.usable_frames, f.filter_name)
+               : std::tuple<double, int64_t, const std::string&>(f.seconds_total, f.frames, f.filter_name);
   };
   const FilterAnalysis* best = &filters.front();
   for (const auto& f : filters) {

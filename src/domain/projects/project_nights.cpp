@@ -54,23 +54,23 @@ std::vector<ProjectNight> nights(db::Session& db, const std::vector<int64_t>& pr
   std::vector<ProjectNight> out;
   if (project_ids.empty()) return out;
   const Sql light = pc::IS_LIGHT("f");
-  const Sql sql =
-      Sql("SELECT s.id, s.session_date, s.instrument, s.site_id, s.site_lat, s.site_lon, s.analysis_config,"
-          " p.name, site.name, site.color, site.timezone, setup.name, setup.color, ") +
-      stats::count_where(light) + Sql(", ") + stats::count_where(query::all_of({light, pc::JUDGED("f")})) +
-      Sql(", ") + stats::count_where(query::all_of({light, pc::INCLUDED("f")})) + Sql(", ") +
-      stats::count_where(query::all_of({light, pc::EXCLUDED("f")})) + Sql(", ") + stats::seconds_where(light, "f") +
-      Sql(", ") + stats::seconds_where(query::all_of({light, pc::INCLUDED("f")}), "f") +
-      Sql(", MIN(CASE WHEN ") + light + Sql(" THEN f.captured_at END), MAX(CASE WHEN ") + light +
-      Sql(" THEN f.captured_at END), json_group_array(DISTINCT CASE WHEN ") + light +
-      Sql(" AND f.filter <> '' THEN f.filter END)"
-          " FROM session AS s LEFT JOIN project AS p ON p.id = s.project_id"
-          " LEFT JOIN observing_site AS site ON site.id = s.site_id"
-          " LEFT JOIN equipment_setup AS setup ON setup.id = s.setup_id"
-          " LEFT JOIN frame AS f ON f.session_id = s.id"
-          " WHERE s.project_id IN ") +
-      pc::id_list(project_ids) + Sql(" GROUP BY s.id HAVING ") + stats::count_where(light) +
-      Sql(" > 0 ORDER BY s.session_date, s.id");
+  const Sql sql = Sql("SELECT s.id, s.session_date, s.instrument, s.site_id, s.site_lat, s.site_lon, s.analysis_config,"
+                      " p.name, site.name, site.color, site.timezone, setup.name, setup.color, ") +
+                  stats::count_where(light) + Sql(", ") + stats::count_where(query::all_of({light, pc::JUDGED("f")})) +
+                  Sql(", ") + stats::count_where(query::all_of({light, pc::INCLUDED("f")})) + Sql(", ") +
+                  stats::count_where(query::all_of({light, pc::EXCLUDED("f")})) + Sql(", ") +
+                  stats::seconds_where(light, "f") + Sql(", ") +
+                  stats::seconds_where(query::all_of({light, pc::INCLUDED("f")}), "f") + Sql(", MIN(CASE WHEN ") +
+                  light + Sql(" THEN f.captured_at END), MAX(CASE WHEN ") + light +
+                  Sql(" THEN f.captured_at END), json_group_array(DISTINCT CASE WHEN ") + light +
+                  Sql(" AND f.filter <> '' THEN f.filter END)"
+                      " FROM session AS s LEFT JOIN project AS p ON p.id = s.project_id"
+                      " LEFT JOIN observing_site AS site ON site.id = s.site_id"
+                      " LEFT JOIN equipment_setup AS setup ON setup.id = s.setup_id"
+                      " LEFT JOIN frame AS f ON f.session_id = s.id"
+                      " WHERE s.project_id IN ") +
+                  pc::id_list(project_ids) + Sql(" GROUP BY s.id HAVING ") + stats::count_where(light) +
+                  Sql(" > 0 ORDER BY s.session_date, s.id");
 
   struct Position {
     bool assigned = false;
@@ -150,8 +150,7 @@ std::vector<ProjectNight> nights(db::Session& db, const std::vector<int64_t>& pr
 std::vector<std::string> equipment(db::Session& db, const std::vector<int64_t>& project_ids) {
   std::vector<std::string> out;
   if (project_ids.empty()) return out;
-  const Sql sql = Sql(
-                      "SELECT f.instrument, f.telescope, f.focal_length_mm, COUNT(*) FROM frame AS f"
+  const Sql sql = Sql("SELECT f.instrument, f.telescope, f.focal_length_mm, COUNT(*) FROM frame AS f"
                       " WHERE f.project_id IN ") +
                   pc::id_list(project_ids) + Sql(" AND ") + pc::IS_LIGHT("f") +
                   Sql(" GROUP BY f.instrument, f.telescope, f.focal_length_mm"

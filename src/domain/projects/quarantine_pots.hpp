@@ -23,8 +23,8 @@ inline constexpr std::string_view POT_REJECT = "reject";
 inline constexpr std::string_view POT_UNASSESSED = "unassessed";
 // Every list of pot totals follows this order.
 inline constexpr std::array<std::string_view, 4> POTS{POT_KEEP, POT_PARTIAL, POT_REJECT, POT_UNASSESSED};
-inline constexpr std::array<std::string_view, 4> POT_LABELS{"every line usable", "some lines usable",
-                                                            "no line usable", "not assessed"};
+inline constexpr std::array<std::string_view, 4> POT_LABELS{"every line usable", "some lines usable", "no line usable",
+                                                            "not assessed"};
 
 // The English label of a pot; empty for a text that is no pot.
 std::string_view pot_label(std::string_view pot);

@@ -47,8 +47,9 @@ struct NightSites {
 NightSites night_sites(db::Session& db, const std::vector<int64_t>& project_ids) {
   const auto sites = db::select<db::ObservingSite>(db, "ORDER BY name, id");
   NightSites out;
-  const query::Sql sql = query::Sql("SELECT s.site_id, s.site_lat, s.site_lon FROM session AS s WHERE s.project_id IN ") +
-                         project_conditions::id_list(project_ids) + query::Sql(" ORDER BY s.session_date, s.id");
+  const query::Sql sql =
+      query::Sql("SELECT s.site_id, s.site_lat, s.site_lon FROM session AS s WHERE s.project_id IN ") +
+      project_conditions::id_list(project_ids) + query::Sql(" ORDER BY s.session_date, s.id");
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     std::optional<db::ObservingSite> site;
     if (const auto id = row.opt_integer(0)) {
@@ -108,7 +109,8 @@ Parameter position_parameter(const field_of_view::Framing& framing) {
   if (framing.target.positioned()) {
     return present("position", position_text(*framing.target.ra_deg, *framing.target.dec_deg), SOURCE_PROJECT);
   }
-  if (framing.centre) return present("position", position_text(framing.centre->ra_deg, framing.centre->dec_deg), SOURCE_FRAMES);
+  if (framing.centre)
+    return present("position", position_text(framing.centre->ra_deg, framing.centre->dec_deg), SOURCE_FRAMES);
   return absent("position");
 }
 
@@ -118,10 +120,24 @@ std::string bands_text(const std::vector<night::EvalFilter>& bands) {
   return join(parts, " / ");
 }
 
-Parameter filter_bands(db::Session& db, const std::vector<std::string>& used) {
+// The filter inventory, read once on first need: the filter bands and the goal filters share it.
+class Inventory {
+ public:
+  explicit Inventory(db::Session& db) : db_(db) {}
+  const std::vector<filters::FilterUsage>& get() {
+    if (!read_) read_ = filters::filter_inventory(db_);
+    return *read_;
+  }
+
+ private:
+  db::Session& db_;
+  std::optional<std::vector<filters::FilterUsage>> read_;
+};
+
+Parameter filter_bands(Inventory& inventory, const std::vector<std::string>& used) {
   if (used.empty()) return absent("filter_bands");
   std::map<std::string, std::string> registered;
-  for (const auto& usage : filters::filter_inventory(db)) {
+  for (const auto& usage : inventory.get()) {
     const auto bands = filters::eval_bands(usage.kind, usage.lines, usage.effective_width_nm);
     if (bands.empty()) continue;
     const std::string text = bands_text(bands);
@@ -147,18 +163,18 @@ Parameter filter_bands(db::Session& db, const std::vector<std::string>& used) {
   return present("filter_bands", join(texts, DOT), SOURCE_MANUAL, static_cast<int64_t>(used.size()));
 }
 
-std::vector<Parameter> goal_parameters(db::Session& db, const ProjectDetail& detail) {
+std::vector<Parameter> goal_parameters(Inventory& inventory, const ProjectDetail& detail) {
   std::vector<std::string> labels;
   for (const auto& goal : detail.capture_goals) labels.push_back(goal.label);
-  Parameter goals = labels.empty() ? absent("capture_goals", {}, 0)
-                                   : present("capture_goals", join(labels, DOT), SOURCE_MANUAL,
-                                             static_cast<int64_t>(labels.size()));
+  Parameter goals =
+      labels.empty() ? absent("capture_goals", {}, 0)
+                     : present("capture_goals", join(labels, DOT), SOURCE_MANUAL, static_cast<int64_t>(labels.size()));
   std::vector<const project_detail::CaptureGoalProgress*> open;
   for (const auto& goal : detail.capture_goals) {
     if (!goal.complete()) open.push_back(&goal);
   }
   if (open.empty()) return {goals, present("goal_filters", {}, {}, 0)};
-  const auto described = capture_goals::described_filters(db);
+  const auto described = capture_goals::described_filters(inventory.get());
   std::vector<std::string> unreachable;
   for (const auto* goal : open) {
     if (capture_goals::filter_options(goal->kind, goal->label, described).missing) unreachable.push_back(goal->label);
@@ -280,12 +296,14 @@ ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const f
       mosaic ? project_detail::capture_settings(db, ids) : detail.acquisitions;
   std::vector<std::string> used;
   if (mosaic) {
-    for (const auto& a : acquisitions) add_once(used, a.filter_name && !a.filter_name->empty() ? *a.filter_name : std::string("-"));
+    for (const auto& a : acquisitions)
+      add_once(used, a.filter_name && !a.filter_name->empty() ? *a.filter_name : std::string("-"));
   } else {
     for (const auto& f : detail.filters) used.push_back(f.filter_name);
   }
-  const Parameter bands = filter_bands(db, used);
-  const auto goals = goal_parameters(db, detail);
+  Inventory inventory(db);
+  const Parameter bands = filter_bands(inventory, used);
+  const auto goals = goal_parameters(inventory, detail);
 
   ProjectReadiness out;
   out.project_id = detail.project_id;

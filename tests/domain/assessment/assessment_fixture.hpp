@@ -21,8 +21,8 @@
 
 namespace corvane::test {
 
-// A header card for `write_image`: a number or a text.
-using CardValue = std::variant<double, std::string>;
+// A header card for `write_image`: a real, a whole number or a text.
+using CardValue = std::variant<double, long long, std::string>;
 using FitsCards = std::vector<std::pair<std::string, CardValue>>;
 
 // Writes a primary image with cfitsio: `bitpix` as cfitsio names image types (USHORT_IMG
@@ -39,6 +39,9 @@ inline void write_image(const std::filesystem::path& path, int bitpix, std::vect
     if (const auto* number = std::get_if<double>(&value)) {
       double v = *number;
       ffpky(f, TDOUBLE, key.c_str(), &v, nullptr, &status);
+    } else if (const auto* whole = std::get_if<long long>(&value)) {
+      LONGLONG v = *whole;
+      ffpky(f, TLONGLONG, key.c_str(), &v, nullptr, &status);
     } else {
       std::string text = std::get<std::string>(value);
       ffpky(f, TSTRING, key.c_str(), text.data(), nullptr, &status);

@@ -93,6 +93,45 @@ TEST_F(PixelQuality, RecordOfOneFrame) {
   }
 }
 
+// The reader hands 8- and 16-bit frames over as whole numbers, whose samples are counted per
+// value; every other frame as reals, whose samples are sorted. Both give the same record.
+TEST_F(PixelQuality, EveryPixelTypeGivesTheSameRecord) {
+  const auto physical = [](long x, long y) {
+    return (x * 7 + y * 13) % 41 == 0 ? 126.0 : 40.0 + 2.0 * ((x * 5 + y * 3) % 23);
+  };
+  const struct {
+    const char* name;
+    int bitpix;
+    double zero;  // the offset cfitsio writes for the type, or the card below
+    double scale;
+    FitsCards cards;
+  } cases[] = {
+      {"bytes", BYTE_IMG, 0, 1, {}},
+      {"signed bytes", SBYTE_IMG, -128, 1, {}},
+      {"shorts", SHORT_IMG, 0, 1, {}},
+      {"unsigned shorts", USHORT_IMG, 32768, 1, {}},
+      {"shorts with an offset", SHORT_IMG, 1000, 1, {{"BZERO", 1000.0}}},
+      {"scaled shorts", SHORT_IMG, 0, 2, {{"BSCALE", 2.0}}},
+      {"shorts with a blank", SHORT_IMG, 0, 1, {{"BLANK", -32768LL}}},
+      {"longs", LONG_IMG, 0, 1, {}},
+      {"floats", FLOAT_IMG, 0, 1, {}},
+  };
+  for (const std::optional<std::string>& pattern : {std::optional<std::string>(), std::optional<std::string>("RGGB")}) {
+    write_image(file("reference.fits"), DOUBLE_IMG, {27, 25}, pixels_of(27, 25, physical), {}, true);
+    const Json reference = quality::measure_file(file("reference.fits"), pattern);
+    std::filesystem::remove(file("reference.fits"));
+    EXPECT_EQ(reference.contains("background_r"), pattern.has_value());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const fs::path path = file(std::string(c.name) + ".fits");
+      const auto raw = [&](long x, long y) { return (physical(x, y) - c.zero) / c.scale; };
+      write_image(path, c.bitpix, {27, 25}, pixels_of(27, 25, raw), c.cards, true);
+      EXPECT_EQ(quality::measure_file(path, pattern), reference);
+      std::filesystem::remove(path);
+    }
+  }
+}
+
 TEST_F(PixelQuality, PatternsOfOtherLengthsSampleTheWholeFrame) {
   const fs::path path = file("colour.fits");
   write_image(path, USHORT_IMG, {32, 32}, pixels_of(32, 32, rggb), {{"BAYERPAT", std::string("RGGB")}});

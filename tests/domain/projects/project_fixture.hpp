@@ -96,14 +96,17 @@ class ProjectTest : public ArchiveTest {
 
   int64_t site(const std::string& name, double lat, double lon, std::optional<double> sqm = 21.0,
                std::optional<double> bortle = std::nullopt, std::optional<std::string> zone = std::nullopt) {
-    db::ObservingSite s{.name = name, .latitude = lat, .longitude = lon, .sqm = sqm, .bortle = bortle, .timezone = zone};
+    db::ObservingSite s{
+        .name = name, .latitude = lat, .longitude = lon, .sqm = sqm, .bortle = bortle, .timezone = zone};
     db::insert(db(), s);
     return s.id;
   }
 
-  void describe(const std::string& name, const std::string& kind, const std::vector<std::pair<std::string, double>>& lines) {
+  void describe(const std::string& name, const std::string& kind,
+                const std::vector<std::pair<std::string, double>>& lines) {
     Json list = Json::array();
-    for (const auto& [line, width] : lines) list.push_back({{"line", line}, {"center_nm", 600.0}, {"bandwidth_nm", width}});
+    for (const auto& [line, width] : lines)
+      list.push_back({{"line", line}, {"center_nm", 600.0}, {"bandwidth_nm", width}});
     filters::save_definition(db(), name, {.kind = kind, .lines = lines.empty() ? std::nullopt : std::optional(list)});
   }
 

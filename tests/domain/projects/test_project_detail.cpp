@@ -21,7 +21,9 @@ class ProjectDetails : public test::ProjectTest {
     EXPECT_TRUE(d.has_value());
     return d.value_or(ProjectDetail{});
   }
-  void goals(int64_t id, const std::vector<capture_goals::GoalDraft>& drafts) { capture_goals::replace(db(), id, drafts); }
+  void goals(int64_t id, const std::vector<capture_goals::GoalDraft>& drafts) {
+    capture_goals::replace(db(), id, drafts);
+  }
 };
 
 TEST_F(ProjectDetails, AnEmptyProject) {
@@ -73,7 +75,8 @@ TEST_F(ProjectDetails, OnlyJudgedAndIncludedLightsAreUsable) {
   EXPECT_EQ(d.excluded_lights(), 2);
   EXPECT_EQ(d.unassessed_lights(), 1);
   EXPECT_FALSE(d.stacking_ready());
-  EXPECT_EQ(d.frame_types, (std::vector<project_detail::FrameTypeCount>{{"flat", 1, 10, 300.0}, {"light", 6, 510, 1560.0}}));
+  EXPECT_EQ(d.frame_types,
+            (std::vector<project_detail::FrameTypeCount>{{"flat", 1, 10, 300.0}, {"light", 6, 510, 1560.0}}));
 
   db().exec("UPDATE frame SET analysis_status_source = 'manual' WHERE analysis_status_source = 'auto'");
   EXPECT_TRUE(read(project_id).stacking_ready());
@@ -100,7 +103,9 @@ TEST(Acquisitions, LabelAndSettings) {
        "L",
        "offset 30 \u00b7 bin 2\u00d72 \u00b7 -10 \u00b0C \u00b7 High Gain"},
       {{.filter_name = "L", .binning = 0, .read_mode = ""}, "L", "-"},
-      {{.filter_name = "R", .exposure_seconds = 1234567.0, .gain = 0.00005}, "R \u00b7 1.23457e+06 s \u00b7 gain 5e-05", "-"},
+      {{.filter_name = "R", .exposure_seconds = 1234567.0, .gain = 0.00005},
+       "R \u00b7 1.23457e+06 s \u00b7 gain 5e-05",
+       "-"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.label(), c.label);
@@ -155,9 +160,12 @@ Json lines(std::vector<Json> entries, Json extra = Json::object()) {
 }
 
 TEST_F(ProjectDetails, EachExcludedLightHasOneCause) {
-  const Json measured_below = line(false, 0.95, {{"sky_source", "measured"}, {"measured_mag", 19.5}, {"threshold_mag", 20.0}});
-  const Json measured_equal = line(false, 0.95, {{"sky_source", "measured"}, {"measured_mag", 20.0}, {"threshold_mag", 20.0}});
-  const Json modelled_below = line(false, 0.95, {{"sky_source", "modelled"}, {"measured_mag", 19.5}, {"threshold_mag", 20.0}});
+  const Json measured_below =
+      line(false, 0.95, {{"sky_source", "measured"}, {"measured_mag", 19.5}, {"threshold_mag", 20.0}});
+  const Json measured_equal =
+      line(false, 0.95, {{"sky_source", "measured"}, {"measured_mag", 20.0}, {"threshold_mag", 20.0}});
+  const Json modelled_below =
+      line(false, 0.95, {{"sky_source", "modelled"}, {"measured_mag", 19.5}, {"threshold_mag", 20.0}});
   const std::vector<CauseCase> cases{
       {"by hand, whatever the detail", "manual", std::string(project_detail::REASON_OUTLIER), lines({measured_below}),
        "manual"},
@@ -177,7 +185,8 @@ TEST_F(ProjectDetails, EachExcludedLightHasOneCause) {
        lines({line(false, 0.6)}, {{"analysis_config", {{"min_coverage", 0.5}}}, {"settings", {{"min_coverage", 0.9}}}}),
        "other_model"},
       {"settings when config has none", "talix_window", std::nullopt,
-       lines({line(false, 0.85)}, {{"analysis_config", {{"min_coverage", nullptr}}}, {"settings", {{"min_coverage", 0.9}}}}),
+       lines({line(false, 0.85)},
+             {{"analysis_config", {{"min_coverage", nullptr}}}, {"settings", {{"min_coverage", 0.9}}}}),
        "outside_window"},
       {"detail not an object", "talix_window", std::nullopt, Json::array({1, 2}), "other_model"},
       {"no detail", "talix_window", std::nullopt, std::nullopt, "other_model"},
@@ -186,7 +195,11 @@ TEST_F(ProjectDetails, EachExcludedLightHasOneCause) {
   };
   for (const auto& c : cases) {
     const int64_t p = project({.name = c.name});
-    light({.block = night("2024-03-01", p), .status = "excluded", .source = c.source, .reason = c.reason, .detail = c.detail},
+    light({.block = night("2024-03-01", p),
+           .status = "excluded",
+           .source = c.source,
+           .reason = c.reason,
+           .detail = c.detail},
           p);
     const auto focus = read(p).quality_focus();
     ASSERT_TRUE(focus) << c.name;
@@ -198,20 +211,25 @@ TEST_F(ProjectDetails, CausesOrderedByFramesThenSecondsThenKey) {
   const int64_t a = night("2024-03-01");
   const int64_t b = night("2024-03-02");
   const auto excluded = [&](int64_t block, const char* source, double exposure) {
-    light({.block = block, .exposure = exposure, .status = "excluded", .source = source,
+    light({.block = block,
+           .exposure = exposure,
+           .status = "excluded",
+           .source = source,
            .detail = lines({line(false, 0.1)})});
   };
   excluded(a, "manual", 60.0);
   excluded(b, "talix_window", 300.0);
   excluded(b, "talix_window", 300.0);
   excluded(a, "manual", 60.0);
-  light({.block = a, .exposure = std::nullopt, .status = "excluded", .source = "talix_window",
+  light({.block = a,
+         .exposure = std::nullopt,
+         .status = "excluded",
+         .source = "talix_window",
          .detail = lines({line(false, 0.95)})});
   light({.block = a, .exposure = 1.0, .status = "excluded", .source = "auto"});  // not judged: no cause
   const auto causes = read(project_id).exclusion_causes;
-  EXPECT_EQ(causes, (std::vector<ExclusionCause>{{"outside_window", 2, 600.0, 1},
-                                                 {"manual", 2, 120.0, 1},
-                                                 {"other_model", 1, 0.0, 1}}));
+  EXPECT_EQ(causes, (std::vector<ExclusionCause>{
+                        {"outside_window", 2, 600.0, 1}, {"manual", 2, 120.0, 1}, {"other_model", 1, 0.0, 1}}));
   EXPECT_DOUBLE_EQ(causes[0].share_of_assessed(5), 0.4);
   EXPECT_EQ(causes[0].share_of_assessed(0), 0.0);
 }
@@ -252,7 +270,7 @@ TEST_F(ProjectDetails, DualBandFilterAndGoals) {
   EXPECT_EQ(by_label["duo"].remaining_frames(), std::nullopt);
   EXPECT_TRUE(by_label["duo"].complete());
   EXPECT_DOUBLE_EQ(by_label["HA"].achieved_seconds, 600.0);  // "Ha" and "ha " together
-  EXPECT_EQ(d.capture_gap()->label, "HA");                  // 0.2 lags behind 0.5 and 0.8
+  EXPECT_EQ(d.capture_gap()->label, "HA");                   // 0.2 lags behind 0.5 and 0.8
   EXPECT_FALSE(d.capture_plan_complete());
   EXPECT_EQ(project_detail::goal_progress(db(), project_id), d.capture_goals);
 }
@@ -320,7 +338,8 @@ TEST(Period, Texts) {
 
 TEST_F(ProjectDetails, NightsSitesAndPeriod) {
   site("Home", 48.0, 11.0);
-  const int64_t first = block({.project_id = project_id, .session_date = "2024-03-01", .site_lat = 48.0, .site_lon = 11.0});
+  const int64_t first =
+      block({.project_id = project_id, .session_date = "2024-03-01", .site_lat = 48.0, .site_lon = 11.0});
   const int64_t last = night("2024-04-02");
   light({.block = first});
   light({.block = last});
@@ -367,8 +386,11 @@ TEST_F(ProjectDetails, StoragePerVolumeByLabel) {
   db::insert(db(), other);
   light({.size = 100});
   light({.size = 50});
-  db::Frame moved{.project_id = project_id, .storage_location_id = other.id, .relative_path = "b/1.fits",
-                  .file_size_bytes = 7, .frame_type = "flat"};
+  db::Frame moved{.project_id = project_id,
+                  .storage_location_id = other.id,
+                  .relative_path = "b/1.fits",
+                  .file_size_bytes = 7,
+                  .frame_type = "flat"};
   db::insert(db(), moved);
   const auto storage = read(project_id).storage;
   EXPECT_EQ(storage, (std::vector<project_detail::StorageShare>{{"Backup", "/mnt/backup", "fsuuid-backup", 1, 7},
@@ -378,7 +400,8 @@ TEST_F(ProjectDetails, StoragePerVolumeByLabel) {
 TEST(CalibrationCoverage, GroupsWithoutUsableLightsAreNeitherCompleteNorIncomplete) {
   calibration_requirements::Requirement none;
   calibration_requirements::Requirement done{.matches = {{"dark", "matched"}, {"flat", "matched"}}};
-  calibration_requirements::Requirement lacking{.matches = {{"flat", "missing"}, {"dark", "missing"}, {"bias", "matched"}}};
+  calibration_requirements::Requirement lacking{
+      .matches = {{"flat", "missing"}, {"dark", "missing"}, {"bias", "matched"}}};
   EXPECT_FALSE(none.evaluated());
   EXPECT_FALSE(none.complete());
   EXPECT_TRUE(done.complete());

@@ -70,11 +70,15 @@ TEST_F(ProjectNights, SitesAssignedOrMatchedByPosition) {
   const int64_t home = site("Home", 48.0, 11.0, 21.0, std::nullopt, "Europe/Berlin");
   site("Club", 48.001, 11.001, 21.3, std::nullopt, "Europe/Vienna");
   // Assigned wins over a matching position; otherwise the position finds the nearest within 5 km.
-  const int64_t assigned = block({.project_id = project_id, .session_date = "2024-03-01", .site_lat = 48.001,
-                                  .site_lon = 11.001, .site_id = home});
-  const int64_t matched = block({.project_id = project_id, .session_date = "2024-03-02", .site_lat = 48.0009,
-                                 .site_lon = 11.0009});
-  const int64_t far = block({.project_id = project_id, .session_date = "2024-03-03", .site_lat = 49.0, .site_lon = 11.0});
+  const int64_t assigned = block({.project_id = project_id,
+                                  .session_date = "2024-03-01",
+                                  .site_lat = 48.001,
+                                  .site_lon = 11.001,
+                                  .site_id = home});
+  const int64_t matched =
+      block({.project_id = project_id, .session_date = "2024-03-02", .site_lat = 48.0009, .site_lon = 11.0009});
+  const int64_t far =
+      block({.project_id = project_id, .session_date = "2024-03-03", .site_lat = 49.0, .site_lon = 11.0});
   const int64_t unknown = block({.project_id = project_id, .session_date = "2024-03-04"});
   for (const int64_t b : {assigned, matched, far, unknown}) light({.block = b});
   const auto rows = read();
@@ -102,9 +106,11 @@ TEST_F(ProjectNights, SetupProfileAndAnalysisLines) {
   light({.block = b, .filter = "OIII"});
   light({.block = b, .filter = "Duo"});
   light({.block = b, .filter = "L"});  // undescribed: no lines
-  const int64_t unnamed = block({.project_id = project_id, .session_date = "2024-03-02", .analysis_config = Json{{"name", ""}}});
+  const int64_t unnamed =
+      block({.project_id = project_id, .session_date = "2024-03-02", .analysis_config = Json{{"name", ""}}});
   light({.block = unnamed});
-  const int64_t listed = block({.project_id = project_id, .session_date = "2024-03-03", .analysis_config = Json::array({1})});
+  const int64_t listed =
+      block({.project_id = project_id, .session_date = "2024-03-03", .analysis_config = Json::array({1})});
   light({.block = listed});
 
   const auto rows = read();
@@ -156,7 +162,8 @@ TEST_F(ProjectRigs, Labels) {
        {"ASI2600 \u00b7 Esprit \u00b7 550 mm", "ASI2600 \u00b7 RC8 \u00b7 1624 mm"}},
       {"camera alone", {{.instrument = "ASI2600"}, {.instrument = "ASI2600", .focal = 0.0}}, {"ASI2600"}},
       {"nothing known", {{}, {.instrument = "", .telescope = ""}}, {}},
-      {"no camera sorts first", {{.instrument = "Zwo", .focal = 400.0}, {.telescope = "Lens", .focal = 135.5}},
+      {"no camera sorts first",
+       {{.instrument = "Zwo", .focal = 400.0}, {.telescope = "Lens", .focal = 135.5}},
        {"Lens \u00b7 135.5 mm", "Zwo \u00b7 400 mm"}},
   };
   for (const auto& c : cases) {
@@ -171,7 +178,8 @@ TEST_F(ProjectRigs, PanelsShareOneLabel) {
   light({.instrument = "Cam", .telescope = "Scope", .focal = 400.0});
   light({.instrument = "Cam", .telescope = "Scope", .focal = 400.0}, east);
   light({.instrument = "Cam", .telescope = "Scope", .focal = 400.0, .frame_type = "flat"});
-  EXPECT_EQ(project_nights::equipment(db(), {project_id, east}), (std::vector<std::string>{"Cam \u00b7 Scope \u00b7 400 mm"}));
+  EXPECT_EQ(project_nights::equipment(db(), {project_id, east}),
+            (std::vector<std::string>{"Cam \u00b7 Scope \u00b7 400 mm"}));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(QuarantinePots, PotOfAVerdict) {
   const Json duo_kept = test::window_lines({{"Ha", true}, {"OIII", true}});
   const Json duo_half = test::window_lines({{"Ha", true}, {"OIII", false}});
   const Json duo_none = test::window_lines({{"Ha", false}, {"OIII", false}});
-  const Json odd_entries = {{"lines", Json::array({Json{{"line", "Ha"}, {"usable", "yes"}}, 7, Json{{"line", "OIII"}}})}};
+  const Json odd_entries = {
+      {"lines", Json::array({Json{{"line", "Ha"}, {"usable", "yes"}}, 7, Json{{"line", "OIII"}}})}};
   const std::vector<PotCase> cases{
       {"every line usable", "talix_window", duo_kept, {"keep", {"Ha", "OIII"}, {}}},
       {"some lines usable", "talix_window", duo_half, {"partial", {"Ha"}, {"OIII"}}},
@@ -44,8 +45,8 @@ class PotSummaries : public test::ProjectTest {};
 
 TEST_F(PotSummaries, AlwaysFourPotsOverRawScienceLights) {
   EXPECT_EQ(quarantine_pots::summary(db(), project_id),
-            (std::vector<PotSummary>{{"keep", 0, 0.0, 0}, {"partial", 0, 0.0, 0}, {"reject", 0, 0.0, 0},
-                                     {"unassessed", 0, 0.0, 0}}));
+            (std::vector<PotSummary>{
+                {"keep", 0, 0.0, 0}, {"partial", 0, 0.0, 0}, {"reject", 0, 0.0, 0}, {"unassessed", 0, 0.0, 0}}));
   judged({.exposure = 120.0}, {{"Ha", true}});
   judged({.exposure = 60.0, .quarantined_at = "2024-05-01T10:00:00+00:00"}, {{"Ha", false}});
   judged({.exposure = std::nullopt}, {{"Ha", false}});
@@ -59,8 +60,9 @@ TEST_F(PotSummaries, AlwaysFourPotsOverRawScienceLights) {
   light({}, other);
 
   const auto pots = quarantine_pots::summary(db(), project_id);
-  EXPECT_EQ(pots, (std::vector<PotSummary>{{"keep", 1, 120.0, 0}, {"partial", 0, 0.0, 0}, {"reject", 2, 60.0, 1},
-                                           {"unassessed", 2, 60.0, 0}}));
+  EXPECT_EQ(pots,
+            (std::vector<PotSummary>{
+                {"keep", 1, 120.0, 0}, {"partial", 0, 0.0, 0}, {"reject", 2, 60.0, 1}, {"unassessed", 2, 60.0, 0}}));
   EXPECT_EQ(pots[2].label(), "no line usable");
   EXPECT_EQ(quarantine_pots::summary(db())[3].frames, 3);  // the whole archive
 }

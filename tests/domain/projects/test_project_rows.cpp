@@ -31,8 +31,11 @@ class SubframeRows : public test::ProjectTest {
 
 TEST_F(SubframeRows, RowsInCaptureOrderWithVerdictAndPot) {
   const int64_t b = night("2024-03-01");
-  const int64_t duo = judged({.block = b, .filter = "Duo", .captured_at = "2024-03-01T22:10:05+00:00",
-                              .path = "M31/2024-03-01/duo_1.fits", .file_name = "duo_1.fits"},
+  const int64_t duo = judged({.block = b,
+                              .filter = "Duo",
+                              .captured_at = "2024-03-01T22:10:05+00:00",
+                              .path = "M31/2024-03-01/duo_1.fits",
+                              .file_name = "duo_1.fits"},
                              {{"Ha", true}, {"OIII", false}});
   const int64_t by_hand = light({.block = b,
                                  .captured_at = "2024-03-01T21:00:00+00:00",
