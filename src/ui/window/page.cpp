@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/overview/dashboard_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
@@ -10,6 +11,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     add_task_workspace(initial);
+    overview::add_overview_workspace(initial);
     sites::add_sites_workspace(initial);
     return initial;
   }();
