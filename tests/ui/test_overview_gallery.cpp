@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QComboBox>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "generated_archive.hpp"
+#include "ui/overview/activity_heatmap.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/overview_support.hpp"
 
@@ -46,6 +49,41 @@ class OverviewGallery : public test::OverviewTest {
 };
 
 TEST_F(OverviewGallery, Empty) { render_both(QStringLiteral("empty")); }
+
+// The calendar as the Sessions page builds it, in the modes the Overview does not start in.
+TEST_F(OverviewGallery, CalendarModes) {
+  const bench::ArchiveShape shape{.frames = 1200, .blocks = 400, .projects = 30, .first_night = "2025-02-02"};
+  edit([&](db::Session& s) { bench::fill_archive(s, shape); });
+  const std::vector<activity::SessionActivity> nights =
+      edit([](db::Session& s) { return activity::session_activity(s); });
+  QDir().mkpath(GALLERY);
+  for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
+    SCOPED_TRACE(mode.toStdString());
+    apply(mode);
+    test::WarningCollector warnings;
+    QWidget host;
+    host.setObjectName(QStringLiteral("dashboardBody"));
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    for (int index = 0; index < 3; ++index) {
+      auto* card = new YearHeatmap(QStringLiteral("Observing nights"),
+                                   QStringLiteral("Pick a night to open its capture blocks."), nullptr, true);
+      card->set_records(nights);
+      card->mode_selector()->setCurrentIndex(index == 0 ? 0 : index + 1);
+      column->addWidget(card);
+    }
+    host.resize(1100, 400);
+    host.show();
+    test::settle();
+    host.resize(1100, host.minimumSizeHint().height());
+    test::settle();
+    EXPECT_EQ(test::clipped_labels(host), QStringList{});
+    EXPECT_EQ(test::complaints(warnings), QStringList{});
+    const QString path = GALLERY + "/calendar-modes-" + mode + ".png";
+    ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
+  }
+}
 
 TEST_F(OverviewGallery, Filled) {
   const bench::ArchiveShape shape{.frames = 2400, .blocks = 600, .projects = 40, .first_night = "2025-01-02"};

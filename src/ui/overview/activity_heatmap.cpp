@@ -210,6 +210,8 @@ void ActivityHeatmapCanvas::set_activity(int year, const std::vector<SessionActi
   }
   if (selected_ && selected_->year() != year) selected_.reset();
   hovered_.reset();
+  // A year of another week count needs another height at the same width.
+  if (minimumHeight() > CALENDAR_MIN_HEIGHT) setMinimumHeight(heightForWidth(width()));
   updateGeometry();
   update();
 }
@@ -247,6 +249,13 @@ QSize ActivityHeatmapCanvas::sizeHint() const {
 QSize ActivityHeatmapCanvas::minimumSizeHint() const { return QSize(CALENDAR_MIN_WIDTH, CALENDAR_MIN_HEIGHT); }
 
 int ActivityHeatmapCanvas::heightForWidth(int width) const { return calendar_geometry(year_, width).height; }
+
+void ActivityHeatmapCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Layouts that ignore height-for-width would squeeze the last weekday rows away.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
+}
 
 void ActivityHeatmapCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);

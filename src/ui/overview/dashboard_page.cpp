@@ -222,6 +222,7 @@ DashboardPage::DashboardPage(QWidget* parent, std::shared_ptr<db::Engine> engine
     panel.detail->setTextFormat(Qt::PlainText);
     panel.detail->setWordWrap(true);
     panel.detail->setProperty("role", "muted");
+    panel.detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     inner->addWidget(panel.detail, 1);
     panel.button = new QPushButton(tx(text.action), panel.frame);
     panel.button->setMinimumWidth(0);
