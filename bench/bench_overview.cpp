@@ -59,6 +59,34 @@ void BM_OverviewRead(benchmark::State& state) {
 }
 BENCHMARK(BM_OverviewRead)->Unit(benchmark::kMillisecond);
 
+// Each input alone, to see where the whole read spends its time.
+template <class F>
+void read_one(benchmark::State& state, F read) {
+  const auto& engine = archive().engine();
+  for (auto _ : state) {
+    db::session_scope(engine, [&](db::Session& s) {
+      auto value = read(s);
+      benchmark::DoNotOptimize(value);
+    });
+  }
+}
+void BM_Totals(benchmark::State& state) { read_one(state, [](db::Session& s) { return stats::archive_totals(s); }); }
+void BM_Scope(benchmark::State& state) { read_one(state, [](db::Session& s) { return stats::archive_scope(s); }); }
+void BM_Tasks(benchmark::State& state) { read_one(state, [](db::Session& s) { return stats::archive_tasks(s); }); }
+void BM_Activity(benchmark::State& state) {
+  read_one(state, [](db::Session& s) { return activity::session_activity(s); });
+}
+void BM_Years(benchmark::State& state) { read_one(state, [](db::Session& s) { return activity::annual_activity(s); }); }
+void BM_Coverage(benchmark::State& state) {
+  read_one(state, [](db::Session& s) { return import_history::coverage(s); });
+}
+BENCHMARK(BM_Totals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scope)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tasks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Activity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Years)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Coverage)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
