@@ -28,7 +28,7 @@ using WindowTasks = WindowTest;
 TEST_F(WindowTasks, TheApplicationRegistryOffersTheTaskPageAsSettings) {
   MainWindow window;  // the application's registry
   EXPECT_TRUE(window.offered(Section::SETTINGS));
-  EXPECT_FALSE(window.offered(Section::OVERVIEW));
+  EXPECT_TRUE(window.offered(Section::OVERVIEW));
   window.select_section(Section::SETTINGS);
   EXPECT_EQ(window.current_section(), Section::SETTINGS);
   auto* settings = dynamic_cast<TaskWorkspace*>(window.built_page(Section::SETTINGS));

@@ -1,6 +1,7 @@
 #include "ui/window/page.hpp"
 
 #include "ui/equipment/equipment_page.hpp"
+#include "ui/overview/dashboard_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
@@ -11,6 +12,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     add_task_workspace(initial);
+    overview::add_overview_workspace(initial);
     equipment::add_equipment_workspace(initial);
     sites::add_sites_workspace(initial);
     return initial;
