@@ -29,7 +29,7 @@ using WindowTasks = WindowTest;
 TEST_F(WindowTasks, TheApplicationRegistryOffersTheSettingsWorkspace) {
   MainWindow window;  // the application's registry
   EXPECT_TRUE(window.offered(Section::SETTINGS));
-  EXPECT_FALSE(window.offered(Section::OVERVIEW));
+  EXPECT_TRUE(window.offered(Section::OVERVIEW));
   window.select_section(Section::SETTINGS);
   EXPECT_EQ(window.current_section(), Section::SETTINGS);
   auto* settings = dynamic_cast<ui::settings::SettingsPage*>(window.built_page(Section::SETTINGS));

@@ -1,6 +1,7 @@
 #include "ui/window/page.hpp"
 
 #include "ui/equipment/equipment_page.hpp"
+#include "ui/overview/dashboard_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
 
@@ -10,6 +11,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     settings::add_settings_workspace(initial);
+    overview::add_overview_workspace(initial);
     equipment::add_equipment_workspace(initial);
     sites::add_sites_workspace(initial);
     return initial;
