@@ -382,6 +382,7 @@ void AnalysisConfigDialog::update_state() {
                              {{QStringLiteral("name"), name}});
     }
   }
+  for (QPushButton* button : {update_button, rename_button, delete_button}) button->setEnabled(selected_.has_value());
   profile_caption->setText(caption);
   const char* tone = profile_state_ == "clean" ? "good" : profile_state_ == "modified" ? "warning" : "muted";
   profile_caption->setProperty("tone", QString::fromLatin1(tone));
@@ -417,7 +418,6 @@ void AnalysisConfigDialog::render_chooser(std::optional<int64_t> select) {
           selected_ ? std::max(0, profile_choice->findData(QVariant::fromValue<qlonglong>(*selected_))) : 0);
     }
   }
-  for (QPushButton* button : {update_button, rename_button, delete_button}) button->setEnabled(selected_.has_value());
   update_state();
 }
 
