@@ -5,7 +5,7 @@
 
 namespace corvane::ui::assessment {
 
-AssessmentWorker::AssessmentWorker(settings::AssessmentSettings settings,
+AssessmentWorker::AssessmentWorker(corvane::settings::AssessmentSettings settings,
                                    std::optional<std::vector<int64_t>> session_ids,
                                    std::shared_ptr<db::Engine> engine)
     : settings_(std::move(settings)), session_ids_(std::move(session_ids)), engine_(std::move(engine)) {

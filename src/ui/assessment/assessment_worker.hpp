@@ -34,7 +34,7 @@ class AssessmentWorker : public QObject {
  public:
   // `session_ids` absent judges every block of the archive; an empty list judges none. Without
   // an engine the process-wide catalogue is used.
-  AssessmentWorker(settings::AssessmentSettings settings, std::optional<std::vector<int64_t>> session_ids,
+  AssessmentWorker(corvane::settings::AssessmentSettings settings, std::optional<std::vector<int64_t>> session_ids,
                    std::shared_ptr<db::Engine> engine = nullptr);
 
   // On the worker's thread: the whole assessment in one unit of work, then exactly one of
@@ -49,7 +49,7 @@ class AssessmentWorker : public QObject {
   void failed(const QString& error);
 
  private:
-  settings::AssessmentSettings settings_;
+  corvane::settings::AssessmentSettings settings_;
   std::optional<std::vector<int64_t>> session_ids_;
   std::shared_ptr<db::Engine> engine_;
 };
