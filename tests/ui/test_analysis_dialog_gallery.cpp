@@ -6,14 +6,13 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QTest>
 
 #include "db/session.hpp"
 #include "domain/sky/analysis_profiles.hpp"
 #include "ui/analysis_dialog_support.hpp"
 #include "ui/assessment/analysis_dialog.hpp"
-#include "ui/kit/page_widgets.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/kit_support.hpp"
 #include "ui/settings/time_window_editor.hpp"
 
@@ -23,27 +22,6 @@ using analysis_options::LineOption;
 using analysis_options::NightAnalysisOptions;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-}
-
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
-    if (qobject_cast<ui::kit::ElidedLabel*>(l)) continue;
-    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
-      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
-  }
-  return out;
-}
 
 using AnalysisDialogGallery = KitTest;
 
@@ -65,10 +43,7 @@ TEST_F(AnalysisDialogGallery, RendersTheFixtureNightInBothThemes) {
     dialog.resize(900, 980);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    settle();
-    const QStringList clipped = clipped_labels(dialog);
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
-    ASSERT_TRUE(render(dialog).save(GALLERY + "/analysis-dialog-" + mode + ".png"));
+    ASSERT_TRUE(shot(dialog, "analysis-dialog-" + mode));
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join("; ").toStdString();
     dialog.close();
   }

@@ -8,13 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QTest>
 #include <QTranslator>
 
 #include "db/features.hpp"
 #include "domain/projects/project_visibility.hpp"
 #include "platform/fs.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/settings/analysis_profile_editor.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/settings/talix_settings.hpp"
@@ -29,41 +29,6 @@ using ui::settings::SettingsPage;
 using ui::settings::TimeWindowEditor;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-}
-
-// Labels given less room than their text needs.
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
-    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
-      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
-  }
-  return out;
-}
-
-void check_and_save(QWidget& widget, const QString& name) {
-  settle();
-  EXPECT_TRUE(clipped_labels(widget).isEmpty()) << name.toStdString() << ": "
-                                                << clipped_labels(widget).join("; ").toStdString();
-  ASSERT_TRUE(render(widget).save(GALLERY + "/" + name + ".png")) << name.toStdString();
-}
-
-QStringList complaints(const WarningCollector& warnings) {
-  QStringList out;
-  for (const QString& m : warnings.messages())
-    if (!m.contains("propagateSizeHints")) out.append(m);
-  return out;
-}
 
 using Gallery = SettingsTest;
 
@@ -95,12 +60,12 @@ TEST_F(Gallery, RendersEveryCategoryInBothThemes) {
     for (const QString& key : SettingsPage::category_keys()) {
       page.show_category(key);
       ASSERT_EQ(page.current_category(), key);
-      check_and_save(page, QStringLiteral("settings-%1-%2").arg(key, mode));
+      ASSERT_TRUE(shot(page, QStringLiteral("settings-%1-%2").arg(key, mode)));
     }
     // The absolute form of the thresholds.
     page.show_category("talix");
     page.talix_page()->relative->setChecked(false);
-    check_and_save(page, QStringLiteral("settings-talix-absolute-%1").arg(mode));
+    ASSERT_TRUE(shot(page, QStringLiteral("settings-talix-absolute-%1").arg(mode)));
     page.close();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
@@ -119,14 +84,14 @@ TEST_F(Gallery, RendersBothEditorsInBothThemes) {
     editor.resize(editor.minimumSize());
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    check_and_save(editor, QStringLiteral("settings-profile-editor-%1").arg(mode));
+    ASSERT_TRUE(shot(editor, QStringLiteral("settings-profile-editor-%1").arg(mode)));
     editor.close();
 
     TimeWindowEditor windows({{"22:00", "23:00"}, {"23:30", "01:15"}, {"04:00", "04:00"}});
     windows.resize(520, windows.sizeHint().height());
     windows.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows));
-    check_and_save(windows, QStringLiteral("settings-time-window-%1").arg(mode));
+    ASSERT_TRUE(shot(windows, QStringLiteral("settings-time-window-%1").arg(mode)));
     windows.close();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
@@ -154,7 +119,7 @@ TEST_F(Gallery, RendersInGerman) {
     EXPECT_EQ(page.categories->item(0)->text(), "Allgemein");
     for (const char* key : {"general", "projects", "talix", "profiles"}) {
       page.show_category(key);
-      check_and_save(page, QStringLiteral("settings-%1-de-dark").arg(key));
+      ASSERT_TRUE(shot(page, QStringLiteral("settings-%1-de-dark").arg(key)));
     }
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
@@ -165,7 +130,7 @@ TEST_F(Gallery, RendersInGerman) {
     editor.resize(editor.minimumSize());
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    check_and_save(editor, QStringLiteral("settings-profile-editor-de-dark"));
+    ASSERT_TRUE(shot(editor, QStringLiteral("settings-profile-editor-de-dark")));
   }
   QCoreApplication::removeTranslator(&german);
 }
