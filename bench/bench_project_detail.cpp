@@ -5,12 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/projects/capture_goals.hpp"
@@ -18,10 +16,8 @@
 #include "domain/projects/project_detail.hpp"
 #include "domain/projects/readiness.hpp"
 #include "domain/projects/subframe_rows.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,19 +67,9 @@ Json verdict(const std::string& filter, int i) {
 class Archive {
  public:
   Archive() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-project-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) { fill(s); });
+    db::session_scope(store_.engine(), [&](db::Session& s) { fill(s); });
   }
-  ~Archive() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   int64_t project() const { return project_; }
   int64_t night_block() const { return night_block_; }
 
@@ -172,8 +158,7 @@ class Archive {
     }
   }
 
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"project"};
   int64_t project_ = 0;
   int64_t night_block_ = 0;
 };

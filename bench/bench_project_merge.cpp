@@ -4,23 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_catalogue.hpp"
 #include "db/crud.hpp"
-#include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/projects/plan_names.hpp"
 #include "domain/projects/project_merge.hpp"
 #include "domain/projects/project_split.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,12 +29,7 @@ constexpr int FRAMES_PER_NIGHT = 1000;
 class Catalogue {
  public:
   Catalogue() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-project-merge-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) {
+    db::session_scope(store_.engine(), [&](db::Session& s) {
       db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
       db::insert(s, volume);
       char night[16];
@@ -81,18 +72,12 @@ class Catalogue {
       }
     });
   }
-  ~Catalogue() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   int64_t source() const { return projects_[0]; }
   int64_t target() const { return projects_[1]; }
 
  private:
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"project-merge"};
   std::vector<int64_t> projects_;
 };
 
