@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/files/scan_roots_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
 namespace corvane::ui::window {
@@ -9,6 +10,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     add_task_workspace(initial);
+    files::add_file_browser_workspace(initial);
     return initial;
   }();
   return workspaces;
