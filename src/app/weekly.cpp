@@ -6,6 +6,7 @@
 #include "db/snapshots.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/task_controller.hpp"
+#include "domain/volumes/storage_identity.hpp"
 
 namespace corvane::app {
 
@@ -13,9 +14,20 @@ using tasks::Claim;
 using tasks::Mode;
 using tasks::Resource;
 
+std::optional<std::string> volume_identity(const std::filesystem::path& path) {
+  try {
+    const auto facts = platform::read_volume_facts();
+    // The copies folder may not exist yet; its volume is the one that will hold it.
+    const std::string existing = storage_identity::existing_ancestor(path.string(), *facts);
+    return storage_identity::volume_info(existing, *facts).volume_id;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 tasks::Spec weekly_spec(const db::Engine& engine, const VolumeIdentity& identify) {
   const auto volume = [&](const std::filesystem::path& path) -> std::optional<std::string> {
-    return identify ? identify(path) : std::nullopt;
+    return identify ? identify(path) : volume_identity(path);
   };
   std::vector<Claim> claims{Claim(Resource::MUTATION, std::string(tasks::PROFILE), Mode::SHARED)};
   for (const auto& path : {engine.path(), db::snapshots::backup_dir()}) {

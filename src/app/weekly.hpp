@@ -25,10 +25,15 @@ namespace corvane::app {
 // storage claim that overlaps every volume.
 using VolumeIdentity = std::function<std::optional<std::string>(const std::filesystem::path& path)>;
 
-// The copy task's request with its claims worked out now.
+// The identity of the volume holding `path` (or, for a path that does not exist yet, its nearest
+// existing folder); none when the volume cannot be identified.
+std::optional<std::string> volume_identity(const std::filesystem::path& path);
+
+// The copy task's request with its claims worked out now; `identify` defaults to
+// `volume_identity`.
 tasks::Spec weekly_spec(const db::Engine& engine, const VolumeIdentity& identify = {});
 
-// Submits the task to `runtime` for `engine` (GUI thread); the task's id.
+// Submits the task to `runtime` for `engine` (GUI thread); the task's id. `identify` as above.
 std::string weekly(task_controller::TaskController& runtime, std::shared_ptr<db::Engine> engine,
                    VolumeIdentity identify = {});
 

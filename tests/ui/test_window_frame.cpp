@@ -312,7 +312,7 @@ std::vector<QStringList> menu_entries(MainWindow& window) {
 
 TEST_F(Window, MenusOfferWhatExists) {
   MainWindow bare{Workspaces{}};
-  EXPECT_EQ(menu_entries(bare), (std::vector<QStringList>{{"&File", "&Quit"},
+  EXPECT_EQ(menu_entries(bare), (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Quit"},
                                                           {"&View", "Expanded navigation", "-", "&Refresh"},
                                                           {"&Help", "&About CORVANE"}}));
   TourLog tours;
@@ -320,10 +320,10 @@ TEST_F(Window, MenusOfferWhatExists) {
   workspaces.set_guides([&tours](MainWindow&, Extra) { return std::make_unique<TestGuide>(tours); });
   MainWindow full(workspaces);
   EXPECT_EQ(menu_entries(full),
-            (std::vector<QStringList>{{"&File", "&Backup manager", "-", "&Quit"},
+            (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Backup manager", "-", "&Quit"},
                                       {"&View", "Expanded navigation", "-", "&Refresh"},
                                       {"&Help", "&Getting started…", "-", "&About CORVANE"}}));
-  full.menuBar()->actions()[0]->menu()->actions()[1]->trigger();
+  full.menuBar()->actions()[0]->menu()->actions()[2]->trigger();
   EXPECT_EQ(full.current_section(), Section::BACKUPS);
   full.menuBar()->actions()[2]->menu()->actions()[0]->trigger();
   EXPECT_EQ(tours.starts, 1);

@@ -9,13 +9,14 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include "domain/ingest/catalogue_queries.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
+#include "ui/tasks/catalogue_read.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/status_bar.hpp"
-#include "ui/window/totals_reader.hpp"
 #include "ui/window_support.hpp"
 #include "util/time_text.hpp"
 
@@ -53,13 +54,15 @@ TEST_F(Status, TotalsRequestsWhileAReadRunsCostOneMoreRead) {
   add_lights(3, 60.0, 10);
   task_controller::TaskController runtime(db::init());
   ASSERT_TRUE(wait_until([&] { return runtime.is_ready(); }));
-  ui::window::TotalsReader reader(&runtime, db::init());
+  ui::tasks::CatalogueRead reader(&runtime, [engine = db::init()]() -> std::any {
+    return catalogue_queries::totals(engine);
+  });
   int answers = 0;
   QObject::connect(&runtime, &task_controller::TaskController::values_loaded, &reader,
           [&](const std::string& key, const std::any&, const std::string&) { answers += key == reader.key() ? 1 : 0; });
   std::vector<stats::ArchiveTotals> loaded;
-  QObject::connect(&reader, &ui::window::TotalsReader::loaded, &reader,
-          [&](const stats::ArchiveTotals& totals) { loaded.push_back(totals); });
+  QObject::connect(&reader, &ui::tasks::CatalogueRead::loaded, &reader,
+          [&](const std::any& totals) { loaded.push_back(std::any_cast<stats::ArchiveTotals>(totals)); });
   reader.request();
   reader.request();
   reader.request();

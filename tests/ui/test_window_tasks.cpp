@@ -29,12 +29,17 @@ TEST_F(WindowTasks, TheApplicationRegistryOffersTheTaskPageAsSettings) {
   MainWindow window;  // the application's registry
   EXPECT_TRUE(window.offered(Section::SETTINGS));
   EXPECT_FALSE(window.offered(Section::OVERVIEW));
+  window.select_section(Section::SETTINGS);
   EXPECT_EQ(window.current_section(), Section::SETTINGS);
   auto* settings = dynamic_cast<TaskWorkspace*>(window.built_page(Section::SETTINGS));
   ASSERT_NE(settings, nullptr);
   EXPECT_FALSE(settings->task_page()->bound());
   EXPECT_EQ(window.breadcrumb()->text(), QStringLiteral("Application / Settings"));
-  EXPECT_EQ(window.section_shortcuts().size(), 0u);  // Settings is not among the first nine
+  // Settings is not among the first nine: only offered workspaces there have a shortcut.
+  size_t first_nine = 0;
+  for (const Section section : ui::window::SECTIONS)
+    if (ui::window::position(section) <= ui::window::SHORTCUT_SECTIONS && window.offered(section)) ++first_nine;
+  EXPECT_EQ(window.section_shortcuts().size(), first_nine);
 }
 
 TEST_F(WindowTasks, TheTaskButtonLeadsToTheTaskThatNeedsAttention) {

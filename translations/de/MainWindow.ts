@@ -227,5 +227,137 @@
         <source>Task management</source>
         <translation>Aufgabenverwaltung</translation>
     </message>
+    <message>
+        <source>&amp;Import folder…</source>
+        <translation>Ordner &amp;importieren…</translation>
+    </message>
+    <message>
+        <source>Scan a capture folder and read its FITS headers</source>
+        <translation>Einen Aufnahmeordner scannen und seine FITS-Köpfe lesen</translation>
+    </message>
+    <message>
+        <source>Stop scan</source>
+        <translation>Scan anhalten</translation>
+    </message>
+    <message>
+        <source>Stop the scan. Nothing half finished is left behind: stopped while it is still reading headers it adds nothing at all, and stopped after that it keeps every frame it has written.</source>
+        <translation>Den Scan anhalten. Nichts bleibt halb fertig zurück: Angehalten, während er noch Köpfe liest, fügt er gar nichts hinzu; danach angehalten, behält er jedes Bild, das er geschrieben hat.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stop computing checksums. Every checksum already read is kept; the rest can be computed later from the same button.</source>
+        <translation>Die Prüfsummenberechnung anhalten. Jede bereits gelesene Prüfsumme bleibt erhalten; der Rest kann später über dieselbe Schaltfläche berechnet werden.</translation>
+    </message>
+    <message>
+        <source>A scan is already running.</source>
+        <translation>Es läuft bereits ein Scan.</translation>
+    </message>
+    <message>
+        <source>Select capture folder</source>
+        <translation>Aufnahmeordner wählen</translation>
+    </message>
+    <message>
+        <source>Scan the whole drive?</source>
+        <translation>Das ganze Laufwerk scannen?</translation>
+    </message>
+    <message>
+        <source>{path} is the root of a drive, so the scan covers everything on it. Every file that is not a FITS frame is recorded as processing output and opened once, which on a full drive can mean tens of thousands of files and a scan that runs for a long time.</source>
+        <translation>{path} ist das Stammverzeichnis eines Laufwerks, der Scan erfasst also alles darauf. Jede Datei, die kein FITS-Bild ist, wird als Verarbeitungsergebnis erfasst und einmal geöffnet – auf einem vollen Laufwerk können das Zehntausende Dateien und ein sehr langer Scan sein.</translation>
+    </message>
+    <message>
+        <source>Choose the folder that holds the captures instead if that is what you meant. Scanning the drive changes nothing on it either way.</source>
+        <translation>Wählen Sie stattdessen den Ordner mit den Aufnahmen, wenn Sie das gemeint haben. Der Scan ändert so oder so nichts auf dem Laufwerk.</translation>
+    </message>
+    <message>
+        <source>Reading headers and checksums…</source>
+        <translation>Köpfe und Prüfsummen werden gelesen…</translation>
+    </message>
+    <message>
+        <source>Reading headers…</source>
+        <translation>Köpfe werden gelesen…</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Wird angehalten…</translation>
+    </message>
+    <message>
+        <source>Scan stopped; nothing was added</source>
+        <translation>Scan angehalten; nichts wurde hinzugefügt</translation>
+    </message>
+    <message>
+        <source>The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene</source>
+        <translation>Der Scanordner war nicht erreichbar – der Katalog blieb unverändert; siehe Datenhygiene</translation>
+    </message>
+    <message>
+        <source>{added} added, {updated} updated, {unchanged} unchanged</source>
+        <translation>{added} hinzugefügt, {updated} aktualisiert, {unchanged} unverändert</translation>
+    </message>
+    <message>
+        <source>, {count} unreadable</source>
+        <translation>, {count} nicht lesbar</translation>
+    </message>
+    <message>
+        <source>, {count} no longer found</source>
+        <translation>, {count} nicht mehr gefunden</translation>
+    </message>
+    <message>
+        <source> — {count} folder(s) could not be read; the files below them were not checked</source>
+        <translation> – {count} Ordner konnten nicht gelesen werden; die Dateien darin wurden nicht geprüft</translation>
+    </message>
+    <message>
+        <source> — {count} findings under Data hygiene</source>
+        <translation> – {count} Befunde unter Datenhygiene</translation>
+    </message>
+    <message>
+        <source> — stopped; the next scan reads the rest</source>
+        <translation> – angehalten; der nächste Scan liest den Rest</translation>
+    </message>
+    <message>
+        <source>Scan failed</source>
+        <translation>Scan fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Checksums are already being computed.</source>
+        <translation>Prüfsummen werden bereits berechnet.</translation>
+    </message>
+    <message>
+        <source>Compute missing checksums?</source>
+        <translation>Fehlende Prüfsummen berechnen?</translation>
+    </message>
+    <message>
+        <source>CORVANE reads every catalogued raw file that has no known checksum yet, once and in full, so matching copies can be identified in </source>
+        <translation>CORVANE liest jede katalogisierte Rohdatei, deren Prüfsumme noch unbekannt ist, einmal vollständig, damit übereinstimmende Kopien erkannt werden können in </translation>
+    </message>
+    <message>
+        <source>. On a large archive this can take a long time. It runs in the background and can be stopped at any point; every checksum already read is kept.</source>
+        <translation>. Bei einem großen Archiv kann das lange dauern. Es läuft im Hintergrund und kann jederzeit angehalten werden; jede bereits gelesene Prüfsumme bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Computing checksums…</source>
+        <translation>Prüfsummen werden berechnet…</translation>
+    </message>
+    <message>
+        <source>{hashed} of {total} checksums computed</source>
+        <translation>{hashed} von {total} Prüfsummen berechnet</translation>
+    </message>
+    <message>
+        <source>, {count} not reachable</source>
+        <translation>, {count} nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>, {count} changed since they were scanned</source>
+        <translation>, {count} seit dem Scan geändert</translation>
+    </message>
+    <message>
+        <source> — stopped; the rest can be computed later</source>
+        <translation> – angehalten; der Rest kann später berechnet werden</translation>
+    </message>
+    <message>
+        <source>Computing checksums failed</source>
+        <translation>Prüfsummenberechnung fehlgeschlagen</translation>
+    </message>
 </context>
 </TS>

@@ -20,6 +20,14 @@
         <translation>Der katalogisierte Pfad „%1“ führt aus seinem Speicher hinaus und wurde daher nicht verwendet.</translation>
     </message>
     <message>
+        <source>This storage has no stable identity. Its existing catalogue entries have been kept; it cannot be relinked by mount path alone.</source>
+        <translation>Dieser Speicher hat keine beständige Kennung. Seine vorhandenen Katalogeinträge wurden behalten; er kann nicht allein über den Einhängepfad neu verknüpft werden.</translation>
+    </message>
+    <message>
+        <source>The selected folder belongs to a different storage. The existing catalogue entries have been kept.</source>
+        <translation>Der gewählte Ordner gehört zu einem anderen Speicher. Die vorhandenen Katalogeinträge wurden behalten.</translation>
+    </message>
+    <message>
         <source>This folder is on separate mounted storage. Import it separately.</source>
         <translation>Dieser Ordner liegt auf einem separat eingebundenen Speicher. Importieren Sie ihn getrennt.</translation>
     </message>

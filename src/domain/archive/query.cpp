@@ -1,6 +1,9 @@
 #include "domain/archive/query.hpp"
 
+#include <algorithm>
+
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace corvane::query {
 namespace {
@@ -51,6 +54,28 @@ std::string column(std::string_view alias, std::string_view name) {
   out += '.';
   out += name;
   return out;
+}
+
+std::vector<Sql> in_chunks(std::string_view alias, std::string_view name, const std::vector<int64_t>& ids) {
+  const std::string target = column(alias, name);
+  std::vector<Sql> chunks;
+  for (size_t from = 0; from < ids.size(); from += ID_CHUNK) {
+    const size_t to = std::min(ids.size(), from + ID_CHUNK);
+    Sql in(target + " IN (");
+    for (size_t i = from; i < to; ++i) {
+      in.text += i == from ? "?" : ", ?";
+      in.params.emplace_back(ids[i]);
+    }
+    in.text += ")";
+    chunks.push_back(std::move(in));
+  }
+  return chunks;
+}
+
+Sql in_texts(std::string_view alias, std::string_view name, const std::vector<std::string>& texts) {
+  Json list = Json::array();
+  for (const auto& text : texts) list.push_back(text);
+  return Sql(column(alias, name) + " IN (SELECT value FROM json_each(?))", {json_compact(list)});
 }
 
 }  // namespace corvane::query

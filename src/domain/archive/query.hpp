@@ -3,9 +3,12 @@
 // caller's query without a value ever entering the SQL text. Parameters are positional: a
 // fragment's values follow its text, and joining fragments keeps text and values in step.
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/sqlite.hpp"
 
@@ -33,6 +36,17 @@ Sql any_of(std::initializer_list<Sql> parts);
 // "alias.column". Both come from the program's own code; anything but a plain identifier
 // raises ValueError, so no caller text can reach the SQL through an alias.
 std::string column(std::string_view alias, std::string_view name);
+
+// Id lists are bound this many at a time, so no statement carries an unbounded list.
+inline constexpr size_t ID_CHUNK = 500;
+
+// "alias.name IN (?, …)" over consecutive chunks of at most ID_CHUNK ids, in their order;
+// no fragment for no ids.
+std::vector<Sql> in_chunks(std::string_view alias, std::string_view name, const std::vector<int64_t>& ids);
+
+// "alias.name IN (…)" over a list of texts bound as one JSON value, so a list of any length is
+// one parameter and never part of the SQL text.
+Sql in_texts(std::string_view alias, std::string_view name, const std::vector<std::string>& texts);
 
 // A named condition over one table, built afresh for the alias the caller gives that table
 // (the table's own name when none is given).

@@ -48,6 +48,26 @@ query::Sql seconds_where(const query::Sql& condition, std::string_view frame = "
 // … and a conditional count (no rows give 0).
 query::Sql count_where(const query::Sql& condition);
 
+// Frame roll-ups: the frames meeting `where` (a condition over the alias "f") folded into one row
+// per group of the columns the counting conditions read, so a read over many frames tests its
+// conditions once per group instead of once per frame; use them as a derived table and apply the
+// named conditions to its alias. Each is grouped in the order of the roll-up index that covers
+// it, so the catalogue walks that index once without sorting.
+//
+// Per project, frame type, purpose, processing origin and capture block (the project roll-up
+// index): `project_id`, `frame_type`, `capture_purpose`, `processing_origin`, `session_id`,
+// `frames`, `exposure_seconds` (summed), `usable_seconds` (summed over those `INCLUDED`),
+// `file_size_bytes` (summed, 0 for none) and `instrument` (the smallest camera name).
+query::Sql project_rollup(const query::Sql& where = query::Sql("1"));
+// Per capture block, frame type, purpose and processing origin (the session roll-up index):
+// `session_id`, `frame_type`, `capture_purpose`, `processing_origin`, `frames`,
+// `exposure_seconds`, `usable_seconds`, `first_captured_at` and `last_captured_at`.
+query::Sql block_rollup(const query::Sql& where = query::Sql("1"));
+// Over roll-up rows aliased `rollup`: the summed `frames` of rows meeting `condition` (0 for no
+// rows), and the summed `column` of those rows (0.0 for no rows).
+query::Sql frames_where(const query::Sql& condition, std::string_view rollup);
+query::Sql total_where(const query::Sql& condition, std::string_view rollup, std::string_view column);
+
 // The headline totals of the status bar and the Overview page, over counted frames.
 struct ArchiveTotals {
   int64_t frames = 0;                       // every counted frame, of any type
@@ -60,5 +80,29 @@ struct ArchiveTotals {
 
 // One aggregate read over the `COUNTED` frames.
 ArchiveTotals archive_totals(db::Session& db);
+
+// The orientation counts of the Overview page.
+struct ArchiveScope {
+  // Projects that are no mosaic panel and not `UNCOUNTED_PROJECT`: a mosaic counts once, as
+  // its own row, and a hidden project that stays in the statistics counts.
+  int64_t projects = 0;
+  int64_t sessions = 0;  // distinct capture blocks holding a counted science light
+  int64_t nights = 0;    // distinct night dates of such blocks
+  bool operator==(const ArchiveScope&) const = default;
+};
+
+// Three counts in SQL; never builds project or block summaries.
+ArchiveScope archive_scope(db::Session& db);
+
+// The attention counts of the Overview page. Not filtered by the statistics flags: hidden
+// material still needs its attention.
+struct ArchiveTasks {
+  int64_t unassigned_sessions = 0;   // distinct capture blocks holding a science light of no project
+  int64_t unreviewed_lights = 0;     // science lights without any stored verdict detail (`UNJUDGED`)
+  int64_t single_copy_projects = 0;  // projects whose science lights lie on fewer than two locations
+  bool operator==(const ArchiveTasks&) const = default;
+};
+
+ArchiveTasks archive_tasks(db::Session& db);
 
 }  // namespace corvane::stats

@@ -72,6 +72,7 @@ QToolBar#mainToolbar::separator { background: $BORDER; margin: $SPACE_XS $SPACE_
 QToolBar#mainToolbar QToolButton { background: transparent; border: 0; border-radius: $RADIUS_MD; color: $TEXT; padding: $SPACE_SM $SPACE_MD; }
 QToolBar#mainToolbar QToolButton:hover { background: $SURFACE_ALT; }
 QToolBar#mainToolbar QToolButton:pressed { background: $ACCENT_SOFT; }
+QToolBar#mainToolbar QToolButton:disabled { color: $TEXT_MUTED; }
 QLabel#appBrand { color: $TEXT; font-size: $FONT_LEAD; font-weight: 600; letter-spacing: 2px; }
 QLabel#toolbarSection { color: $TEXT_MUTED; font-weight: 600; }
 QLineEdit#globalSearch { background: $BACKGROUND; border: 1px solid $BORDER; border-radius: $RADIUS_MD; padding: $SPACE_SM $SPACE_MD; }

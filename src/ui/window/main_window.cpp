@@ -16,25 +16,28 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <any>
 #include <limits>
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/archive/search.hpp"
 #include "domain/archive/stats.hpp"
+#include "domain/ingest/catalogue_queries.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/tasks/catalogue_read.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme/theme.hpp"
 #include "ui/window/about_dialog.hpp"
+#include "ui/window/import_flows.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/search.hpp"
 #include "ui/window/status_bar.hpp"
-#include "ui/window/totals_reader.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 
@@ -91,6 +94,7 @@ MainWindow::MainWindow(Workspaces workspaces, QWidget* parent)
   addDockWidget(Qt::LeftDockWidgetArea, rail_);
   rail_->rebuild();
 
+  flows_ = new ImportFlows(*this);
   build_menus();
   build_section_shortcuts();
   build_toolbar();
@@ -154,13 +158,19 @@ void MainWindow::build_toolbar() {
   search_ = new SearchField(engine_, [this](Section section) { return offered(section); });
   connect(search_, &SearchField::activated, this, &MainWindow::open_hit);
   toolbar->addWidget(search_);
-  // The import action joins here, after a separator, with the import flow.
+  toolbar->addSeparator();
+  toolbar->addAction(flows_->import_action());
+  if (QWidget* button = toolbar->widgetForAction(flows_->import_action())) {
+    button->setProperty("guideAnchor", QStringLiteral("toolbar.import"));
+    button->setFocusPolicy(Qt::StrongFocus);
+  }
   toolbar->addWidget(edge());
   addToolBar(Qt::TopToolBarArea, toolbar);
 }
 
 void MainWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(tx("&File"));
+  file->addAction(flows_->import_action());
   file->addSeparator();
   backup_manager_action_ = file->addAction(tx("&Backup manager"));
   backup_manager_action_->setVisible(offered(Section::BACKUPS));
@@ -529,10 +539,14 @@ void MainWindow::bind_tasks(task_controller::TaskController* runtime) {
   if (!runtime || runtime == runtime_) return;
   if (runtime_) throw RuntimeError("Main window is already bound to a task runtime");
   runtime_ = runtime;
-  totals_ = new TotalsReader(runtime, engine_, this);
-  connect(totals_, &TotalsReader::loaded, this, &MainWindow::apply_totals);
-  connect(totals_, &TotalsReader::failed, this,
+  totals_ = new tasks::CatalogueRead(
+      runtime, [engine = engine_]() -> std::any { return catalogue_queries::totals(engine); }, this);
+  connect(totals_, &tasks::CatalogueRead::loaded, this, [this](const std::any& values) {
+    if (const auto* totals = std::any_cast<stats::ArchiveTotals>(&values)) apply_totals(*totals);
+  });
+  connect(totals_, &tasks::CatalogueRead::failed, this,
           [](const QString& error) { logger().warning("reading the archive totals failed: " + error.toStdString()); });
+  flows_->bind_tasks(runtime);
   task_button_->bind(runtime);
   const ShowTask show = [this](const std::optional<QString>& task_id) { show_task(task_id); };
   for (Section section : build_order_) {
@@ -550,7 +564,7 @@ void MainWindow::refresh_totals() {
     return;
   }
   try {
-    apply_totals(db::session_scope(engine_, [](db::Session& session) { return stats::archive_totals(session); }));
+    apply_totals(catalogue_queries::totals(engine_));
   } catch (...) {
     logger().warning("reading the archive totals failed", std::current_exception());
   }
@@ -580,6 +594,7 @@ void MainWindow::toggle_theme(bool light) {
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*application, mode);
   theme::apply_window_chrome(*this, mode);
   rail_->rebuild();
+  flows_->refresh_icon();
   sync_theme_action();
   Page* settings = built_page(Section::SETTINGS);
   if (settings && settings->offers(Member::REFRESH_APPEARANCE_ICONS)) settings->refresh_appearance_icons();
@@ -652,6 +667,7 @@ void MainWindow::shutdown() {
       logger().error("shutting down " + name.toStdString() + " failed", std::current_exception());
     }
   }
+  flows_->shutdown();
   search_->stop();
   std::vector<QObject*> stopping;
   for (Section section : build_order_) {

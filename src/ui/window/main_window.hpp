@@ -41,15 +41,16 @@ struct ArchiveTotals;
 }
 
 namespace corvane::ui::tasks {
+class CatalogueRead;
 class TaskStatusButton;
 }
 
 namespace corvane::ui::window {
 
+class ImportFlows;
 class NavigationRail;
 class SearchField;
 class StatusBar;
-class TotalsReader;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -145,6 +146,8 @@ class MainWindow : public QMainWindow {
   // The Ctrl+number actions now in place.
   std::vector<QAction*> section_shortcuts() const { return section_shortcuts_; }
   tasks::TaskStatusButton* task_button() const { return task_button_; }
+  // The import, rescan and checksum flows with the import action.
+  ImportFlows* import_flows() const { return flows_; }
   // Re-reads the status-bar totals (through the runtime when one is bound).
   void refresh_totals();
   void refresh_nav_counts();
@@ -205,7 +208,8 @@ class MainWindow : public QMainWindow {
   QLabel* brand_ = nullptr;
   QLabel* caption_ = nullptr;
   tasks::TaskStatusButton* task_button_ = nullptr;
-  TotalsReader* totals_ = nullptr;
+  tasks::CatalogueRead* totals_ = nullptr;
+  ImportFlows* flows_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;
   QAction* quit_action_ = nullptr;

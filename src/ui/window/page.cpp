@@ -1,6 +1,7 @@
 #include "ui/window/page.hpp"
 
 #include "ui/files/scan_roots_page.hpp"
+#include "ui/sites/sites_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
 namespace corvane::ui::window {
@@ -10,6 +11,7 @@ Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
     Workspaces initial;
     add_task_workspace(initial);
+    sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
     return initial;
   }();

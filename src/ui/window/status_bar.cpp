@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <cmath>
 
 #include "domain/text/plurals.hpp"
@@ -39,6 +40,20 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
   progress_->setTextVisible(false);
   progress_->hide();
   addPermanentWidget(progress_);
+
+  scan_stop_ = new QPushButton(tx("Stop scan"));
+  scan_stop_->setObjectName(QStringLiteral("scanStopButton"));
+  scan_stop_->setToolTip(tx("Stop the scan. Nothing half finished is left behind: stopped while it is still reading "
+                            "headers it adds nothing at all, and stopped after that it keeps every frame it has "
+                            "written."));
+  scan_stop_->hide();
+  addPermanentWidget(scan_stop_);
+  hash_stop_ = new QPushButton(tx("Stop"));
+  hash_stop_->setObjectName(QStringLiteral("hashStopButton"));
+  hash_stop_->setToolTip(tx("Stop computing checksums. Every checksum already read is kept; the rest can be computed "
+                            "later from the same button."));
+  hash_stop_->hide();
+  addPermanentWidget(hash_stop_);
 
   archive_ = new QLabel;
   archive_->setObjectName(QStringLiteral("archiveTotals"));

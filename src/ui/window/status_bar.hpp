@@ -1,6 +1,6 @@
 #pragma once
-// The main window's status bar: the task button's place, a progress bar, the archive totals
-// and size, and the reporting of long work with the slow-step notice. Texts are translated in
+// The main window's status bar: the task button's place, a progress bar, the stop buttons of a
+// scan and a checksum run, the archive totals and size, and the reporting of long work with the slow-step notice. Texts are translated in
 // context "MainWindow". GUI thread only.
 
 #include <QStatusBar>
@@ -11,6 +11,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace corvane::ui::window {
 
@@ -48,11 +49,16 @@ class StatusBar : public QStatusBar {
   QLabel* archive_label() const { return archive_; }
   QLabel* storage_label() const { return storage_; }
   QProgressBar* progress_bar() const { return progress_; }
+  // Hidden until the import flows show them for a running scan or checksum run.
+  QPushButton* scan_stop_button() const { return scan_stop_; }
+  QPushButton* hash_stop_button() const { return hash_stop_; }
 
  private:
   void show_step(const QString& message);
 
   QProgressBar* progress_;
+  QPushButton* scan_stop_;
+  QPushButton* hash_stop_;
   QLabel* archive_;
   QLabel* storage_;
   QTimer slow_timer_;

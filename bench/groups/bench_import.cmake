@@ -1,0 +1,2 @@
+corvane_add_bench(bench_import SOURCES bench_import.cpp LIBS corvane_domain)
+add_dependencies(bench_import corvane_stage_migrations)

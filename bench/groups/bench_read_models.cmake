@@ -1,0 +1,1 @@
+corvane_add_bench(bench_read_models SOURCES bench_read_models.cpp LIBS corvane_domain)
