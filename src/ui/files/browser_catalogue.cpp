@@ -4,9 +4,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "db/session.hpp"
-#include "domain/volumes/capture_purpose.hpp"
-#include "domain/volumes/ignore_rules.hpp"
+#include "db/engine.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "platform/volume_facts.hpp"
 #include "util/text.hpp"
@@ -30,17 +28,7 @@ std::optional<std::string> longest_covering(const std::vector<std::string>& rule
 
 }  // namespace
 
-CatalogueValue read_catalogue() {
-  return db::session_scope([](db::Session& session) {
-    CatalogueValue value{.snapshot = import_history::catalog_snapshot(session),
-                         .sources = import_history::summaries(session)};
-    for (const auto& rule : ignore_rules::all_rules(session))
-      value.ignore_rules.emplace_back(rule.storage_location_id, rule.relative_path);
-    for (const auto& rule : capture_purpose::all_rules(session))
-      value.auxiliary_rules.emplace_back(rule.storage_location_id, rule.relative_path);
-    return value;
-  });
-}
+CatalogueValue read_catalogue() { return catalogue_queries::folders(db::init()); }
 
 bool Node::is_storage() const { return kind == STORAGE_LOCATION || kind == STORAGE_FOLDER; }
 
@@ -55,7 +43,7 @@ std::optional<NodeKey> key_of(const Node& node) {
 BrowserCatalogue::BrowserCatalogue(CatalogueValue value) : value_(std::move(value)) {
   const CatalogSnapshot& snapshot = value_.snapshot;
   for (size_t i = 0; i < snapshot.locations.size(); ++i) locations_.emplace(snapshot.locations[i].location_id, i);
-  for (size_t i = 0; i < value_.sources.size(); ++i) sources_.emplace(value_.sources[i].root_id, i);
+  for (size_t i = 0; i < value_.imports.size(); ++i) sources_.emplace(value_.imports[i].root_id, i);
   for (size_t i = 0; i < snapshot.folders.size(); ++i) {
     const CatalogFolder& folder = snapshot.folders[i];
     folders_.emplace(std::pair(folder.location_id, folder.relative_path), i);
@@ -63,7 +51,7 @@ BrowserCatalogue::BrowserCatalogue(CatalogueValue value) : value_(std::move(valu
       subfolders_[{folder.location_id, parent_of(folder.relative_path)}].push_back(i);
   }
   for (const auto& [location_id, path] : value_.ignore_rules) ignore_[location_id].push_back(path);
-  for (const auto& [location_id, path] : value_.auxiliary_rules) auxiliary_[location_id].push_back(path);
+  for (const auto& [location_id, path] : value_.purpose_rules) auxiliary_[location_id].push_back(path);
 
   // Case-folded once per value, so every keystroke of a search only compares bytes.
   search_texts_.reserve(snapshot.items.size());
@@ -118,7 +106,7 @@ const CatalogFolder* BrowserCatalogue::folder(int64_t location_id, const std::st
 
 const ScanRootSummary* BrowserCatalogue::source(int64_t root_id) const {
   const auto found = sources_.find(root_id);
-  return found == sources_.end() ? nullptr : &value_.sources[found->second];
+  return found == sources_.end() ? nullptr : &value_.imports[found->second];
 }
 
 const std::vector<size_t>& BrowserCatalogue::items_of(int64_t location_id) const {

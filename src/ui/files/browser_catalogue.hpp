@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/ingest/catalogue_queries.hpp"
 #include "domain/ingest/import_history.hpp"
 
 namespace corvane::ui::files {
@@ -27,20 +28,12 @@ using import_history::CatalogLocation;
 using import_history::CatalogSnapshot;
 using import_history::ScanRootSummary;
 
-// A scanner rule as (storage location id, volume-relative path).
-using RulePath = std::pair<int64_t, std::string>;
+// One read of the folders query: the catalogue view, the import summaries (newest last scan
+// first) and the ignore and capture-purpose rules as (storage location id, path) pairs.
+using CatalogueValue = catalogue_queries::FolderView;
 
-// One read of the folders query.
-struct CatalogueValue {
-  CatalogSnapshot snapshot;
-  std::vector<ScanRootSummary> sources;  // newest last scan first
-  std::vector<RulePath> ignore_rules;     // by location, then path
-  std::vector<RulePath> auxiliary_rules;  // by location, then path
-  bool operator==(const CatalogueValue&) const = default;
-};
-
-// Reads the catalogue value in one session of its own. Value-only: safe on a catalogue-read
-// thread. Raises what the catalogue session raises.
+// The folders query on the process-wide catalogue, in one session of its own. Value-only: safe
+// on a catalogue-read thread. Raises what the catalogue session raises.
 CatalogueValue read_catalogue();
 
 // Kinds of the catalogue map's nodes.
@@ -79,7 +72,7 @@ class BrowserCatalogue {
 
   const CatalogueValue& value() const { return value_; }
   const CatalogSnapshot& snapshot() const { return value_.snapshot; }
-  const std::vector<ScanRootSummary>& sources() const { return value_.sources; }
+  const std::vector<ScanRootSummary>& sources() const { return value_.imports; }
 
   const CatalogLocation* location(int64_t location_id) const;
   const CatalogFolder* folder(int64_t location_id, const std::string& path) const;
