@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <any>
 
 #include "db/session.hpp"
@@ -239,8 +241,11 @@ QWidget* ScanRootsPage::build_sidebar() {
   tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   tree_->setItemDelegate(new kit::RowToneDelegate(tree_));
   tree_->header()->setStretchLastSection(false);
-  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The name column is fitted by hand: the toolkit leaves the spanned headings out of its fit.
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
   tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  connect(tree_, &QTreeWidget::itemExpanded, this, &ScanRootsPage::fit_tree);
+  connect(tree_, &QTreeWidget::itemCollapsed, this, &ScanRootsPage::fit_tree);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
     if (!populating_) refresh_rows();
   });
@@ -475,8 +480,20 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
     for (QTreeWidgetItem* above = current->parent(); above; above = above->parent()) above->setExpanded(true);
     tree_->setCurrentItem(current);
   }
-  tree_->resizeColumnToContents(1);
   populating_ = false;
+  fit_tree();
+}
+
+void ScanRootsPage::fit_tree() {
+  namespace theme = corvane::ui::theme;
+  int width = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0);
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* heading = tree_->topLevelItem(i);
+    const QFontMetrics metrics(heading->font(0));
+    width = std::max(width, tree_->indentation() + metrics.horizontalAdvance(heading->text(0)) + 2 * theme::SPACE_SM);
+  }
+  tree_->setColumnWidth(0, width);
+  tree_->resizeColumnToContents(1);
 }
 
 QTreeWidgetItem* ScanRootsPage::storage_node(int64_t location_id, const std::string& path) const {

@@ -162,6 +162,8 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   void populate_tree(const std::optional<NodeKey>& key);
   QTreeWidgetItem* add_node(QTreeWidgetItem* parent, const QString& text, std::optional<int64_t> count,
                             const Node& node);
+  // Sizes both map columns to their contents, the headings included.
+  void fit_tree();
   void mark_rules(QTreeWidgetItem* item, std::optional<int64_t> location_id, const std::string& path);
   void refresh_rows();
   void show_crumbs(const std::vector<Crumb>& crumbs);
