@@ -82,6 +82,10 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   kit::WorkReporter* work() override { return &work_; }
   int count() const override;
 
+  // Shows a catalogue value: rebuilds the map (keeping the current node where it still exists)
+  // and the listing, and drops the availability result. What a read ends in.
+  void apply_catalogue(std::shared_ptr<const BrowserCatalogue> catalogue);
+
   // --- State ----------------------------------------------------------------------------------
   const std::shared_ptr<const BrowserCatalogue>& catalogue() const { return catalogue_; }
   std::optional<Node> current_node() const;
@@ -157,7 +161,6 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   QWidget* build_toolbar();
   QWidget* build_sidebar();
   QWidget* build_content();
-  void apply_catalogue(std::shared_ptr<const BrowserCatalogue> catalogue);
   void read_failed(const QString& error);
   void populate_tree(const std::optional<NodeKey>& key);
   QTreeWidgetItem* add_node(QTreeWidgetItem* parent, const QString& text, std::optional<int64_t> count,
