@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/paths.hpp"
+#include "platform/fs.hpp"
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"

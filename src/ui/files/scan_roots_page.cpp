@@ -544,7 +544,7 @@ void ScanRootsPage::refresh_rows() {
   listing_ = list_view(catalogue_, request);
   // The switch stays on only where its result belongs.
   if (!listing_.missing_applies) missing_only_ = false;
-  model_->set_records(listing_.rows);
+  model_->set_records(std::move(listing_.rows));
   metrics_->set_metrics(metric_pairs(listing_.metrics));
   context_eyebrow_->setText(listing_.eyebrow.toUpper());
   context_title_->setText(listing_.title);

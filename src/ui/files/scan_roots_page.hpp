@@ -92,7 +92,7 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   std::optional<NodeKey> current_key() const;
   QTreeWidgetItem* storage_node(int64_t location_id, const std::string& path) const;
   QTreeWidgetItem* source_node(int64_t root_id) const;
-  // The last listing's crumbs, heading and metrics as shown.
+  // The last listing's crumbs, heading and metrics as shown (its rows went to the table).
   const Listing& listing() const { return listing_; }
 
   // The availability check's result (the node it was made for and what it missed) and the
