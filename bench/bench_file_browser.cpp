@@ -1,5 +1,5 @@
-// The File browser on a generated archive of 100,000 frames in 3,000 capture blocks over two
-// volumes, with 2,000 processing outputs and 20 imports, built once per process: the folders
+// The File browser on the generated archive of 100,000 frames in 3,000 capture blocks over two
+// volumes, with 2,000 processing outputs, built once per process: the folders
 // read as it runs on the catalogue-read lane, applying a value (map and first listing), a
 // folder's listing, a search keystroke in the archive scope and the unfiltered archive scope.
 // The page runs offscreen in the dark theme.
@@ -38,7 +38,7 @@ class Archive {
     fs::create_directories(dir_);
     paths::set_data_dir(dir_);
     engine_ = db::init(dir_ / "corvane.sqlite3");
-    made_ = db::session_scope(engine_, [](db::Session& s) { return test::generate_archive(s); });
+    made_ = db::session_scope(engine_, [](db::Session& s) { return test::generate_browser_archive(s); });
     catalogue_ = std::make_shared<const BrowserCatalogue>(read_catalogue());
   }
   ~Archive() {
@@ -47,13 +47,13 @@ class Archive {
     fs::remove_all(dir_, ignored);
   }
   const std::shared_ptr<db::Engine>& engine() const { return engine_; }
-  const test::GeneratedArchive& made() const { return made_; }
+  const test::BrowserArchive& made() const { return made_; }
   const std::shared_ptr<const BrowserCatalogue>& catalogue() const { return catalogue_; }
 
  private:
   fs::path dir_;
   std::shared_ptr<db::Engine> engine_;
-  test::GeneratedArchive made_;
+  test::BrowserArchive made_;
   std::shared_ptr<const BrowserCatalogue> catalogue_;
 };
 
@@ -117,12 +117,12 @@ static void BM_ApplyValue(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyValue)->Unit(benchmark::kMillisecond);
 
-// Opening a folder: the projects folder (a thousand subfolders, most of the archive below it)
-// and one night's folder, in turn.
+// Opening a folder: the folder of every night (1,500 subfolders, most of the archive below it)
+// and one capture block's folder.
 static void BM_FolderListing(benchmark::State& state) {
   auto shown = page();
   const auto& made = archive().made();
-  const std::string& folder = state.range(0) == 0 ? made.top : made.night;
+  const std::string& folder = state.range(0) == 0 ? made.top : made.block;
   for (auto _ : state) {
     state.PauseTiming();
     shown->select_storage(made.archive, "");
@@ -133,12 +133,12 @@ static void BM_FolderListing(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One keystroke in the archive scope: a narrow search (one project) and a broad one (a filter
-// name found in a seventh of all paths).
+// One keystroke in the archive scope: a narrow search (one night) and a broad one (a filter
+// name found in a good part of all paths).
 static void BM_SearchKeystrokeInTheArchive(benchmark::State& state) {
   auto shown = page();
   set_scope(*shown, "archive");
-  const QString typed = state.range(0) == 0 ? QStringLiteral("target 12") : QStringLiteral("_ha_");
+  const QString typed = state.range(0) == 0 ? QStringLiteral("2021-03-1") : QStringLiteral("_ha_");
   for (auto _ : state) {
     state.PauseTiming();
     shown->search_field()->setText(typed.left(typed.size() - 1));
@@ -152,7 +152,7 @@ BENCHMARK(BM_SearchKeystrokeInTheArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 // Every file of the archive, unfiltered, in the table.
 static void BM_ArchiveScopeUnfiltered(benchmark::State& state) {
   auto shown = page();
-  shown->select_storage(archive().made().archive, archive().made().night);
+  shown->select_storage(archive().made().archive, archive().made().block);
   for (auto _ : state) {
     state.PauseTiming();
     set_scope(*shown, "current");

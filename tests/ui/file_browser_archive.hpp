@@ -1,32 +1,28 @@
 #pragma once
-// A generated archive for the File browser: frames in capture blocks filed under projects,
-// spread over two volumes, with darks, processing outputs, imports and scanner rules, written
-// through the catalogue records. The benchmark builds it full size; a test builds a small one.
+// The File browser's generated archive: the shared generated archive (bench/generated_archive)
+// with what the browser shows besides it: recorded mounts for both volumes, processing outputs,
+// a scanner ignore rule and a capture-purpose rule. The benchmark builds it full size; a test
+// builds a small one.
 
 #include <cstdint>
 #include <string>
 
 #include "db/session.hpp"
+#include "generated_archive.hpp"
 
 namespace corvane::test {
 
-struct ArchiveShape {
-  int frames = 100000;
-  int blocks = 3000;
-  int outputs = 2000;
-  int imports = 20;
-};
-
 // Places in the generated archive worth browsing.
-struct GeneratedArchive {
-  int64_t archive = 0;     // the volume holding two thirds of the blocks and the outputs
-  int64_t copy = 0;        // the other volume
-  std::string top;         // the folder holding one folder per project
-  std::string night;       // one night's folder of one filter (a typical leaf)
-  int64_t first_import = 0;
+struct BrowserArchive {
+  int64_t archive = 0;  // the volume holding most frames and every output
+  int64_t copy = 0;     // the volume holding second copies
+  std::string top;      // the folder holding one folder per night
+  std::string block;    // one capture block's folder (a typical leaf)
 };
 
-// Fills the catalogue of `session` (in its transaction).
-GeneratedArchive generate_archive(db::Session& session, const ArchiveShape& shape = {});
+// Fills the catalogue of `session` (in its transaction) with the shared archive of `shape`
+// and `outputs` processing outputs.
+BrowserArchive generate_browser_archive(db::Session& session, const bench::ArchiveShape& shape = {},
+                                        int outputs = 2000);
 
 }  // namespace corvane::test

@@ -22,8 +22,8 @@ namespace {
 using FileBrowserArchive = FileBrowserTest;
 
 TEST_F(FileBrowserArchive, ThePageFillsFromAGeneratedArchiveThroughTheRuntime) {
-  const ArchiveShape shape{.frames = 3000, .blocks = 90, .outputs = 60, .imports = 4};
-  const GeneratedArchive made = write([&](db::Session& s) { return generate_archive(s, shape); });
+  const bench::ArchiveShape shape{.frames = 3000, .blocks = 90, .projects = 30, .imports = 4};
+  const BrowserArchive made = write([&](db::Session& s) { return generate_browser_archive(s, shape, 60); });
   TaskController& rt = ready_runtime();
   ScanRootsPage page(nullptr, &rt, {});
   ASSERT_TRUE(wait_until([&] { return page.catalogue()->snapshot().items.size() == 3060u; }));
@@ -37,20 +37,22 @@ TEST_F(FileBrowserArchive, ThePageFillsFromAGeneratedArchiveThroughTheRuntime) {
 
   page.select_storage(made.archive, made.top);
   EXPECT_EQ(page.context_title()->text(), QStringLiteral("Astro"));
+  ASSERT_GT(page.count(), 0);
   for (const auto& record : page.model()->records()) EXPECT_TRUE(record.as<BrowserRow>().is_folder);
-  page.select_storage(made.archive, made.night);
+
   // A leaf folder lists exactly the files it totals.
-  ASSERT_NE(page.catalogue()->folder(made.archive, made.night), nullptr);
-  EXPECT_EQ(page.count(), page.catalogue()->folder(made.archive, made.night)->item_count);
+  page.select_storage(made.archive, made.block);
+  ASSERT_NE(page.catalogue()->folder(made.archive, made.block), nullptr);
+  EXPECT_EQ(page.count(), page.catalogue()->folder(made.archive, made.block)->item_count);
   for (const auto& record : page.model()->records())
-    EXPECT_EQ(parent_of(record.as<BrowserRow>().relative_path), made.night);
+    EXPECT_EQ(parent_of(record.as<BrowserRow>().relative_path), made.block);
 
   page.scope_box()->setCurrentIndex(page.scope_box()->findData(QStringLiteral("archive")));
   EXPECT_EQ(page.count(), 3060);
-  page.search_field()->setText(QStringLiteral("TARGET 12/"));
+  page.search_field()->setText(QString::fromStdString(made.block + "/").toUpper());
   ASSERT_GT(page.count(), 0);
   for (const auto& record : page.model()->records())
-    EXPECT_NE(record.as<BrowserRow>().relative_path.find("Target 12/"), std::string::npos);
+    EXPECT_EQ(record.as<BrowserRow>().relative_path.rfind(made.block + "/", 0), 0u);
   EXPECT_TRUE(page.status_line()->text().endsWith(QStringLiteral("matches in the entire archive - ") +
                                                    QString::fromStdString(quantities::format_bytes(
                                                        page.listing().metrics.size_bytes))));

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_overview SOURCES bench_overview.cpp generated_archive.cpp LIBS corvane_ui)
