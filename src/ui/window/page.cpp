@@ -1,6 +1,7 @@
 #include "ui/window/page.hpp"
 
 #include "ui/equipment/equipment_page.hpp"
+#include "ui/files/scan_roots_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/task_workspace.hpp"
 
@@ -13,6 +14,7 @@ Workspaces& application_workspaces() {
     add_task_workspace(initial);
     equipment::add_equipment_workspace(initial);
     sites::add_sites_workspace(initial);
+    files::add_file_browser_workspace(initial);
     return initial;
   }();
   return workspaces;
