@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -358,7 +359,7 @@ TEST_F(FileActions, WhileACatalogueChangeRunsTheEditsWait) {
   const QStringList texts = [&] {
     QStringList out;
     for (QLabel* l : page.notice()->findChildren<QLabel*>()) out << l->text();
-    for (QPushButton* b : page.notice()->findChildren<QPushButton*>()) out << b->text();
+    for (QAbstractButton* b : page.notice()->findChildren<QAbstractButton*>()) out << b->text();
     return out;
   }();
   EXPECT_TRUE(texts.contains(QStringLiteral("Catalogue editing is in use by Scan of /data.")))

@@ -112,8 +112,8 @@ TEST_F(Removal, AvailabilityCountsMissingFilesAndListsThemAlone) {
 
 TEST_F(Removal, AvailabilityWithoutAMountFindsNothingAndAnEmptyScopeNothingMissing) {
   const int64_t laptop = volume("Laptop", std::nullopt);
-  frame(laptop, "x/a.fits");
-  frame(laptop, "x/b.fits");
+  frame(laptop, "a.fits");
+  frame(laptop, "b.fits");
   Page page;
   page.select_storage(laptop, "");
   check(page);
@@ -187,7 +187,7 @@ TEST_F(Removal, ASubtreeGoesWithWhatItLeavesEmptyAfterASafetyCopy) {
 
   EXPECT_EQ(rows("frame"), 1);
   EXPECT_EQ(rows("pipeline_artifact"), 0);
-  EXPECT_EQ(rows("observing_session"), 0);
+  EXPECT_EQ(rows("session"), 0);
   EXPECT_EQ(rows("project"), 1);
   EXPECT_EQ(rows("object_alias"), 1);
   EXPECT_EQ(rows("project_merge"), 0);
@@ -200,6 +200,7 @@ TEST_F(Removal, WithoutASafetyCopyNothingIsRemoved) {
   on_disk("M31/a.fits", {.scan_root_id = root});
   Page page;
   page.tree()->setCurrentItem(page.source_node(root));
+  const fs::path folder = db::snapshots::backup_dir();
 
   struct Case {
     const char* name;
@@ -208,14 +209,14 @@ TEST_F(Removal, WithoutASafetyCopyNothingIsRemoved) {
   };
   const Case cases[] = {
       {"the copy's folder cannot be made",
-       [] {
-         fs::remove_all(db::snapshots::backup_dir());
-         std::ofstream(db::snapshots::backup_dir()) << "not a folder";
+       [&] {
+         fs::remove_all(folder);
+         std::ofstream(folder) << "not a folder";
        },
        ""},
       {"the copy's rows differ",
-       [this] {
-         fs::remove(db::snapshots::backup_dir());
+       [&] {
+         fs::remove(folder);
          db::fault_points::install([this](std::string_view point) {
            if (point == "snapshot-copied") project("written meanwhile");
          });
@@ -228,7 +229,7 @@ TEST_F(Removal, WithoutASafetyCopyNothingIsRemoved) {
     Answers answers(Presses{{"Remove this selection from the catalogue?", "Yes"}});
     page.remove_action()->trigger();
     db::fault_points::clear();
-    ASSERT_EQ(answers.boxes.size(), 2u);
+    ASSERT_EQ(answers.boxes.size(), 2u) << answers.boxes[0].title.toStdString();
     EXPECT_EQ(answers.boxes[1].title, QStringLiteral("Could not make the required safety copy"));
     EXPECT_TRUE(answers.boxes[1].text.startsWith("The import was not removed because its safety copy failed.\n\n"));
     EXPECT_TRUE(answers.boxes[1].text.contains(QString::fromLatin1(c.error_part)));
