@@ -1,0 +1,1 @@
+corvane_add_bench(bench_file_actions SOURCES bench_file_actions.cpp LIBS corvane_ui)
