@@ -620,7 +620,11 @@ void ScanRootsPage::up_one_folder() {
 void ScanRootsPage::activate_row(const QModelIndex& index) {
   const std::optional<kit::Record> record = model_->record_at(index.row());
   const BrowserRow* row = record ? record->get_if<BrowserRow>() : nullptr;
-  if (row && row->is_folder) select_storage(row->location_id, row->relative_path);
+  if (row && row->is_folder) {
+    select_storage(row->location_id, row->relative_path);
+  } else if (row) {
+    open_selected();
+  }
 }
 
 void ScanRootsPage::go_to_path() {
