@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
 
+#include "platform/paths.hpp"
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
@@ -454,6 +456,23 @@ TEST_F(FileBrowserPage, TheWindowOffersThePageForItsSection) {
   ASSERT_NE(dynamic_cast<Page*>(page.get()), nullptr);
   using M = ui::window::Page::Member;
   for (M member : {M::RELOAD, M::BIND_TASKS, M::WORK, M::COUNT}) EXPECT_TRUE(page->offers(member));
+}
+
+TEST_F(FileBrowserPage, ThePageAndTheHeaderDialogSpeakGerman) {
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  {
+    Page page;
+    EXPECT_EQ(page.header()->title->text(), QStringLiteral("Dateibrowser"));
+    EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Ordner scannen..."));
+    EXPECT_EQ(page.status_line()->text(), QStringLiteral("Im Katalog sind noch keine Pfade verzeichnet."));
+    EXPECT_EQ(page.caption()->text(), QStringLiteral("0 Orte · 0 Quellen"));
+    StoredHeaderDialog dialog(QStringLiteral("a.fits"), Json::object());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Gespeicherter FITS-Header — a.fits"));
+  }
+  QCoreApplication::removeTranslator(&german);
 }
 
 // --- Bound to the task runtime -------------------------------------------------------------

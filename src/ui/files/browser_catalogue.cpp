@@ -143,7 +143,19 @@ std::optional<std::string> BrowserCatalogue::effective_auxiliary_path(std::optio
 
 std::optional<std::string> BrowserCatalogue::absolute_path(int64_t location_id, const std::string& path) const {
   const CatalogLocation* volume = location(location_id);
-  return volume ? volume->path_for(path) : std::nullopt;
+  if (!volume || volume->mount.empty()) return std::nullopt;
+  // The value's paths are canonical already: without ".." segments and off Windows the path
+  // under the mount is the plain join, as the volume's own rule would give it, many times faster.
+  const bool climbs = path == ".." || starts_with(path, "../") || ends_with(path, "/..") ||
+                      path.find("/../") != std::string::npos;
+  if (climbs || platform::current_system() == platform::System::Windows) return volume->path_for(path);
+  if (path.empty()) return volume->mount;
+  std::string out;
+  out.reserve(volume->mount.size() + 1 + path.size());
+  out += volume->mount;
+  if (out.back() != '/') out += '/';
+  out += path;
+  return out;
 }
 
 QString BrowserCatalogue::root_text(const CatalogLocation& location) const {

@@ -134,19 +134,73 @@ QString acquisition_text(const CatalogItem& item) {
               {{QStringLiteral("filter"), from(item.filter_name)}, {QStringLiteral("seconds"), seconds}});
 }
 
+namespace {
+
+// Makes the file rows of one listing. Texts that many rows share (kind and detail, filter and
+// exposure, project, night) are made once and shared between the rows.
+class RowMaker {
+ public:
+  explicit RowMaker(const std::shared_ptr<const BrowserCatalogue>& catalogue) : catalogue_(catalogue) {}
+
+  BrowserRow make(size_t position) {
+    const CatalogItem& item = catalogue_->snapshot().items[position];
+    return BrowserRow{.name = from(item.name),
+                      .type_name = type_.get({item.is_processing_output(), item.detail}, [&] { return type_text(item); }),
+                      .project = project_.get({false, item.project}, [&] { return from(item.project); }),
+                      .session = session_.get({false, item.session}, [&] { return from(item.session); }),
+                      .acquisition = acquisition(item),
+                      .size_bytes = item.size_bytes,
+                      .location_id = item.location_id,
+                      .relative_path = item.relative_path,
+                      .absolute_path = catalogue_->absolute_path(item.location_id, item.relative_path),
+                      .scanned_at = item.scanned_at,
+                      .item = std::shared_ptr<const CatalogItem>(catalogue_, &item)};
+  }
+
+ private:
+  using Key = std::pair<bool, std::string_view>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return std::hash<std::string_view>()(key.second) ^ size_t(key.first); }
+  };
+
+  // One shared text per key; neighbouring rows mostly repeat the last key, which costs no hash.
+  class Texts {
+   public:
+    template <class F>
+    QString get(const Key& key, F&& make) {
+      if (last_ && last_->first == key) return last_->second;
+      auto found = cache_.find(key);
+      if (found == cache_.end()) found = cache_.emplace(key, make()).first;
+      last_ = &*found;
+      return found->second;
+    }
+
+   private:
+    std::unordered_map<Key, QString, KeyHash> cache_;
+    const std::pair<const Key, QString>* last_ = nullptr;
+  };
+
+  QString acquisition(const CatalogItem& item) {
+    const auto key = std::pair(item.exposure_seconds, std::string_view(item.filter_name));
+    for (const auto& [known, text] : acquisitions_) {
+      if (known == key) return text;
+    }
+    acquisitions_.emplace_back(key, acquisition_text(item));
+    return acquisitions_.back().second;
+  }
+
+  const std::shared_ptr<const BrowserCatalogue>& catalogue_;
+  // Keys point into the catalogue's items, which outlive the maker.
+  Texts type_;
+  Texts project_;
+  Texts session_;
+  std::vector<std::pair<std::pair<std::optional<double>, std::string_view>, QString>> acquisitions_;
+};
+
+}  // namespace
+
 BrowserRow browser_row(const std::shared_ptr<const BrowserCatalogue>& catalogue, size_t position) {
-  const CatalogItem& item = catalogue->snapshot().items[position];
-  return BrowserRow{.name = from(item.name),
-                    .type_name = type_text(item),
-                    .project = from(item.project),
-                    .session = from(item.session),
-                    .acquisition = acquisition_text(item),
-                    .size_bytes = item.size_bytes,
-                    .location_id = item.location_id,
-                    .relative_path = item.relative_path,
-                    .absolute_path = catalogue->absolute_path(item.location_id, item.relative_path),
-                    .scanned_at = item.scanned_at,
-                    .item = std::shared_ptr<const CatalogItem>(catalogue, &item)};
+  return RowMaker(catalogue).make(position);
 }
 
 bool matches_filters(const CatalogItem& item, const std::set<std::string>& filters) {
@@ -225,9 +279,11 @@ Listing list_view(const std::shared_ptr<const BrowserCatalogue>& catalogue, cons
                                        .is_folder = true});
     }
   }
+  RowMaker rows(catalogue);
+  out.rows.reserve(out.rows.size() + context.size());
   for (size_t i : context) {
     if (folder_view && !directly_in(items[i].relative_path, node->path)) continue;
-    out.rows.emplace_back(browser_row(catalogue, i));
+    out.rows.emplace_back(rows.make(i));
   }
 
   std::unordered_set<std::string_view> nights;

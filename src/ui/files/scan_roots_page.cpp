@@ -415,15 +415,16 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
   const BrowserCatalogue& c = *catalogue_;
   QStyle* look = style();
 
-  const auto heading = [this](const QString& text, const char* kind) {
-    auto* item = new QTreeWidgetItem(tree_);
+  // The nodes are built apart from the tree and handed to it at the end: a node in the tree
+  // reports every change of its texts to the view.
+  const auto heading = [](const QString& text, const char* kind) {
+    auto* item = new QTreeWidgetItem;
     item->setText(0, text.toUpper());
     QFont font = item->font(0);
     font.setBold(true);
     item->setFont(0, font);
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(0, ROLE_KIND, QString::fromLatin1(kind));
-    item->setFirstColumnSpanned(true);
     return item;
   };
   QTreeWidgetItem* storage_group = heading(tx("Storage locations"), STORAGE_GROUP);
@@ -471,8 +472,11 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
     source_nodes_[source.root_id] = item;
   }
 
-  storage_group->setExpanded(true);
-  import_group->setExpanded(true);
+  tree_->addTopLevelItems({storage_group, import_group});
+  for (QTreeWidgetItem* group : {storage_group, import_group}) {
+    group->setFirstColumnSpanned(true);
+    group->setExpanded(true);
+  }
   QTreeWidgetItem* current = nullptr;
   if (key && key->kind == IMPORT_SOURCE) {
     current = source_node(key->id);

@@ -99,6 +99,10 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   // Hand-offs to sections the window does not offer are hidden; the switch changes that set.
   void set_talix_enabled(bool enabled) override;
 
+  // Shows a catalogue value: rebuilds the map (keeping the current node where it still exists)
+  // and the listing, and drops the availability result. What a read ends in.
+  void apply_catalogue(std::shared_ptr<const BrowserCatalogue> catalogue);
+
   // --- State ----------------------------------------------------------------------------------
   const std::shared_ptr<const BrowserCatalogue>& catalogue() const { return catalogue_; }
   std::optional<Node> current_node() const;
@@ -218,7 +222,6 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   QWidget* build_toolbar();
   QWidget* build_sidebar();
   QWidget* build_content();
-  void apply_catalogue(std::shared_ptr<const BrowserCatalogue> catalogue);
   void read_failed(const QString& error);
   void populate_tree(const std::optional<NodeKey>& key);
   QTreeWidgetItem* add_node(QTreeWidgetItem* parent, const QString& text, std::optional<int64_t> count,
