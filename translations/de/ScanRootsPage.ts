@@ -439,5 +439,293 @@
         <source>This frame is no longer present in the catalogue.</source>
         <translation>Diese Aufnahme ist nicht mehr im Katalog vorhanden.</translation>
     </message>
+    <message>
+        <source>Explorer</source>
+        <translation>Explorer</translation>
+    </message>
+    <message>
+        <source>Open in Explorer</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Copy path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Copy absolute path</source>
+        <translation>Absoluten Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Copy path relative to the volume</source>
+        <translation>Pfad relativ zum Datenträger kopieren</translation>
+    </message>
+    <message>
+        <source>Show the FITS header values stored in the catalogue</source>
+        <translation>Die im Katalog gespeicherten FITS-Header-Werte anzeigen</translation>
+    </message>
+    <message>
+        <source>Manage</source>
+        <translation>Verwalten</translation>
+    </message>
+    <message>
+        <source>Rescan</source>
+        <translation>Erneut scannen</translation>
+    </message>
+    <message>
+        <source>Ignore...</source>
+        <translation>Ignorieren...</translation>
+    </message>
+    <message>
+        <source>Stop ignoring...</source>
+        <translation>Nicht mehr ignorieren...</translation>
+    </message>
+    <message>
+        <source>Treat as auxiliary...</source>
+        <translation>Als Hilfsaufnahmen behandeln...</translation>
+    </message>
+    <message>
+        <source>Stop classifying future scans...</source>
+        <translation>Künftige Scans nicht mehr einordnen...</translation>
+    </message>
+    <message>
+        <source>Check availability</source>
+        <translation>Verfügbarkeit prüfen</translation>
+    </message>
+    <message>
+        <source>Missing only</source>
+        <translation>Nur fehlende</translation>
+    </message>
+    <message>
+        <source>Relink volume...</source>
+        <translation>Datenträger neu verknüpfen...</translation>
+    </message>
+    <message>
+        <source>Relinking requires a stable filesystem or network-share identity. A mount path alone cannot identify disconnected storage.</source>
+        <translation>Neu verknüpfen erfordert eine stabile Dateisystem- oder Netzfreigabe-Kennung. Ein Einhängepfad allein kann getrennten Speicher nicht erkennen.</translation>
+    </message>
+    <message>
+        <source>Remove from catalogue...</source>
+        <translation>Aus dem Katalog entfernen...</translation>
+    </message>
+    <message>
+        <source>Remove subtree...</source>
+        <translation>Teilbaum entfernen...</translation>
+    </message>
+    <message>
+        <source>Remove import...</source>
+        <translation>Import entfernen...</translation>
+    </message>
+    <message>
+        <source>Remove selection from catalogue...</source>
+        <translation>Auswahl aus dem Katalog entfernen...</translation>
+    </message>
+    <message>
+        <source>Continue in...</source>
+        <translation>Weiter in...</translation>
+    </message>
+    <message>
+        <source>Assistant</source>
+        <translation>Assistent</translation>
+    </message>
+    <message>
+        <source>Quarantine</source>
+        <translation>Quarantäne</translation>
+    </message>
+    <message>
+        <source>Show in project</source>
+        <translation>Im Projekt zeigen</translation>
+    </message>
+    <message>
+        <source>Show in session</source>
+        <translation>In der Sitzung zeigen</translation>
+    </message>
+    <message>
+        <source>Plan this folder in the assistant</source>
+        <translation>Diesen Ordner im Assistenten planen</translation>
+    </message>
+    <message>
+        <source>View this frame in Quarantine</source>
+        <translation>Dieses Bild in der Quarantäne ansehen</translation>
+    </message>
+    <message>
+        <source>Show calibration for this light</source>
+        <translation>Kalibrierung für dieses Light zeigen</translation>
+    </message>
+    <message>
+        <source>the volume root</source>
+        <translation>die Wurzel des Datenträgers</translation>
+    </message>
+    <message>
+        <source>Path is ignored</source>
+        <translation>Pfad wird ignoriert</translation>
+    </message>
+    <message>
+        <source>Stop ignoring this path before scanning it. The active rule is {path}.</source>
+        <translation>Heben Sie das Ignorieren dieses Pfads auf, bevor Sie ihn scannen. Die aktive Regel ist {path}.</translation>
+    </message>
+    <message>
+        <source>Rescan this subtree?</source>
+        <translation>Diesen Teilbaum erneut scannen?</translation>
+    </message>
+    <message>
+        <source>CORVANE will read this current folder as an import source. Known files keep their original import provenance; newly found files belong to this subtree import. No file is changed.</source>
+        <translation>CORVANE liest diesen Ordner als Importquelle. Bekannte Dateien behalten ihre ursprüngliche Importherkunft; neu gefundene Dateien gehören zu diesem Teilbaum-Import. Keine Datei wird verändert.</translation>
+    </message>
+    <message>
+        <source>Ignore this path?</source>
+        <translation>Diesen Pfad ignorieren?</translation>
+    </message>
+    <message>
+        <source>Future scans will skip {path} and every folder below it. Existing catalogue entries remain visible, and no file is deleted or moved.</source>
+        <translation>Künftige Scans überspringen {path} und jeden Ordner darunter. Vorhandene Katalogeinträge bleiben sichtbar, und keine Datei wird gelöscht oder verschoben.</translation>
+    </message>
+    <message>
+        <source>Scanner now ignores {path} and its descendants.</source>
+        <translation>Der Scanner ignoriert jetzt {path} und alles darunter.</translation>
+    </message>
+    <message>
+        <source>Stop ignoring this path?</source>
+        <translation>Diesen Pfad nicht mehr ignorieren?</translation>
+    </message>
+    <message>
+        <source>This removes the rule for {path}. It may make this path and sibling folders available to future scans again. No scan starts automatically.</source>
+        <translation>Damit wird die Regel für {path} entfernt. Dieser Pfad und benachbarte Ordner können dadurch für künftige Scans wieder verfügbar werden. Es startet kein Scan automatisch.</translation>
+    </message>
+    <message>
+        <source>Scanner no longer ignores {path}.</source>
+        <translation>Der Scanner ignoriert {path} nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Treat this path as auxiliary?</source>
+        <translation>Diesen Pfad als Hilfsaufnahmen behandeln?</translation>
+    </message>
+    <message>
+        <source>Raw light frames below {path} will remain in the catalogue but no longer count as project integration. The rule also applies to future scans and can be overridden for an individual capture block.</source>
+        <translation>Rohe Light-Bilder unter {path} bleiben im Katalog, zählen aber nicht mehr zur Projektintegration. Die Regel gilt auch für künftige Scans und kann für einen einzelnen Aufnahmeblock übersteuert werden.</translation>
+    </message>
+    <message>
+        <source>Raw lights below {path} are now auxiliary.</source>
+        <translation>Rohe Lights unter {path} sind jetzt Hilfsaufnahmen.</translation>
+    </message>
+    <message>
+        <source>Stop applying this auxiliary rule?</source>
+        <translation>Diese Hilfsaufnahmen-Regel nicht mehr anwenden?</translation>
+    </message>
+    <message>
+        <source>Future scans will no longer classify {path} automatically. Existing frame decisions stay unchanged so organised files keep their provenance.</source>
+        <translation>Künftige Scans ordnen {path} nicht mehr automatisch ein. Bestehende Entscheidungen zu Bildern bleiben unverändert, damit organisierte Dateien ihre Herkunft behalten.</translation>
+    </message>
+    <message>
+        <source>The auxiliary rule for {path} was removed.</source>
+        <translation>Die Hilfsaufnahmen-Regel für {path} wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>Select the relocated volume</source>
+        <translation>Den verschobenen Datenträger wählen</translation>
+    </message>
+    <message>
+        <source>Could not relink the volume</source>
+        <translation>Der Datenträger konnte nicht neu verknüpft werden</translation>
+    </message>
+    <message>
+        <source>Relinked {volume} to {mount}.</source>
+        <translation>{volume} wurde mit {mount} neu verknüpft.</translation>
+    </message>
+    <message>
+        <source>Path not available</source>
+        <translation>Pfad nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>The catalogue still remembers this path, but its storage is not currently available. Connect the drive and scan it again if its mount point changed.</source>
+        <translation>Der Katalog kennt diesen Pfad noch, aber sein Speicher ist derzeit nicht verfügbar. Schließen Sie das Laufwerk an und scannen Sie es erneut, falls sich sein Einhängepunkt geändert hat.</translation>
+    </message>
+    <message>
+        <source>Copied absolute path: {path}</source>
+        <translation>Absoluter Pfad kopiert: {path}</translation>
+    </message>
+    <message>
+        <source>Copied volume-relative path: {path}</source>
+        <translation>Pfad relativ zum Datenträger kopiert: {path}</translation>
+    </message>
+    <message>
+        <source>Checking recorded paths...</source>
+        <translation>Erfasste Pfade werden geprüft...</translation>
+    </message>
+    <message>
+        <source>Availability checked: {available} present, {missing} missing.</source>
+        <translation>Verfügbarkeit geprüft: {available} vorhanden, {missing} fehlen.</translation>
+    </message>
+    <message>
+        <source>Availability check failed</source>
+        <translation>Verfügbarkeitsprüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Could not inspect this catalogue selection</source>
+        <translation>Diese Katalogauswahl konnte nicht geprüft werden</translation>
+    </message>
+    <message>
+        <source>Nothing to remove</source>
+        <translation>Nichts zu entfernen</translation>
+    </message>
+    <message>
+        <source>This selection contains no catalogue files.</source>
+        <translation>Diese Auswahl enthält keine Katalogdateien.</translation>
+    </message>
+    <message>
+        <source>Remove this selection from the catalogue?</source>
+        <translation>Diese Auswahl aus dem Katalog entfernen?</translation>
+    </message>
+    <message>
+        <source>Could not make the required safety copy</source>
+        <translation>Die erforderliche Sicherheitskopie konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>The import was not removed because its safety copy failed.</source>
+        <translation>Der Import wurde nicht entfernt, weil seine Sicherheitskopie fehlgeschlagen ist.</translation>
+    </message>
+    <message>
+        <source>Could not remove the catalogue selection</source>
+        <translation>Die Katalogauswahl konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>Removed {path} from the catalogue. No file was touched. Restore {copy} under Database copies to bring the previous state back.</source>
+        <translation>{path} wurde aus dem Katalog entfernt. Keine Datei wurde angetastet. Stellen Sie {copy} unter Datenbankkopien wieder her, um den vorherigen Stand zurückzuholen.</translation>
+    </message>
+    <message>
+        <source>CORVANE will remove the catalogue entries associated with:</source>
+        <translation>CORVANE entfernt die Katalogeinträge zu:</translation>
+    </message>
+    <message>
+        <source>• {frames} frames, including {assessed} assessed frames</source>
+        <translation>• {frames} Bilder, davon {assessed} bewertete Bilder</translation>
+    </message>
+    <message>
+        <source>• {artifacts} processing-output entries</source>
+        <translation>• {artifacts} Einträge von Verarbeitungsergebnissen</translation>
+    </message>
+    <message>
+        <source>• {sessions} sessions that would otherwise be empty</source>
+        <translation>• {sessions} Sitzungen, die sonst leer wären</translation>
+    </message>
+    <message>
+        <source>• {projects} projects and {aliases} target aliases that would otherwise be empty</source>
+        <translation>• {projects} Projekte und {aliases} Zielaliasse, die sonst leer wären</translation>
+    </message>
+    <message>
+        <source>This includes {calibration} shared dark or bias frames. Their files remain on disk, but other projects may show calibration gaps until they are scanned again.</source>
+        <translation>Darin enthalten sind {calibration} gemeinsam genutzte Dark- oder Bias-Bilder. Ihre Dateien bleiben auf dem Datenträger, aber andere Projekte können Kalibrierungslücken zeigen, bis sie erneut gescannt werden.</translation>
+    </message>
+    <message>
+        <source>No file is deleted or moved. {scope_note} A verified database copy will be made first.</source>
+        <translation>Keine Datei wird gelöscht oder verschoben. {scope_note} Zuerst wird eine geprüfte Datenbankkopie erstellt.</translation>
+    </message>
+    <message>
+        <source>Removal follows the recorded import, even when the organiser has already moved frames elsewhere. Scanning the same folder again adds its contents back.</source>
+        <translation>Das Entfernen folgt dem erfassten Import, auch wenn der Organisator Bilder bereits verschoben hat. Ein erneuter Scan desselben Ordners fügt seinen Inhalt wieder hinzu.</translation>
+    </message>
+    <message>
+        <source>Removal follows the current storage subtree. Historical import sources remain as provenance and may then contain no files.</source>
+        <translation>Das Entfernen folgt dem aktuellen Teilbaum des Speichers. Historische Importquellen bleiben als Herkunft erhalten und enthalten dann möglicherweise keine Dateien.</translation>
+    </message>
 </context>
 </TS>

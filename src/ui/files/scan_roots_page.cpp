@@ -150,6 +150,8 @@ void ScanRootsPage::build() {
   splitter->setStretchFactor(1, 3);
   splitter->setSizes({360, 880});
   column_->addWidget(splitter, 1);
+  tree_->addAction(delete_);
+  table_->addAction(delete_);
 
   catalogue_ = std::make_shared<const BrowserCatalogue>(CatalogueValue{});
 }
@@ -204,11 +206,14 @@ QWidget* ScanRootsPage::build_toolbar() {
   row->setContentsMargins(theme::SPACE_MD, theme::SPACE_SM, theme::SPACE_MD, theme::SPACE_SM);
   row->setSpacing(theme::SPACE_XS);
   row->addWidget(eyebrow(tx("At this location")));
-  fits_header_ = new QPushButton(tx("FITS header..."), bar);
+  add_place_actions(bar, row);
+  fits_header_ = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), tx("FITS header..."), bar);
+  fits_header_->setToolTip(tx("Show the FITS header values stored in the catalogue"));
   fits_header_->setProperty("component", "catalog-action");
   fits_header_->setEnabled(false);
   connect(fits_header_, &QPushButton::clicked, this, &ScanRootsPage::show_header);
   row->addWidget(fits_header_);
+  add_manage_actions(bar, row);
   row->addStretch(1);
   return bar;
 }
@@ -349,7 +354,7 @@ void ScanRootsPage::bind_tasks(task_controller::TaskController* runtime, const w
   connect(notice_, &tasks::AvailabilityNotice::task_requested, this, [this](const QString& task_id) {
     if (show_task_) show_task_(task_id);
   });
-  mutation_ = new tasks::MutationAvailability(runtime, {scan_}, notice_, this);
+  bind_mutations();
 }
 
 void ScanRootsPage::read_failed(const QString& error) {
@@ -590,7 +595,7 @@ void ScanRootsPage::show_crumbs(const std::vector<Crumb>& crumbs) {
   crumb_row_->addStretch(1);
 }
 
-void ScanRootsPage::update_actions() { fits_header_->setEnabled(selected_frame_item() != nullptr); }
+void ScanRootsPage::update_actions() { browser_selection_changed(); }
 
 int ScanRootsPage::count() const { return model_->rowCount(); }
 
@@ -619,7 +624,11 @@ void ScanRootsPage::up_one_folder() {
 void ScanRootsPage::activate_row(const QModelIndex& index) {
   const std::optional<kit::Record> record = model_->record_at(index.row());
   const BrowserRow* row = record ? record->get_if<BrowserRow>() : nullptr;
-  if (row && row->is_folder) select_storage(row->location_id, row->relative_path);
+  if (row && row->is_folder) {
+    select_storage(row->location_id, row->relative_path);
+  } else if (row) {
+    open_selected();
+  }
 }
 
 void ScanRootsPage::go_to_path() {

@@ -26,10 +26,15 @@
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/side_panel.hpp"
+#include "ui/kit/workers.hpp"
 #include "ui/window/page.hpp"
+#include "ui/window/section.hpp"
 
 class QAbstractItemView;
+class QAction;
 class QComboBox;
+class QMenu;
+class QThread;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -52,8 +57,16 @@ class CatalogueRead;
 class MutationAvailability;
 }  // namespace corvane::ui::tasks
 
+namespace corvane::import_history {
+struct AvailabilityResult;
+}
+namespace corvane::platform {
+class VolumeFacts;
+}
+
 namespace corvane::ui::files {
 
+class AvailabilityWorker;
 class StoredHeaderDialog;
 
 class ScanRootsPage : public window::PageOf<ScanRootsPage> {
@@ -81,6 +94,10 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   void bind_tasks(task_controller::TaskController* runtime, const window::ShowTask& show_task) override;
   kit::WorkReporter* work() override { return &work_; }
   int count() const override;
+  // Joins a running availability check; safe twice and when none runs.
+  void shutdown() override;
+  // Hand-offs to sections the window does not offer are hidden; the switch changes that set.
+  void set_talix_enabled(bool enabled) override;
 
   // Shows a catalogue value: rebuilds the map (keeping the current node where it still exists)
   // and the listing, and drops the availability result. What a read ends in.
@@ -132,6 +149,50 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   const CatalogItem* selected_catalog_item() const;
   const CatalogItem* selected_frame_item() const;
 
+  // --- Actions (browser_actions.cpp) ----------------------------------------------------------
+  // Whether the window offers a section; by default the main window holding the page is asked,
+  // and a page outside a main window offers every hand-off.
+  using Offered = std::function<bool(window::Section)>;
+  void set_offered(Offered offered);
+  // The volume facts a relink identifies the chosen folder with; the machine's own by default.
+  void set_volume_facts(platform::VolumeFacts* facts) { volume_facts_ = facts; }
+  // Recomputes every control's state from the catalogue value, the node and the row.
+  void browser_selection_changed();
+  // Each mutating handler asks the edit gate first and does nothing when refused.
+  void on_rescan();
+  void on_ignore();
+  void on_auxiliary_rule();
+  void on_relink();
+  void open_selected();
+  void copy_path(bool absolute);
+  void hand_to_project();
+  void hand_to_session();
+  void plan_in_organise();
+  void hand_to_quarantine();
+  void hand_to_calibration();
+  // Starts the availability check of the current node on the thread "path-availability".
+  void check_availability();
+  bool availability_running() const;
+  // Removes the current node's import or subtree after the question and a safety copy.
+  void on_remove();
+
+  QPushButton* explorer_button() const { return explorer_; }
+  QToolButton* copy_button() const { return copy_; }
+  QAction* copy_absolute_action() const { return copy_absolute_; }
+  QAction* copy_relative_action() const { return copy_relative_; }
+  QToolButton* manage_button() const { return manage_; }
+  QAction* rescan_action() const { return rescan_; }
+  QAction* ignore_action() const { return ignore_; }
+  QAction* auxiliary_action() const { return auxiliary_; }
+  QAction* check_action() const { return check_; }
+  QAction* missing_only_action() const { return missing_action_; }
+  QAction* relink_action() const { return relink_; }
+  QAction* remove_action() const { return remove_; }
+  QAction* delete_action() const { return delete_; }
+  QToolButton* continue_button() const { return continue_; }
+  // "Project", "Session", "Assistant", "Quarantine", "Calibration".
+  QAction* handoff_action(const QString& name) const;
+
   // --- Parts, for the window and tests --------------------------------------------------------
   kit::RecordTableModel* model() const { return model_; }
   kit::RecordTableView* table() const { return table_; }
@@ -173,6 +234,15 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   void update_actions();
   void request_import();
   const BrowserRow* current_row() const;
+  // The toolbar's controls and the Delete-key action (browser_actions.cpp).
+  void add_place_actions(QWidget* bar, QHBoxLayout* row);
+  void add_manage_actions(QWidget* bar, QHBoxLayout* row);
+  void bind_mutations();
+  bool edit_allowed();
+  std::optional<std::string> tree_path() const;
+  void availability_finished(const import_history::AvailabilityResult& result);
+  void availability_failed(const QString& error);
+  void stop_availability_worker();
 
   Query query_;
   QPointer<task_controller::TaskController> runtime_;
@@ -211,6 +281,26 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   kit::RecordTableModel* model_ = nullptr;
   kit::RecordTableView* table_ = nullptr;
   kit::WrappingLabel* result_ = nullptr;
+
+  Offered offered_;
+  platform::VolumeFacts* volume_facts_ = nullptr;
+  QPushButton* explorer_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QAction* copy_absolute_ = nullptr;
+  QAction* copy_relative_ = nullptr;
+  QToolButton* manage_ = nullptr;
+  QAction* rescan_ = nullptr;
+  QAction* ignore_ = nullptr;
+  QAction* auxiliary_ = nullptr;
+  QAction* check_ = nullptr;
+  QAction* missing_action_ = nullptr;
+  QAction* relink_ = nullptr;
+  QAction* remove_ = nullptr;
+  QAction* delete_ = nullptr;
+  QToolButton* continue_ = nullptr;
+  std::vector<std::pair<QString, QAction*>> handoffs_;
+  workers::ThreadRef availability_thread_;
+  QPointer<AvailabilityWorker> availability_worker_;
 };
 
 // Makes the page the workspace of the section "folders".

@@ -1,0 +1,2 @@
+corvane_add_bench(bench_file_actions SOURCES bench_file_actions.cpp LIBS corvane_ui)
+add_dependencies(bench_file_actions corvane_stage_migrations)
