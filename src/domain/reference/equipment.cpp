@@ -170,10 +170,12 @@ std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_vie
   return out;
 }
 
-std::vector<EquipmentUsage> inventory_usage(db::Session& db) {
+std::vector<EquipmentUsage> inventory_usage(db::Session& db) { return inventory_usage(db, usage(db)); }
+
+std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<EquipmentUsage> spellings) {
   std::vector<std::vector<EquipmentUsage>> groups;
   std::map<std::pair<std::string, std::string>, size_t> index;
-  for (auto& record : usage(db)) {
+  for (auto& record : spellings) {
     const auto key = std::pair(record.kind, record.display_name());
     const auto [it, added] = index.try_emplace(key, groups.size());
     if (added) groups.emplace_back();

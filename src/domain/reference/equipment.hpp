@@ -119,6 +119,8 @@ std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_vie
 // One record per logical component (spellings that share a display name), ordered by kind text,
 // then case-folded display name; a block that used two spellings counts once.
 std::vector<EquipmentUsage> inventory_usage(db::Session& db);
+// The same from a `usage` list of every kind already read, for callers that show both.
+std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<EquipmentUsage> spellings);
 // Display name → camera facts, for every instrument component among `components` (empty values
 // for a camera whose frames recorded none). One query for all cameras.
 std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& db,

@@ -245,10 +245,12 @@ std::vector<FilterUsage> filter_usage(db::Session& db) {
   return out;
 }
 
-std::vector<FilterUsage> filter_inventory(db::Session& db) {
+std::vector<FilterUsage> filter_inventory(db::Session& db) { return filter_inventory(db, filter_usage(db)); }
+
+std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings) {
   std::vector<std::string> names;  // groups in the order of their first record
   std::unordered_map<std::string, std::vector<FilterUsage>> groups;
-  for (auto& usage : filter_usage(db)) {
+  for (auto& usage : spellings) {
     const std::string name = group_name(usage);
     auto [it, fresh] = groups.try_emplace(name);
     if (fresh) names.push_back(name);
@@ -271,8 +273,9 @@ std::vector<FilterUsage> filter_inventory(db::Session& db) {
       logical.lights += member.lights;
       logical.raw_names.push_back(member.raw_name);
     }
-    // A capture block that used two spellings of one filter is one block.
-    logical.nights = distinct_sessions(db, logical.raw_names);
+    // A capture block that used two spellings of one filter is one block; a single spelling
+    // has its count already.
+    logical.nights = members.size() > 1 ? distinct_sessions(db, logical.raw_names) : members.front().nights;
     out.push_back(std::move(logical));
   }
   order(out, [](const FilterUsage& u) { return has_text(u.display_name) ? *u.display_name : u.label(); });

@@ -113,6 +113,8 @@ std::vector<FilterUsage> filter_usage(db::Session& db);
 // The logical filters: `filter_usage` folded by display name, counts summed, capture blocks
 // counted once. Undescribed first, then most lights, then by display name or label.
 std::vector<FilterUsage> filter_inventory(db::Session& db);
+// The same from a `filter_usage` list already read, for callers that show both.
+std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings);
 // Definitions nobody has described.
 int64_t unassigned_count(db::Session& db);
 

@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/equipment/equipment_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/task_workspace.hpp"
@@ -12,6 +13,7 @@ Workspaces& application_workspaces() {
     Workspaces initial;
     add_task_workspace(initial);
     overview::add_overview_workspace(initial);
+    equipment::add_equipment_workspace(initial);
     sites::add_sites_workspace(initial);
     return initial;
   }();
