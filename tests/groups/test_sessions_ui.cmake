@@ -1,0 +1,6 @@
+corvane_add_test(test_sessions_ui SOURCES
+  ui/theme_support.cpp ui/task_ui_support.hpp ui/overview_support.hpp ui/sessions_support.hpp
+  ui/test_sessions_target.cpp
+  LIBS corvane_ui Qt6::Test ZLIB::ZLIB LABELS ui UI)
+target_include_directories(test_sessions_ui PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_compile_definitions(test_sessions_ui PRIVATE CORVANE_GALLERY_DIR="${CMAKE_BINARY_DIR}/gallery")
