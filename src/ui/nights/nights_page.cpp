@@ -461,7 +461,11 @@ void NightsPage::write_block(int64_t session_id, F&& change) {
     // The write was rolled back: the card shows what is stored, not the refused choice.
     if (const auto card = blocks_.find(session_id); card != blocks_.end())
       card->second->refresh(card->second->record(), card->second->dossier());
-    throw;
+    // The application's handler says why, from the event loop rather than from inside the
+    // chooser or button that asked for the write.
+    QMetaObject::invokeMethod(
+        this, [error = std::current_exception()] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+    return;
   }
   assignment_made(session_id);
 }

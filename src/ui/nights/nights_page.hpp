@@ -11,7 +11,7 @@
 // night when it can; every other write reloads the page. Every successful write emits `changed`.
 //
 // A refused write to one block puts the card back to the stored state and passes the error on
-// to the application's handler; refused archive-wide writes are reported through `work`. Texts
+// to the application's handler through the event loop; refused archive-wide writes are reported through `work`. Texts
 // in context "NightsPage"; names are shown as plain text. GUI thread only.
 
 #include <QString>
