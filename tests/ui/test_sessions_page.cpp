@@ -14,11 +14,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include "db/sqlite.hpp"
 #include "domain/nights/session_merge.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "generated_archive.hpp"
+#include "platform/fs.hpp"
 #include "ui/equipment/filter_assignment_dialog.hpp"
 #include "ui/equipment/filter_dialog.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -499,6 +501,42 @@ TEST_F(SessionsPage, TheRuntimeFillsThePageAndAnEarlyShowSessionWaitsForIt) {
   EXPECT_TRUE(shown->blocks().contains(wanted.session_id));
   EXPECT_EQ(shown->outstanding_line()->text(),
             QStringLiteral("Capture blocks still without a setup or a site: %1").arg(direct.outstanding));
+}
+
+TEST_F(SessionsPage, TextsFollowTheInstalledLanguage) {
+  m42 = project("M 42");
+  const int64_t a = night_block("2024-01-10", m42, 1);
+  const int64_t b = night_block("2024-01-10", m42, 2);
+  QTranslator german;
+  ASSERT_TRUE(
+      german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  auto shown = page();
+  shown->reload();
+  test::WorkLog work(shown->work());
+  QStringList titles;
+  answer_with([&](QDialog& dialog) {
+    titles.append(dialog.windowTitle());
+    if (auto* statement = dynamic_cast<ui::equipment::FilterAssignmentDialog*>(&dialog)) {
+      statement->table()->selectRow(0);
+      statement->add_filter(QStringLiteral("Ha"));
+      statement->apply_button()->click();
+    }
+  });
+  shown->assign_button()->click();
+  shown->merge_button()->click();
+  shown->filter_button()->click();
+  QCoreApplication::removeTranslator(&german);
+
+  EXPECT_EQ(shown->header()->title->text(), QStringLiteral("Sitzungen"));
+  EXPECT_EQ(shown->night_summary()->text(), QStringLiteral("1 Ziel · 2 Aufnahmeblöcke · 0 Hilfsaufnahmen"));
+  EXPECT_EQ(titles.mid(0, 2),
+            (QStringList{QStringLiteral("Setups und Standorte zuordnen"), QStringLiteral("Aufnahmeblöcke zusammenführen")}));
+  ASSERT_EQ(work.finished.size(), 1);
+  EXPECT_TRUE(work.finished.front().contains(QStringLiteral("neu bewertet"))) << work.finished.front().toStdString();
+  // The newest block comes first in the statement's list.
+  EXPECT_EQ(stored(a).filter_override, std::nullopt);
+  EXPECT_EQ(stored(b).filter_override, "Ha");
 }
 
 }  // namespace
