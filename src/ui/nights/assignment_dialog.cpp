@@ -137,10 +137,10 @@ GroupCard::GroupCard(const QString& title, const QString& detail, const Choices&
   chip = new kit::StatusChip({}, QStringLiteral("neutral"), this);
   chip->setFixedWidth(chip_width > 0 ? chip_width : chip_words_width());
   head->addWidget(chip);
-  QLabel* label_widget = kit::label(label, QStringLiteral("caption"));
-  label_widget->setParent(this);
-  label_widget->setWordWrap(false);
-  head->addWidget(label_widget);
+  caption = kit::label(label, QStringLiteral("caption"));
+  caption->setParent(this);
+  caption->setWordWrap(false);
+  head->addWidget(caption);
 
   combo = new QComboBox(this);
   combo->setAccessibleName(title);
@@ -160,7 +160,7 @@ GroupCard::GroupCard(const QString& title, const QString& detail, const Choices&
   for (const auto& [id, name] : choices) combo->addItem(name, QVariant::fromValue<qlonglong>(id));
   if (start < 0 && uniform) start = combo->findData(QVariant::fromValue<qlonglong>(*uniform));
   combo->setCurrentIndex(std::max(start, 0));
-  label_widget->setBuddy(combo);
+  caption->setBuddy(combo);
   head->addWidget(combo);
   body->addLayout(head);
 
@@ -266,6 +266,16 @@ void AssignmentsDialog::build() {
   column->addStretch(1);
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
+  // "Setup" and "Site" take the same room, so every chooser starts at the same place.
+  int caption_width = 0;
+  for (const auto* cards : {&rig_cards_, &position_cards_}) {
+    for (GroupCard* card : *cards) {
+      card->caption->ensurePolished();
+      caption_width = std::max(caption_width, card->caption->sizeHint().width());
+    }
+  }
+  for (const auto* cards : {&rig_cards_, &position_cards_})
+    for (GroupCard* card : *cards) card->caption->setMinimumWidth(caption_width);
 
   auto* outcome = new kit::Card(QStringLiteral("quiet"), this);
   summary_ = outcome->add(kit::label({}, QStringLiteral("strong")));

@@ -83,6 +83,7 @@ class GroupCard : public kit::Card {
   void refresh_chip();
 
   kit::StatusChip* chip;
+  QLabel* caption;  // "Setup" or "Site" beside the chooser
   QComboBox* combo;
 
  signals:

@@ -404,6 +404,7 @@ void NightsPage::select_session(int64_t session_id) {
 
 void NightsPage::show_day_heading(const QString& night, const std::vector<NightSummary>& blocks) {
   summary_->setText(night_summary_line(blocks));
+  summary_->show();
   const QDate date = QDate::fromString(night, Qt::ISODate);
   title_->setText(date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : night);
 }
@@ -412,6 +413,7 @@ void NightsPage::show_empty_selection() {
   clear_cards();
   title_->setText(tx("No session selected"));
   summary_->clear();
+  summary_->hide();
   timeline_->set_records({}, {});
 }
 

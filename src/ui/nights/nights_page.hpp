@@ -11,8 +11,9 @@
 // night when it can; every other write reloads the page. Every successful write emits `changed`.
 //
 // A refused write to one block puts the card back to the stored state and passes the error on
-// to the application's handler through the event loop; refused archive-wide writes are reported through `work`. Texts
-// in context "NightsPage"; names are shown as plain text. GUI thread only.
+// to the application's handler through the event loop; refused archive-wide writes are
+// reported through `work`. Texts in context "NightsPage"; names are shown as plain text. GUI
+// thread only.
 
 #include <QString>
 #include <cstdint>
