@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -164,6 +166,28 @@ TEST_F(SessionsPage, TheNightHeadingCountsTargetsBlocksAndAuxiliaryExposures) {
   shown->reload();
   EXPECT_EQ(shown->night_summary()->text(), QStringLiteral("2 targets · 2 capture blocks · 3 auxiliary exposures"));
   EXPECT_EQ(shown->timeline()->records().size(), 2u);
+}
+
+TEST_F(SessionsPage, ShowingABlockScrollsItsCardIntoViewAndCardsFollowTheAssessmentSwitch) {
+  m42 = project("M 42");
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(night_block("2024-01-10", m42, 1, {}, std::to_string(18 + i)));
+  auto shown = page();
+  shown->resize(1100, 700);
+  shown->show();
+  shown->set_talix_enabled(false);
+  shown->reload();
+  test::settle();
+  EXPECT_EQ(shown->detail_scroll()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(shown->blocks().at(ids.front())->panel_value(QStringLiteral("quality")), nullptr);
+
+  shown->show_session(ids.back());
+  EXPECT_EQ(shown->selected_session(), ids.back());
+  EXPECT_GT(shown->detail_scroll()->verticalScrollBar()->value(), 0);
+
+  shown->set_talix_enabled(true);
+  shown->reload();
+  EXPECT_NE(shown->blocks().at(ids.front())->panel_value(QStringLiteral("quality")), nullptr);
 }
 
 TEST_F(SessionsPage, ASiteChosenOnACardReReadsOnlyItsNight) {
