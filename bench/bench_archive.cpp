@@ -5,32 +5,27 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/archive/search.hpp"
 #include "domain/archive/stats.hpp"
 #include "domain/nights/session_assignment.hpp"
-#include "platform/paths.hpp"
+#include "generated_archive.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
+using bench::CAMERAS;
+using bench::FILTERS;
+using bench::TARGETS;
+using bench::TELESCOPES;
 
 namespace {
 
 constexpr int FRAMES = 100000;
 constexpr int PER_BLOCK = 100;
-
-const std::array<const char*, 12> TARGETS{"M 31",    "M 33",   "M 42",    "M 101",    "NGC 7000", "NGC 6960",
-                                          "IC 1396", "IC 434", "Sh2-129", "NGC 2237", "M 8",      "M 16"};
-const std::array<const char*, 3> CAMERAS{"ZWO ASI2600MM Pro", "ZWO ASI533MC Pro", "QHY268M"};
-const std::array<const char*, 3> TELESCOPES{"RC8", "Esprit 100", "RedCat 51"};
-const std::array<const char*, 7> FILTERS{"Ha", "OIII", "SII", "L", "R", "G", "B"};
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -40,87 +35,12 @@ std::string night_of(int block) {
   return std::to_string(2020 + day / 360) + "-" + two(day % 360 / 30 + 1) + "-" + two(day % 30 + 1);
 }
 
-// A header of about sixty cards, as capture programs write them.
-Json header_for(const std::string& target, const std::string& filter, const std::string& stamp, int seq) {
-  Json h = Json::object();
-  h["SIMPLE"] = true;
-  h["BITPIX"] = 16;
-  h["NAXIS"] = 2;
-  h["NAXIS1"] = 6248;
-  h["NAXIS2"] = 4176;
-  h["IMAGETYP"] = "LIGHT";
-  h["EXPOSURE"] = 300.0;
-  h["EXPTIME"] = 300.0;
-  h["DATE-LOC"] = stamp;
-  h["DATE-OBS"] = stamp;
-  h["XBINNING"] = 1;
-  h["YBINNING"] = 1;
-  h["GAIN"] = 100;
-  h["OFFSET"] = 50;
-  h["EGAIN"] = 0.25;
-  h["XPIXSZ"] = 3.76;
-  h["YPIXSZ"] = 3.76;
-  h["INSTRUME"] = CAMERAS[seq % 3];
-  h["SET-TEMP"] = -10.0;
-  h["CCD-TEMP"] = -9.9;
-  h["TELESCOP"] = TELESCOPES[seq % 3];
-  h["FOCALLEN"] = 1624;
-  h["FOCRATIO"] = 8.0;
-  h["RA"] = 10.6847;
-  h["DEC"] = 41.2687;
-  h["CENTALT"] = 61.3;
-  h["CENTAZ"] = 74.2;
-  h["AIRMASS"] = 1.14;
-  h["PIERSIDE"] = "WEST";
-  h["SITEELEV"] = 512.0;
-  h["SITELAT"] = 48.137;
-  h["SITELONG"] = 11.575;
-  h["FWHEEL"] = "ZWO EFW";
-  h["FILTER"] = filter;
-  h["OBJECT"] = target;
-  h["OBJCTRA"] = "00 42 44";
-  h["OBJCTDEC"] = "+41 16 08";
-  h["OBJCTROT"] = 12.5;
-  h["FOCNAME"] = "ZWO EAF";
-  h["FOCPOS"] = 41250;
-  h["FOCUSPOS"] = 41250;
-  h["FOCUSSZ"] = 1.0;
-  h["FOCTEMP"] = 8.4;
-  h["FOCUSTEM"] = 8.4;
-  h["ROWORDER"] = "TOP-DOWN";
-  h["EQUINOX"] = 2000.0;
-  h["SWCREATE"] = "N.I.N.A. 3.0.0.2017 (x64)";
-  h["BAYERPAT"] = "NONE";
-  h["READOUTM"] = "Normal";
-  h["USBLIMIT"] = 40;
-  h["BSCALE"] = 1;
-  h["BZERO"] = 32768;
-  h["CLOUDCVR"] = 0.0;
-  h["HUMIDITY"] = 71.0;
-  h["PRESSURE"] = 1013.2;
-  h["AMBTEMP"] = 6.1;
-  h["WINDSPD"] = 1.2;
-  h["SKYQUAL"] = 20.9;
-  h["SEQUENCE"] = seq;
-  return h;
-}
-
 class Archive {
  public:
   Archive() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-archive-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) { fill(s); });
+    db::session_scope(store_.engine(), [&](db::Session& s) { fill(s); });
   }
-  ~Archive() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
 
  private:
   static void fill(db::Session& s) {
@@ -185,7 +105,7 @@ class Archive {
                     .object = darks ? std::nullopt : std::optional<std::string>(TARGETS[target]),
                     .processing_origin = i % 97 == 0 ? std::optional<std::string>("integrated") : std::nullopt,
                     .capture_purpose = i % 50 == 0 ? std::optional<std::string>("auxiliary") : std::nullopt,
-                    .raw_header = header_for(TARGETS[target], filter, stamp, seq)};
+                    .raw_header = bench::capture_header(TARGETS[target], filter, stamp, seq)};
         if (i % 3 == 0) {
           f.analysis_status_source = "talix_window";
           f.analysis_status = i % 31 == 0 ? "excluded" : "included";
@@ -197,8 +117,7 @@ class Archive {
     }
   }
 
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"archive"};
 };
 
 const Archive& archive() {

@@ -4,21 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/ingest/catalog_removal.hpp"
 #include "domain/ingest/import_history.hpp"
 #include "domain/ingest/processing_figures.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,19 +33,9 @@ Json header_for(int seq) {
 class Catalogue {
  public:
   Catalogue() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-import-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) { fill(s); });
+    db::session_scope(store_.engine(), [&](db::Session& s) { fill(s); });
   }
-  ~Catalogue() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   int64_t first_import() const { return first_import_; }
 
  private:
@@ -100,8 +86,7 @@ class Catalogue {
     }
   }
 
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"import"};
   int64_t first_import_ = 0;
 };
 

@@ -4,42 +4,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/session.hpp"
 #include "generated_archive.hpp"
-#include "platform/paths.hpp"
 #include "ui/overview/overview_figures.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
 class Archive {
  public:
-  Archive() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-overview-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [](db::Session& s) { bench::fill_archive(s); });
-  }
-  ~Archive() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  Archive() { db::session_scope(store_.engine(), [](db::Session& s) { bench::fill_archive(s); }); }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
 
  private:
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"overview"};
 };
 
 Archive& archive() {

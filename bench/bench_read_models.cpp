@@ -5,13 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/archive/stats.hpp"
@@ -19,10 +17,8 @@
 #include "domain/projects/night_summaries.hpp"
 #include "domain/projects/project_summaries.hpp"
 #include "domain/projects/project_visibility.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,19 +66,9 @@ Json header_for(const std::string& target, const std::string& filter, const std:
 class Archive {
  public:
   Archive() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-read-models-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) { fill(s); });
+    db::session_scope(store_.engine(), [&](db::Session& s) { fill(s); });
   }
-  ~Archive() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   // A night in the middle of the archive with its blocks.
   const std::string& one_night() const { return one_night_; }
   const std::vector<int64_t>& blocks_of_one_night() const { return blocks_of_one_night_; }
@@ -199,8 +185,7 @@ class Archive {
     }
   }
 
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"read-models"};
   std::string one_night_;
   std::vector<int64_t> blocks_of_one_night_;
   int64_t busy_project_ = 0;

@@ -6,21 +6,17 @@
 
 #include <array>
 #include <cctype>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/reference/equipment.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,19 +60,9 @@ std::vector<std::string> strings_of(const std::array<const char*, 10>& bases) {
 class Catalogue {
  public:
   Catalogue() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-reference-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) { fill(s); });
+    db::session_scope(store_.engine(), [&](db::Session& s) { fill(s); });
   }
-  ~Catalogue() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   size_t distinct_strings() const { return distinct_; }
 
  private:
@@ -112,8 +98,7 @@ class Catalogue {
     }
   }
 
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"reference"};
   size_t distinct_ = 0;
 };
 

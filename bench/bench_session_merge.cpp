@@ -4,22 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_catalogue.hpp"
 #include "db/crud.hpp"
-#include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/nights/session_merge.hpp"
 #include "domain/nights/session_merge_undo.hpp"
-#include "platform/paths.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,12 +28,7 @@ constexpr int SOURCES = 10;
 class Catalogue {
  public:
   Catalogue() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-session-merge-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [&](db::Session& s) {
+    db::session_scope(store_.engine(), [&](db::Session& s) {
       db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
       db::insert(s, volume);
       db::Project project{.name = "M 31"};
@@ -67,18 +58,12 @@ class Catalogue {
       }
     });
   }
-  ~Catalogue() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
   int64_t target() const { return blocks_.front(); }
   std::vector<int64_t> sources() const { return {blocks_.begin() + 1, blocks_.begin() + 1 + SOURCES}; }
 
  private:
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"session-merge"};
   std::vector<int64_t> blocks_;
 };
 

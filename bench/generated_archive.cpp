@@ -13,12 +13,6 @@ namespace corvane::bench {
 
 namespace {
 
-const std::array<const char*, 12> TARGETS{"M 31",    "M 33",   "M 42",    "M 101",    "NGC 7000", "NGC 6960",
-                                          "IC 1396", "IC 434", "Sh2-129", "NGC 2237", "M 8",      "M 16"};
-const std::array<const char*, 3> CAMERAS{"ZWO ASI2600MM Pro", "ZWO ASI533MC Pro", "QHY268M"};
-const std::array<const char*, 3> TELESCOPES{"RC8", "Esprit 100", "RedCat 51"};
-const std::array<const char*, 7> FILTERS{"Ha", "OIII", "SII", "L", "R", "G", "B"};
-
 struct SiteShape {
   const char* name;
   double latitude;
@@ -36,8 +30,9 @@ std::string stamp_of(const QDateTime& moment) {
   return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "+00:00";
 }
 
-// A header of about sixty cards, as capture programs write them.
-Json header_for(const std::string& target, const std::string& filter, const std::string& stamp, int seq) {
+}  // namespace
+
+Json capture_header(const std::string& target, const std::string& filter, const std::string& stamp, int seq) {
   Json h = Json::object();
   h["SIMPLE"] = true;
   h["BITPIX"] = 16;
@@ -100,8 +95,6 @@ Json header_for(const std::string& target, const std::string& filter, const std:
   h["SEQUENCE"] = seq;
   return h;
 }
-
-}  // namespace
 
 void fill_archive(db::Session& s, const ArchiveShape& shape) {
   db::StorageLocation volume{.label = "Archive", .volume_id = "fsuuid-bench"};
@@ -205,7 +198,7 @@ void fill_archive(db::Session& s, const ArchiveShape& shape) {
                   .object = darks ? std::nullopt : std::optional<std::string>(target_name),
                   .processing_origin = i % 97 == 0 ? std::optional<std::string>("integrated") : std::nullopt,
                   .capture_purpose = i % 50 == 0 ? std::optional<std::string>("auxiliary") : std::nullopt,
-                  .raw_header = header_for(target_name, filter, stamp, seq)};
+                  .raw_header = capture_header(target_name, filter, stamp, seq)};
       if (i % 3 == 0) {
         f.analysis_status_source = "talix_window";
         f.analysis_status = i % 31 == 0 ? "excluded" : "included";

@@ -1,1 +1,1 @@
-corvane_add_bench(bench_archive SOURCES bench_archive.cpp LIBS corvane_domain)
+corvane_add_bench(bench_archive SOURCES bench_archive.cpp generated_archive.cpp LIBS corvane_domain)

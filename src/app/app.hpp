@@ -11,8 +11,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ class QSettings;
 class QSplashScreen;
 class QTranslator;
 class QWidget;
+
+namespace corvane::db {
+class Engine;
+}
 
 namespace corvane::app {
 
@@ -75,6 +81,12 @@ std::unique_ptr<QSplashScreen> show_splash();
 // logged through `previous`, then "Catalogue busy" with the locked text; anything else only
 // through `previous`.
 ErrorHandler catalogue_exception_handler(QWidget* window, ErrorHandler previous);
+
+// The one-time re-derivation of stored frame positions, in a unit of work of its own on
+// `engine`: the number of frames whose position changed, or absent when the catalogue was
+// already current. A failure is logged ("could not re-derive the frame positions; they stay as
+// they were"), rolls everything back and gives absent: it never stops the start.
+std::optional<int64_t> refresh_frame_positions(const std::shared_ptr<db::Engine>& engine);
 
 // The windowed application; returns the exit code: the event loop's, or 1 when the catalogue
 // is in use or hard-linked, the recovery dialog was cancelled, or opening failed after it.

@@ -6,6 +6,8 @@
 #include "app/weekly.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
+#include "db/session.hpp"
+#include "domain/assessment/position_refresh.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "platform/relaunch.hpp"
 #include "ui/guide/window_guide.hpp"
@@ -54,6 +56,15 @@ std::shared_ptr<db::Engine> open_catalogue(QSplashScreen& splash) {
 
 }  // namespace
 
+std::optional<int64_t> refresh_frame_positions(const std::shared_ptr<db::Engine>& engine) {
+  try {
+    return db::session_scope(engine, [](db::Session& session) { return position_refresh::refresh_once(session); });
+  } catch (...) {
+    logger.error("could not re-derive the frame positions; they stay as they were", std::current_exception());
+    return std::nullopt;
+  }
+}
+
 int run(const std::vector<std::string>& args) {
   std::unique_ptr<Application> app = create_application(args);
   if (qEnvironmentVariableIsSet(ui::kit::TEST_ANSWERS_VARIABLE)) {
@@ -69,6 +80,7 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   logger.info("start-up: catalogue open");
+  refresh_frame_positions(engine);
 
   ui::guide::register_tours(ui::window::application_workspaces());
   ui::window::MainWindow window;

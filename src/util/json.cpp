@@ -1,6 +1,8 @@
 #include "util/json.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -85,6 +87,7 @@ struct Layout {
   const char* key_sep;
   bool ascii;
   int indent;  // < 0: single line
+  bool sort_keys = false;
 };
 
 void write(std::string& out, const Json& v, const Layout& layout, int depth) {
@@ -123,8 +126,13 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
         break;
       }
       out += '{';
+      std::vector<Json::const_iterator> entries;
+      for (auto it = v.begin(); it != v.end(); ++it) entries.push_back(it);
+      // UTF-8 bytes compare in code-point order.
+      if (layout.sort_keys)
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
       bool first = true;
-      for (auto it = v.begin(); it != v.end(); ++it) {
+      for (const auto& it : entries) {
         if (!first) out += layout.indent < 0 ? layout.item_sep : ",";
         first = false;
         newline(depth + 1);
@@ -157,6 +165,12 @@ std::string json_compact(const Json& value) {
 std::string json_pretty(const Json& value, int indent) {
   std::string out;
   write(out, value, Layout{", ", ": ", false, indent}, 0);
+  return out;
+}
+
+std::string json_shown(const Json& value) {
+  std::string out;
+  write(out, value, Layout{", ", ": ", false, -1, true}, 0);
   return out;
 }
 

@@ -16,6 +16,9 @@ std::string json_text(const Json& value);
 std::string json_compact(const Json& value);
 // Indented by `indent` blanks per level, non-ASCII characters kept as UTF-8.
 std::string json_pretty(const Json& value, int indent = 2);
+// The form shown to a person: one line, ", " and ": " separators, the keys of every map sorted
+// by code point, non-ASCII characters kept as UTF-8, floats as in `json_text`.
+std::string json_shown(const Json& value);
 
 // Parses JSON text; malformed text raises ValueError with the parser's message.
 Json parse_json(std::string_view text);

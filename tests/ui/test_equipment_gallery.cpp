@@ -20,7 +20,7 @@
 #include "ui/equipment/filter_dialog.hpp"
 #include "ui/equipment/setup_dialog.hpp"
 #include "ui/equipment_support.hpp"
-#include "ui/kit/page_widgets.hpp"
+#include "ui/gallery_support.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::equipment;
@@ -28,33 +28,11 @@ using test::Shot;
 
 namespace {
 
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-}
-
-// Labels whose text does not fit the room they were given (elided labels are meant to shorten).
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
-    if (qobject_cast<ui::kit::ElidedLabel*>(l)) continue;
-    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
-      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
-  }
-  return out;
-}
-
 class Gallery : public test::EquipmentTest {
  protected:
   void SetUp() override {
     EquipmentTest::SetUp();
-    ASSERT_TRUE(QDir().mkpath(GALLERY));
+    ASSERT_TRUE(QDir().mkpath(test::GALLERY));
   }
 
   void archive() {
@@ -81,10 +59,7 @@ class Gallery : public test::EquipmentTest {
 
   // Renders `widget` as equipment-<name>-<mode>.png after checking its labels.
   void shoot(QWidget& widget, const QString& name, const QString& mode) {
-    settle();
-    const QStringList clipped = clipped_labels(widget);
-    EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
-    ASSERT_TRUE(test::render(widget).save(GALLERY + "/equipment-" + name + "-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(widget, "equipment-" + name + "-" + mode));
   }
 
   template <class D>
@@ -162,10 +137,7 @@ TEST_F(Gallery, RendersEveryDossierSurfaceAndDialog) {
       NewEquipmentDialog dialog;
       shoot_dialog(dialog, "new-component-dialog", mode);
     }
-    QStringList complaints;
-    for (const QString& m : warnings.messages())
-      if (!m.contains("propagateSizeHints")) complaints.append(m);
-    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+    EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
   }
 }
 

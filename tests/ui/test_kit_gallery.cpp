@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/gallery_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/side_panel.hpp"
@@ -24,8 +25,6 @@ using namespace corvane;
 using namespace corvane::ui::kit;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
 
 struct Target {
   QString name;
@@ -79,33 +78,6 @@ QWidget* row_of(std::initializer_list<QWidget*> widgets) {
   for (QWidget* w : widgets) row->addWidget(w);
   row->addStretch();
   return host;
-}
-
-// Wrapped labels that were given less height than their lines need at their drawn width, or
-// less width than their longest word.
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || !l->wordWrap() || l->width() <= 0) continue;
-    const QRect room = l->contentsRect();
-    const QRect needed = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, l->text());
-    if (l->height() < l->heightForWidth(l->width()) || needed.width() > room.width())
-      out.append(QString("%1 (%2×%3, needs %4 high, %5 wide)")
-                     .arg(l->text().left(40))
-                     .arg(l->width())
-                     .arg(l->height())
-                     .arg(l->heightForWidth(l->width()))
-                     .arg(needed.width()));
-  }
-  return out;
-}
-
-void settle(QWidget& widget) {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-  (void)widget;
 }
 
 std::unique_ptr<FittedDialog> build_dialog() {
@@ -225,7 +197,7 @@ class Gallery : public test::ThemeTest {};
 }  // namespace
 
 TEST_F(Gallery, RendersTheKitInBothThemes) {
-  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  ASSERT_TRUE(QDir().mkpath(test::GALLERY));
   for (const char* mode : {"dark", "light"}) {
     apply(mode);
     test::WarningCollector warnings;
@@ -234,13 +206,9 @@ TEST_F(Gallery, RendersTheKitInBothThemes) {
     dialog->resize(520, 200);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    settle(*dialog);
-    EXPECT_TRUE(clipped_labels(*dialog).isEmpty()) << mode << ": " << clipped_labels(*dialog).join("; ").toStdString();
-    ASSERT_TRUE(test::render(*dialog).save(GALLERY + "/kit-dialog-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(*dialog, QStringLiteral("kit-dialog-") + mode, test::squeezed_wrapped_labels));
     dialog->resize(380, dialog->height());
-    settle(*dialog);
-    EXPECT_TRUE(clipped_labels(*dialog).isEmpty()) << mode << ": " << clipped_labels(*dialog).join("; ").toStdString();
-    ASSERT_TRUE(test::render(*dialog).save(GALLERY + "/kit-dialog-narrow-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(*dialog, QStringLiteral("kit-dialog-narrow-") + mode, test::squeezed_wrapped_labels));
 
     auto model = target_model();
     RecordTableModel empty_model({{.heading = "Frame", .value = on<Target>([](const Target& t) { return Value(t.name); })}});
@@ -248,11 +216,9 @@ TEST_F(Gallery, RendersTheKitInBothThemes) {
     page->resize(1000, 900);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    settle(*page);
+    test::settle();
     page->resize(1000, page->minimumSizeHint().height() + 40);
-    settle(*page);
-    EXPECT_TRUE(clipped_labels(*page).isEmpty()) << mode << ": " << clipped_labels(*page).join("; ").toStdString();
-    ASSERT_TRUE(test::render(*page).save(GALLERY + "/kit-page-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(*page, QStringLiteral("kit-page-") + mode, test::squeezed_wrapped_labels));
 
     InspectorPanel inspector("Select a frame to see its details.");
     inspector.show_content(
@@ -263,22 +229,15 @@ TEST_F(Gallery, RendersTheKitInBothThemes) {
     inspector.resize(300, 520);
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
-    settle(inspector);
-    EXPECT_TRUE(clipped_labels(inspector).isEmpty()) << clipped_labels(inspector).join("; ").toStdString();
-    ASSERT_TRUE(test::render(inspector).save(GALLERY + "/kit-inspector-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(inspector, QStringLiteral("kit-inspector-") + mode, test::squeezed_wrapped_labels));
 
     // A path without blanks in a narrow panel.
     inspector.show_content({"Frame", {{"", {{"Path", "/archive/2024-10-03/NGC7000_NorthAmerica_Ha_600s/lights/"
                                                      "NGC7000_Light_Ha_600s_bin1_gain139_0042.fits"},
                                             {"Note", "Taken through thin cloud; kept for the mosaic edge."}}}}});
     inspector.resize(240, 300);
-    settle(inspector);
-    EXPECT_TRUE(clipped_labels(inspector).isEmpty()) << clipped_labels(inspector).join("; ").toStdString();
-    ASSERT_TRUE(test::render(inspector).save(GALLERY + "/kit-inspector-path-" + mode + ".png"));
+    ASSERT_TRUE(test::shot(inspector, QStringLiteral("kit-inspector-path-") + mode, test::squeezed_wrapped_labels));
 
-    QStringList complaints;
-    for (const QString& m : warnings.messages())
-      if (!m.contains("propagateSizeHints")) complaints.append(m);
-    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+    EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
   }
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/overview_support.hpp"
@@ -246,7 +247,9 @@ TEST_F(CalendarTest, SelectingADateOfAnotherYearKeepsTheYearAndClearsTheMark) {
 TEST_F(CalendarTest, OnlyAClickOnANightReportsItAndMarksIt) {
   YearHeatmap card(QStringLiteral("Observing nights"), {});
   card.resize(1140, 320);
-  card.set_records({test::night("2025-03-04", 600, {8, 3})});
+  SessionActivity night = test::night("2025-03-04", 600, {8, 3});
+  night.target_names = {test::HOSTILE.toStdString()};
+  card.set_records({night});
   card.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
   ActivityHeatmapCanvas& canvas = *card.canvas();
@@ -270,6 +273,8 @@ TEST_F(CalendarTest, OnlyAClickOnANightReportsItAndMarksIt) {
   QTest::mouseMove(&canvas, day_square(g, QDate(2025, 3, 4)).center());
   EXPECT_EQ(canvas.hovered_day(), QDate(2025, 3, 4));
   EXPECT_EQ(canvas.cursor().shape(), Qt::PointingHandCursor);
+  // Outside names read literally in the hover text.
+  EXPECT_EQ(test::shown_tooltip(QToolTip::text()), day_tooltip(night, MODE_ACTIVITY));
   QTest::mouseMove(&canvas, QPoint(empty_day.right() + 2, empty_day.center().y()));
   EXPECT_EQ(canvas.hovered_day(), std::nullopt);
 }
@@ -285,7 +290,7 @@ TEST_F(CalendarTest, TheAssignmentModeExistsOnlyWithAssignmentStatusAndSelectors
   EXPECT_EQ(overview.canvas()->accessibleName(), QStringLiteral("Observing activity calendar"));
 }
 
-TEST_F(CalendarTest, TheLegendFollowsTheModeAndATheneSwitchAtOnce) {
+TEST_F(CalendarTest, TheLegendFollowsTheModeAndAThemeSwitchAtOnce) {
   YearHeatmap card(QStringLiteral("Observing nights"), {}, nullptr, true);
   card.set_records({test::night("2025-03-01")});
   card.show();

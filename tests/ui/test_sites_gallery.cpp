@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "ui/gallery_support.hpp"
 #include "ui/sites/location_picker_dialog.hpp"
 #include "ui/sites/map_canvas.hpp"
 #include "ui/sites/site_dialog.hpp"
@@ -20,34 +20,6 @@ using namespace corvane::test;
 using namespace corvane::ui::sites;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-}
-
-// Labels whose text does not fit their size.
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
-    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
-      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
-  }
-  return out;
-}
-
-QStringList complaints(const WarningCollector& warnings) {
-  QStringList out;
-  for (const QString& m : warnings.messages())
-    if (!m.contains(QLatin1String("propagateSizeHints"))) out.append(m);
-  return out;
-}
 
 using SitesGallery = SitesTest;
 
@@ -70,8 +42,7 @@ TEST_F(SitesGallery, RendersThePickerWithServedTiles) {
         wait_until([&] { return dialog.canvas()->stored_tiles() > 0 && dialog.canvas()->pending_tiles() == 0; }));
     settle();
     EXPECT_EQ(dialog.canvas()->pending_tiles(), 0);
-    EXPECT_TRUE(clipped_labels(dialog).isEmpty()) << clipped_labels(dialog).join("; ").toStdString();
-    ASSERT_TRUE(render(dialog).save(GALLERY + "/sites-picker-" + mode + ".png"));
+    ASSERT_TRUE(shot(dialog, QStringLiteral("sites-picker-") + mode));
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
@@ -86,9 +57,7 @@ TEST_F(SitesGallery, RendersThePageEmptyAndWithThreeSites) {
     page.reload();
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    settle();
-    EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
-    ASSERT_TRUE(render(page).save(GALLERY + "/sites-page-empty-" + mode + ".png"));
+    ASSERT_TRUE(shot(page, QStringLiteral("sites-page-empty-") + mode));
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 
@@ -111,8 +80,7 @@ TEST_F(SitesGallery, RendersThePageEmptyAndWithThreeSites) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     settle();
     EXPECT_EQ(page.cards().size(), 3);
-    EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
-    ASSERT_TRUE(render(page).save(GALLERY + "/sites-page-three-" + mode + ".png"));
+    ASSERT_TRUE(shot(page, QStringLiteral("sites-page-three-") + mode));
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
@@ -141,8 +109,7 @@ TEST_F(SitesGallery, RendersTheDialogWithTheAssessmentOffAndOn) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
       settle();
       EXPECT_EQ(dialog.talix_enabled(), talix);
-      EXPECT_TRUE(clipped_labels(dialog).isEmpty()) << clipped_labels(dialog).join("; ").toStdString();
-      ASSERT_TRUE(render(dialog).save(GALLERY + "/sites-dialog-" + (talix ? "assessment-" : "plain-") + mode + ".png"));
+      ASSERT_TRUE(shot(dialog, QStringLiteral("sites-dialog-") + (talix ? "assessment-" : "plain-") + mode));
       EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
     }
   }

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/gallery_support.hpp"
 #include "ui/theme/icons.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme_support.hpp"
@@ -32,8 +33,6 @@ namespace theme = corvane::ui::theme;
 namespace icons = corvane::ui::icons;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
 
 const char* const PUSH_COMPONENTS[] = {"primary-action", "quiet-action", "guide-dismiss", "planner-calendar-action",
                                        "catalog-secondary-action", "catalog-action"};
@@ -265,7 +264,7 @@ QImage icon_sheet() {
 class Gallery : public test::ThemeTest {};
 
 TEST_F(Gallery, RendersBothThemesToPng) {
-  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  ASSERT_TRUE(QDir().mkpath(test::GALLERY));
   for (const char* mode : {"dark", "light"}) {
     apply(mode);
     test::WarningCollector warnings;
@@ -279,22 +278,18 @@ TEST_F(Gallery, RendersBothThemesToPng) {
     table->setFocus();
     ASSERT_TRUE(table->hasFocus());
     const QImage image = test::render(*page);
-    const QString file = GALLERY + "/theme-" + mode + ".png";
+    const QString file = test::GALLERY + "/theme-" + mode + ".png";
     ASSERT_TRUE(image.save(file)) << file.toStdString();
-    ASSERT_TRUE(icon_sheet().save(GALLERY + "/icons-" + mode + ".png"));
+    ASSERT_TRUE(icon_sheet().save(test::GALLERY + "/icons-" + mode + ".png"));
     // Indicators and steppers are small: three-fold enlargements show their marks and arrows.
     for (const auto& [part, widget] : {std::pair{"checks", checks}, std::pair{"fields", fields}}) {
       const QImage enlarged = test::render(*widget);
-      ASSERT_TRUE(enlarged.scaled(enlarged.size() * 3).save(GALLERY + "/" + part + "-" + mode + ".png"));
+      ASSERT_TRUE(enlarged.scaled(enlarged.size() * 3).save(test::GALLERY + "/" + part + "-" + mode + ".png"));
     }
 
     EXPECT_EQ(test::rgb_at(image, 2, 2), theme::BACKGROUND) << mode;
     const QPoint edge = table->mapTo(page.get(), QPoint(0, table->height() / 2));
     EXPECT_EQ(test::rgb_at(image, edge.x(), edge.y()), theme::ACCENT) << mode;
-    QStringList complaints;
-    for (const QString& m : warnings.messages()) {
-      if (!m.contains("propagateSizeHints")) complaints.append(m);  // the off-screen platform's own note
-    }
-    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+    EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
   }
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "domain/tasks/task_runtime_support.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/window/about_dialog.hpp"
 #include "ui/window/navigation_rail.hpp"
@@ -22,27 +22,6 @@ using namespace corvane::test;
 using ui::window::MainWindow;
 
 namespace {
-
-const QString GALLERY = QStringLiteral(CORVANE_GALLERY_DIR);
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  }
-}
-
-// Labels whose text does not fit their width (ignoring the ones meant to shorten).
-QStringList clipped_labels(QWidget& root) {
-  QStringList out;
-  for (QLabel* l : root.findChildren<QLabel*>()) {
-    if (!l->isVisibleTo(&root) || l->width() <= 0 || l->text().isEmpty()) continue;
-    const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
-      out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
-  }
-  return out;
-}
 
 bool wait_until_totals(MainWindow& window) {
   return wait_until([&] { return window.status()->archive_label()->text() != "Loading archive overview…"; });
@@ -65,13 +44,9 @@ TEST_F(Gallery, RendersTheApplicationWindow) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("CORVANE 0.9.58"));
     EXPECT_EQ(window.status()->archive_label()->text(), QStringLiteral("No archive scanned"));
     EXPECT_TRUE(window.task_button()->isVisible());
-    EXPECT_TRUE(clipped_labels(window).isEmpty()) << clipped_labels(window).join("; ").toStdString();
-    ASSERT_TRUE(render(window).save(GALLERY + "/window-app-" + mode + ".png"));
+    ASSERT_TRUE(shot(window, QStringLiteral("window-app-") + mode));
     window.shutdown();
-    QStringList complaints;
-    for (const QString& m : warnings.messages())
-      if (!m.contains("propagateSizeHints")) complaints.append(m);
-    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
 
@@ -110,16 +85,11 @@ TEST_F(Gallery, RendersTheWindowInBothThemesAndRailModes) {
     ui::window::AboutDialog about(&window);
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    settle();
-    EXPECT_TRUE(clipped_labels(about).isEmpty()) << clipped_labels(about).join("; ").toStdString();
-    ASSERT_TRUE(render(about).save(GALLERY + "/window-about-" + mode + ".png"));
+    ASSERT_TRUE(shot(about, QStringLiteral("window-about-") + mode));
     about.close();
 
     window.shutdown();
-    QStringList complaints;
-    for (const QString& m : warnings.messages())
-      if (!m.contains("propagateSizeHints")) complaints.append(m);
-    EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
 

@@ -1,5 +1,5 @@
-// The task runtime in the window: the status bar's task button, the task page standing in the
-// Settings section, and task links reaching that page.
+// The task runtime in the window: the status bar's task button, the task page in the Settings
+// section, and task links reaching that page.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
+#include "ui/settings/settings_page.hpp"
 #include "ui/tasks/task_page.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/window/status_bar.hpp"
@@ -25,15 +26,15 @@ namespace {
 
 using WindowTasks = WindowTest;
 
-TEST_F(WindowTasks, TheApplicationRegistryOffersTheTaskPageAsSettings) {
+TEST_F(WindowTasks, TheApplicationRegistryOffersTheSettingsWorkspace) {
   MainWindow window;  // the application's registry
   EXPECT_TRUE(window.offered(Section::SETTINGS));
   EXPECT_TRUE(window.offered(Section::OVERVIEW));
   window.select_section(Section::SETTINGS);
   EXPECT_EQ(window.current_section(), Section::SETTINGS);
-  auto* settings = dynamic_cast<TaskWorkspace*>(window.built_page(Section::SETTINGS));
+  auto* settings = dynamic_cast<ui::settings::SettingsPage*>(window.built_page(Section::SETTINGS));
   ASSERT_NE(settings, nullptr);
-  EXPECT_FALSE(settings->task_page()->bound());
+  EXPECT_FALSE(settings->tasks->bound());
   EXPECT_EQ(window.breadcrumb()->text(), QStringLiteral("Application / Settings"));
   // Settings is not among the first nine: only offered workspaces there have a shortcut.
   size_t first_nine = 0;

@@ -22,6 +22,13 @@ TEST(JsonText, PrettyKeepsUnicode) {
   EXPECT_EQ(json_pretty(j), "{\n  \"a\": \"ü\",\n  \"b\": [\n    1\n  ]\n}");
 }
 
+TEST(JsonText, ShownSortsKeysAtEveryLevelAndKeepsUnicode) {
+  const Json j = Json::parse(R"({"b": [1, {"z": 1, "a": 0.5}], "a": "Höhe", "ä": 1e-05})");
+  EXPECT_EQ(json_shown(j), R"({"a": "Höhe", "b": [1, {"a": 0.5, "z": 1}], "ä": 1e-05})");
+  EXPECT_EQ(json_shown(Json::array({1, 2})), "[1, 2]");
+  EXPECT_EQ(json_shown(Json::object()), "{}");
+}
+
 TEST(JsonText, RoundTripTellsIntegersFromFloats) {
   const Json back = parse_json(json_text(Json{{"i", 3}, {"f", 3.0}}));
   EXPECT_TRUE(back["i"].is_number_integer());

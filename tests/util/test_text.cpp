@@ -37,6 +37,8 @@ TEST(Words, StripSplitAndCaseFolding) {
   EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(casefold("Straße"), "strasse");
   EXPECT_EQ(casefold("ÄÖÜ"), "äöü");
+  EXPECT_EQ(casefold("M 31 / NGC_7000 [Ha] @~"), "m 31 / ngc_7000 [ha] @~");
+  EXPECT_EQ(casefold("Kelvin K"), "kelvin k");
   EXPECT_EQ(to_upper("ngc ä"), "NGC Ä");
 }
 

@@ -117,8 +117,12 @@ std::vector<std::string> project_signal_lines(db::Session& db, const std::vector
 }
 
 std::vector<DescribedFilter> described_filters(db::Session& db) {
+  return described_filters(filters::filter_inventory(db));
+}
+
+std::vector<DescribedFilter> described_filters(const std::vector<filters::FilterUsage>& inventory) {
   std::vector<DescribedFilter> out;
-  for (const auto& usage : filters::filter_inventory(db)) {
+  for (const auto& usage : inventory) {
     if (!usage.assigned()) continue;
     auto bands = filters::eval_bands(usage.kind, usage.lines, usage.effective_width_nm);
     if (bands.empty()) continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/session.hpp"
+#include "domain/reference/filters.hpp"
 #include "domain/sky/night.hpp"
 
 namespace corvane::capture_goals {
@@ -90,6 +91,8 @@ std::vector<std::string> project_signal_lines(db::Session& db, const std::vector
 
 // Every described filter of the inventory that yields at least one band, in inventory order.
 std::vector<DescribedFilter> described_filters(db::Session& db);
+// The same from an inventory already read (`filters::filter_inventory`). Pure.
+std::vector<DescribedFilter> described_filters(const std::vector<filters::FilterUsage>& inventory);
 
 // The filters that advance a goal of that kind and label, or the key of what is missing. Pure.
 FilterOptions filter_options(std::string_view kind, std::string_view label,

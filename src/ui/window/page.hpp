@@ -206,7 +206,7 @@ class Workspaces {
 };
 
 // The application's registry, filled at start-up before the main window is built. It starts
-// with the task workspace as the Settings section (task_workspace.hpp).
+// with the Settings workspace (ui/settings/settings_page.hpp).
 Workspaces& application_workspaces();
 
 }  // namespace corvane::ui::window

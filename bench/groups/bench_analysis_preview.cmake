@@ -1,0 +1,1 @@
+corvane_add_bench(bench_analysis_preview SOURCES bench_analysis_preview.cpp LIBS corvane_ui)

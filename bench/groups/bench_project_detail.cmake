@@ -1,0 +1,1 @@
+corvane_add_bench(bench_project_detail SOURCES bench_project_detail.cpp LIBS corvane_domain)

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_project_merge SOURCES bench_project_merge.cpp LIBS corvane_domain)

@@ -1,0 +1,219 @@
+#pragma once
+// The File browser (section "folders"): on the left the catalogue map with the storage volumes
+// and their folders and, apart from them, the import sources; on the right what the current
+// node holds, with the path bar, search, scope, kind filters, metrics and status line. Everything
+// shown comes from one catalogue value read through the folders query (on the runtime's
+// catalogue-read lane once bound, inline before), so browsing and searching never read the
+// catalogue or the disk and work with drives unplugged. Only the stored-header dialog loads one
+// frame's detail when asked.
+//
+// Texts in context "ScanRootsPage"; paths, names and header values are shown as plain text.
+// GUI thread only.
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/files/browser_catalogue.hpp"
+#include "ui/files/browser_listing.hpp"
+#include "ui/kit/page_widgets.hpp"
+#include "ui/kit/record_table_model.hpp"
+#include "ui/kit/side_panel.hpp"
+#include "ui/window/page.hpp"
+
+class QAbstractItemView;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace corvane::ui::kit {
+class MetricStrip;
+class RecordTableView;
+class WrappingLabel;
+}  // namespace corvane::ui::kit
+namespace corvane::ui::tasks {
+class AvailabilityNotice;
+class CatalogueRead;
+class MutationAvailability;
+}  // namespace corvane::ui::tasks
+
+namespace corvane::ui::files {
+
+class StoredHeaderDialog;
+
+class ScanRootsPage : public window::PageOf<ScanRootsPage> {
+  Q_OBJECT
+ public:
+  // The values a tree node carries on its first column.
+  static constexpr int ROLE_KIND = Qt::UserRole;
+  static constexpr int ROLE_LOCATION = Qt::UserRole + 1;
+  static constexpr int ROLE_PATH = Qt::UserRole + 2;
+  static constexpr int ROLE_ROOT = Qt::UserRole + 3;
+
+  // The folders query; value-only, run on a catalogue-read thread once bound.
+  using Query = std::function<CatalogueValue()>;
+
+  // With a runtime the page starts from the empty value and binds; either way it then reloads
+  // (inline without a runtime, so a failing read reaches the caller).
+  explicit ScanRootsPage(QWidget* parent = nullptr, task_controller::TaskController* runtime = nullptr,
+                         window::ShowTask show_task = {}, Query query = read_catalogue);
+  ~ScanRootsPage() override;
+
+  // --- Page contract --------------------------------------------------------------------------
+  // Reads the catalogue again: inline before binding, else through the coalescing reader.
+  void reload() override;
+  // Binds once; later calls do nothing.
+  void bind_tasks(task_controller::TaskController* runtime, const window::ShowTask& show_task) override;
+  kit::WorkReporter* work() override { return &work_; }
+  int count() const override;
+
+  // Shows a catalogue value: rebuilds the map (keeping the current node where it still exists)
+  // and the listing, and drops the availability result. What a read ends in.
+  void apply_catalogue(std::shared_ptr<const BrowserCatalogue> catalogue);
+
+  // --- State ----------------------------------------------------------------------------------
+  const std::shared_ptr<const BrowserCatalogue>& catalogue() const { return catalogue_; }
+  std::optional<Node> current_node() const;
+  std::optional<NodeKey> current_key() const;
+  QTreeWidgetItem* storage_node(int64_t location_id, const std::string& path) const;
+  QTreeWidgetItem* source_node(int64_t root_id) const;
+  // The last listing's crumbs, heading and metrics as shown (its rows went to the table).
+  const Listing& listing() const { return listing_; }
+
+  // The availability check's result (the node it was made for and what it missed) and the
+  // "Missing only" switch; a new catalogue value drops both.
+  void set_availability(const Availability& availability, bool missing_only);
+  const Availability& availability() const { return availability_; }
+  bool missing_only() const { return missing_only_; }
+
+  // --- Navigation -----------------------------------------------------------------------------
+  // Makes the node of (location, path) current when there is one.
+  void select_storage(int64_t location_id, const std::string& path);
+  void up_one_folder();
+  // A folder row opens its folder.
+  void activate_row(const QModelIndex& index);
+  // Asks for a path, then `go_to`.
+  void go_to_path();
+  // Finds an absolute folder or file path among the recorded mounts, in memory only; reports a
+  // relative or unknown path in an information box. Whether it was found.
+  bool go_to(const QString& path);
+
+  // --- Stored header and details --------------------------------------------------------------
+  // Opens the stored header of the current frame row without blocking the window.
+  void show_header();
+  // The dialog opened last, while it is open.
+  StoredHeaderDialog* last_header_dialog() const;
+  // The details of a row of this page's table; none for another table, another record, a file
+  // row without item, or a record gone from the catalogue.
+  std::optional<kit::InspectorContent> inspector_content(const QAbstractItemView* table,
+                                                         const kit::Record& record) const;
+
+  // --- Selection and scope --------------------------------------------------------------------
+  // (absolute path, volume-relative path) of the current row, else of the current node.
+  std::pair<QString, QString> selected_paths() const;
+  QString scope_path() const;
+  std::vector<int64_t> scope_frame_ids() const;
+  const ScanRootSummary* selected_source() const;
+  const CatalogItem* selected_catalog_item() const;
+  const CatalogItem* selected_frame_item() const;
+
+  // --- Parts, for the window and tests --------------------------------------------------------
+  kit::RecordTableModel* model() const { return model_; }
+  kit::RecordTableView* table() const { return table_; }
+  QTreeWidget* tree() const { return tree_; }
+  kit::PageHeader* header() const { return header_; }
+  QPushButton* scan_button() const { return scan_; }
+  QPushButton* header_button() const { return fits_header_; }
+  QPushButton* go_button() const { return go_; }
+  QToolButton* up_button() const { return up_; }
+  QLineEdit* search_field() const { return search_; }
+  QComboBox* scope_box() const { return scope_; }
+  // The pill of a filter key.
+  QToolButton* pill(const std::string& key) const;
+  QLabel* caption() const { return caption_; }
+  QLabel* context_eyebrow() const { return context_eyebrow_; }
+  QLabel* context_title() const { return context_title_; }
+  QLabel* status_line() const { return status_; }
+  QLabel* result_line() const { return result_; }
+  kit::MetricStrip* metrics() const { return metrics_; }
+  QWidget* crumb_host() const { return crumb_host_; }
+  QPushButton* retry_button() const { return retry_; }
+  tasks::AvailabilityNotice* notice() const { return notice_; }
+
+ private:
+  void build();
+  QWidget* build_path_bar();
+  QWidget* build_toolbar();
+  QWidget* build_sidebar();
+  QWidget* build_content();
+  void read_failed(const QString& error);
+  void populate_tree(const std::optional<NodeKey>& key);
+  QTreeWidgetItem* add_node(QTreeWidgetItem* parent, const QString& text, std::optional<int64_t> count,
+                            const Node& node);
+  // Sizes both map columns to their contents, the headings included.
+  void fit_tree();
+  void mark_rules(QTreeWidgetItem* item, std::optional<int64_t> location_id, const std::string& path);
+  void refresh_rows();
+  void show_crumbs(const std::vector<Crumb>& crumbs);
+  void update_actions();
+  void request_import();
+  const BrowserRow* current_row() const;
+
+  Query query_;
+  QPointer<task_controller::TaskController> runtime_;
+  window::ShowTask show_task_;
+  kit::WorkReporter work_;
+  std::shared_ptr<const BrowserCatalogue> catalogue_;
+  std::map<std::pair<int64_t, std::string>, QTreeWidgetItem*> storage_nodes_;
+  std::map<int64_t, QTreeWidgetItem*> source_nodes_;
+  Availability availability_;
+  bool missing_only_ = false;
+  bool populating_ = false;
+  Listing listing_;
+  QPointer<StoredHeaderDialog> last_header_;
+
+  QVBoxLayout* column_ = nullptr;
+  kit::PageHeader* header_ = nullptr;
+  QPushButton* scan_ = nullptr;
+  tasks::AvailabilityNotice* notice_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  tasks::CatalogueRead* reader_ = nullptr;
+  tasks::MutationAvailability* mutation_ = nullptr;
+  QToolButton* up_ = nullptr;
+  QFrame* crumb_host_ = nullptr;
+  QHBoxLayout* crumb_row_ = nullptr;
+  QPushButton* go_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QComboBox* scope_ = nullptr;
+  QPushButton* fits_header_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QLabel* context_eyebrow_ = nullptr;
+  QLabel* context_title_ = nullptr;
+  kit::WrappingLabel* status_ = nullptr;
+  kit::MetricStrip* metrics_ = nullptr;
+  std::vector<std::pair<std::string, QToolButton*>> pills_;
+  kit::RecordTableModel* model_ = nullptr;
+  kit::RecordTableView* table_ = nullptr;
+  kit::WrappingLabel* result_ = nullptr;
+};
+
+// Makes the page the workspace of the section "folders".
+void add_file_browser_workspace(window::Workspaces& workspaces);
+
+}  // namespace corvane::ui::files
