@@ -4,12 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "db/engine.hpp"
+#include "bench_catalogue.hpp"
 #include "db/session.hpp"
 #include "domain/nights/session_assignment.hpp"
 #include "domain/projects/activity.hpp"
@@ -17,35 +15,20 @@
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/target_identification.hpp"
 #include "generated_archive.hpp"
-#include "platform/paths.hpp"
 #include "ui/nights/assignment_dialog.hpp"
 #include "ui/nights/nights_page.hpp"
 
 using namespace corvane;
-namespace fs = std::filesystem;
 
 namespace {
 
 class Archive {
  public:
-  Archive() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-sessions-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    engine_ = db::create_db_engine(dir_ / "corvane.sqlite3");
-    db::session_scope(engine_, [](db::Session& s) { bench::fill_archive(s); });
-  }
-  ~Archive() {
-    engine_->dispose();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  Archive() { db::session_scope(store_.engine(), [](db::Session& s) { bench::fill_archive(s); }); }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
 
  private:
-  fs::path dir_;
-  std::shared_ptr<db::Engine> engine_;
+  bench::TempCatalogue store_{"sessions"};
 };
 
 Archive& archive() {
