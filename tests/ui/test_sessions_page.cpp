@@ -372,6 +372,31 @@ TEST_F(SessionsPage, AFilterIsStatedForTheChosenSessions) {
   EXPECT_EQ(shown->records().at(a).filter_source(), "manual");
 }
 
+TEST_F(SessionsPage, AFilterStatementMeetingALockedCatalogueSaysTheCatalogueIsBusy) {
+  m42 = project("M 42");
+  const int64_t id = night_block("2024-01-10", m42, 1);
+  auto shown = page();
+  shown->reload();
+  test::WorkLog work(shown->work());
+  test::LogCollector log;
+  answer_with([&](QDialog& dialog) {
+    auto& statement = dynamic_cast<ui::equipment::FilterAssignmentDialog&>(dialog);
+    statement.table()->selectRow(0);
+    statement.add_filter(QStringLiteral("Ha"));
+    statement.apply_button()->click();
+  });
+  {
+    const auto outside = lock_catalogue();
+    shown->assign_filter_to_sessions();
+  }
+  EXPECT_EQ(work.failed, QStringList{QStringLiteral("The filter was not assigned")});
+  ASSERT_EQ(work.details.size(), 1);
+  EXPECT_EQ(work.details.front(), QStringLiteral("Nothing was changed. The details are in the log.\n\n") +
+                                      QString::fromStdString(db::locked_text()));
+  EXPECT_TRUE(log.contains("assigning a filter to sessions failed"));
+  EXPECT_EQ(stored(id).filter_override, std::nullopt);
+}
+
 TEST_F(SessionsPage, AFilterMadeInACancelledStatementStillCountsAsAChange) {
   m42 = project("M 42");
   const int64_t id = night_block("2024-01-10", m42, 1);
