@@ -24,7 +24,9 @@ namespace {
 
 class Archive {
  public:
-  Archive() { db::session_scope(store_.engine(), [](db::Session& s) { bench::fill_archive(s); }); }
+  Archive() {
+    db::session_scope(store_.engine(), [](db::Session& s) { bench::fill_archive(s); });
+  }
   const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
 
  private:

@@ -74,8 +74,7 @@ TEST_F(AssignmentDialogTest, AnEmptyCatalogueOffersNothingToApply) {
 
 TEST_F(AssignmentDialogTest, CardsStartAtWhatTheirBlocksCarry) {
   AssignmentsDialog dialog(AssignmentInputs{
-      .rig_groups = {rig("ZWO ASI2600MM Pro", {{1, 4}}), rig(std::nullopt, {{std::nullopt, 7}})},
-      .setups = SETUPS});
+      .rig_groups = {rig("ZWO ASI2600MM Pro", {{1, 4}}), rig(std::nullopt, {{std::nullopt, 7}})}, .setups = SETUPS});
   ASSERT_EQ(dialog.rig_cards().size(), 2u);
   const GroupCard* a = dialog.rig_cards()[0];
   EXPECT_EQ(a->combo->currentText(), QStringLiteral("A"));
@@ -98,11 +97,10 @@ TEST_F(AssignmentDialogTest, CardsStartAtWhatTheirBlocksCarry) {
 }
 
 TEST_F(AssignmentDialogTest, TheOutcomeCountsChangedAndReplacedBlocks) {
-  AssignmentsDialog dialog(AssignmentInputs{
-      .rig_groups = {rig("Cam", {{std::nullopt, 7}}), rig("Other", {{1, 3}})},
-      .position_groups = {place(48.13741, 11.57549, {{std::nullopt, 2}})},
-      .setups = SETUPS,
-      .sites = SITES});
+  AssignmentsDialog dialog(AssignmentInputs{.rig_groups = {rig("Cam", {{std::nullopt, 7}}), rig("Other", {{1, 3}})},
+                                            .position_groups = {place(48.13741, 11.57549, {{std::nullopt, 2}})},
+                                            .setups = SETUPS,
+                                            .sites = SITES});
   GroupCard* empty = dialog.rig_cards()[0];
   empty->combo->setCurrentIndex(index_of(empty->combo, "A"));
   EXPECT_EQ(empty->chip->text(), QStringLiteral("Will change"));
@@ -136,8 +134,7 @@ TEST_F(AssignmentDialogTest, TheOutcomeCountsChangedAndReplacedBlocks) {
 
 TEST_F(AssignmentDialogTest, MixedAndPartlyAssignedGroupsAreKeptUntilSomeoneChooses) {
   AssignmentsDialog dialog(AssignmentInputs{
-      .rig_groups = {rig("Partly", {{1, 2}, {std::nullopt, 1}}), rig("Mixed", {{1, 2}, {2, 1}})},
-      .setups = SETUPS});
+      .rig_groups = {rig("Partly", {{1, 2}, {std::nullopt, 1}}), rig("Mixed", {{1, 2}, {2, 1}})}, .setups = SETUPS});
   GroupCard* partly = dialog.rig_cards()[0];
   GroupCard* mixed = dialog.rig_cards()[1];
   EXPECT_EQ(partly->combo->currentText(), QStringLiteral("Keep as is"));

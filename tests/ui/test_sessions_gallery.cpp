@@ -37,8 +37,8 @@ class SessionsGallery : public test::SessionsTest {
     const int64_t nebula = project("NGC 7000 North America");
     const int64_t hostile = project(test::HOSTILE.toStdString());
     const int64_t rc8 = edit([](db::Session& s) {
-      db::EquipmentSetup e{.name = "RC8 mono", .camera_name = "ZWO ASI2600MM Pro", .telescope_name = "RC8",
-                           .color = "#8b6fcf"};
+      db::EquipmentSetup e{
+          .name = "RC8 mono", .camera_name = "ZWO ASI2600MM Pro", .telescope_name = "RC8", .color = "#8b6fcf"};
       db::insert(s, e);
       return e.id;
     });
@@ -53,11 +53,18 @@ class SessionsGallery : public test::SessionsTest {
         light(block, stamp, f);
       }
     };
-    const db::Frame ha{.filter = "Ha", .instrument = "ZWO ASI2600MM Pro", .frame_ra_deg = 314.7,
-                       .frame_dec_deg = 44.5, .site_lat = 48.1374, .site_lon = 11.5755};
+    const db::Frame ha{.filter = "Ha",
+                       .instrument = "ZWO ASI2600MM Pro",
+                       .frame_ra_deg = 314.7,
+                       .frame_dec_deg = 44.5,
+                       .site_lat = 48.1374,
+                       .site_lon = 11.5755};
     const int64_t first = block("2025-01-10", nebula,
-                                {.instrument = "ZWO ASI2600MM Pro", .site_lat = 48.1374, .site_lon = 11.5755,
-                                 .site_id = backyard, .setup_id = rc8});
+                                {.instrument = "ZWO ASI2600MM Pro",
+                                 .site_lat = 48.1374,
+                                 .site_lon = 11.5755,
+                                 .site_id = backyard,
+                                 .setup_id = rc8});
     run(first, "2025-01-10", 18 * 60 + 40, 12, ha);
     const int64_t second = block("2025-01-10", hostile, {.instrument = "ZWO ASI2600MM Pro", .setup_id = rc8});
     run(second, "2025-01-10", 21 * 60 + 30, 10, ha);
@@ -134,7 +141,10 @@ TEST_F(SessionsGallery, TheDialogs) {
             plan.blockers = {"different_project", "different_site"};
             return plan;
           },
-          {session_merge::MergeRecord{.batch = "b1", .night = "2025-01-10", .sources = 2, .frames = 31,
+          {session_merge::MergeRecord{.batch = "b1",
+                                      .night = "2025-01-10",
+                                      .sources = 2,
+                                      .frames = 31,
                                       .merged_at = "2025-01-12T08:15:00+00:00"}},
           nullptr, [](const std::string&) { return session_merge_undo::UndoPlan{.blockers = {"later_merge"}}; });
       dialog.show();
@@ -158,8 +168,8 @@ TEST_F(SessionsGallery, TheDialogs) {
 TEST_F(SessionsGallery, ThePageInGerman) {
   fill();
   QTranslator german;
-  ASSERT_TRUE(
-      german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
   QCoreApplication::installTranslator(&german);
   apply(QStringLiteral("dark"));
   {

@@ -170,10 +170,10 @@ TEST_F(MergeDialogTest, MergeAcceptsWithTheChoiceAndNoUndo) {
 }
 
 TEST_F(MergeDialogTest, BlockTimesAreOnTheSitesClock) {
-  SessionMergeDialog dialog({block(1, 40, "Ha", "2026-08-07T22:15:03"),
-                             block(2, 12, "Ha", "2026-08-07T22:15:03+00:00", "Europe/Berlin"),
-                             block(3, 12, "Ha", "not a time"), block(4, 1, "Ha", "2026-08-07T22:15:03", "Not/AZone")},
-                            planner(), {});
+  SessionMergeDialog dialog(
+      {block(1, 40, "Ha", "2026-08-07T22:15:03"), block(2, 12, "Ha", "2026-08-07T22:15:03+00:00", "Europe/Berlin"),
+       block(3, 12, "Ha", "not a time"), block(4, 1, "Ha", "2026-08-07T22:15:03", "Not/AZone")},
+      planner(), {});
   EXPECT_EQ(dialog.table->item(0, 0)->text(), QStringLiteral("22:15"));
   EXPECT_EQ(dialog.table->item(1, 0)->text(), QStringLiteral("00:15"));
   EXPECT_EQ(dialog.table->item(2, 0)->text(), QStringLiteral("-"));
@@ -194,7 +194,10 @@ class MergeHistoryTest : public MergeDialogTest {
     };
   }
   static std::vector<MergeRecord> records() {
-    return {MergeRecord{.batch = "b2", .night = "2026-08-07", .sources = 2, .frames = 30,
+    return {MergeRecord{.batch = "b2",
+                        .night = "2026-08-07",
+                        .sources = 2,
+                        .frames = 30,
                         .merged_at = "2026-08-07T21:03:04.5+00:00"},
             MergeRecord{.batch = "b1", .sources = 1, .frames = 4, .merged_at = "2026-08-01T09:00:00+00:00"}};
   }
@@ -257,10 +260,10 @@ TEST_F(MergeHistoryTest, AnUndoIsPlannedAgainWhenPressed) {
 }
 
 TEST(MergeTexts, EveryKnownKeyHasASentence) {
-  for (const char* key : {"nothing_selected", "unknown_session", "same_session", "no_project", "different_project",
-                          "different_night", "different_filter", "different_rig", "different_setup", "different_site",
-                          "different_analysis", "later_merge", "unknown_record", "target_gone", "id_taken",
-                          "history_changed", "project_changed"}) {
+  for (const char* key :
+       {"nothing_selected", "unknown_session", "same_session", "no_project", "different_project", "different_night",
+        "different_filter", "different_rig", "different_setup", "different_site", "different_analysis", "later_merge",
+        "unknown_record", "target_gone", "id_taken", "history_changed", "project_changed"}) {
     SCOPED_TRACE(key);
     EXPECT_NE(blocker_text(QString::fromLatin1(key)), QString::fromLatin1(key));
     EXPECT_TRUE(blocker_text(QString::fromLatin1(key)).endsWith(QLatin1Char('.')));

@@ -111,7 +111,9 @@ TEST_F(SessionsPage, TheOutstandingLineCountsBlocksLackingASetupOrASite) {
   EXPECT_EQ(shown->model()->rowCount(), 2);
 
   // Once every block is assigned the buttons stay and the line goes.
-  edit([&](db::Session& s) { s.exec("UPDATE session SET setup_id = ?, site_id = ? WHERE id = ?", {setup_a, home, open}); });
+  edit([&](db::Session& s) {
+    s.exec("UPDATE session SET setup_id = ?, site_id = ? WHERE id = ?", {setup_a, home, open});
+  });
   shown->reload();
   EXPECT_TRUE(shown->assign_button()->isVisibleTo(shown.get()));
   EXPECT_FALSE(shown->outstanding_line()->isVisibleTo(shown.get()));
@@ -299,7 +301,8 @@ TEST_F(SessionsPage, BulkAssignmentWritesTheChoicesAndLeavesKeptGroupsAlone) {
 
   EXPECT_EQ(mixed_start, QStringLiteral("Keep as is"));
   EXPECT_EQ(summary, QStringLiteral("Blocks that get a setup: 3"));
-  EXPECT_EQ(replaced, QStringLiteral("Of those, blocks that already carried a different answer and have it replaced: 3"));
+  EXPECT_EQ(replaced,
+            QStringLiteral("Of those, blocks that already carried a different answer and have it replaced: 3"));
   for (const int64_t id : on_a) EXPECT_EQ(stored(id).setup_id, setup_b);
   EXPECT_EQ(stored(mixed_a).setup_id, setup_a);
   EXPECT_EQ(stored(mixed_b).setup_id, setup_a);
@@ -557,8 +560,8 @@ TEST_F(SessionsPage, TextsFollowTheInstalledLanguage) {
   const int64_t a = night_block("2024-01-10", m42, 1);
   const int64_t b = night_block("2024-01-10", m42, 2);
   QTranslator german;
-  ASSERT_TRUE(
-      german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
   QCoreApplication::installTranslator(&german);
   auto shown = page();
   shown->reload();
@@ -579,8 +582,8 @@ TEST_F(SessionsPage, TextsFollowTheInstalledLanguage) {
 
   EXPECT_EQ(shown->header()->title->text(), QStringLiteral("Sitzungen"));
   EXPECT_EQ(shown->night_summary()->text(), QStringLiteral("1 Ziel · 2 Aufnahmeblöcke · 0 Hilfsaufnahmen"));
-  EXPECT_EQ(titles.mid(0, 2),
-            (QStringList{QStringLiteral("Setups und Standorte zuordnen"), QStringLiteral("Aufnahmeblöcke zusammenführen")}));
+  EXPECT_EQ(titles.mid(0, 2), (QStringList{QStringLiteral("Setups und Standorte zuordnen"),
+                                           QStringLiteral("Aufnahmeblöcke zusammenführen")}));
   ASSERT_EQ(work.finished.size(), 1);
   EXPECT_TRUE(work.finished.front().contains(QStringLiteral("neu bewertet"))) << work.finished.front().toStdString();
   // The newest block comes first in the statement's list.

@@ -35,7 +35,11 @@ catalog::Match match(const std::string& name, const std::string& common, const s
 
 SessionCandidate candidate(std::vector<catalog::Match> matches = {}, std::optional<double> ra = 83.8221,
                            std::optional<double> dec = -5.3911) {
-  return SessionCandidate{.session_id = 7, .night = "2024-01-10", .lights = 24, .ra_deg = ra, .dec_deg = dec,
+  return SessionCandidate{.session_id = 7,
+                          .night = "2024-01-10",
+                          .lights = 24,
+                          .ra_deg = ra,
+                          .dec_deg = dec,
                           .matches = std::move(matches)};
 }
 
@@ -70,10 +74,14 @@ TEST(TargetPosition, ObjectTypesAreWordedWhenShown) {
     std::optional<QString> code;
     QString word;
   } cases[] = {
-      {std::nullopt, QString()},       {QString(), QString()},
-      {"G", "Galaxy"},                 {"Cl+N", "Cluster with nebula"},
-      {"*Ass", "Stellar association"}, {"**", "Double star"},
-      {"*", "Star"},                   {"g", "g"},
+      {std::nullopt, QString()},
+      {QString(), QString()},
+      {"G", "Galaxy"},
+      {"Cl+N", "Cluster with nebula"},
+      {"*Ass", "Stellar association"},
+      {"**", "Double star"},
+      {"*", "Star"},
+      {"g", "g"},
       {"Dup", "Dup"},
   };
   for (const auto& c : cases) {
@@ -162,8 +170,8 @@ TEST_F(TargetDialogTest, OutsideNamesShowLiterally) {
 
 TEST_F(TargetDialogTest, TextsFollowTheInstalledLanguage) {
   QTranslator german;
-  ASSERT_TRUE(
-      german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
   QCoreApplication::installTranslator(&german);
   const QString galaxy = type_name(QStringLiteral("G"));
   TargetDialog dialog(candidate({}, std::nullopt, std::nullopt));

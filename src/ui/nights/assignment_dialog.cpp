@@ -97,8 +97,8 @@ QString group_detail(const AssignmentGroup& group, std::optional<double> focal_l
     if (group.first_night == group.last_night) {
       parts.append(q(group.first_night));
     } else {
-      parts.append(fill(tx("{first} to {last}"),
-                        {{QStringLiteral("first"), q(group.first_night)}, {QStringLiteral("last"), q(group.last_night)}}));
+      parts.append(fill(tx("{first} to {last}"), {{QStringLiteral("first"), q(group.first_night)},
+                                                  {QStringLiteral("last"), q(group.last_night)}}));
     }
   }
   return parts.join(SEPARATOR);
@@ -125,8 +125,8 @@ int chip_words_width() {
 
 // ---------------------------------------------------------------------------------------------
 
-GroupCard::GroupCard(const QString& title, const QString& detail, const Choices& choices,
-                     const AssignmentGroup& group, const QString& label, QWidget* parent, int chip_width)
+GroupCard::GroupCard(const QString& title, const QString& detail, const Choices& choices, const AssignmentGroup& group,
+                     const QString& label, QWidget* parent, int chip_width)
     : kit::Card(QStringLiteral("true"), parent, 12, 4), group_(group) {
   auto* head = new QHBoxLayout;
   head->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +285,9 @@ void AssignmentsDialog::build() {
   auto* footer = new QHBoxLayout;
   footer->setSpacing(8);
   automatic_ = new QPushButton(tx("Assign automatically"), this);
-  automatic_->setToolTip(tx("Fills in every signature that names exactly one setup, and every position within reach "
-                            "of one described site. Blocks that already carry an answer are left alone."));
+  automatic_->setToolTip(
+      tx("Fills in every signature that names exactly one setup, and every position within reach "
+         "of one described site. Blocks that already carry an answer are left alone."));
   footer->addWidget(automatic_);
   apply_ = new QPushButton(tx("Apply"), this);
   apply_->setDefault(true);
@@ -296,7 +297,8 @@ void AssignmentsDialog::build() {
   footer->addWidget(cancel_);
   layout->addLayout(footer);
 
-  for (GroupCard* card : rig_cards_) connect(card, &GroupCard::choice_changed, this, &AssignmentsDialog::refresh_outcome);
+  for (GroupCard* card : rig_cards_)
+    connect(card, &GroupCard::choice_changed, this, &AssignmentsDialog::refresh_outcome);
   for (GroupCard* card : position_cards_)
     connect(card, &GroupCard::choice_changed, this, &AssignmentsDialog::refresh_outcome);
   connect(automatic_, &QPushButton::clicked, this, &AssignmentsDialog::assign_automatically);
@@ -343,8 +345,8 @@ void AssignmentsDialog::refresh_outcome() {
                         {{QStringLiteral("count"), QString::number(outcome.setups.blocks)}}));
   }
   if (outcome.sites.blocks > 0) {
-    figures.append(
-        fill(tx("Blocks that get a site: {count}"), {{QStringLiteral("count"), QString::number(outcome.sites.blocks)}}));
+    figures.append(fill(tx("Blocks that get a site: {count}"),
+                        {{QStringLiteral("count"), QString::number(outcome.sites.blocks)}}));
   }
   summary_->setText(figures.join(SEPARATOR));
   const int64_t replaced = outcome.setups.replaced + outcome.sites.replaced;

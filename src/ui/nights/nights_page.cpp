@@ -139,9 +139,8 @@ QString night_summary_line(const std::vector<NightSummary>& blocks) {
                {QStringLiteral("blocks"),
                 counted(static_cast<int64_t>(blocks.size()), QT_TRANSLATE_NOOP("NightsPage", "1 capture block"),
                         QT_TRANSLATE_NOOP("NightsPage", "{count} capture blocks"))},
-               {QStringLiteral("auxiliary"),
-                counted(auxiliary, QT_TRANSLATE_NOOP("NightsPage", "1 auxiliary exposure"),
-                        QT_TRANSLATE_NOOP("NightsPage", "{count} auxiliary exposures"))}});
+               {QStringLiteral("auxiliary"), counted(auxiliary, QT_TRANSLATE_NOOP("NightsPage", "1 auxiliary exposure"),
+                                                     QT_TRANSLATE_NOOP("NightsPage", "{count} auxiliary exposures"))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,11 +167,13 @@ NightsPage::NightsPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   assign_->setToolTip(tx("One choice per rig and per place, applied to every capture block that carries it."));
   assign_->setProperty(guide::ANCHOR_PROPERTY, QStringLiteral("nights.assign"));
   filter_ = new QPushButton(tx("Assign a filter…"), this);
-  filter_->setToolTip(tx("For sessions whose header names no filter, or the wrong one: say which filter they were "
-                         "shot through. Kept in CORVANE; no file is changed."));
+  filter_->setToolTip(
+      tx("For sessions whose header names no filter, or the wrong one: say which filter they were "
+         "shot through. Kept in CORVANE; no file is changed."));
   merge_ = new QPushButton(tx("Merge capture blocks…"), this);
-  merge_->setToolTip(tx("Put capture blocks of the open night back together when one night came out as several. Can "
-                        "be undone."));
+  merge_->setToolTip(
+      tx("Put capture blocks of the open night back together when one night came out as several. Can "
+         "be undone."));
   for (QPushButton* button : {assign_, filter_, merge_}) {
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     actions->addWidget(button, 0, Qt::AlignTop);
@@ -209,8 +210,9 @@ NightsPage::NightsPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   summary_ = kit::label({}, QStringLiteral("secondary"));
   panel->addWidget(summary_);
   panel->addWidget(kit::label(tx("Capture timeline"), QStringLiteral("strong")));
-  panel->addWidget(kit::label(tx("Times use the assigned site's local time. Capture blocks without a site remain in UTC."),
-                              QStringLiteral("body"), QStringLiteral("muted")));
+  panel->addWidget(
+      kit::label(tx("Times use the assigned site's local time. Capture blocks without a site remain in UTC."),
+                 QStringLiteral("body"), QStringLiteral("muted")));
   timeline_ = new NightCaptureTimeline(selection);
   panel->addWidget(timeline_);
   cards_ = new QVBoxLayout;
@@ -300,8 +302,7 @@ void NightsPage::show_data(const NightsData& data) {
     merge_->setEnabled(false);
     show_empty_selection();
   } else {
-    const int64_t chosen =
-        selected_ && records_.contains(*selected_) ? *selected_ : data.summaries.front().session_id;
+    const int64_t chosen = selected_ && records_.contains(*selected_) ? *selected_ : data.summaries.front().session_id;
     show_day(q(records_.at(chosen).night.value_or(std::string())), chosen);
   }
 
@@ -358,7 +359,8 @@ void NightsPage::clear_cards() {
 
 void NightsPage::show_day(const QString& night, std::optional<int64_t> preferred) {
   const auto found = records_by_date_.find(night);
-  const std::vector<NightSummary> blocks = found == records_by_date_.end() ? std::vector<NightSummary>{} : found->second;
+  const std::vector<NightSummary> blocks =
+      found == records_by_date_.end() ? std::vector<NightSummary>{} : found->second;
   clear_cards();
   shown_day_ = blocks.empty() ? std::nullopt : std::optional<QString>(night);
   merge_->setEnabled(can_merge_or_undo(blocks));
@@ -388,9 +390,8 @@ void NightsPage::show_day(const QString& night, std::optional<int64_t> preferred
     blocks_[block.session_id] = card;
   }
 
-  const bool here = preferred && std::any_of(blocks.begin(), blocks.end(), [&](const NightSummary& block) {
-                      return block.session_id == *preferred;
-                    });
+  const bool here = preferred && std::any_of(blocks.begin(), blocks.end(),
+                                             [&](const NightSummary& block) { return block.session_id == *preferred; });
   select_session(here ? *preferred : blocks.front().session_id);
 }
 
@@ -443,7 +444,8 @@ bool NightsPage::refresh_night(const QString& night) {
   dossiers_ = data.dossiers;
   show_day_heading(night, data.summaries);
   timeline_->set_records(data.summaries, dossiers_);
-  for (const NightSummary& summary : data.summaries) blocks_.at(summary.session_id)->refresh(summary, dossiers_.at(summary.session_id));
+  for (const NightSummary& summary : data.summaries)
+    blocks_.at(summary.session_id)->refresh(summary, dossiers_.at(summary.session_id));
   show_assignment_offer(data.outstanding, !records_.empty());
   return true;
 }
@@ -473,7 +475,8 @@ void NightsPage::write_block(int64_t session_id, F&& change) {
 }
 
 void NightsPage::assign_setup(int64_t session_id, std::optional<int64_t> setup_id) {
-  write_block(session_id, [&](db::Session& session) { corvane::equipment::assign_setup(session, session_id, setup_id); });
+  write_block(session_id,
+              [&](db::Session& session) { corvane::equipment::assign_setup(session, session_id, setup_id); });
 }
 
 void NightsPage::assign_site(int64_t session_id, std::optional<int64_t> site_id) {
@@ -490,8 +493,8 @@ void NightsPage::toggle_capture_purpose(int64_t session_id) {
 
 void NightsPage::assign_selected_target(int64_t session_id) {
   select_session(session_id);
-  const std::optional<target_identification::SessionCandidate> candidate = read(
-      [&](db::Session& session) { return target_identification::unattributed_session(session, session_id); });
+  const std::optional<target_identification::SessionCandidate> candidate =
+      read([&](db::Session& session) { return target_identification::unattributed_session(session, session_id); });
   if (!candidate) return;
   TargetDialog dialog(*candidate, this);
   if (kit::exec_dialog(dialog) != QDialog::Accepted) return;
@@ -567,9 +570,10 @@ void NightsPage::assign_filter_to_sessions() {
   reload();
   emit changed();
   const QString count = QString::number(ids.size());
-  const QString done = chosen ? fill(tx("Filter “{filter}” set for {count} sessions"),
-                                     {{QStringLiteral("filter"), *chosen}, {QStringLiteral("count"), count}})
-                              : fill(tx("{count} sessions go by their headers again"), {{QStringLiteral("count"), count}});
+  const QString done = chosen
+                           ? fill(tx("Filter “{filter}” set for {count} sessions"),
+                                  {{QStringLiteral("filter"), *chosen}, {QStringLiteral("count"), count}})
+                           : fill(tx("{count} sessions go by their headers again"), {{QStringLiteral("count"), count}});
   emit work_->finished(done + QStringLiteral(". ") +
                        tx("Changed filters need reassessment. Manual decisions have been kept."));
 }

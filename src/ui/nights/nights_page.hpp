@@ -54,8 +54,8 @@ namespace corvane::ui::nights {
 struct NightsData {
   std::vector<NightSummary> summaries;
   std::vector<activity::SessionActivity> activity;
-  Choices setups;  // by name
-  Choices sites;   // by name
+  Choices setups;           // by name
+  Choices sites;            // by name
   int64_t outstanding = 0;  // blocks with a raw light lacking a setup or a site
 };
 NightsData read_nights(db::Session& session);

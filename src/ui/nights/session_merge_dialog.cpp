@@ -64,10 +64,10 @@ constexpr std::array<std::pair<const char*, const char*>, 17> BLOCKERS = {{
     {"later_merge", QT_TRANSLATE_NOOP("SessionMergeDialog",
                                       "Undo the later merges of this capture block first, starting with the newest.")},
     {"unknown_record", QT_TRANSLATE_NOOP("SessionMergeDialog", "This merge no longer exists. Reload the page.")},
-    {"target_gone", QT_TRANSLATE_NOOP("SessionMergeDialog",
-                                      "The merged capture block no longer exists. Undo is unavailable.")},
-    {"id_taken", QT_TRANSLATE_NOOP("SessionMergeDialog",
-                                   "An original capture block ID is already in use. Undo is unavailable.")},
+    {"target_gone",
+     QT_TRANSLATE_NOOP("SessionMergeDialog", "The merged capture block no longer exists. Undo is unavailable.")},
+    {"id_taken",
+     QT_TRANSLATE_NOOP("SessionMergeDialog", "An original capture block ID is already in use. Undo is unavailable.")},
     {"history_changed", QT_TRANSLATE_NOOP("SessionMergeDialog",
                                           "The inherited merge history is incomplete or has moved. Undo is "
                                           "unavailable.")},
@@ -183,8 +183,8 @@ SessionMergeDialog::SessionMergeDialog(std::vector<NightSummary> nights, MergePl
                                         "filter in effect has to be the same. Nothing is deleted from your files, "
                                         "and the merge can be undone."),
                                      QStringLiteral("muted")));
-  table = make_table({tx("Time"), tx("Camera"), tx("Filter in effect"), tx("Lights"), tx("Setup"), tx("Site")},
-                     merge_page);
+  table =
+      make_table({tx("Time"), tx("Camera"), tx("Filter in effect"), tx("Lights"), tx("Setup"), tx("Site")}, merge_page);
   table->setObjectName(QStringLiteral("sessionMergeBlocks"));
   table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table->setMinimumHeight(160);
@@ -294,8 +294,8 @@ void SessionMergeDialog::rebuild_keep() {
     keep->clear();
     for (const NightSummary* block : chosen) {
       const QString text = block_time(*block) + QStringLiteral(" \u00b7 ") +
-                           (block->filters.empty() ? tx("no filter") : q(block->filters)) +
-                           QStringLiteral(" \u00b7 ") + q(plurals::lights(block->lights));
+                           (block->filters.empty() ? tx("no filter") : q(block->filters)) + QStringLiteral(" \u00b7 ") +
+                           q(plurals::lights(block->lights));
       keep->addItem(text, QVariant::fromValue<qlonglong>(block->session_id));
     }
     const int again = previous ? keep->findData(QVariant::fromValue<qlonglong>(*previous)) : -1;

@@ -28,8 +28,7 @@ class QTableWidget;
 namespace corvane::ui::nights {
 
 // (kept block, other blocks) → the plan of that merge.
-using MergePlanner =
-    std::function<session_merge::SessionMergePlan(int64_t kept, const std::vector<int64_t>& sources)>;
+using MergePlanner = std::function<session_merge::SessionMergePlan(int64_t kept, const std::vector<int64_t>& sources)>;
 // batch → the plan of taking it back.
 using UndoPlanner = std::function<session_merge_undo::UndoPlan(const std::string& batch)>;
 

@@ -144,7 +144,9 @@ TEST_F(TargetSessions, OneBlocksEntryIsTheOneTheWholeListHolds) {
   EXPECT_EQ(ti::unattributed_session(db(), wide)->matches.size(), 3u);
   EXPECT_EQ(ti::unattributed_session(db(), blind)->lights, 1);
   // A block with a target, one of calibration frames only, and one that is gone have no entry.
-  for (const int64_t id : {named, calibration, int64_t{999}}) EXPECT_EQ(ti::unattributed_session(db(), id), std::nullopt);
+  for (const int64_t id : {named, calibration, int64_t{999}}) {
+    EXPECT_EQ(ti::unattributed_session(db(), id), std::nullopt);
+  }
 }
 
 TEST_F(TargetSessions, ProjectCentreTakesTheRawLightsOfAllGivenProjects) {
