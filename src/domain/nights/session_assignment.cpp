@@ -18,13 +18,15 @@ db::Value id_value(AssignedId id) { return db::to_value(id); }
 template <class Group, class Key, class Make>
 std::vector<Group> read_groups(db::Session& db, const std::string& key_columns, const std::string& assigned_column,
                                size_t key_count, Make&& make) {
+  // Lights are counted block by block on the session roll-up index, so the grouping by key
+  // walks blocks, not frames.
   const query::Sql figures =
       query::Sql("SELECT " + key_columns +
-                 ", COUNT(DISTINCT s.id), COUNT(DISTINCT NULLIF(s.session_date, '')),"
-                 " COALESCE(SUM(CASE WHEN ") +
+                 ", COUNT(*), COUNT(DISTINCT NULLIF(s.session_date, '')),"
+                 " COALESCE(SUM((SELECT COUNT(*) FROM frame AS f WHERE f.session_id = s.id AND ") +
       raw_data::all_raw_lights("f") +
-      query::Sql(" THEN 1 ELSE 0 END), 0), MIN(NULLIF(s.session_date, '')), MAX(NULLIF(s.session_date, ''))"
-                 " FROM session AS s LEFT JOIN frame AS f ON f.session_id = s.id GROUP BY " +
+      query::Sql(")), 0), MIN(NULLIF(s.session_date, '')), MAX(NULLIF(s.session_date, ''))"
+                 " FROM session AS s GROUP BY " +
                  key_columns);
   std::vector<Group> groups;
   std::map<Key, size_t> index;

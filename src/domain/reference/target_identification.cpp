@@ -98,12 +98,16 @@ Pointing project_centre(db::Session& db, int64_t project_id) {
   return project_centre(db, std::vector<int64_t>{project_id});
 }
 
-std::vector<SessionCandidate> unattributed_sessions(db::Session& db) {
-  const query::Sql sql = query::Sql(
-                             "SELECT s.id, s.session_date, s.instrument, s.focal_length_mm, COUNT(*) FROM session AS s"
-                             " JOIN frame AS f ON f.session_id = s.id WHERE s.project_id IS NULL AND ") +
-                         raw_data::raw_lights("f") +
-                         query::Sql(" GROUP BY s.id ORDER BY s.session_date IS NULL, s.session_date DESC, s.id");
+namespace {
+
+// Blocks without a project holding raw lights, one or all, with their candidates.
+std::vector<SessionCandidate> candidates_of(db::Session& db, std::optional<int64_t> session_id) {
+  query::Sql sql = query::Sql(
+                       "SELECT s.id, s.session_date, s.instrument, s.focal_length_mm, COUNT(*) FROM session AS s"
+                       " JOIN frame AS f ON f.session_id = s.id WHERE s.project_id IS NULL AND ") +
+                   raw_data::raw_lights("f");
+  if (session_id) sql = sql + query::Sql(" AND s.id = ?", {*session_id});
+  sql = sql + query::Sql(" GROUP BY s.id ORDER BY s.session_date IS NULL, s.session_date DESC, s.id");
   std::vector<SessionCandidate> candidates;
   std::vector<std::optional<double>> focal_lengths;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
@@ -123,6 +127,16 @@ std::vector<SessionCandidate> unattributed_sessions(db::Session& db) {
     c.matches = catalog::identify(c.ra_deg, c.dec_deg, search_radius_deg(focal_lengths[i]));
   }
   return candidates;
+}
+
+}  // namespace
+
+std::vector<SessionCandidate> unattributed_sessions(db::Session& db) { return candidates_of(db, std::nullopt); }
+
+std::optional<SessionCandidate> unattributed_session(db::Session& db, int64_t session_id) {
+  std::vector<SessionCandidate> found = candidates_of(db, session_id);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 db::Project assign_session(db::Session& db, int64_t session_id, std::string_view target_name) {

@@ -65,6 +65,9 @@ Pointing project_centre(db::Session& db, int64_t project_id);
 // without a night last), with catalogue candidates around its pointing. A catalogue that cannot
 // be loaded raises its error.
 std::vector<SessionCandidate> unattributed_sessions(db::Session& db);
+// The entry `unattributed_sessions` would hold for this one block, worked out for it alone;
+// absent when the block is gone, has a project or holds no raw light.
+std::optional<SessionCandidate> unattributed_session(db::Session& db, int64_t session_id);
 
 // Files the capture block and its frames (all but darks and bias) under the project named by
 // the tidy form of `target_name`, creating that project when there is none, and records each

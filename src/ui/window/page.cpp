@@ -2,6 +2,7 @@
 
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
+#include "ui/nights/nights_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
@@ -14,6 +15,7 @@ Workspaces& application_workspaces() {
     settings::add_settings_workspace(initial);
     overview::add_overview_workspace(initial);
     equipment::add_equipment_workspace(initial);
+    nights::add_nights_workspace(initial);
     sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
     return initial;

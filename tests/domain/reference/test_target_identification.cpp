@@ -128,6 +128,27 @@ TEST_F(TargetSessions, UnnamedBlocksAreOfferedNewestFirstWithCandidatesAroundThe
   EXPECT_EQ(candidates[3].summary(), "nothing within range");
 }
 
+TEST_F(TargetSessions, OneBlocksEntryIsTheOneTheWholeListHolds) {
+  const int64_t wide = lights({.session_date = "2024-05-02", .focal_length_mm = 50.0}, {{10.0, 20.0}, {10.02, 20.02}});
+  const int64_t blind = lights({.session_date = "2024-05-03"}, {{std::nullopt, std::nullopt}});
+  const int64_t named = lights({.project_id = project({.name = "M 31"}), .session_date = "2024-05-04"}, {{10.0, 20.0}});
+  const int64_t calibration = block({.session_date = "2024-05-05"});
+  frame({.session_id = calibration, .frame_type = "dark"});
+
+  const auto all = ti::unattributed_sessions(db());
+  for (const auto& candidate : all) {
+    SCOPED_TRACE(candidate.session_id);
+    EXPECT_EQ(ti::unattributed_session(db(), candidate.session_id), candidate);
+  }
+  ASSERT_TRUE(ti::unattributed_session(db(), wide).has_value());
+  EXPECT_EQ(ti::unattributed_session(db(), wide)->matches.size(), 3u);
+  EXPECT_EQ(ti::unattributed_session(db(), blind)->lights, 1);
+  // A block with a target, one of calibration frames only, and one that is gone have no entry.
+  for (const int64_t id : {named, calibration, int64_t{999}}) {
+    EXPECT_EQ(ti::unattributed_session(db(), id), std::nullopt);
+  }
+}
+
 TEST_F(TargetSessions, ProjectCentreTakesTheRawLightsOfAllGivenProjects) {
   const int64_t east = project({.name = "Panel 1"});
   const int64_t west = project({.name = "Panel 2"});

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_sessions SOURCES bench_sessions.cpp generated_archive.cpp LIBS corvane_ui)
