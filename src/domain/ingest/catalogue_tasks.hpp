@@ -77,7 +77,7 @@ int64_t count_findings(db::Session& session);
 
 // The task spec of a request, with the claims before preparation.
 Spec specification(const Request& request);
-// The spec with the prepared claims, in order and without repeats. Runs short read-only
+// The task `Spec` with the prepared claims, in order and without repeats. Runs short read-only
 // sessions of its own on `engine`; raises what resolving a folder raises.
 Spec prepare(const Spec& spec, const Request& request, const StopEvent& stop, const std::shared_ptr<db::Engine>& engine);
 // Runs the request on the task's worker thread inside a task activity and returns the terminal
