@@ -36,13 +36,13 @@ run: release
 bench: release
 	@for b in $(BUILD_RELEASE)/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
-# Fuzzing of the header readers (clang's libFuzzer with the sanitizers): each target runs
+# Fuzzing of the readers of outside files (clang's libFuzzer with the sanitizers): each target runs
 # FUZZ_JOBS jobs at once (one per core by default), each for FUZZ_SECONDS, over a seed corpus
 # written from the test fixtures and the files that once broke a reader. What the jobs find is
 # kept in build/fuzz/findings, their logs in build/fuzz/logs/<target>; any finding fails the run.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell nproc)
-FUZZERS       = fits_reader xisf_reader
+FUZZERS       = fits_reader xisf_reader fits_image wbpp_log
 FUZZ_DIR      = $(abspath $(BUILD_FUZZ))
 
 $(BUILD_FUZZ)/build.ninja:
