@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "domain/assessment/fits_image.hpp"
@@ -19,10 +21,19 @@ using namespace corvane;
 
 namespace {
 
+void remove_input();
+
 const std::filesystem::path& input_path() {
   static const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("corvane-fuzz-image-" + std::to_string(::getpid()) + ".fits");
+  static const bool cleaned_up = std::atexit(remove_input) == 0;
+  (void)cleaned_up;
   return path;
+}
+
+void remove_input() {
+  std::error_code ec;
+  std::filesystem::remove(input_path(), ec);
 }
 
 bool write_input(const uint8_t* data, size_t size) {

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "domain/headers/wbpp.hpp"
@@ -17,10 +19,19 @@ using namespace corvane;
 
 namespace {
 
+void remove_input();
+
 const std::filesystem::path& input_path() {
   static const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("corvane-fuzz-wbpp-" + std::to_string(::getpid()) + ".log");
+  static const bool cleaned_up = std::atexit(remove_input) == 0;
+  (void)cleaned_up;
   return path;
+}
+
+void remove_input() {
+  std::error_code ec;
+  std::filesystem::remove(input_path(), ec);
 }
 
 bool write_input(const uint8_t* data, size_t size) {
