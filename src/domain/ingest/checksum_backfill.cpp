@@ -2,11 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "util/log.hpp"
+#include "util/thread_name.hpp"
 #include "util/text.hpp"
 
 namespace corvane::checksum_backfill {
@@ -65,6 +75,141 @@ std::vector<WorkItem> candidates(db::Session& session) {
   return items;
 }
 
+namespace {
+
+// What reading one work item found: its "before" signature and digest when it was hashed.
+struct Examined {
+  enum class Outcome { hashed, unreachable, changed };
+  Outcome outcome = Outcome::unreachable;
+  Signature before;
+  std::string digest;
+};
+
+using HashFile = std::function<std::string(const fs::path&)>;
+
+Examined examine(const WorkItem& item, const HashFile& hash) {
+  struct stat st{};
+  if (!item.source || ::stat(item.source->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  Examined out{.outcome = Examined::Outcome::changed, .before = signature_of(st)};
+  if ((item.file_size_bytes && *item.file_size_bytes != out.before.size) ||
+      (item.file_mtime && *item.file_mtime != std::to_string(out.before.mtime_ns))) {
+    return out;
+  }
+  try {
+    out.digest = hash(*item.source);
+  } catch (const OSError&) {
+    return {};
+  }
+  const auto after = current_signature(*item.source);
+  if (!after) return {};
+  if (*after == out.before) out.outcome = Examined::Outcome::hashed;
+  return out;
+}
+
+// Reads the work items ahead of the run on worker threads, in batches of consecutive items with
+// a bounded number of batches in flight, so many small files are read at once (and a wake-up is
+// paid per batch, not per file) while outcomes are still taken strictly in order. Without workers
+// each item is read when it is taken. Destruction lets a read already begun run to its end and
+// starts no other batch.
+class ReadAhead {
+ public:
+  static constexpr size_t BATCH_ITEMS = 16;
+  static constexpr size_t BATCHES_PER_WORKER = 4;
+
+  ReadAhead(const std::vector<WorkItem>& items, HashFile hash, int workers)
+      : items_(items), hash_(std::move(hash)) {
+    for (int i = 0; i < workers; ++i) {
+      threads_.emplace_back([this, i] {
+        threads::ScopedName name(cat("checksum-read-", i + 1));
+        work();
+      });
+    }
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  Examined take(size_t index) {
+    if (threads_.empty()) return examine(items_[index], hash_);
+    while (submitted_ < items_.size() && in_flight_.size() < threads_.size() * BATCHES_PER_WORKER) submit();
+    const std::shared_ptr<Batch>& batch = in_flight_.front();
+    if (!batch->waited) {
+      batch->done.get_future().wait();
+      batch->waited = true;
+    }
+    const size_t at = index - batch->first;
+    if (batch->errors[at]) std::rethrow_exception(batch->errors[at]);
+    Examined out = std::move(batch->examined[at]);
+    if (at + 1 == batch->examined.size()) in_flight_.pop_front();
+    return out;
+  }
+
+ private:
+  struct Batch {
+    size_t first = 0;
+    std::vector<Examined> examined;
+    std::vector<std::exception_ptr> errors;
+    std::promise<void> done;
+    bool waited = false;
+  };
+
+  void submit() {
+    auto batch = std::make_shared<Batch>();
+    batch->first = submitted_;
+    const size_t n = std::min(BATCH_ITEMS, items_.size() - submitted_);
+    batch->examined.resize(n);
+    batch->errors.resize(n);
+    submitted_ += n;
+    in_flight_.push_back(batch);
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(batch));
+    }
+    wake_.notify_one();
+  }
+
+  void work() {
+    for (;;) {
+      std::shared_ptr<Batch> batch;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        batch = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      for (size_t i = 0; i < batch->examined.size(); ++i) {
+        try {
+          batch->examined[i] = examine(items_[batch->first + i], hash_);
+        } catch (...) {
+          batch->errors[i] = std::current_exception();
+        }
+      }
+      batch->done.set_value();
+    }
+  }
+
+  const std::vector<WorkItem>& items_;
+  const HashFile hash_;
+  std::deque<std::shared_ptr<Batch>> in_flight_;  // the run's thread only
+  size_t submitted_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Batch>> jobs_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
 HashBackfillResult run(db::Session& session, const Options& options) {
   return db::ownership::coordinated(session, [&](db::Session& db) {
     const run_cache::RunCache cache(db);
@@ -72,8 +217,6 @@ HashBackfillResult run(db::Session& session, const Options& options) {
     const std::vector<WorkItem> items = candidates(db);
     result.total = static_cast<int64_t>(items.size());
     LOG.info(cat("hash backfill: ", result.total, " raw frames without a checksum"));
-    const auto hash = options.hash_file ? options.hash_file
-                                        : std::function([](const fs::path& p) { return scanner::file_hash(p); });
 
     std::vector<Kept> kept;
     // Re-examines the kept files, then writes and commits them together, so the write lock is
@@ -105,44 +248,38 @@ HashBackfillResult run(db::Session& session, const Options& options) {
       kept.clear();
     };
 
-    for (size_t i = 0; i < items.size(); ++i) {
-      const WorkItem& item = items[i];
-      const int64_t index = static_cast<int64_t>(i) + 1;
-      if (options.should_stop && options.should_stop()) {
-        LOG.info(cat("stopping the hash backfill at frame ", index, " of ", result.total));
-        result.stopped = true;
-        break;
+    {
+      // A digest routine given by the caller may use the caller's session, so it runs on this
+      // thread; the built-in one reads on a pool (small files are dominated by opening them).
+      const int workers =
+          options.hash_file || items.size() < 2 ? 0 : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+      ReadAhead reads(items, options.hash_file ? options.hash_file : HashFile([](const fs::path& p) {
+        return scanner::file_hash(p);
+      }),
+                      workers);
+      for (size_t i = 0; i < items.size(); ++i) {
+        const WorkItem& item = items[i];
+        const int64_t index = static_cast<int64_t>(i) + 1;
+        if (options.should_stop && options.should_stop()) {
+          LOG.info(cat("stopping the hash backfill at frame ", index, " of ", result.total));
+          result.stopped = true;
+          break;
+        }
+        if (options.on_progress) options.on_progress(index, result.total, item.source.value_or(item.relative_path));
+        Examined examined = reads.take(i);
+        switch (examined.outcome) {
+          case Examined::Outcome::unreachable:
+            ++result.unreachable;
+            continue;
+          case Examined::Outcome::changed:
+            ++result.changed;
+            continue;
+          case Examined::Outcome::hashed:
+            break;
+        }
+        kept.push_back(Kept{&item, examined.before, std::move(examined.digest)});
+        if (kept.size() >= COMMIT_BATCH) write_batch();
       }
-      if (options.on_progress) options.on_progress(index, result.total, item.source.value_or(item.relative_path));
-      struct stat st{};
-      if (!item.source || ::stat(item.source->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ++result.unreachable;
-        continue;
-      }
-      const Signature before = signature_of(st);
-      if ((item.file_size_bytes && *item.file_size_bytes != before.size) ||
-          (item.file_mtime && *item.file_mtime != std::to_string(before.mtime_ns))) {
-        ++result.changed;
-        continue;
-      }
-      std::string digest;
-      try {
-        digest = hash(*item.source);
-      } catch (const OSError&) {
-        ++result.unreachable;
-        continue;
-      }
-      const auto after = current_signature(*item.source);
-      if (!after) {
-        ++result.unreachable;
-        continue;
-      }
-      if (*after != before) {
-        ++result.changed;
-        continue;
-      }
-      kept.push_back(Kept{&item, before, std::move(digest)});
-      if (kept.size() >= COMMIT_BATCH) write_batch();
     }
     write_batch();
     LOG.info(cat("hash backfill finished: ", result.hashed, " hashed, ", result.unreachable, " unreachable, ",

@@ -2,7 +2,8 @@
 // Fills in the SHA-256 checksum of raw frames catalogued without one: each file is read once in
 // full, off the interface thread, and its digest stored only while both the file and its
 // catalogue row are exactly as the scan left them. Processing output is never read. Runs on the
-// calling thread with that thread's session; commits every COMMIT_BATCH digests itself.
+// calling thread with that thread's session, which alone writes; files are read ahead on a few
+// worker threads and their outcomes taken in order. Commits every COMMIT_BATCH digests itself.
 
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +55,8 @@ struct Options {
   std::function<void(int64_t, int64_t, const std::string&)> on_progress;
   // Asked before each file; a read already begun runs to its end.
   std::function<bool()> should_stop;
-  // The digest routine; `scanner::file_hash` when empty (tests count the files it opens).
+  // The digest routine; `scanner::file_hash` when empty (tests count the files it opens). A given
+  // routine runs on the calling thread, one file after another, so it may use the session.
   std::function<std::string(const fs::path&)> hash_file;
 };
 

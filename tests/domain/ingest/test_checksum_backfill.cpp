@@ -52,6 +52,31 @@ TEST_F(ChecksumBackfillTest, VanishedFileIsUnreachableAndRewrittenFileChanged) {
   EXPECT_EQ(stored_hash("night/light_102.fits"), scanner::file_hash(tree() / "night/light_102.fits"));
 }
 
+// Files are read ahead on several threads in batches; every digest must still land on its own
+// frame and every outcome be counted once, across batch and commit boundaries.
+TEST_F(ChecksumBackfillTest, ReadAheadKeepsEachDigestWithItsFrame) {
+  constexpr int N = 700;
+  frames(N);
+  for (int i = 0; i < N; i += 7) fs::remove(tree() / cat("night/light_", 100 + i, ".fits"));
+  for (int i = 3; i < N; i += 11) write_file(tree() / cat("night/light_", 100 + i, ".fits"), cat("other size ", i));
+  int removed = 0, rewritten = 0;
+  for (int i = 0; i < N; ++i) {
+    if (i % 11 == 3) {
+      ++rewritten;  // written again after a removal too
+    } else if (i % 7 == 0) {
+      ++removed;
+    }
+  }
+  const HashBackfillResult result = checksum_backfill::run(db());
+  EXPECT_EQ(result, (HashBackfillResult{.total = N, .hashed = N - removed - rewritten, .unreachable = removed,
+                                        .changed = rewritten}));
+  for (int i = 0; i < N; ++i) {
+    const std::string rel = cat("night/light_", 100 + i, ".fits");
+    const bool kept = i % 7 != 0 && i % 11 != 3;
+    EXPECT_EQ(stored_hash(rel), kept ? scanner::file_hash(tree() / rel) : "NULL") << rel;
+  }
+}
+
 TEST_F(ChecksumBackfillTest, ChecksumWrittenMeanwhileIsNotOverwritten) {
   frames(2);
   const std::string target = (tree() / "night/light_101.fits").string();
