@@ -13,6 +13,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <atomic>
+#include <exception>
 #include <thread>
 #include <unordered_set>
 
@@ -211,12 +213,15 @@ class Walker {
     }
   }
 
+  // Ends a walk running on another thread at its next stopping point.
+  void abandon() { abandoned_ = true; }
+
   std::vector<WalkFile> files;
   std::vector<WalkError> errors;
 
  private:
   void ask_stop() const {
-    if (walk_stop_ && *walk_stop_ && (*walk_stop_)()) throw ScanStopped(0, 0);
+    if (abandoned_ || (walk_stop_ && *walk_stop_ && (*walk_stop_)())) throw ScanStopped(0, 0);
   }
   bool has_rules() const { return ignore_rules_ && !ignore_rules_->empty(); }
   bool ignored(const std::string& rel) const {
@@ -255,6 +260,7 @@ class Walker {
   std::optional<bool> case_sensitive_;
   const std::function<bool()>* walk_stop_;
   VolumeFacts* facts_;  // none: no mount checks
+  std::atomic<bool> abandoned_ = false;
 };
 
 // ---- Header reads on worker threads --------------------------------------------------------
@@ -934,10 +940,29 @@ ScanResult Scan::run() {
                                                 *root_error_, *facts_);
   }
   stamp_ = now_text();
-  load_known();
 
+  // The walk asks nothing of the catalogue, so it runs beside the load of the known frames; both
+  // are needed before the first file is compared. (The load asks the volume facts only for the
+  // system and whether a path exists, which keep no state.)
   Walker walker(anchor_, &ignore_rules_, case_sensitive_, &options_.walk_stop, facts_.get());
-  walker.walk(root_, relative_root_);
+  std::exception_ptr walk_error;
+  std::thread walking([&] {
+    threads::ScopedName name("scan-walk");
+    try {
+      walker.walk(root_, relative_root_);
+    } catch (...) {
+      walk_error = std::current_exception();
+    }
+  });
+  try {
+    load_known();
+  } catch (...) {
+    walker.abandon();
+    walking.join();
+    throw;
+  }
+  walking.join();
+  if (walk_error) std::rethrow_exception(walk_error);
   for (const WalkError& e : walker.errors) {
     if (e.path == root_) {
       return scan_bookkeeping::record_unreachable(session_, root_, anchor_, volume_, location_, relative_root_, e,
