@@ -51,7 +51,8 @@ class CameraFacts {
     if (r.image_width && r.image_height && *r.image_width > 0 && *r.image_height > 0)
       resolutions_.insert({*r.image_width, *r.image_height});
     if (r.pixel_size_um && *r.pixel_size_um > 0) pixels_.insert(*r.pixel_size_um);
-    if (r.binning_x && r.binning_y && *r.binning_x > 0 && *r.binning_y > 0) binnings_.insert({*r.binning_x, *r.binning_y});
+    if (r.binning_x && r.binning_y && *r.binning_x > 0 && *r.binning_y > 0)
+      binnings_.insert({*r.binning_x, *r.binning_y});
     if (r.bayer_pattern) {
       if (std::string t = strip(*r.bayer_pattern); !t.empty()) bayers_.insert(std::move(t));
     }
@@ -120,7 +121,6 @@ void count_shared_sessions(db::Session& db, std::string_view kind, std::vector<E
     }
   }
 }
-
 
 // The listing of `usage`: `count(k, out)` appends the counted header spellings of one scanned
 // kind; the confirmed names no frame carries follow, then the listing's order.

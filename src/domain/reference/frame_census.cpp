@@ -1,8 +1,9 @@
 #include "domain/reference/frame_census.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
-#include <sqlite3.h>
 #include <string_view>
 #include <variant>
 
