@@ -44,21 +44,20 @@ std::vector<std::string> sorted_folded(const std::set<std::string>& texts) {
   return out;
 }
 
-// Collects distinct camera rows (width, height, pixel size, binning x, binning y, Bayer pattern,
-// readout mode) starting at `first` in a row.
+// Collects the distinct values of camera records.
 class CameraFacts {
  public:
-  void add(const db::Row& row, size_t first) {
-    const auto width = row.opt_integer(first), height = row.opt_integer(first + 1);
-    if (width && height && *width > 0 && *height > 0) resolutions_.insert({*width, *height});
-    if (const auto pixel = row.opt_real(first + 2); pixel && *pixel > 0) pixels_.insert(*pixel);
-    const auto bx = row.opt_integer(first + 3), by = row.opt_integer(first + 4);
-    if (bx && by && *bx > 0 && *by > 0) binnings_.insert({*bx, *by});
-    if (const auto bayer = row.opt_text(first + 5)) {
-      if (std::string t = strip(*bayer); !t.empty()) bayers_.insert(std::move(t));
+  void add(const frame_census::CameraRecord& r) {
+    if (r.image_width && r.image_height && *r.image_width > 0 && *r.image_height > 0)
+      resolutions_.insert({*r.image_width, *r.image_height});
+    if (r.pixel_size_um && *r.pixel_size_um > 0) pixels_.insert(*r.pixel_size_um);
+    if (r.binning_x && r.binning_y && *r.binning_x > 0 && *r.binning_y > 0)
+      binnings_.insert({*r.binning_x, *r.binning_y});
+    if (r.bayer_pattern) {
+      if (std::string t = strip(*r.bayer_pattern); !t.empty()) bayers_.insert(std::move(t));
     }
-    if (const auto mode = row.opt_text(first + 6)) {
-      if (std::string t = strip(*mode); !t.empty()) modes_.insert(std::move(t));
+    if (r.read_mode) {
+      if (std::string t = strip(*r.read_mode); !t.empty()) modes_.insert(std::move(t));
     }
   }
 
@@ -86,6 +85,17 @@ class CameraFacts {
 constexpr const char* CAMERA_COLUMNS =
     "instrument, image_width, image_height, pixel_size_um, binning_x, binning_y, bayer_pattern, read_mode";
 
+// The camera values of a row that selected `CAMERA_COLUMNS`.
+frame_census::CameraRecord camera_record(const db::Row& row) {
+  return {.image_width = row.opt_integer(1),
+          .image_height = row.opt_integer(2),
+          .pixel_size_um = row.opt_real(3),
+          .binning_x = row.opt_integer(4),
+          .binning_y = row.opt_integer(5),
+          .bayer_pattern = row.opt_text(6),
+          .read_mode = row.opt_text(7)};
+}
+
 // Distinct capture blocks per component of one kind, for components of several spellings: one
 // scan of the frames for all of them rather than one per component.
 void count_shared_sessions(db::Session& db, std::string_view kind, std::vector<EquipmentUsage>& components) {
@@ -112,50 +122,23 @@ void count_shared_sessions(db::Session& db, std::string_view kind, std::vector<E
   }
 }
 
-}  // namespace
-
-bool EquipmentUsage::is_mount() const { return kind == TELESCOPE && looks_like_a_mount(raw_name); }
-
-// --- Names and inventory ---------------------------------------------------------------------
-
-Aliases canonical_names(db::Session& db) {
-  Aliases aliases;
-  db.each("SELECT kind, raw_name, canonical_name FROM equipment_alias", {}, [&](const db::Row& row) {
-    aliases[{row.text(0), row.text(1)}] = row.text(2);
-  });
-  return aliases;
-}
-
-std::optional<std::string> canonical(const Aliases& aliases, std::string_view kind,
-                                     const std::optional<std::string>& raw_name) {
-  if (!raw_name || raw_name->empty()) return std::nullopt;
-  const auto it = aliases.find({std::string(kind), *raw_name});
-  return it != aliases.end() ? it->second : *raw_name;
-}
-
-std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_view> kind) {
+// The listing of `usage`: `count(k, out)` appends the counted header spellings of one scanned
+// kind; the confirmed names no frame carries follow, then the listing's order.
+template <class Count>
+std::vector<EquipmentUsage> spelling_listing(db::Session& db, std::optional<std::string_view> kind, Count&& count) {
   std::vector<std::string_view> kinds(KINDS.begin(), KINDS.end());
   if (kind) kinds = {*kind};
   const auto requested = [&](std::string_view k) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
   const Aliases aliases = canonical_names(db);
 
   std::vector<EquipmentUsage> out;
-  std::set<std::pair<std::string, std::string>> seen;
   for (const std::string_view k : SCANNED_KINDS) {
-    if (!requested(k)) continue;
-    const std::string col = query::column("f", k);
-    const Sql sql = Sql("SELECT " + col + ", COUNT(*), COALESCE(SUM(CASE WHEN ") + raw_data::raw_lights("f") +
-                    Sql(" THEN 1 ELSE 0 END), 0), COUNT(DISTINCT f.session_id) FROM frame AS f WHERE " + col +
-                        " IS NOT NULL AND " + col + " <> '' GROUP BY " + col);
-    db.each(sql.text, sql.params, [&](const db::Row& row) {
-      EquipmentUsage u{.kind = std::string(k), .raw_name = row.text(0)};
-      if (const auto it = aliases.find({u.kind, u.raw_name}); it != aliases.end()) u.canonical_name = it->second;
-      u.frames = row.integer(1);
-      u.lights = row.integer(2);
-      u.nights = row.integer(3);
-      seen.insert({u.kind, u.raw_name});
-      out.push_back(std::move(u));
-    });
+    if (requested(k)) count(k, out);
+  }
+  std::set<std::pair<std::string, std::string>> seen;
+  for (auto& u : out) {
+    if (const auto it = aliases.find({u.kind, u.raw_name}); it != aliases.end()) u.canonical_name = it->second;
+    seen.insert({u.kind, u.raw_name});
   }
   for (const auto& [key, name] : aliases) {
     if (!requested(key.first) || seen.count(key)) continue;
@@ -170,9 +153,10 @@ std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_vie
   return out;
 }
 
-std::vector<EquipmentUsage> inventory_usage(db::Session& db) { return inventory_usage(db, usage(db)); }
-
-std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<EquipmentUsage> spellings) {
+// Spellings folded into components, in the order of `inventory_usage`; `count_shared(out)`
+// recounts the blocks of components of several spellings, which a sum would count twice.
+template <class CountShared>
+std::vector<EquipmentUsage> component_listing(std::vector<EquipmentUsage> spellings, CountShared&& count_shared) {
   std::vector<std::vector<EquipmentUsage>> groups;
   std::map<std::pair<std::string, std::string>, size_t> index;
   for (auto& record : spellings) {
@@ -203,8 +187,7 @@ std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<Equipme
     if (confirmed) c.canonical_name = display;
     out.push_back(std::move(c));
   }
-  // A block that used two spellings of one component counts once.
-  for (const std::string_view kind : SCANNED_KINDS) count_shared_sessions(db, kind, out);
+  count_shared(out);
   std::vector<std::string> folded;
   std::vector<size_t> order(out.size());
   for (size_t i = 0; i < out.size(); ++i) {
@@ -220,27 +203,122 @@ std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<Equipme
   return sorted;
 }
 
-std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& db,
-                                                                  const std::vector<EquipmentUsage>& components) {
-  std::map<std::string, std::string> display_of;  // spelling → display name
+// The cameras among `components`: display name → empty facts, and spelling → display name
+// (the first component naming a spelling keeps it).
+struct CameraSpellings {
   std::map<std::string, CameraHeaderValues> result;
+  std::map<std::string, std::string> display_of;
   std::vector<std::string> spellings;
+};
+
+CameraSpellings camera_spellings(const std::vector<EquipmentUsage>& components) {
+  CameraSpellings out;
   for (const auto& c : components) {
     if (c.kind != INSTRUMENT) continue;
-    result[c.display_name()];
+    out.result[c.display_name()];
     const std::vector<std::string> names = c.raw_names.empty() ? std::vector{c.raw_name} : c.raw_names;
     for (const auto& n : names) {
-      if (display_of.emplace(n, c.display_name()).second) spellings.push_back(n);
+      if (out.display_of.emplace(n, c.display_name()).second) out.spellings.push_back(n);
     }
   }
-  if (spellings.empty()) return result;
+  return out;
+}
+
+}  // namespace
+
+bool EquipmentUsage::is_mount() const { return kind == TELESCOPE && looks_like_a_mount(raw_name); }
+
+// --- Names and inventory ---------------------------------------------------------------------
+
+Aliases canonical_names(db::Session& db) {
+  Aliases aliases;
+  db.each("SELECT kind, raw_name, canonical_name FROM equipment_alias", {}, [&](const db::Row& row) {
+    aliases[{row.text(0), row.text(1)}] = row.text(2);
+  });
+  return aliases;
+}
+
+std::optional<std::string> canonical(const Aliases& aliases, std::string_view kind,
+                                     const std::optional<std::string>& raw_name) {
+  if (!raw_name || raw_name->empty()) return std::nullopt;
+  const auto it = aliases.find({std::string(kind), *raw_name});
+  return it != aliases.end() ? it->second : *raw_name;
+}
+
+std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_view> kind) {
+  return spelling_listing(db, kind, [&](std::string_view k, std::vector<EquipmentUsage>& out) {
+    const std::string col = query::column("f", k);
+    const Sql sql = Sql("SELECT " + col + ", COUNT(*), COALESCE(SUM(CASE WHEN ") + raw_data::raw_lights("f") +
+                    Sql(" THEN 1 ELSE 0 END), 0), COUNT(DISTINCT f.session_id) FROM frame AS f WHERE " + col +
+                        " IS NOT NULL AND " + col + " <> '' GROUP BY " + col);
+    db.each(sql.text, sql.params, [&](const db::Row& row) {
+      out.push_back(EquipmentUsage{.kind = std::string(k),
+                                   .raw_name = row.text(0),
+                                   .frames = row.integer(1),
+                                   .lights = row.integer(2),
+                                   .nights = row.integer(3)});
+    });
+  });
+}
+
+std::vector<EquipmentUsage> usage(db::Session& db, const frame_census::FrameCensus& census,
+                                  std::optional<std::string_view> kind) {
+  return spelling_listing(db, kind, [&](std::string_view k, std::vector<EquipmentUsage>& out) {
+    for (const auto& [name, use] : *census.names_of(k)) {
+      if (name.empty()) continue;
+      out.push_back(EquipmentUsage{.kind = std::string(k),
+                                   .raw_name = name,
+                                   .frames = use.frames,
+                                   .lights = use.lights,
+                                   .nights = static_cast<int64_t>(use.sessions.size())});
+    }
+  });
+}
+
+std::vector<EquipmentUsage> inventory_usage(db::Session& db) { return inventory_usage(db, usage(db)); }
+
+std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<EquipmentUsage> spellings) {
+  return component_listing(std::move(spellings), [&](std::vector<EquipmentUsage>& components) {
+    for (const std::string_view kind : SCANNED_KINDS) count_shared_sessions(db, kind, components);
+  });
+}
+
+std::vector<EquipmentUsage> inventory_usage(const frame_census::FrameCensus& census,
+                                            std::vector<EquipmentUsage> spellings) {
+  return component_listing(std::move(spellings), [&](std::vector<EquipmentUsage>& components) {
+    for (auto& c : components) {
+      const frame_census::Names* names = census.names_of(c.kind);
+      if (names && c.raw_names.size() >= 2) c.nights = frame_census::distinct_sessions(*names, c.raw_names);
+    }
+  });
+}
+
+std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& db,
+                                                                  const std::vector<EquipmentUsage>& components) {
+  CameraSpellings cameras = camera_spellings(components);
+  if (cameras.spellings.empty()) return cameras.result;
 
   std::map<std::string, CameraFacts> facts;
   db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
               " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
-          {text_list(spellings)}, [&](const db::Row& row) { facts[display_of.at(row.text(0))].add(row, 1); });
-  for (const auto& [display, f] : facts) result[display] = f.values();
-  return result;
+          {text_list(cameras.spellings)},
+          [&](const db::Row& row) { facts[cameras.display_of.at(row.text(0))].add(camera_record(row)); });
+  for (const auto& [display, f] : facts) cameras.result[display] = f.values();
+  return cameras.result;
+}
+
+std::map<std::string, CameraHeaderValues> camera_header_inventory(const frame_census::FrameCensus& census,
+                                                                  const std::vector<EquipmentUsage>& components) {
+  CameraSpellings cameras = camera_spellings(components);
+  std::map<std::string, CameraFacts> facts;
+  for (const auto& spelling : cameras.spellings) {
+    const auto seen = census.cameras.find(spelling);
+    if (seen == census.cameras.end()) continue;
+    CameraFacts& f = facts[cameras.display_of.at(spelling)];
+    for (const auto& record : seen->second) f.add(record);
+  }
+  for (const auto& [display, f] : facts) cameras.result[display] = f.values();
+  return cameras.result;
 }
 
 CameraHeaderValues camera_header_values(db::Session& db, const std::vector<std::string>& raw_names) {
@@ -253,7 +331,7 @@ CameraHeaderValues camera_header_values(db::Session& db, const std::vector<std::
   CameraFacts facts;
   db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
               " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
-          {text_list(names)}, [&](const db::Row& row) { facts.add(row, 1); });
+          {text_list(names)}, [&](const db::Row& row) { facts.add(camera_record(row)); });
   return facts.values();
 }
 

@@ -20,6 +20,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/reference/frame_census.hpp"
 
 namespace corvane::equipment {
 
@@ -116,14 +117,23 @@ std::optional<std::string> canonical(const Aliases& aliases, std::string_view ki
 // counts, then aliases whose spelling no frame carries (zero counts). Ordered by kind text,
 // unconfirmed first, most frames first, then raw name by code point.
 std::vector<EquipmentUsage> usage(db::Session& db, std::optional<std::string_view> kind = std::nullopt);
+// The same with the counts from a census (the aliases are read).
+std::vector<EquipmentUsage> usage(db::Session& db, const frame_census::FrameCensus& census,
+                                  std::optional<std::string_view> kind = std::nullopt);
 // One record per logical component (spellings that share a display name), ordered by kind text,
 // then case-folded display name; a block that used two spellings counts once.
 std::vector<EquipmentUsage> inventory_usage(db::Session& db);
 // The same from a `usage` list of every kind already read, for callers that show both.
 std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<EquipmentUsage> spellings);
+// The same with the capture blocks taken from the census the spellings were counted in.
+std::vector<EquipmentUsage> inventory_usage(const frame_census::FrameCensus& census,
+                                            std::vector<EquipmentUsage> spellings);
 // Display name → camera facts, for every instrument component among `components` (empty values
 // for a camera whose frames recorded none). One query for all cameras.
 std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& db,
+                                                                  const std::vector<EquipmentUsage>& components);
+// The same from a census.
+std::map<std::string, CameraHeaderValues> camera_header_inventory(const frame_census::FrameCensus& census,
                                                                   const std::vector<EquipmentUsage>& components);
 // Camera facts of the frames whose instrument is one of `raw_names` (empty names dropped); no
 // names reads nothing.

@@ -101,6 +101,82 @@ int64_t distinct_sessions(db::Session& db, const std::vector<std::string>& raw_n
   return db.query_one(sql, params)->integer(0);
 }
 
+// The listing of `filter_usage`: `count(add)` hands every counted filter name (the nameless one
+// as the empty text) to `add`; the definitions join them, described filters nobody uses follow.
+template <class Count>
+std::vector<FilterUsage> filter_listing(db::Session& db, Count&& count) {
+  std::unordered_map<std::string, db::FilterDefinition> definitions;
+  for (auto& d : db::select<db::FilterDefinition>(db)) definitions.emplace(d.raw_name, std::move(d));
+
+  std::vector<FilterUsage> out;
+  std::set<std::string> seen;
+  count([&](FilterUsage usage) {
+    // Darks and bias without a filter do not make a nameless filter appear.
+    if (usage.raw_name.empty() && usage.lights == 0) return;
+    seen.insert(usage.raw_name);
+    if (const auto it = definitions.find(usage.raw_name); it != definitions.end()) {
+      usage.definition_id = it->second.id;
+      usage.kind = it->second.kind;
+      usage.display_name = it->second.display_name;
+      usage.lines = it->second.lines;
+      usage.effective_width_nm = it->second.effective_width_nm;
+    }
+    out.push_back(std::move(usage));
+  });
+  std::vector<const db::FilterDefinition*> unused;
+  for (const auto& [raw_name, d] : definitions) {
+    if (d.assigned() && !raw_name.empty() && !seen.contains(raw_name)) unused.push_back(&d);
+  }
+  for (const auto* d : unused) {
+    out.push_back(FilterUsage{.raw_name = d->raw_name,
+                              .definition_id = d->id,
+                              .kind = d->kind,
+                              .display_name = d->display_name,
+                              .lines = d->lines,
+                              .effective_width_nm = d->effective_width_nm});
+  }
+  order(out, [](const FilterUsage& u) -> const std::string& { return u.raw_name; });
+  return out;
+}
+
+// `filter_usage` folded by display name; `sessions(raw_names)` counts the distinct capture
+// blocks of a group of several spellings.
+template <class Sessions>
+std::vector<FilterUsage> logical_filters(std::vector<FilterUsage> spellings, Sessions&& sessions) {
+  std::vector<std::string> names;  // groups in the order of their first record
+  std::unordered_map<std::string, std::vector<FilterUsage>> groups;
+  for (auto& usage : spellings) {
+    const std::string name = group_name(usage);
+    auto [it, fresh] = groups.try_emplace(name);
+    if (fresh) names.push_back(name);
+    it->second.push_back(std::move(usage));
+  }
+  std::vector<FilterUsage> out;
+  for (const auto& name : names) {
+    auto& members = groups.at(name);
+    std::stable_sort(members.begin(), members.end(), [&](const FilterUsage& a, const FilterUsage& b) {
+      return std::make_tuple(a.raw_name != name, casefold(a.raw_name)) <
+             std::make_tuple(b.raw_name != name, casefold(b.raw_name));
+    });
+    FilterUsage logical = members.front();
+    if (members.size() > 1) logical.display_name = name;
+    logical.frames = 0;
+    logical.lights = 0;
+    logical.raw_names.clear();
+    for (const auto& member : members) {
+      logical.frames += member.frames;
+      logical.lights += member.lights;
+      logical.raw_names.push_back(member.raw_name);
+    }
+    // A capture block that used two spellings of one filter is one block; a single spelling
+    // has its count already.
+    logical.nights = members.size() > 1 ? sessions(logical.raw_names) : members.front().nights;
+    out.push_back(std::move(logical));
+  }
+  order(out, [](const FilterUsage& u) { return has_text(u.display_name) ? *u.display_name : u.label(); });
+  return out;
+}
+
 int64_t set_override(db::Session& db, const std::vector<int64_t>& session_ids,
                      const std::optional<std::string>& name) {
   const std::vector<int64_t> ids = distinct_sorted(session_ids);
@@ -205,81 +281,38 @@ std::vector<EvalFilter> bands_for_definition(const std::optional<db::FilterDefin
 }
 
 std::vector<FilterUsage> filter_usage(db::Session& db) {
-  const query::Sql sql = query::Sql("SELECT COALESCE(f.filter, ''), COUNT(*), COUNT(CASE WHEN ") +
-                         raw_data::raw_lights("f") +
-                         query::Sql(" THEN 1 END), COUNT(DISTINCT f.session_id) FROM frame AS f"
-                                    " GROUP BY COALESCE(f.filter, '')");
-  std::unordered_map<std::string, db::FilterDefinition> definitions;
-  for (auto& d : db::select<db::FilterDefinition>(db)) definitions.emplace(d.raw_name, std::move(d));
-
-  std::vector<FilterUsage> out;
-  std::set<std::string> seen;
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    FilterUsage usage{.raw_name = row.text(0), .frames = row.integer(1), .lights = row.integer(2),
-                      .nights = row.integer(3)};
-    // Darks and bias without a filter do not make a nameless filter appear.
-    if (usage.raw_name.empty() && usage.lights == 0) return;
-    seen.insert(usage.raw_name);
-    if (const auto it = definitions.find(usage.raw_name); it != definitions.end()) {
-      usage.definition_id = it->second.id;
-      usage.kind = it->second.kind;
-      usage.display_name = it->second.display_name;
-      usage.lines = it->second.lines;
-      usage.effective_width_nm = it->second.effective_width_nm;
-    }
-    out.push_back(std::move(usage));
+  return filter_listing(db, [&](const auto& add) {
+    const query::Sql sql = query::Sql("SELECT COALESCE(f.filter, ''), COUNT(*), COUNT(CASE WHEN ") +
+                           raw_data::raw_lights("f") +
+                           query::Sql(" THEN 1 END), COUNT(DISTINCT f.session_id) FROM frame AS f"
+                                      " GROUP BY COALESCE(f.filter, '')");
+    db.each(sql.text, sql.params, [&](const db::Row& row) {
+      add(FilterUsage{.raw_name = row.text(0), .frames = row.integer(1), .lights = row.integer(2),
+                      .nights = row.integer(3)});
+    });
   });
-  std::vector<const db::FilterDefinition*> unused;
-  for (const auto& [raw_name, d] : definitions) {
-    if (d.assigned() && !raw_name.empty() && !seen.contains(raw_name)) unused.push_back(&d);
-  }
-  for (const auto* d : unused) {
-    out.push_back(FilterUsage{.raw_name = d->raw_name,
-                              .definition_id = d->id,
-                              .kind = d->kind,
-                              .display_name = d->display_name,
-                              .lines = d->lines,
-                              .effective_width_nm = d->effective_width_nm});
-  }
-  order(out, [](const FilterUsage& u) -> const std::string& { return u.raw_name; });
-  return out;
+}
+
+std::vector<FilterUsage> filter_usage(db::Session& db, const frame_census::FrameCensus& census) {
+  return filter_listing(db, [&](const auto& add) {
+    for (const auto& [name, use] : census.filters) {
+      add(FilterUsage{.raw_name = name, .frames = use.frames, .lights = use.lights,
+                      .nights = static_cast<int64_t>(use.sessions.size())});
+    }
+  });
 }
 
 std::vector<FilterUsage> filter_inventory(db::Session& db) { return filter_inventory(db, filter_usage(db)); }
 
 std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings) {
-  std::vector<std::string> names;  // groups in the order of their first record
-  std::unordered_map<std::string, std::vector<FilterUsage>> groups;
-  for (auto& usage : spellings) {
-    const std::string name = group_name(usage);
-    auto [it, fresh] = groups.try_emplace(name);
-    if (fresh) names.push_back(name);
-    it->second.push_back(std::move(usage));
-  }
-  std::vector<FilterUsage> out;
-  for (const auto& name : names) {
-    auto& members = groups.at(name);
-    std::stable_sort(members.begin(), members.end(), [&](const FilterUsage& a, const FilterUsage& b) {
-      return std::make_tuple(a.raw_name != name, casefold(a.raw_name)) <
-             std::make_tuple(b.raw_name != name, casefold(b.raw_name));
-    });
-    FilterUsage logical = members.front();
-    if (members.size() > 1) logical.display_name = name;
-    logical.frames = 0;
-    logical.lights = 0;
-    logical.raw_names.clear();
-    for (const auto& member : members) {
-      logical.frames += member.frames;
-      logical.lights += member.lights;
-      logical.raw_names.push_back(member.raw_name);
-    }
-    // A capture block that used two spellings of one filter is one block; a single spelling
-    // has its count already.
-    logical.nights = members.size() > 1 ? distinct_sessions(db, logical.raw_names) : members.front().nights;
-    out.push_back(std::move(logical));
-  }
-  order(out, [](const FilterUsage& u) { return has_text(u.display_name) ? *u.display_name : u.label(); });
-  return out;
+  return logical_filters(std::move(spellings),
+                         [&](const std::vector<std::string>& raw_names) { return distinct_sessions(db, raw_names); });
+}
+
+std::vector<FilterUsage> filter_inventory(const frame_census::FrameCensus& census, std::vector<FilterUsage> spellings) {
+  return logical_filters(std::move(spellings), [&](const std::vector<std::string>& raw_names) {
+    return frame_census::distinct_sessions(census.filters, raw_names);
+  });
 }
 
 int64_t unassigned_count(db::Session& db) {

@@ -18,6 +18,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/reference/frame_census.hpp"
 #include "domain/sky/night.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -110,11 +111,15 @@ std::vector<EvalFilter> bands_for_definition(const std::optional<db::FilterDefin
 // it) with its counts and definition, then every described filter no frame uses. Undescribed
 // first, then most lights, then by raw name.
 std::vector<FilterUsage> filter_usage(db::Session& db);
+// The same with the counts from a census (the definitions are read).
+std::vector<FilterUsage> filter_usage(db::Session& db, const frame_census::FrameCensus& census);
 // The logical filters: `filter_usage` folded by display name, counts summed, capture blocks
 // counted once. Undescribed first, then most lights, then by display name or label.
 std::vector<FilterUsage> filter_inventory(db::Session& db);
 // The same from a `filter_usage` list already read, for callers that show both.
 std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings);
+// The same with the capture blocks taken from the census the spellings were counted in.
+std::vector<FilterUsage> filter_inventory(const frame_census::FrameCensus& census, std::vector<FilterUsage> spellings);
 // Definitions nobody has described.
 int64_t unassigned_count(db::Session& db);
 

@@ -12,6 +12,7 @@
 
 #include "db/session.hpp"
 #include "db/sqlite.hpp"
+#include "domain/reference/frame_census.hpp"
 #include "ui/equipment/equipment_browser.hpp"
 #include "ui/equipment/equipment_detail.hpp"
 #include "ui/equipment/equipment_dialogs.hpp"
@@ -135,11 +136,13 @@ EquipmentPage::EquipmentPage(QWidget* parent) : PageOf(parent) {
 void EquipmentPage::reload() {
   db::session_scope([this](db::Session& db) {
     setups_ = eq::setups(db);
-    spellings_ = eq::usage(db);
-    components_ = eq::inventory_usage(db, spellings_);
-    camera_facts_ = eq::camera_header_inventory(db, components_);
-    filter_spellings_ = filters::filter_usage(db);
-    filters_ = filters::filter_inventory(db, filter_spellings_);
+    // One pass over the frames for every list below.
+    const frame_census::FrameCensus census = frame_census::take(db);
+    spellings_ = eq::usage(db, census);
+    components_ = eq::inventory_usage(census, spellings_);
+    camera_facts_ = eq::camera_header_inventory(census, components_);
+    filter_spellings_ = filters::filter_usage(db, census);
+    filters_ = filters::filter_inventory(census, filter_spellings_);
   });
   std::vector<kit::Record> records = kit::records(setups_);
   records.insert(records.end(), components_.begin(), components_.end());
