@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -110,7 +111,7 @@ Examined examine(const WorkItem& item, const HashFile& hash) {
 // a bounded number of batches in flight, so many small files are read at once (and a wake-up is
 // paid per batch, not per file) while outcomes are still taken strictly in order. Without workers
 // each item is read when it is taken. Destruction lets a read already begun run to its end and
-// starts no other batch.
+// opens no other file.
 class ReadAhead {
  public:
   static constexpr size_t BATCH_ITEMS = 16;
@@ -186,7 +187,9 @@ class ReadAhead {
         batch = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      for (size_t i = 0; i < batch->examined.size(); ++i) {
+      // Once the run has ended nobody takes these outcomes: the file being read is finished, no
+      // other is opened.
+      for (size_t i = 0; i < batch->examined.size() && !closing_; ++i) {
         try {
           batch->examined[i] = examine(items_[batch->first + i], hash_);
         } catch (...) {
@@ -204,7 +207,7 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Batch>> jobs_;
-  bool closing_ = false;
+  std::atomic<bool> closing_ = false;
   std::vector<std::thread> threads_;
 };
 
