@@ -2,22 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
-#include <cstdint>
-#include <exception>
-#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_paths.hpp"
+#include "util/job_pool.hpp"
 #include "util/log.hpp"
-#include "util/thread_name.hpp"
 #include "util/text.hpp"
 
 namespace corvane::checksum_backfill {
@@ -117,30 +117,16 @@ class ReadAhead {
   static constexpr size_t BATCH_ITEMS = 16;
   static constexpr size_t BATCHES_PER_WORKER = 4;
 
-  ReadAhead(const std::vector<WorkItem>& items, HashFile hash, int workers)
-      : items_(items), hash_(std::move(hash)) {
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, i] {
-        threads::ScopedName name(cat("checksum-read-", i + 1));
-        work();
-      });
-    }
+  ReadAhead(const std::vector<WorkItem>& items, HashFile hash, int workers) : items_(items), hash_(std::move(hash)) {
+    if (workers > 0) pool_.emplace(workers, "checksum-read");
   }
-  ~ReadAhead() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      jobs_.clear();
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
+  ~ReadAhead() { closing_ = true; }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   Examined take(size_t index) {
-    if (threads_.empty()) return examine(items_[index], hash_);
-    while (submitted_ < items_.size() && in_flight_.size() < threads_.size() * BATCHES_PER_WORKER) submit();
+    if (!pool_) return examine(items_[index], hash_);
+    while (submitted_ < items_.size() && in_flight_.size() < pool_->workers() * BATCHES_PER_WORKER) submit();
     const std::shared_ptr<Batch>& batch = in_flight_.front();
     if (!batch->waited) {
       batch->done.get_future().wait();
@@ -170,23 +156,7 @@ class ReadAhead {
     batch->errors.resize(n);
     submitted_ += n;
     in_flight_.push_back(batch);
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(batch));
-    }
-    wake_.notify_one();
-  }
-
-  void work() {
-    for (;;) {
-      std::shared_ptr<Batch> batch;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        batch = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
+    pool_->submit([this, batch] {
       // Once the run has ended nobody takes these outcomes: the file being read is finished, no
       // other is opened.
       for (size_t i = 0; i < batch->examined.size() && !closing_; ++i) {
@@ -197,18 +167,15 @@ class ReadAhead {
         }
       }
       batch->done.set_value();
-    }
+    });
   }
 
   const std::vector<WorkItem>& items_;
   const HashFile hash_;
   std::deque<std::shared_ptr<Batch>> in_flight_;  // the run's thread only
   size_t submitted_ = 0;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Batch>> jobs_;
   std::atomic<bool> closing_ = false;
-  std::vector<std::thread> threads_;
+  std::optional<JobPool> pool_;  // last: its workers stop before what they read goes
 };
 
 }  // namespace

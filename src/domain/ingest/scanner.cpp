@@ -28,6 +28,7 @@
 #include "platform/fs.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/job_pool.hpp"
 #include "util/thread_name.hpp"
 #include "util/time_text.hpp"
 
@@ -280,61 +281,6 @@ struct ReadBatch {
   std::vector<ReadOutcome> outcomes;
   std::promise<void> done;
   std::shared_future<void> ready = done.get_future().share();
-};
-
-// A fixed set of threads running read batches in submission order. Destruction drops the
-// batches not yet started and waits for the running ones, so no worker outlives the scan.
-class ReadPool {
- public:
-  using Read = std::function<ReadOutcome(const std::string&)>;
-  ReadPool(int workers, Read read) : read_(std::move(read)) {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this, i] { run(i); });
-  }
-  ~ReadPool() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      jobs_.clear();
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  ReadPool(const ReadPool&) = delete;
-  ReadPool& operator=(const ReadPool&) = delete;
-
-  void submit(std::shared_ptr<ReadBatch> batch) {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(batch));
-    }
-    wake_.notify_one();
-  }
-  size_t workers() const { return threads_.size(); }
-
- private:
-  void run(int index) {
-    threads::ScopedName name(cat("scan-read-", index + 1));
-    for (;;) {
-      std::shared_ptr<ReadBatch> batch;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        batch = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      batch->outcomes.reserve(batch->paths.size());
-      for (const std::string& path : batch->paths) batch->outcomes.push_back(read_(path));
-      batch->done.set_value();
-    }
-  }
-
-  Read read_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<ReadBatch>> jobs_;
-  bool closing_ = false;
-  std::vector<std::thread> threads_;
 };
 
 // Files per read batch, and batches in flight per worker before the scan thread waits for the
@@ -627,7 +573,7 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
     }
     return out;
   };
-  std::unique_ptr<ReadPool> pool;
+  std::unique_ptr<JobPool> pool;
   std::shared_ptr<ReadBatch> open;  // filling, not yet handed to the pool
   std::deque<InFlight> queue;
   walked_.reserve(fits.size() * 2);
@@ -635,8 +581,12 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
 
   auto submit_open = [&] {
     if (!open) return;
-    if (!pool) pool = std::make_unique<ReadPool>(workers(), read);
-    pool->submit(std::move(open));
+    if (!pool) pool = std::make_unique<JobPool>(workers(), "scan-read");
+    pool->submit([batch = std::move(open), &read] {
+      batch->outcomes.reserve(batch->paths.size());
+      for (const std::string& path : batch->paths) batch->outcomes.push_back(read(path));
+      batch->done.set_value();
+    });
     open.reset();
   };
   auto apply_front = [&] {
