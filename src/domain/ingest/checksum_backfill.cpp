@@ -221,12 +221,11 @@ HashBackfillResult run(db::Session& session, const Options& options) {
     {
       // A digest routine given by the caller may use the caller's session, so it runs on this
       // thread; the built-in one reads on a pool (small files are dominated by opening them).
-      const int workers =
-          options.hash_file || items.size() < 2 ? 0 : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
-      ReadAhead reads(items, options.hash_file ? options.hash_file : HashFile([](const fs::path& p) {
-        return scanner::file_hash(p);
-      }),
-                      workers);
+      const int cores = static_cast<int>(std::thread::hardware_concurrency());
+      const int workers = options.hash_file || items.size() < 2 ? 0 : std::max(2, cores);
+      const HashFile hash =
+          options.hash_file ? options.hash_file : HashFile([](const fs::path& p) { return scanner::file_hash(p); });
+      ReadAhead reads(items, hash, workers);
       for (size_t i = 0; i < items.size(); ++i) {
         const WorkItem& item = items[i];
         const int64_t index = static_cast<int64_t>(i) + 1;

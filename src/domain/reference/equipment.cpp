@@ -85,17 +85,6 @@ class CameraFacts {
 constexpr const char* CAMERA_COLUMNS =
     "instrument, image_width, image_height, pixel_size_um, binning_x, binning_y, bayer_pattern, read_mode";
 
-// The camera values of a row that selected `CAMERA_COLUMNS`.
-frame_census::CameraRecord camera_record(const db::Row& row) {
-  return {.image_width = row.opt_integer(1),
-          .image_height = row.opt_integer(2),
-          .pixel_size_um = row.opt_real(3),
-          .binning_x = row.opt_integer(4),
-          .binning_y = row.opt_integer(5),
-          .bayer_pattern = row.opt_text(6),
-          .read_mode = row.opt_text(7)};
-}
-
 // Distinct capture blocks per component of one kind, for components of several spellings: one
 // scan of the frames for all of them rather than one per component.
 void count_shared_sessions(db::Session& db, std::string_view kind, std::vector<EquipmentUsage>& components) {
@@ -302,7 +291,9 @@ std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& d
   db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
               " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
           {text_list(cameras.spellings)},
-          [&](const db::Row& row) { facts[cameras.display_of.at(row.text(0))].add(camera_record(row)); });
+          [&](const db::Row& row) {
+            facts[cameras.display_of.at(row.text(0))].add(frame_census::camera_record(row, 1));
+          });
   for (const auto& [display, f] : facts) cameras.result[display] = f.values();
   return cameras.result;
 }
@@ -331,7 +322,7 @@ CameraHeaderValues camera_header_values(db::Session& db, const std::vector<std::
   CameraFacts facts;
   db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
               " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
-          {text_list(names)}, [&](const db::Row& row) { facts.add(camera_record(row)); });
+          {text_list(names)}, [&](const db::Row& row) { facts.add(frame_census::camera_record(row, 1)); });
   return facts.values();
 }
 

@@ -99,19 +99,23 @@ void file(FrameCensus& census, const Run& run) {
   const std::optional<int64_t> session = row.opt_integer(3);
   if (instrument) {
     count(census.instruments[*instrument], run.frames, run.lights, session);
-    census.cameras[*instrument].insert(CameraRecord{.image_width = row.opt_integer(4),
-                                                    .image_height = row.opt_integer(5),
-                                                    .pixel_size_um = row.opt_real(6),
-                                                    .binning_x = row.opt_integer(7),
-                                                    .binning_y = row.opt_integer(8),
-                                                    .bayer_pattern = row.opt_text(9),
-                                                    .read_mode = row.opt_text(10)});
+    census.cameras[*instrument].insert(camera_record(row, 4));
   }
   if (telescope) count(census.telescopes[*telescope], run.frames, run.lights, session);
   count(census.filters[row.text(2)], run.frames, run.lights, session);
 }
 
 }  // namespace
+
+CameraRecord camera_record(const db::Row& row, int first) {
+  return {.image_width = row.opt_integer(first),
+          .image_height = row.opt_integer(first + 1),
+          .pixel_size_um = row.opt_real(first + 2),
+          .binning_x = row.opt_integer(first + 3),
+          .binning_y = row.opt_integer(first + 4),
+          .bayer_pattern = row.opt_text(first + 5),
+          .read_mode = row.opt_text(first + 6)};
+}
 
 const Names* FrameCensus::names_of(std::string_view kind) const {
   if (kind == "telescope") return &telescopes;

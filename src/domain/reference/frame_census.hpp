@@ -40,6 +40,10 @@ struct CameraRecord {
   bool operator==(const CameraRecord&) const = default;
 };
 
+// The camera values of a row whose columns from `first` on are image width, image height, pixel
+// size, binning x, binning y, Bayer pattern and read mode.
+CameraRecord camera_record(const db::Row& row, int first);
+
 // Names are the stored texts, compared bytewise as the catalogue compares them.
 using Names = std::map<std::string, NameUse, std::less<>>;
 
