@@ -1,45 +1,21 @@
 // Any bytes as a batch-preprocessing log, and as the path of one of its outputs: the log reader
 // returns counts (or none) and the name rules return what they find, whatever the text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <string_view>
 
 #include "domain/headers/wbpp.hpp"
+#include "input_file.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;
 
 namespace {
 
-void remove_input();
-
-const std::filesystem::path& input_path() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("corvane-fuzz-wbpp-" + std::to_string(::getpid()) + ".log");
-  static const bool cleaned_up = std::atexit(remove_input) == 0;
-  (void)cleaned_up;
-  return path;
-}
-
-void remove_input() {
-  std::error_code ec;
-  std::filesystem::remove(input_path(), ec);
-}
-
-bool write_input(const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(input_path().c_str(), "wb");
-  if (!file) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
+const std::filesystem::path& input_path() { return fuzz_input::path("wbpp", ".log"); }
 
 }  // namespace
 
@@ -52,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
   } catch (const std::exception&) {
   }
-  if (!write_input(data, size)) return 0;
+  if (!fuzz_input::write(input_path(), data, size)) return 0;
   try {
     for (const auto& [name, count] : wbpp::master_frame_counts(input_path())) {
       (void)name;
