@@ -196,4 +196,45 @@ bool truthy(const Json& value) {
   }
 }
 
+namespace record_json {
+
+const Json& member(const Json& object, std::string_view key) {
+  static const Json none;
+  if (!object.is_object()) return none;
+  const auto found = object.find(key);
+  return found == object.end() ? none : *found;
+}
+
+std::optional<int64_t> id_of(const Json& value) {
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return static_cast<int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+std::vector<int64_t> id_list(const Json& value) {
+  std::vector<int64_t> out;
+  if (!value.is_array()) return out;
+  for (const Json& item : value)
+    if (auto id = id_of(item)) out.push_back(*id);
+  return out;
+}
+
+std::vector<std::string> text_list(const Json& value) {
+  std::vector<std::string> out;
+  if (!value.is_array()) return out;
+  for (const Json& item : value)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+std::optional<std::string> text_of(const Json& object, std::string_view key) {
+  const Json& value = member(object, key);
+  return value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
+}
+
+}  // namespace record_json
+
 }  // namespace corvane

@@ -1,8 +1,12 @@
 #pragma once
 // JSON values keep their key order and tell integers from floats, as stored JSON requires.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -25,5 +29,23 @@ Json parse_json(std::string_view text);
 
 // Truth value of a stored JSON value: false for false, null, 0, 0.0, "", [] and {}.
 bool truthy(const Json& value);
+
+// Readers of stored JSON records whose shape is not trusted: a missing key, a value of another
+// type or a non-object reads as nothing, never as an error.
+namespace record_json {
+
+// The value under `key`, or null when `object` is not an object or has no such key.
+const Json& member(const Json& object, std::string_view key);
+// An integer, or a float that is a whole number of magnitude below 9e15 (ids written by older
+// writers as floats).
+std::optional<int64_t> id_of(const Json& value);
+// The ids of an array, other entries skipped; empty for a non-array.
+std::vector<int64_t> id_list(const Json& value);
+// The texts of an array, other entries skipped; empty for a non-array.
+std::vector<std::string> text_list(const Json& value);
+// The text under `key`, when it is one.
+std::optional<std::string> text_of(const Json& object, std::string_view key);
+
+}  // namespace record_json
 
 }  // namespace corvane

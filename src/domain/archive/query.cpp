@@ -56,6 +56,12 @@ std::string column(std::string_view alias, std::string_view name) {
   return out;
 }
 
+std::string placeholders(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
 std::vector<Sql> in_chunks(std::string_view alias, std::string_view name, const std::vector<int64_t>& ids) {
   const std::string target = column(alias, name);
   std::vector<Sql> chunks;

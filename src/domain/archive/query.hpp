@@ -3,9 +3,11 @@
 // caller's query without a value ever entering the SQL text. Parameters are positional: a
 // fragment's values follow its text, and joining fragments keeps text and values in step.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,20 @@ std::string column(std::string_view alias, std::string_view name);
 
 // Id lists are bound this many at a time, so no statement carries an unbounded list.
 inline constexpr size_t ID_CHUNK = 500;
+
+// "?, ?, …": n placeholders.
+std::string placeholders(size_t n);
+
+// Runs `fn(list, params)` once per consecutive chunk of at most ID_CHUNK ids, in their order,
+// `list` being "(?, …)" and `params` that chunk's ids; never for no ids.
+template <class F>
+void in_chunks(std::span<const int64_t> ids, F&& fn) {
+  for (size_t at = 0; at < ids.size(); at += ID_CHUNK) {
+    const size_t n = std::min(ID_CHUNK, ids.size() - at);
+    db::Params params(ids.begin() + static_cast<std::ptrdiff_t>(at), ids.begin() + static_cast<std::ptrdiff_t>(at + n));
+    fn("(" + placeholders(n) + ")", params);
+  }
+}
 
 // "alias.name IN (?, …)" over consecutive chunks of at most ID_CHUNK ids, in their order;
 // no fragment for no ids.

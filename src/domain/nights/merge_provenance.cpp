@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "domain/archive/query.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -14,47 +15,15 @@ namespace corvane::merge_provenance {
 
 namespace {
 
-std::optional<int64_t> as_id(const Json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
-}
+using record_json::id_list;
+using record_json::id_of;
+using record_json::member;
+using record_json::text_list;
 
-std::optional<int64_t> id_at(const Json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto found = object.find(key);
-  return found == object.end() ? std::nullopt : as_id(*found);
-}
-
-std::vector<int64_t> id_list(const Json& value) {
-  std::vector<int64_t> out;
-  if (!value.is_array()) return out;
-  for (const Json& item : value)
-    if (auto id = as_id(item)) out.push_back(*id);
-  return out;
-}
-
-std::vector<std::string> text_list(const Json& value) {
-  std::vector<std::string> out;
-  if (!value.is_array()) return out;
-  for (const Json& item : value)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
-
-const Json& member(const Json& object, std::string_view key) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  const auto found = object.find(key);
-  return found == object.end() ? none : *found;
-}
+std::optional<int64_t> id_at(const Json& object, std::string_view key) { return id_of(member(object, key)); }
 
 std::string text_member(const Json& object, std::string_view key) {
-  const Json& value = member(object, key);
-  return value.is_string() ? value.get<std::string>() : std::string();
+  return record_json::text_of(object, key).value_or("");
 }
 
 bool has(const Json& object, std::string_view key) { return object.is_object() && object.contains(key); }
@@ -105,22 +74,6 @@ Json stored_json(const db::Row& row, size_t i) {
   return Json();
 }
 
-std::string placeholders(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
-  return out;
-}
-
-// Runs `fn(condition, params)` once per chunk of ids, the condition being "<column> IN (…)".
-template <class F>
-void in_chunks(std::span<const int64_t> ids, std::string_view column, F&& fn) {
-  for (size_t at = 0; at < ids.size(); at += FRAME_ID_CHUNK) {
-    const size_t n = std::min(FRAME_ID_CHUNK, ids.size() - at);
-    db::Params params(ids.begin() + static_cast<std::ptrdiff_t>(at),
-                      ids.begin() + static_cast<std::ptrdiff_t>(at + n));
-    fn(std::string(column) + " IN (" + placeholders(n) + ")", params);
-  }
-}
 
 struct LiveSession {
   int64_t id = 0;
@@ -282,7 +235,8 @@ std::vector<std::string> source_objects(db::Session& db, std::span<const int64_t
   if (session_id) {
     db.each("SELECT DISTINCT object FROM frame WHERE session_id = ?", {*session_id}, collect);
   } else {
-    in_chunks(frame_ids, "id", [&](const std::string& condition, const db::Params& params) {
+    query::in_chunks(frame_ids, [&](const std::string& list, const db::Params& params) {
+      const std::string condition = "id IN " + list;
       db.each("SELECT DISTINCT object FROM frame WHERE " + condition, params, collect);
     });
   }
@@ -394,7 +348,8 @@ LegacyRoutes legacy_source_routes(db::Session& db, const db::SessionMerge& row) 
     if (!stamp.is_object() || !before(text_member(stamp, "created_at"), merge.merged_at)) continue;
 
     std::set<std::string> texts;
-    in_chunks(frame_ids, "id", [&](const std::string& condition, const db::Params& params) {
+    query::in_chunks(frame_ids, [&](const std::string& list, const db::Params& params) {
+      const std::string condition = "id IN " + list;
       db.each("SELECT object, scanned_at FROM frame WHERE " + condition, params, [&](const db::Row& r) {
         const auto object = r.opt_text(0);
         if (object && !object->empty() && before(r.opt_text(1).value_or(""), merge.merged_at)) texts.insert(*object);
@@ -425,7 +380,8 @@ void move_session_contexts(db::Session& db, std::span<const int64_t> session_ids
     db.exec("UPDATE session SET routing_context = ? WHERE id = ?", {db::json_value(evidence), id});
   }
 
-  in_chunks(session_ids, "target_session_id", [&](const std::string& condition, const db::Params& params) {
+  query::in_chunks(session_ids, [&](const std::string& list, const db::Params& params) {
+    const std::string condition = "target_session_id IN " + list;
     for (const db::SessionMerge& row : load_session_merges(db, condition, params)) {
       Json context = session_context(db, row);
       Json proven = Json::object();
@@ -442,7 +398,8 @@ void move_session_contexts(db::Session& db, std::span<const int64_t> session_ids
 
 Json session_records(db::Session& db, std::span<const int64_t> session_ids) {
   std::vector<db::SessionMerge> rows;
-  in_chunks(session_ids, "target_session_id", [&](const std::string& condition, const db::Params& params) {
+  query::in_chunks(session_ids, [&](const std::string& list, const db::Params& params) {
+    const std::string condition = "target_session_id IN " + list;
     for (auto& row : load_session_merges(db, condition, params)) rows.push_back(std::move(row));
   });
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });

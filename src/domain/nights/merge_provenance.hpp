@@ -28,9 +28,6 @@ inline constexpr std::string_view SESSION_DEPENDENCY = "session_merge_dependency
 inline constexpr std::string_view PROJECT_DEPENDENCY = "project_merge_dependency";
 inline constexpr std::string_view HISTORY_CHANGED = "merge_history_changed";
 
-// Frame ids are read this many per query.
-inline constexpr size_t FRAME_ID_CHUNK = 500;
-
 // ---- Rows and records ----------------------------------------------------------------------
 
 // `session_merge` and `project_merge` rows in id order, all of them or those meeting an SQL

@@ -19,6 +19,12 @@ namespace corvane::session_merge {
 
 namespace {
 
+using record_json::id_of;
+using record_json::member;
+using record_json::text_of;
+
+using query::in_chunks;
+
 enum class Kind { Integer, Real, Text, Object };
 
 Kind kind_of(std::string_view column) {
@@ -29,43 +35,6 @@ Kind kind_of(std::string_view column) {
   return Kind::Text;
 }
 
-std::string placeholders(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
-  return out;
-}
-
-// Runs `fn(in_list, params)` once per chunk of ids, `in_list` being "(?, ?, …)".
-template <class F>
-void in_chunks(std::span<const int64_t> ids, F&& fn) {
-  for (size_t at = 0; at < ids.size(); at += FRAME_ID_CHUNK) {
-    const size_t n = std::min(FRAME_ID_CHUNK, ids.size() - at);
-    db::Params params(ids.begin() + static_cast<std::ptrdiff_t>(at),
-                      ids.begin() + static_cast<std::ptrdiff_t>(at + n));
-    fn("(" + placeholders(n) + ")", params);
-  }
-}
-
-const Json& member(const Json& object, std::string_view key) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  const auto found = object.find(key);
-  return found == object.end() ? none : *found;
-}
-
-std::optional<std::string> text_of(const Json& values, std::string_view key) {
-  const Json& v = member(values, key);
-  return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
-}
-
-std::optional<int64_t> id_of(const Json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
-}
 
 std::optional<double> real_of(const Json& values, std::string_view key) {
   const Json& v = member(values, key);

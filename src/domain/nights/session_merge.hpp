@@ -50,9 +50,6 @@ inline constexpr std::array<std::string_view, 15> SESSION_COLUMNS{
     "filter_name", "filter_override", "site_lat", "site_lon", "site_elev_m",
     "site_id", "setup_id", "analysis_config", "notes", "routing_context"};
 
-// Frames are moved and read by id this many per statement.
-inline constexpr size_t FRAME_ID_CHUNK = 500;
-
 // One capture block as a merge sees it.
 struct SessionRef {
   int64_t session_id = 0;

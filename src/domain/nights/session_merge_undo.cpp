@@ -8,6 +8,7 @@
 
 #include "db/fault_points.hpp"
 #include "db/records.hpp"
+#include "domain/archive/query.hpp"
 #include "domain/nights/merge_provenance.hpp"
 #include "util/text.hpp"
 
@@ -15,40 +16,14 @@ namespace corvane::session_merge_undo {
 
 namespace {
 
-using session_merge::FRAME_ID_CHUNK;
+using record_json::id_list;
+using record_json::id_of;
+using record_json::member;
+using record_json::text_list;
+
+using query::in_chunks;
+using query::placeholders;
 using session_merge::SESSION_COLUMNS;
-
-const Json& member(const Json& object, std::string_view key) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  const auto found = object.find(key);
-  return found == object.end() ? none : *found;
-}
-
-std::optional<int64_t> id_of(const Json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
-}
-
-std::vector<int64_t> id_list(const Json& value) {
-  std::vector<int64_t> out;
-  if (!value.is_array()) return out;
-  for (const Json& item : value)
-    if (auto id = id_of(item)) out.push_back(*id);
-  return out;
-}
-
-std::vector<std::string> text_list(const Json& value) {
-  std::vector<std::string> out;
-  if (!value.is_array()) return out;
-  for (const Json& item : value)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
 
 // {row id: batch} as a "source_records" entry lists them; keys that are not ids are kept as
 // unmatched (id 0, which no row has), so that they count as missing history.
@@ -63,21 +38,6 @@ std::set<std::pair<int64_t, std::string>> listed_records(const Json& record) {
   return out;
 }
 
-std::string placeholders(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
-  return out;
-}
-
-template <class F>
-void in_chunks(std::span<const int64_t> ids, F&& fn) {
-  for (size_t at = 0; at < ids.size(); at += FRAME_ID_CHUNK) {
-    const size_t n = std::min(FRAME_ID_CHUNK, ids.size() - at);
-    db::Params params(ids.begin() + static_cast<std::ptrdiff_t>(at),
-                      ids.begin() + static_cast<std::ptrdiff_t>(at + n));
-    fn("(" + placeholders(n) + ")", params);
-  }
-}
 
 std::vector<db::SessionMerge> rows_with_ids(db::Session& db, const std::vector<int64_t>& ids) {
   std::vector<db::SessionMerge> out;

@@ -20,6 +20,8 @@ namespace corvane::project_merge {
 
 namespace {
 
+using query::in_chunks;
+
 void add_key(std::vector<std::string>& keys, std::string_view key) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
 }

@@ -67,9 +67,6 @@ using mosaic::NOTE_MOSAIC_EXTENDED;
 using mosaic::NOTE_OPTICS_DIFFER;
 using mosaic::NOTE_SAME_FIELD;
 
-// Ids are bound this many per statement.
-inline constexpr size_t ID_CHUNK = 500;
-
 // One night that would change project.
 struct SessionMove {
   int64_t session_id = 0;
@@ -182,20 +179,5 @@ std::vector<PlanArrival> plan_arrivals(db::Session& db, const std::vector<int64_
                                        Candidate candidate, const std::string& context = {});
 // Moves the plans to the destination under those names.
 void move_plans(db::Session& db, const std::vector<PlanArrival>& arrivals, int64_t destination_id);
-
-// Runs `fn(in_list, params)` per chunk of at most ID_CHUNK ids, `in_list` being "(?, …)".
-template <class F>
-void in_chunks(const std::vector<int64_t>& ids, F&& fn) {
-  for (size_t at = 0; at < ids.size(); at += ID_CHUNK) {
-    const size_t n = std::min(ID_CHUNK, ids.size() - at);
-    std::string list = "(";
-    db::Params params;
-    for (size_t i = 0; i < n; ++i) {
-      list += i ? ", ?" : "?";
-      params.emplace_back(ids[at + i]);
-    }
-    fn(list + ")", params);
-  }
-}
 
 }  // namespace corvane::project_merge

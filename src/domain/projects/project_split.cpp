@@ -14,49 +14,16 @@ namespace corvane::project_split {
 
 namespace {
 
-using project_merge::in_chunks;
+using record_json::id_list;
+using record_json::id_of;
+using record_json::member;
+using record_json::text_list;
+using record_json::text_of;
+
+using query::in_chunks;
 
 void add_key(std::vector<std::string>& keys, std::string_view key) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
-}
-
-const Json& member(const Json& object, std::string_view key) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  const auto found = object.find(key);
-  return found == object.end() ? none : *found;
-}
-
-std::optional<int64_t> integer_of(const Json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15) return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
-}
-
-std::vector<int64_t> id_list(const Json& record, std::string_view key) {
-  std::vector<int64_t> out;
-  const Json& list = member(record, key);
-  if (!list.is_array()) return out;
-  for (const Json& v : list)
-    if (const auto id = integer_of(v)) out.push_back(*id);
-  return out;
-}
-
-std::vector<std::string> text_list(const Json& record, std::string_view key) {
-  std::vector<std::string> out;
-  const Json& list = member(record, key);
-  if (!list.is_array()) return out;
-  for (const Json& v : list)
-    if (v.is_string()) out.push_back(v.get<std::string>());
-  return out;
-}
-
-std::optional<std::string> text_of(const Json& object, std::string_view key) {
-  const Json& v = member(object, key);
-  return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
 }
 
 std::optional<double> real_of(const Json& object, std::string_view key) {
@@ -97,7 +64,7 @@ std::string returning_candidate(const std::string& name, int n, const std::strin
 // or for an older record without one a project created no later than the merge. A removed
 // source is never reused, even when a later project has its id and name.
 std::optional<db::Project> restore_target(db::Session& db, const db::ProjectMerge& row, const Json& record) {
-  const auto source_id = integer_of(member(record, "source_id"));
+  const auto source_id = id_of(member(record, "source_id"));
   if (!source_id || row.source_removed) return std::nullopt;
   auto project = db::get<db::Project>(db, *source_id);
   if (!project) return std::nullopt;
@@ -158,12 +125,12 @@ TakeBack take_back(db::Session& db, int64_t project_id, std::optional<int64_t> r
     p.frames += db.query_one("SELECT COUNT(*) FROM frame WHERE project_id = ? AND session_id IN " + list, all)
                     ->integer(0);
   });
-  out.loose_frames = still_here(db, "frame", id_list(record, "frame_ids"), project_id);
+  out.loose_frames = still_here(db, "frame", id_list(member(record, "frame_ids")), project_id);
   p.frames += static_cast<int64_t>(out.loose_frames.size());
-  out.artifacts = still_here(db, "pipeline_artifact", id_list(record, "artifact_ids"), project_id);
+  out.artifacts = still_here(db, "pipeline_artifact", id_list(member(record, "artifact_ids")), project_id);
   p.artifacts = static_cast<int64_t>(out.artifacts.size());
 
-  const auto recorded_aliases = text_list(record, "aliases");
+  const auto recorded_aliases = text_list(member(record, "aliases"));
   if (!recorded_aliases.empty()) {
     const query::Sql in = query::in_texts("object_alias", "raw_object", recorded_aliases);
     db::Params params{project_id};
@@ -173,9 +140,9 @@ TakeBack take_back(db::Session& db, int64_t project_id, std::optional<int64_t> r
     std::sort(p.aliases_moved.begin(), p.aliases_moved.end());
   }
 
-  out.plans = still_here(db, "stacking_plan", id_list(record, "plan_ids"), project_id);
+  out.plans = still_here(db, "stacking_plan", id_list(member(record, "plan_ids")), project_id);
   p.plans = static_cast<int64_t>(out.plans.size());
-  out.goals = still_here(db, "capture_goal", id_list(record, "goal_ids"), project_id);
+  out.goals = still_here(db, "capture_goal", id_list(member(record, "goal_ids")), project_id);
   const Json& dropped = member(record, "dropped_goals");
   const auto dropped_count =
       dropped.is_array() ? std::count_if(dropped.begin(), dropped.end(), [](const Json& g) { return g.is_object(); }) : 0;
@@ -275,12 +242,12 @@ db::Project restored_project(db::Session& db, const db::ProjectMerge& row, const
   p.object_type = text_of(state, "object_type");
   p.ra = real_of(state, "ra");
   p.dec = real_of(state, "dec");
-  p.rating = integer_of(member(state, "rating"));
+  p.rating = id_of(member(state, "rating"));
   p.notes = text_of(state, "notes");
   p.framing_focal_length_mm = real_of(state, "framing_focal_length_mm");
   p.framing_rotation_deg = real_of(state, "framing_rotation_deg");
   // Only a mosaic that still exists and is no panel itself can take the panel back.
-  if (const auto mosaic_id = integer_of(member(state, "mosaic_id")))
+  if (const auto mosaic_id = id_of(member(state, "mosaic_id")))
     if (const auto mosaic = db::get<db::Project>(db, *mosaic_id); mosaic && !mosaic->mosaic_id) p.mosaic_id = mosaic->id;
   db::insert(db, p);
   return p;
@@ -391,7 +358,7 @@ SplitResult undo(db::Session& db, int64_t project_id, int64_t record_id) {
                              .label = text_of(entry, "label").value_or(""),
                              .normalized_label = text_of(entry, "normalized_label").value_or(""),
                              .target_seconds = real_of(entry, "target_seconds").value_or(0.0),
-                             .target_frames = integer_of(member(entry, "target_frames"))};
+                             .target_frames = id_of(member(entry, "target_frames"))};
         if (held.emplace(goal.kind, goal.normalized_label).second) db::insert(db, goal);
       }
     }
