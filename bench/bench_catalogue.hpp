@@ -2,6 +2,8 @@
 // A catalogue of its own for one benchmark process: a fresh data folder under the system's
 // temporary folder, removed again when the process ends.
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -9,6 +11,7 @@
 #include <system_error>
 
 #include "db/engine.hpp"
+#include "db/session.hpp"
 #include "platform/paths.hpp"
 
 namespace corvane::bench {
@@ -36,5 +39,25 @@ class TempCatalogue {
   std::filesystem::path dir_;
   std::shared_ptr<db::Engine> engine_;
 };
+
+// Times `run(session, prepared)` in rounds that are each rolled back afterwards, so every round
+// works on the same rows; `prepare(session)` runs first in the round, untimed, and what it
+// returns is handed to `run`. Gives the last round's result; nothing stays in the catalogue.
+template <class Prepare, class Run>
+auto rolled_back_rounds(benchmark::State& state, db::Session& session, Prepare prepare, Run run) {
+  decltype(run(session, prepare(session))) result{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string mark = session.begin_savepoint();
+    auto prepared = prepare(session);
+    state.ResumeTiming();
+    result = run(session, prepared);
+    state.PauseTiming();
+    session.rollback_to_savepoint(mark);
+    state.ResumeTiming();
+  }
+  session.rollback();
+  return result;
+}
 
 }  // namespace corvane::bench

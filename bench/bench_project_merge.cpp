@@ -88,20 +88,13 @@ const Catalogue& catalogue() {
 
 }  // namespace
 
-// Each round is rolled back afterwards (outside the timing), so every round merges the same
-// project.
+// Every round merges the same project.
 static void BM_MergeWholeProject(benchmark::State& state) {
   const Catalogue& c = catalogue();
   db::Session session(c.engine());
-  project_merge::MergeResult result;
-  for (auto _ : state) {
-    const std::string mark = session.begin_savepoint();
-    result = project_merge::merge(session, c.source(), c.target());
-    state.PauseTiming();
-    session.rollback_to_savepoint(mark);
-    state.ResumeTiming();
-  }
-  session.rollback();
+  const project_merge::MergeResult result = bench::rolled_back_rounds(
+      state, session, [](db::Session&) { return 0; },
+      [&](db::Session& db, int) { return project_merge::merge(db, c.source(), c.target()); });
   state.counters["frames"] = static_cast<double>(result.frames);
 }
 BENCHMARK(BM_MergeWholeProject)->Unit(benchmark::kMillisecond);
@@ -109,19 +102,13 @@ BENCHMARK(BM_MergeWholeProject)->Unit(benchmark::kMillisecond);
 static void BM_TakeBackWholeProject(benchmark::State& state) {
   const Catalogue& c = catalogue();
   db::Session session(c.engine());
-  project_split::SplitResult done;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string mark = session.begin_savepoint();
-    project_merge::merge(session, c.source(), c.target());
-    const int64_t record = project_split::recorded(session, c.target()).front().record_id;
-    state.ResumeTiming();
-    done = project_split::undo(session, c.target(), record);
-    state.PauseTiming();
-    session.rollback_to_savepoint(mark);
-    state.ResumeTiming();
-  }
-  session.rollback();
+  const project_split::SplitResult done = bench::rolled_back_rounds(
+      state, session,
+      [&](db::Session& db) {
+        project_merge::merge(db, c.source(), c.target());
+        return project_split::recorded(db, c.target()).front().record_id;
+      },
+      [&](db::Session& db, int64_t record) { return project_split::undo(db, c.target(), record); });
   state.counters["frames"] = static_cast<double>(done.frames);
 }
 BENCHMARK(BM_TakeBackWholeProject)->Unit(benchmark::kMillisecond);

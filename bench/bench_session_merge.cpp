@@ -74,20 +74,13 @@ const Catalogue& catalogue() {
 
 }  // namespace
 
-// Each round is rolled back afterwards (outside the timing), so every round merges the same
-// blocks.
+// Every round merges the same blocks.
 static void BM_MergeTenBlocks(benchmark::State& state) {
   const Catalogue& c = catalogue();
   db::Session session(c.engine());
-  session_merge::SessionMergeResult result;
-  for (auto _ : state) {
-    const std::string mark = session.begin_savepoint();
-    result = session_merge::merge(session, c.target(), c.sources());
-    state.PauseTiming();
-    session.rollback_to_savepoint(mark);
-    state.ResumeTiming();
-  }
-  session.rollback();
+  const session_merge::SessionMergeResult result = bench::rolled_back_rounds(
+      state, session, [](db::Session&) { return 0; },
+      [&](db::Session& db, int) { return session_merge::merge(db, c.target(), c.sources()); });
   state.counters["frames"] = static_cast<double>(result.frames);
 }
 BENCHMARK(BM_MergeTenBlocks)->Unit(benchmark::kMillisecond);
@@ -95,18 +88,9 @@ BENCHMARK(BM_MergeTenBlocks)->Unit(benchmark::kMillisecond);
 static void BM_UndoTenBlocks(benchmark::State& state) {
   const Catalogue& c = catalogue();
   db::Session session(c.engine());
-  session_merge_undo::UndoPlan done;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string mark = session.begin_savepoint();
-    const std::string batch = session_merge::merge(session, c.target(), c.sources()).batch;
-    state.ResumeTiming();
-    done = session_merge_undo::undo(session, batch);
-    state.PauseTiming();
-    session.rollback_to_savepoint(mark);
-    state.ResumeTiming();
-  }
-  session.rollback();
+  const session_merge_undo::UndoPlan done = bench::rolled_back_rounds(
+      state, session, [&](db::Session& db) { return session_merge::merge(db, c.target(), c.sources()).batch; },
+      [&](db::Session& db, const std::string& batch) { return session_merge_undo::undo(db, batch); });
   state.counters["frames"] = static_cast<double>(done.frames);
   state.counters["restored"] = static_cast<double>(done.restores);
 }
