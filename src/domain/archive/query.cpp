@@ -56,6 +56,10 @@ std::string column(std::string_view alias, std::string_view name) {
   return out;
 }
 
+Sql in_list(std::string_view column, const std::vector<int64_t>& ids) {
+  return Sql(std::string(column) + " IN (" + placeholders(ids.size()) + ")", db::Params(ids.begin(), ids.end()));
+}
+
 std::string placeholders(size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";

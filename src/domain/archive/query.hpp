@@ -42,6 +42,9 @@ std::string column(std::string_view alias, std::string_view name);
 // Id lists are bound this many at a time, so no statement carries an unbounded list.
 inline constexpr size_t ID_CHUNK = 500;
 
+// "column IN (?, …)" over all of `ids` at once; `column` comes from the program's own code.
+Sql in_list(std::string_view column, const std::vector<int64_t>& ids);
+
 // "?, ?, …": n placeholders.
 std::string placeholders(size_t n);
 

@@ -8,6 +8,7 @@
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
+#include "domain/archive/query.hpp"
 #include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "domain/volumes/storage_paths.hpp"
@@ -17,8 +18,6 @@
 
 namespace corvane::catalog_removal {
 namespace {
-
-constexpr size_t ID_BATCH = 500;
 
 std::string tr(const char* text) { return QCoreApplication::translate("StorageIdentity", text).toStdString(); }
 
@@ -40,31 +39,17 @@ struct Selection {
 // Runs `sql_head` + "(?, ?, …)" + `sql_tail` for the ids in batches; calls `row` for each result.
 template <class F>
 void for_ids(db::Session& db, const std::string& sql_head, const std::vector<int64_t>& ids, F&& row,
-             const std::string& sql_tail = ")") {
-  for (size_t start = 0; start < ids.size(); start += ID_BATCH) {
-    const size_t end = std::min(ids.size(), start + ID_BATCH);
-    std::string marks;
-    db::Params params;
-    for (size_t i = start; i < end; ++i) {
-      marks += i == start ? "?" : ", ?";
-      params.emplace_back(ids[i]);
-    }
-    db.each(sql_head + marks + sql_tail, params, row);
-  }
+             const std::string& sql_tail = "") {
+  query::in_chunks(ids, [&](const std::string& list, const db::Params& params) {
+    db.each(sql_head + list + sql_tail, params, row);
+  });
 }
 
 void delete_ids(db::Session& db, const std::string& table, const std::string& column, const std::vector<int64_t>& ids) {
-  for (size_t start = 0; start < ids.size(); start += ID_BATCH) {
-    const size_t end = std::min(ids.size(), start + ID_BATCH);
-    std::string marks;
-    db::Params params;
-    for (size_t i = start; i < end; ++i) {
-      marks += i == start ? "?" : ", ?";
-      params.emplace_back(ids[i]);
-    }
+  query::in_chunks(ids, [&](const std::string& list, const db::Params& params) {
     // Table and column names come from this file only.
-    db.exec("DELETE FROM " + table + " WHERE " + column + " IN (" + marks + ")", params);
-  }
+    db.exec("DELETE FROM " + table + " WHERE " + column + " IN " + list, params);
+  });
 }
 
 SelectedFrame read_frame(const db::Row& row) {
@@ -145,20 +130,20 @@ RemovalPreview cascade(db::Session& db, Selection selection) {
   const std::set<int64_t> artifact_set(out.artifact_ids.begin(), out.artifact_ids.end());
 
   const std::vector<int64_t> session_list = sorted(candidate_sessions);
-  for_ids(db, "SELECT id, project_id FROM session WHERE id IN (", session_list, [&](const db::Row& row) {
+  for_ids(db, "SELECT id, project_id FROM session WHERE id IN ", session_list, [&](const db::Row& row) {
     if (const auto project = row.opt_integer(1)) candidate_projects.insert(*project);
   });
 
   // A capture block empties when no frame outside the selection still belongs to it.
   std::set<int64_t> emptied_sessions(candidate_sessions);
-  for_ids(db, "SELECT session_id, COUNT(*) FROM frame WHERE session_id IN (", session_list,
+  for_ids(db, "SELECT session_id, COUNT(*) FROM frame WHERE session_id IN ", session_list,
           [&](const db::Row& row) {
             if (row.integer(1) > selected_in_session[row.integer(0)]) emptied_sessions.erase(row.integer(0));
           },
-          ") GROUP BY session_id");
+          " GROUP BY session_id");
   std::set<std::string> because;
   std::set<int64_t> kept_sessions;
-  for_ids(db, "SELECT DISTINCT target_session_id FROM session_merge WHERE target_session_id IN (",
+  for_ids(db, "SELECT DISTINCT target_session_id FROM session_merge WHERE target_session_id IN ",
           sorted(emptied_sessions), [&](const db::Row& row) {
             kept_sessions.insert(row.integer(0));
             because.insert(KEPT_BY_SESSION_MERGE);
@@ -170,12 +155,12 @@ RemovalPreview cascade(db::Session& db, Selection selection) {
   // A project empties when no frame outside the selection and no remaining capture block is its.
   const std::vector<int64_t> project_list = sorted(candidate_projects);
   std::set<int64_t> emptied_projects(candidate_projects);
-  for_ids(db, "SELECT project_id, COUNT(*) FROM frame WHERE project_id IN (", project_list,
+  for_ids(db, "SELECT project_id, COUNT(*) FROM frame WHERE project_id IN ", project_list,
           [&](const db::Row& row) {
             if (row.integer(1) > selected_in_project[row.integer(0)]) emptied_projects.erase(row.integer(0));
           },
-          ") GROUP BY project_id");
-  for_ids(db, "SELECT id, project_id FROM session WHERE project_id IN (", project_list, [&](const db::Row& row) {
+          " GROUP BY project_id");
+  for_ids(db, "SELECT id, project_id FROM session WHERE project_id IN ", project_list, [&](const db::Row& row) {
     if (!deleted_sessions.contains(row.integer(0))) emptied_projects.erase(row.integer(1));
   });
 
@@ -188,18 +173,18 @@ RemovalPreview cascade(db::Session& db, Selection selection) {
       because.insert(reason);
     };
   };
-  for_ids(db, "SELECT DISTINCT project_id FROM stacking_plan WHERE project_id IN (", emptied_list,
+  for_ids(db, "SELECT DISTINCT project_id FROM stacking_plan WHERE project_id IN ", emptied_list,
           keep(KEPT_BY_STACKING_PLAN));
-  for_ids(db, "SELECT DISTINCT project_id FROM capture_goal WHERE project_id IN (", emptied_list,
+  for_ids(db, "SELECT DISTINCT project_id FROM capture_goal WHERE project_id IN ", emptied_list,
           keep(KEPT_BY_CAPTURE_GOAL));
-  for_ids(db, "SELECT project_id, id FROM pipeline_artifact WHERE project_id IN (", emptied_list,
+  for_ids(db, "SELECT project_id, id FROM pipeline_artifact WHERE project_id IN ", emptied_list,
           [&](const db::Row& row) {
             if (artifact_set.contains(row.integer(1))) return;
             kept_projects.insert(row.integer(0));
             because.insert(KEPT_BY_PROCESSING_OUTPUT);
           });
   std::vector<std::pair<int64_t, int64_t>> panels;  // (mosaic, panel)
-  for_ids(db, "SELECT mosaic_id, id FROM project WHERE mosaic_id IN (", emptied_list,
+  for_ids(db, "SELECT mosaic_id, id FROM project WHERE mosaic_id IN ", emptied_list,
           [&](const db::Row& row) { panels.emplace_back(row.integer(0), row.integer(1)); });
   // A mosaic stays while one of its panels stays; a panel removed with it does not hold it.
   bool moved = true;
@@ -225,7 +210,7 @@ RemovalPreview cascade(db::Session& db, Selection selection) {
   out.kept_session_ids = sorted(kept_sessions);
   out.kept_project_ids = sorted(kept_projects);
   out.kept_because = {because.begin(), because.end()};
-  for_ids(db, "SELECT COUNT(*) FROM object_alias WHERE project_id IN (", out.project_ids,
+  for_ids(db, "SELECT COUNT(*) FROM object_alias WHERE project_id IN ", out.project_ids,
           [&](const db::Row& row) { out.project_aliases += row.integer(0); });
   return out;
 }
@@ -237,16 +222,9 @@ void carry_out(db::Session& db, const RemovalPreview& plan) {
   delete_ids(db, "object_alias", "project_id", plan.project_ids);
   delete_ids(db, "project_merge", "target_id", plan.project_ids);
   // Panels deleted together with their mosaic let go of it first.
-  for (size_t start = 0; start < plan.project_ids.size(); start += ID_BATCH) {
-    const size_t end = std::min(plan.project_ids.size(), start + ID_BATCH);
-    std::string marks;
-    db::Params params;
-    for (size_t i = start; i < end; ++i) {
-      marks += i == start ? "?" : ", ?";
-      params.emplace_back(plan.project_ids[i]);
-    }
-    db.exec("UPDATE project SET mosaic_id = NULL WHERE mosaic_id IS NOT NULL AND id IN (" + marks + ")", params);
-  }
+  query::in_chunks(plan.project_ids, [&](const std::string& list, const db::Params& params) {
+    db.exec("UPDATE project SET mosaic_id = NULL WHERE mosaic_id IS NOT NULL AND id IN " + list, params);
+  });
   delete_ids(db, "project", "id", plan.project_ids);
 }
 

@@ -27,16 +27,6 @@ constexpr size_t FIRST_UNIT = 11;
 
 using plate_solution::wrap_360;
 
-query::Sql ids_condition(std::string_view column, const std::vector<int64_t>& ids) {
-  query::Sql sql(std::string(column) + " IN (");
-  for (size_t i = 0; i < ids.size(); ++i) {
-    sql.text += i ? ", ?" : "?";
-    sql.params.emplace_back(ids[i]);
-  }
-  sql.text += ")";
-  return sql;
-}
-
 Value header_value(const Tally& tally, int64_t lights) {
   Value out{.source = std::nullopt, .of_frames = lights};
   if (const auto best = tally.dominant()) {
@@ -149,7 +139,7 @@ Rotation rotation_of(const db::Project& project, const std::vector<HeaderAngle>&
 
 std::optional<SetupOptics> setups_of(db::Session& db, const std::vector<int64_t>& ids,
                                      std::vector<std::string>& names) {
-  const query::Sql sessions = ids_condition("project_id", ids);
+  const query::Sql sessions = query::in_list("project_id", ids);
   const auto rows = db::select<db::EquipmentSetup>(
       db, "WHERE id IN (SELECT setup_id FROM session WHERE " + sessions.text + ") ORDER BY name, id", sessions.params);
   for (const auto& row : rows) names.push_back(row.name);
@@ -194,7 +184,7 @@ Figures compute(db::Session& db, const db::Project& project, const std::vector<i
   if (project_ids.empty()) return out;
   out.setup = setups_of(db, project_ids, out.setup_names);
 
-  const query::Sql lights = ids_condition("f.project_id", project_ids) + query::Sql(" AND ") + raw_data::raw_lights("f");
+  const query::Sql lights = query::in_list("f.project_id", project_ids) + query::Sql(" AND ") + raw_data::raw_lights("f");
   Tally focal, pixel, width, height, binning;
   std::vector<std::pair<double, double>> positions;
   int64_t with_header = 0;

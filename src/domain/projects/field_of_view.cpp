@@ -20,16 +20,6 @@ constexpr double PLATE_SCALE = 206.265;
 using field_figures::Figures;
 using field_figures::Tally;
 
-query::Sql ids_condition(std::string_view column, const std::vector<int64_t>& ids) {
-  query::Sql sql(std::string(column) + " IN (");
-  for (size_t i = 0; i < ids.size(); ++i) {
-    sql.text += i ? ", ?" : "?";
-    sql.params.emplace_back(ids[i]);
-  }
-  sql.text += ")";
-  return sql;
-}
-
 std::optional<double> non_zero(std::optional<double> value) {
   return value && *value != 0 ? value : std::nullopt;
 }
@@ -66,7 +56,7 @@ std::vector<Pointing> session_pointings(db::Session& db, const std::vector<int64
           "SELECT f.session_id, s.session_date, s.project_id, f.frame_ra_deg, f.frame_dec_deg, f.focal_length_mm,"
           " f.pixel_size_um, f.image_width, f.image_height FROM frame AS f JOIN session AS s ON s.id = f.session_id"
           " WHERE f.frame_ra_deg IS NOT NULL AND f.frame_dec_deg IS NOT NULL AND ") +
-      ids_condition("f.project_id", project_ids) + query::Sql(" AND ") + raw_data::raw_lights("f");
+      query::in_list("f.project_id", project_ids) + query::Sql(" AND ") + raw_data::raw_lights("f");
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     auto [it, added] = blocks.try_emplace(row.integer(0));
     Block& b = it->second;
@@ -388,7 +378,7 @@ std::optional<Framing> framing(db::Session& db, int64_t project_id, const std::v
   ids.insert(ids.end(), panel_ids.begin(), panel_ids.end());
   std::map<int64_t, std::string> names;
   if (!panel_ids.empty()) {
-    const query::Sql in = ids_condition("id", ids);
+    const query::Sql in = query::in_list("id", ids);
     db.each("SELECT id, name FROM project WHERE " + in.text, in.params,
             [&](const db::Row& row) { names.emplace(row.integer(0), row.text(1)); });
   }

@@ -19,9 +19,6 @@ QTimeZone zone_named(std::string_view name) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// Blocks per query, well below SQLite's limit on bound values.
-constexpr size_t CHUNK = 500;
-
 // The end of an exposure in the stored text's form, or absent when the text cannot be read or
 // the end leaves the years 1 to 9999.
 std::optional<std::string> end_text(const std::string& captured_at, std::optional<double> exposure) {
@@ -61,14 +58,7 @@ std::string clock_text(const std::optional<std::string>& value, std::string_view
 std::map<int64_t, std::string> session_end_times(db::Session& db, const std::vector<int64_t>& session_ids,
                                                  const query::Sql& condition) {
   std::map<int64_t, std::string> ends;
-  for (size_t from = 0; from < session_ids.size(); from += CHUNK) {
-    const size_t to = std::min(session_ids.size(), from + CHUNK);
-    query::Sql in("frame.session_id IN (");
-    for (size_t i = from; i < to; ++i) {
-      in.text += i == from ? "?" : ", ?";
-      in.params.emplace_back(session_ids[i]);
-    }
-    in.text += ")";
+  for (const query::Sql& in : query::in_chunks("frame", "session_id", session_ids)) {
     // One aggregate only, so SQLite hands back the other columns of the row holding the maximum.
     const query::Sql sql =
         query::Sql(

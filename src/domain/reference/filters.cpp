@@ -15,7 +15,6 @@ namespace corvane::filters {
 
 namespace {
 
-constexpr size_t BATCH = 500;
 constexpr std::string_view MANUAL = "manual";
 constexpr std::string_view HEADER = "header";
 
@@ -36,23 +35,6 @@ std::string_view name_or_empty(const std::optional<std::string>& name) {
 }
 
 bool has_text(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-// "?, ?, …" for `count` values.
-std::string marks(size_t count) {
-  std::string out;
-  for (size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
-  return out;
-}
-
-// Runs `fn(marks, params)` once per batch of at most 500 ids.
-template <class F>
-void in_batches(const std::vector<int64_t>& ids, F&& fn) {
-  for (size_t start = 0; start < ids.size(); start += BATCH) {
-    const size_t end = std::min(ids.size(), start + BATCH);
-    db::Params params(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.begin() + static_cast<std::ptrdiff_t>(end));
-    fn(marks(end - start), params);
-  }
-}
 
 std::vector<int64_t> distinct_sorted(std::vector<int64_t> ids) {
   std::sort(ids.begin(), ids.end());
@@ -96,7 +78,8 @@ void order(std::vector<FilterUsage>& usages, Name&& name) {
 
 int64_t distinct_sessions(db::Session& db, const std::vector<std::string>& raw_names) {
   db::Params params(raw_names.begin(), raw_names.end());
-  std::string sql = "SELECT COUNT(DISTINCT session_id) FROM frame WHERE filter IN (" + marks(raw_names.size()) + ")";
+  std::string sql =
+      "SELECT COUNT(DISTINCT session_id) FROM frame WHERE filter IN (" + query::placeholders(raw_names.size()) + ")";
   if (std::find(raw_names.begin(), raw_names.end(), NO_FILTER_NAME) != raw_names.end()) sql += " OR filter IS NULL";
   return db.query_one(sql, params)->integer(0);
 }
@@ -190,10 +173,10 @@ int64_t set_override(db::Session& db, const std::vector<int64_t>& session_ids,
     };
     std::vector<Target> targets;
     withdrawal::Changes changes;
-    in_batches(ids, [&](const std::string& marks_text, db::Params params) {
+    query::in_chunks(ids, [&](const std::string& list, db::Params params) {
       for (auto type : FILTERED_FRAME_TYPES) params.emplace_back(std::string(type));
-      db.each("SELECT id, filter, filter_header FROM frame WHERE session_id IN (" + marks_text +
-                  ") AND frame_type IN (?, ?, ?) ORDER BY id",
+      db.each("SELECT id, filter, filter_header FROM frame WHERE session_id IN " + list +
+                  " AND frame_type IN (?, ?, ?) ORDER BY id",
               params, [&](const db::Row& row) {
                 Target target{row.integer(0), name ? name : row.opt_text(2)};
                 if (name_or_empty(row.opt_text(1)) != name_or_empty(target.value)) {
@@ -204,9 +187,9 @@ int64_t set_override(db::Session& db, const std::vector<int64_t>& session_ids,
     });
     // What rests on the old filter goes before the filter does.
     withdrawal::invalidate(db, changes);
-    in_batches(ids, [&](const std::string& marks_text, db::Params params) {
+    query::in_chunks(ids, [&](const std::string& list, db::Params params) {
       params.insert(params.begin(), db::to_value(name));
-      db.exec("UPDATE session SET filter_override = ? WHERE id IN (" + marks_text + ")", params);
+      db.exec("UPDATE session SET filter_override = ? WHERE id IN " + list, params);
     });
     for (const auto& target : targets) {
       db.exec("UPDATE frame SET filter = ? WHERE id = ?", {db::to_value(target.value), target.id});
@@ -412,8 +395,8 @@ std::map<int64_t, SessionFilterProvenance> session_filter_provenance(
     db.each(SELECT, {}, read);
     return out;
   }
-  in_batches(distinct_sorted(*session_ids), [&](const std::string& marks_text, const db::Params& params) {
-    db.each(std::string(SELECT) + " WHERE id IN (" + marks_text + ")", params, read);
+  query::in_chunks(distinct_sorted(*session_ids), [&](const std::string& list, const db::Params& params) {
+    db.each(std::string(SELECT) + " WHERE id IN " + list, params, read);
   });
   return out;
 }

@@ -85,13 +85,7 @@ Pointing field_centre(db::Session& db, int64_t session_id) {
 
 Pointing project_centre(db::Session& db, const std::vector<int64_t>& project_ids) {
   if (project_ids.empty()) return {};
-  query::Sql in("frame.project_id IN (");
-  for (size_t i = 0; i < project_ids.size(); ++i) {
-    in.text += i ? ", ?" : "?";
-    in.params.emplace_back(project_ids[i]);
-  }
-  in.text += ")";
-  return pointing_where(db, in);
+  return pointing_where(db, query::in_list("frame.project_id", project_ids));
 }
 
 Pointing project_centre(db::Session& db, int64_t project_id) {
