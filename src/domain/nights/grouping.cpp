@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "db/records.hpp"
+#include "domain/archive/query.hpp"
 #include "domain/nights/merge_redirect.hpp"
 #include "domain/reference/equipment.hpp"
 #include "domain/reference/target_names.hpp"
@@ -467,25 +468,19 @@ AttachResult attach(db::Session& db, const std::vector<SessionGroup>& groups) {
       moves[{placed.session_id, project, filter}].push_back(frame.frame_id);
     }
   }
-  constexpr size_t CHUNK = 500;
   for (const auto& [target, ids] : moves) {
     const auto& [session, project, filter] = target;
-    for (size_t at = 0; at < ids.size(); at += CHUNK) {
-      const size_t n = std::min(CHUNK, ids.size() - at);
-      db::Params params{session, db::to_value(project)};
-      std::string sql = "UPDATE frame SET session_id = ?, project_id = ?";
-      if (filter) {
-        sql += ", filter = ?";
-        params.emplace_back(*filter);
-      }
-      sql += " WHERE id IN (";
-      for (size_t k = 0; k < n; ++k) {
-        sql += k ? ", ?" : "?";
-        params.emplace_back(ids[at + k]);
-      }
-      sql += ")";
-      db.exec(sql, params);
+    std::string sql = "UPDATE frame SET session_id = ?, project_id = ?";
+    db::Params head{session, db::to_value(project)};
+    if (filter) {
+      sql += ", filter = ?";
+      head.emplace_back(*filter);
     }
+    query::in_chunks(ids, [&](const std::string& list, const db::Params& chunk) {
+      db::Params params = head;
+      params.insert(params.end(), chunk.begin(), chunk.end());
+      db.exec(sql + " WHERE id IN " + list, params);
+    });
   }
   return result;
 }

@@ -16,7 +16,6 @@ namespace {
 using photometric_key::PhotometricKey;
 using Groups = std::unordered_set<PhotometricKey, photometric_key::PhotometricKeyHash>;
 
-constexpr size_t BATCH = 500;
 constexpr std::string_view SKY_MEASURED = "measured";
 
 // Only the columns the withdrawal reads: never the wide header columns of every measured light.
@@ -79,17 +78,10 @@ Loaded read_loaded(const db::Row& row) {
 }
 
 void load_ids(db::Session& db, const std::vector<int64_t>& ids, std::vector<Loaded>& out) {
-  for (size_t start = 0; start < ids.size(); start += BATCH) {
-    const size_t end = std::min(ids.size(), start + BATCH);
-    std::string marks;
-    db::Params params;
-    for (size_t i = start; i < end; ++i) {
-      marks += marks.empty() ? "?" : ", ?";
-      params.emplace_back(ids[i]);
-    }
-    db.each(std::string(COLUMNS) + " WHERE id IN (" + marks + ") ORDER BY id", params,
+  query::in_chunks(ids, [&](const std::string& list, const db::Params& params) {
+    db.each(std::string(COLUMNS) + " WHERE id IN " + list + " ORDER BY id", params,
             [&](const db::Row& row) { out.push_back(read_loaded(row)); });
-  }
+  });
 }
 
 // Writes the verdict columns and clears the sky measurement.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/crud.hpp"
+#include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "util/error.hpp"
@@ -11,7 +12,6 @@
 namespace corvane::capture_purpose {
 namespace {
 
-constexpr size_t ID_BATCH = 500;
 
 std::optional<db::CapturePurposeRule> closest(const std::vector<db::CapturePurposeRule>& rules, const std::string& path,
                                               System system) {
@@ -76,16 +76,11 @@ db::CapturePurposeRule add_auxiliary_rule(db::Session& session, int64_t location
   db::insert(session, rule);
 
   const auto ids = classifiable_lights(session, location_id, path, system);
-  for (size_t at = 0; at < ids.size(); at += ID_BATCH) {
-    const size_t end = std::min(ids.size(), at + ID_BATCH);
-    std::string marks;
+  query::in_chunks(ids, [&](const std::string& list, const db::Params& chunk) {
     db::Params params{std::string(AUXILIARY), std::string(PATH_RULE)};
-    for (size_t i = at; i < end; ++i) {
-      marks += marks.empty() ? "?" : ", ?";
-      params.push_back(ids[i]);
-    }
-    session.exec("UPDATE frame SET capture_purpose = ?, capture_purpose_source = ? WHERE id IN (" + marks + ")", params);
-  }
+    params.insert(params.end(), chunk.begin(), chunk.end());
+    session.exec("UPDATE frame SET capture_purpose = ?, capture_purpose_source = ? WHERE id IN " + list, params);
+  });
   return rule;
 }
 
