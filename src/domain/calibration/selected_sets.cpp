@@ -1,0 +1,195 @@
+#include "domain/calibration/selected_sets.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "domain/archive/query.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/calibration/exclusions.hpp"
+#include "domain/calibration/matching.hpp"
+
+namespace corvane::selected_sets {
+
+namespace {
+
+using matching::PoolEntry;
+using matching::Requirement;
+
+// The grouping of `requirements` without the project.
+using GroupKey =
+    std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
+               std::optional<std::string>, std::optional<std::string>, std::optional<double>, std::optional<double>,
+               std::optional<double>, std::optional<double>, std::optional<int64_t>, std::optional<int64_t>>;
+
+GroupKey key_of(const Requirement& g) {
+  return {g.night,  g.instrument, g.telescope,        g.filter,  g.read_mode, g.gain,
+          g.offset, g.set_temp_c, g.exposure_seconds, g.binning, g.binning_y};
+}
+
+// One calibration frame, held as a pool entry of one frame so the matchers' rules apply to it.
+struct CalibrationFrame {
+  int64_t id = 0;
+  PoolEntry values;
+};
+
+// The remaining calibration frames by kind and camera, each list in ascending id.
+class FrameIndex {
+ public:
+  void add(CalibrationFrame frame) {
+    by_kind_camera_[{frame.values.frame_type, frame.values.instrument}].push_back(std::move(frame));
+  }
+  const std::vector<CalibrationFrame>& of(std::string_view kind, const std::optional<std::string>& camera) const {
+    const auto it = by_kind_camera_.find({std::string(kind), camera});
+    return it == by_kind_camera_.end() ? none_ : it->second;
+  }
+
+ private:
+  std::map<std::pair<std::string, std::optional<std::string>>, std::vector<CalibrationFrame>> by_kind_camera_;
+  std::vector<CalibrationFrame> none_;
+};
+
+std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<Requirement> groups;
+  std::map<GroupKey, size_t> index;
+  const query::Sql raw = raw_data::raw_lights("f");
+  query::in_chunks(ids, [&](const std::string& list, const db::Params& chunk) {
+    db::Params params = chunk;
+    params.insert(params.end(), raw.params.begin(), raw.params.end());
+    const std::string sql =
+        "SELECT s.session_date, f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c,"
+        " f.exposure_seconds, f.binning_x, f.binning_y FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+        " WHERE f.id IN " +
+        list + " AND " + raw.text + " ORDER BY f.id";
+    db.each(sql, params, [&](const db::Row& row) {
+      Requirement light{.night = row.opt_text(0),
+                        .instrument = row.opt_text(1),
+                        .telescope = row.opt_text(2),
+                        .filter = row.opt_text(3),
+                        .read_mode = row.opt_text(4),
+                        .gain = row.opt_real(5),
+                        .offset = row.opt_real(6),
+                        .set_temp_c = row.opt_real(7),
+                        .exposure_seconds = row.opt_real(8),
+                        .binning = row.opt_integer(9),
+                        .binning_y = row.opt_integer(10)};
+      auto [it, added] = index.try_emplace(key_of(light), groups.size());
+      if (added) groups.push_back(std::move(light));
+      Requirement& g = groups[it->second];
+      const double exposure = row.opt_real(8).value_or(0.0);
+      g.lights += 1;
+      g.usable_lights += 1;
+      g.seconds += exposure;
+      g.usable_seconds += exposure;
+    });
+  });
+  return groups;
+}
+
+FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& confirmed) {
+  std::vector<exclusions::SeriesKey> keys;
+  for (const auto& [key, row] : confirmed) keys.push_back(key);
+  FrameIndex index;
+  const std::string sql =
+      "SELECT f.id, f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
+      " f.read_mode, f.filter, s.session_date, f.binning_y FROM frame AS f"
+      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?) ORDER BY f.id";
+  db.each(
+      sql,
+      {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::FLAT),
+       std::string(matching::DARK_FLAT)},
+      [&](const db::Row& row) {
+        CalibrationFrame f{.id = row.integer(0),
+                           .values = {.frame_type = row.text(1),
+                                      .instrument = row.opt_text(2),
+                                      .gain = row.opt_real(3),
+                                      .offset = row.opt_real(4),
+                                      .set_temp_c = row.opt_real(5),
+                                      .exposure_seconds = row.opt_real(6),
+                                      .binning = row.opt_integer(7),
+                                      .read_mode = row.opt_text(8),
+                                      .filter = row.opt_text(9),
+                                      .night = row.opt_text(10),
+                                      .frames = 1,
+                                      .binning_y = row.opt_integer(11)}};
+        const PoolEntry& v = f.values;
+        if (!keys.empty() && exclusions::matches_exclusion(keys, v.frame_type, v.instrument, v.gain, v.offset,
+                                                           v.set_temp_c, v.binning, v.read_mode, v.exposure_seconds)) {
+          return;
+        }
+        index.add(std::move(f));
+      });
+  return index;
+}
+
+template <class Rule>
+std::vector<int64_t> ids_where(const std::vector<CalibrationFrame>& frames, Rule rule) {
+  std::vector<int64_t> out;
+  for (const CalibrationFrame& f : frames) {
+    if (rule(f.values)) out.push_back(f.id);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SelectedSet::missing() const { return status == matching::STATUS_MISSING; }
+bool SelectedSet::is_short() const { return status == matching::STATUS_SHORT; }
+
+std::vector<SelectedSet> selected_sets(db::Session& db, const std::vector<int64_t>& light_ids) {
+  std::vector<SelectedSet> out;
+  if (light_ids.empty()) return out;
+  const std::vector<Requirement> groups = selected_groups(db, light_ids);
+  if (groups.empty()) return out;
+  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
+  const matching::PoolByCamera pool(matching::pool(db, confirmed));
+  const FrameIndex frames = calibration_frames(db, confirmed);
+
+  const auto tolerance = matching::EXPOSURE_TOLERANCE_S;
+  for (const Requirement& g : groups) {
+    const std::vector<PoolEntry>& entries = pool.of(g.instrument);
+    const auto sensor = [&](const PoolEntry& v) { return matching::sensor_matches(v, g); };
+    const std::vector<CalibrationFrame>& flats = frames.of(matching::FLAT, g.instrument);
+    std::vector<std::optional<double>> flat_exposures;
+    for (const CalibrationFrame& f : flats) {
+      if (matching::flat_matches(f.values, g) &&
+          std::find(flat_exposures.begin(), flat_exposures.end(), f.values.exposure_seconds) == flat_exposures.end()) {
+        flat_exposures.push_back(f.values.exposure_seconds);
+      }
+    }
+
+    const std::vector<int64_t> dark_ids = ids_where(frames.of(matching::DARK, g.instrument), [&](const PoolEntry& v) {
+      return sensor(v) && matching::close_enough(v.exposure_seconds, g.exposure_seconds, tolerance);
+    });
+    const std::vector<int64_t> bias_ids = ids_where(frames.of(matching::BIAS, g.instrument), sensor);
+    const std::vector<int64_t> flat_ids =
+        ids_where(flats, [&](const PoolEntry& v) { return matching::flat_matches(v, g); });
+    const std::vector<int64_t> dark_flat_ids =
+        ids_where(frames.of(matching::DARK_FLAT, g.instrument), [&](const PoolEntry& v) {
+          return sensor(v) && std::any_of(flat_exposures.begin(), flat_exposures.end(), [&](auto exposure) {
+                   return matching::close_enough(v.exposure_seconds, exposure, tolerance);
+                 });
+        });
+
+    const auto emit = [&](const matching::Match& m, std::vector<int64_t> ids, bool per_night) {
+      out.push_back({.kind = m.kind,
+                     .status = m.status,
+                     .detail = m.detail,
+                     .frame_ids = std::move(ids),
+                     .instrument = g.instrument,
+                     .filter = per_night ? g.filter : std::nullopt,
+                     .night = per_night ? g.night : std::nullopt,
+                     .exposure_seconds = m.kind == matching::DARK ? g.exposure_seconds : std::nullopt});
+    };
+    emit(matching::match_darks(entries, g), dark_ids, false);
+    emit(matching::match_bias(entries, g), bias_ids, false);
+    emit(matching::match_flats(entries, g), flat_ids, true);
+    emit(matching::match_dark_flats(entries, g), dark_flat_ids, true);
+  }
+  return out;
+}
+
+}  // namespace corvane::selected_sets
