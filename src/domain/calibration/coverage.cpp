@@ -15,11 +15,6 @@ namespace {
 using matching::Match;
 using matching::Requirement;
 
-constexpr std::string_view SEPARATOR = " \xC2\xB7 ";  // " · "
-constexpr std::string_view DEGREES =
-    " \xC2\xB0"
-    "C";  // " °C"
-
 // Absent first, then by the case-folded text.
 std::optional<std::string> folded(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -158,13 +153,13 @@ bool ProjectCoverage::dark_flat_needed() const { return dark_flat_status != matc
 
 std::string ProjectCoverage::configuration() const {
   std::vector<std::string> parts;
-  if (exposure_seconds) parts.push_back(matching::number_text(*exposure_seconds) + " s");
+  if (exposure_seconds) parts.push_back(matching::seconds_text(*exposure_seconds));
   if (read_mode && !read_mode->empty()) parts.push_back(*read_mode);
   if (gain) parts.push_back("gain " + matching::number_text(*gain));
   if (offset) parts.push_back("offset " + matching::number_text(*offset));
-  if (set_temp_c) parts.push_back(matching::number_text(*set_temp_c) + std::string(DEGREES));
+  if (set_temp_c) parts.push_back(matching::celsius_text(*set_temp_c));
   if (binning) parts.push_back("bin " + std::to_string(*binning));
-  return join(parts, SEPARATOR);
+  return join(parts, matching::SEPARATOR);
 }
 
 std::vector<ProjectCoverage> project_coverage(const std::vector<Requirement>& groups) {

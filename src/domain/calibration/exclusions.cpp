@@ -14,10 +14,6 @@ namespace corvane::exclusions {
 
 namespace {
 
-constexpr std::string_view SEPARATOR = " \xC2\xB7 ";  // " · "
-constexpr std::string_view DEGREES =
-    " \xC2\xB0"
-    "C";  // " °C"
 constexpr double MAD_TO_SIGMA = 1.4826;
 constexpr double IQR_TO_SIGMA = 1.349;
 
@@ -104,10 +100,10 @@ std::string Series::taken() const {
 
 std::string Series::label() const {
   std::vector<std::string> parts{frame_type, instrument ? *instrument : std::string("?"),
-                                 matching::number_text(exposure_seconds) + " s"};
+                                 matching::seconds_text(exposure_seconds)};
   if (gain) parts.push_back("gain " + matching::number_text(*gain));
-  if (set_temp_c) parts.push_back(matching::number_text(*set_temp_c) + std::string(DEGREES));
-  return join(parts, SEPARATOR);
+  if (set_temp_c) parts.push_back(matching::celsius_text(*set_temp_c));
+  return join(parts, matching::SEPARATOR);
 }
 
 std::string Series::measurement() const {

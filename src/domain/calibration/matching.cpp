@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "domain/archive/query.hpp"
@@ -15,10 +17,6 @@ namespace corvane::matching {
 
 namespace {
 
-constexpr std::string_view SEPARATOR = " \xC2\xB7 ";  // " · "
-constexpr std::string_view DEGREES =
-    " \xC2\xB0"
-    "C";                                        // " °C"
 constexpr std::string_view TIMES = "\xC3\x97";  // "×"
 
 // Below this share of the compared values two numbers count as one: the decimal tolerances
@@ -37,10 +35,11 @@ bool same_instrument(const PoolEntry& entry, const Requirement& group) { return 
 
 // The sensor rule on values, shared by pool entries and single frames.
 bool sensor_state_equal(const PoolEntry& entry, const Requirement& group) {
-  return entry.instrument == group.instrument && entry.binning == group.binning && entry.binning_y == group.binning_y &&
-         entry.read_mode == group.read_mode && close_enough(entry.gain, group.gain, 0.0) &&
-         close_enough(entry.offset, group.offset, 0.0) &&
-         close_enough(entry.set_temp_c, group.set_temp_c, TEMPERATURE_TOLERANCE_C);
+  // Numbers first: they differ most often and cost least.
+  return entry.binning == group.binning && entry.binning_y == group.binning_y &&
+         close_enough(entry.gain, group.gain, 0.0) && close_enough(entry.offset, group.offset, 0.0) &&
+         close_enough(entry.set_temp_c, group.set_temp_c, TEMPERATURE_TOLERANCE_C) &&
+         entry.read_mode == group.read_mode && entry.instrument == group.instrument;
 }
 
 // Counts the entries that pass, with the label of the first one.
@@ -88,10 +87,18 @@ bool close_enough(std::optional<double> a, std::optional<double> b, double toler
 
 std::string number_text(double value) { return format_g(value, 6); }
 
+std::string seconds_text(double seconds) { return number_text(seconds) + " s"; }
+
+std::string celsius_text(double degrees) {
+  return number_text(degrees) +
+         " \xC2\xB0"
+         "C";
+}
+
 std::string PoolEntry::label() const {
   std::vector<std::string> parts{std::to_string(frames) + std::string(TIMES)};
-  if (exposure_seconds) parts.push_back(number_text(*exposure_seconds) + " s");
-  if (set_temp_c) parts.push_back(number_text(*set_temp_c) + std::string(DEGREES));
+  if (exposure_seconds) parts.push_back(seconds_text(*exposure_seconds));
+  if (set_temp_c) parts.push_back(celsius_text(*set_temp_c));
   if (gain) parts.push_back("gain " + number_text(*gain));
   add_text(parts, filter);
   add_text(parts, night);
@@ -122,9 +129,9 @@ std::string Requirement::summary() const {
 
 std::string Requirement::label() const {
   std::vector<std::string> parts{instrument ? *instrument : std::string("?")};
-  if (exposure_seconds) parts.push_back(number_text(*exposure_seconds) + " s");
+  if (exposure_seconds) parts.push_back(seconds_text(*exposure_seconds));
   if (gain) parts.push_back("gain " + number_text(*gain));
-  if (set_temp_c) parts.push_back(number_text(*set_temp_c) + std::string(DEGREES));
+  if (set_temp_c) parts.push_back(celsius_text(*set_temp_c));
   return join_parts(parts);
 }
 
@@ -137,13 +144,76 @@ const Match* Requirement::match(std::string_view kind) const {
 
 bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return sensor_state_equal(entry, group); }
 
-PoolByCamera::PoolByCamera(const std::vector<PoolEntry>& entries) {
-  for (const PoolEntry& e : entries) by_camera_[e.instrument].push_back(e);
+struct GroupMatcher::Caches {
+  std::map<std::pair<detail::SensorState, std::optional<double>>, Match> darks;
+  std::map<detail::SensorState, Match> bias;
+  std::map<detail::FlatKey, Match> flats;
+  std::map<std::pair<detail::FlatKey, detail::SensorState>, Match> dark_flats;
+};
+
+GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) : caches_(std::make_unique<Caches>()) {
+  for (const PoolEntry& e : pool) by_camera_[e.instrument].push_back(e);
 }
 
-const std::vector<PoolEntry>& PoolByCamera::of(const std::optional<std::string>& camera) const {
-  const auto it = by_camera_.find(camera);
-  return it == by_camera_.end() ? none_ : it->second;
+GroupMatcher::~GroupMatcher() = default;
+
+std::vector<Match> GroupMatcher::matches(const Requirement& g) {
+  static const std::vector<PoolEntry> none;
+  const auto found = by_camera_.find(g.instrument);
+  const std::vector<PoolEntry>& entries = found == by_camera_.end() ? none : found->second;
+  const detail::SensorState sensor = detail::sensor_state(g);
+  const detail::FlatKey flat = detail::flat_key(g);
+  const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, match(entries, g)).first;
+    return it->second;
+  };
+  return {cached(caches_->darks, std::make_pair(sensor, g.exposure_seconds), match_darks),
+          cached(caches_->bias, sensor, match_bias), cached(caches_->flats, flat, match_flats),
+          cached(caches_->dark_flats, std::make_pair(flat, sensor), match_dark_flats)};
+}
+
+std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {
+  const auto key = [](const PoolEntry& e) {
+    return std::tie(e.frame_type, e.instrument, e.gain, e.offset, e.set_temp_c, e.exposure_seconds, e.binning,
+                    e.binning_y, e.read_mode, e.filter, e.night);
+  };
+  // Folded by hash first: thousands of frames share a few hundred keys, which are then sorted.
+  const auto hash = [](const PoolEntry* e) {
+    size_t h = std::hash<std::string>{}(e->frame_type);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::optional<std::string>>{}(e->instrument));
+    for (const auto& number : {e->gain, e->offset, e->set_temp_c, e->exposure_seconds}) {
+      mix(std::hash<std::optional<double>>{}(number ? std::optional<double>(*number + 0.0) : std::nullopt));
+    }
+    mix(std::hash<std::optional<int64_t>>{}(e->binning));
+    mix(std::hash<std::optional<int64_t>>{}(e->binning_y));
+    mix(std::hash<std::optional<std::string>>{}(e->read_mode));
+    mix(std::hash<std::optional<std::string>>{}(e->filter));
+    mix(std::hash<std::optional<std::string>>{}(e->night));
+    return h;
+  };
+  const auto equal = [&](const PoolEntry* a, const PoolEntry* b) { return key(*a) == key(*b); };
+  std::unordered_map<const PoolEntry*, size_t, decltype(hash), decltype(equal)> index(frames.size(), hash, equal);
+  std::vector<PoolEntry> out;
+  for (const PoolEntry* f : frames) {
+    const auto [it, added] = index.try_emplace(f, out.size());
+    if (added) {
+      out.push_back(*f);
+    } else {
+      out[it->second].frames += f->frames;
+    }
+  }
+  // The catalogue's order: every key ascending, absent first, texts by their bytes.
+  std::sort(out.begin(), out.end(), [&](const PoolEntry& a, const PoolEntry& b) { return key(a) < key(b); });
+  return out;
+}
+
+std::vector<PoolEntry> group_pool(const std::vector<PoolEntry>& frames) {
+  std::vector<const PoolEntry*> pointers;
+  pointers.reserve(frames.size());
+  for (const PoolEntry& f : frames) pointers.push_back(&f);
+  return group_pool(pointers);
 }
 
 bool flat_matches(const PoolEntry& entry, const Requirement& group) {
@@ -152,6 +222,14 @@ bool flat_matches(const PoolEntry& entry, const Requirement& group) {
 }
 
 namespace detail {
+
+SensorState sensor_state(const Requirement& g) {
+  return {g.instrument, g.gain, g.offset, g.set_temp_c, g.binning, g.binning_y, g.read_mode};
+}
+
+FlatKey flat_key(const Requirement& g) { return {g.instrument, g.binning, g.binning_y, g.filter, g.night}; }
+
+FlatKey flat_key(const PoolEntry& e) { return {e.instrument, e.binning, e.binning_y, e.filter, e.night}; }
 
 std::vector<std::string> mismatch_causes(const Entries& darks, const Requirement& group) {
   std::vector<std::vector<std::string>> per_entry;
@@ -199,23 +277,24 @@ Match report(std::string_view kind, int64_t count, const std::string& detail) {
 }
 
 query::Sql pool_query() {
-  const std::string columns =
-      "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.read_mode,"
-      " f.filter, s.session_date, f.binning_y";
-  // Ordered on every key, so that which entry comes first never changes between runs.
-  return query::Sql("SELECT " + columns +
-                        ", COUNT(*) FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
-                        " WHERE f.frame_type IN (?, ?, ?, ?) GROUP BY " +
-                        columns +
-                        " ORDER BY f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds,"
-                        " f.binning_x, f.binning_y, f.read_mode, f.filter, s.session_date",
-                    {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+  // Grouped in the order the entries are sorted in, so one sort serves both; every key takes
+  // part, so which entry comes first never changes between runs.
+  const std::string keys =
+      "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
+      " f.read_mode, f.filter, s.session_date";
+  return query::Sql(
+      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
+      " f.read_mode, f.filter, s.session_date, f.binning_y, COUNT(*) FROM frame AS f"
+      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?) GROUP BY " +
+          keys + " ORDER BY " + keys,
+      {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
 }
 
 query::Sql light_groups_query(const std::optional<std::string>& project) {
   const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
+  // Grouped in the order the groups are sorted in (night, then project), so one sort serves both.
   const std::string keys =
-      "p.name, s.session_date, f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c,"
+      "s.session_date, p.name, f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c,"
       " f.exposure_seconds, f.binning_x, f.binning_y";
   query::Sql sql = query::Sql("SELECT " + keys + ", COUNT(*), COALESCE(SUM(f.exposure_seconds), 0.0), SUM(CASE WHEN ") +
                    usable + query::Sql(" THEN 1 ELSE 0 END), COALESCE(SUM(CASE WHEN ") + usable +
@@ -224,10 +303,9 @@ query::Sql light_groups_query(const std::optional<std::string>& project) {
                        " LEFT JOIN session AS s ON s.id = f.session_id"
                        " LEFT JOIN project AS p ON p.id = f.project_id WHERE ") +
                    raw_data::raw_lights("f");
-  if (project) sql += query::Sql(" AND p.name = ?", {*project});
-  sql += query::Sql(" GROUP BY " + keys +
-                    " ORDER BY s.session_date, p.name, f.instrument, f.telescope, f.filter,"
-                    " f.read_mode, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y");
+  // Through the project ids, so the catalogue reads only that project's frames.
+  if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
+  sql += query::Sql(" GROUP BY " + keys + " ORDER BY " + keys);
   return sql;
 }
 
@@ -248,7 +326,7 @@ Match match_darks(const Entries& entries, const Requirement& group) {
     });
     if (exact.frames > 0) return exact;
     std::vector<std::string> texts;
-    for (const double length : lengths) texts.push_back(number_text(length) + " s");
+    for (const double length : lengths) texts.push_back(seconds_text(length));
     const std::string available = join(texts, ", ");
     return missing(DARK, "none at this exposure; available: " + available, REASON_DARK_EXPOSURE, {available},
                    {"exposure_seconds"});
@@ -345,12 +423,14 @@ std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confi
   return out;
 }
 
-std::vector<Requirement> requirements(db::Session& db, bool cleaned_only, const std::optional<std::string>& project) {
+namespace {
+
+std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
   const query::Sql sql = detail::light_groups_query(project);
   std::vector<Requirement> groups;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    groups.push_back({.project = row.opt_text(0),
-                      .night = row.opt_text(1),
+    groups.push_back({.project = row.opt_text(1),
+                      .night = row.opt_text(0),
                       .instrument = row.opt_text(2),
                       .telescope = row.opt_text(3),
                       .filter = row.opt_text(4),
@@ -366,15 +446,29 @@ std::vector<Requirement> requirements(db::Session& db, bool cleaned_only, const 
                       .usable_seconds = row.real(15),
                       .binning_y = row.opt_integer(11)});
   });
-  if (groups.empty()) return groups;
+  return groups;
+}
 
-  const PoolByCamera index(pool(db));
+void evaluate(std::vector<Requirement>& groups, const std::vector<PoolEntry>& pool, bool cleaned_only) {
+  GroupMatcher matcher(pool);
   for (Requirement& group : groups) {
     if (cleaned_only && group.usable_lights == 0) continue;
-    const Entries& entries = index.of(group.instrument);
-    group.matches = {match_darks(entries, group), match_bias(entries, group), match_flats(entries, group),
-                     match_dark_flats(entries, group)};
+    group.matches = matcher.matches(group);
   }
+}
+
+}  // namespace
+
+std::vector<Requirement> requirements(db::Session& db, bool cleaned_only, const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = light_groups(db, project);
+  if (!groups.empty()) evaluate(groups, pool(db), cleaned_only);
+  return groups;
+}
+
+std::vector<Requirement> requirements(db::Session& db, const std::vector<PoolEntry>& pool, bool cleaned_only,
+                                      const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = light_groups(db, project);
+  evaluate(groups, pool, cleaned_only);
   return groups;
 }
 

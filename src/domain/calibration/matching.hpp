@@ -12,9 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "db/session.hpp"
@@ -63,8 +66,14 @@ inline constexpr std::string_view REASON_DARK_FLAT_EXPOSURE = "dark-flat-exposur
 // tolerance means equal values.
 bool close_enough(std::optional<double> a, std::optional<double> b, double tolerance);
 
+// Label parts are joined by " · ".
+inline constexpr std::string_view SEPARATOR = " \xC2\xB7 ";
 // A number in general form: up to six significant digits, no trailing zeros ("300", "2.5").
 std::string number_text(double value);
+// "300 s", "2.5 s".
+std::string seconds_text(double seconds);
+// "-10 °C".
+std::string celsius_text(double degrees);
 
 // One distinct calibration key present in the archive.
 struct PoolEntry {
@@ -147,6 +156,10 @@ std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confi
 // stays the whole archive's, so each group is matched as in the call without it.
 std::vector<Requirement> requirements(db::Session& db, bool cleaned_only = true,
                                       const std::optional<std::string>& project = std::nullopt);
+// The same against a pool the caller has read with `pool` in this session (the Calibration
+// workspace needs both), so the pool is not read twice.
+std::vector<Requirement> requirements(db::Session& db, const std::vector<PoolEntry>& pool, bool cleaned_only = true,
+                                      const std::optional<std::string>& project = std::nullopt);
 
 // Same camera in the same electronic state: camera, both binnings and read mode equal, gain and
 // offset equal, set temperatures within 1 °C. Exposure is not part of it.
@@ -161,19 +174,43 @@ Match match_dark_flats(const std::vector<PoolEntry>& entries, const Requirement&
 // The flat entries of the group's camera, both binnings, filter and night.
 bool flat_matches(const PoolEntry& entry, const Requirement& group);
 
-// The pool entries of each camera, in pool order. Every matcher looks only at entries of the
-// group's camera, so matching against `of(group.instrument)` gives what the whole pool gives.
-class PoolByCamera {
+// The four matches of groups against one pool, in `KINDS` order. Every matcher looks only at
+// entries of the group's camera, and each kind depends on a few of the group's keys only (darks
+// on the sensor state and exposure, bias on the sensor state, flats on camera, binning, filter
+// and night), so a match is worked out once per such key and handed to every group that shares
+// it. Not thread-safe; holds its own copy of the pool.
+class GroupMatcher {
  public:
-  explicit PoolByCamera(const std::vector<PoolEntry>& entries);
-  const std::vector<PoolEntry>& of(const std::optional<std::string>& camera) const;
+  explicit GroupMatcher(const std::vector<PoolEntry>& pool);
+  ~GroupMatcher();
+  GroupMatcher(const GroupMatcher&) = delete;
+  GroupMatcher& operator=(const GroupMatcher&) = delete;
+
+  std::vector<Match> matches(const Requirement& group);
 
  private:
+  struct Caches;
   std::map<std::optional<std::string>, std::vector<PoolEntry>> by_camera_;
-  std::vector<PoolEntry> none_;
+  std::unique_ptr<Caches> caches_;
 };
 
+// The pool of single calibration frames (each an entry of one frame): grouped on every key and
+// ordered as `pool` orders the catalogue's groups, for callers that read the frames anyway.
+std::vector<PoolEntry> group_pool(const std::vector<PoolEntry>& frames);
+std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames);
+
 namespace detail {
+// What darks and bias depend on: camera, gain, offset, set temperature, both binnings, read mode.
+using SensorState =
+    std::tuple<std::optional<std::string>, std::optional<double>, std::optional<double>, std::optional<double>,
+               std::optional<int64_t>, std::optional<int64_t>, std::optional<std::string>>;
+SensorState sensor_state(const Requirement& group);
+// What flats depend on: camera, both binnings, filter and night.
+using FlatKey = std::tuple<std::optional<std::string>, std::optional<int64_t>, std::optional<int64_t>,
+                           std::optional<std::string>, std::optional<std::string>>;
+FlatKey flat_key(const Requirement& group);
+FlatKey flat_key(const PoolEntry& entry);
+
 // The keys in which the nearest same-camera darks differ from the group; "camera" alone when
 // no dark has the group's camera.
 std::vector<std::string> mismatch_causes(const std::vector<PoolEntry>& darks, const Requirement& group);

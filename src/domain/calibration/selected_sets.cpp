@@ -34,18 +34,39 @@ struct CalibrationFrame {
   PoolEntry values;
 };
 
-// The remaining calibration frames by kind and camera, each list in ascending id.
+// The remaining calibration frames by kind and camera, each list in ascending id, and the pool
+// they make.
 class FrameIndex {
  public:
   void add(CalibrationFrame frame) {
+    if (frame.values.frame_type == matching::FLAT) {
+      flats_[matching::detail::flat_key(frame.values)].push_back(frame);
+    }
     by_kind_camera_[{frame.values.frame_type, frame.values.instrument}].push_back(std::move(frame));
+  }
+  // Orders every list by id and groups the frames into the pool; call once after the last `add`.
+  std::vector<PoolEntry> finish() {
+    const auto by_id = [](const CalibrationFrame& a, const CalibrationFrame& b) { return a.id < b.id; };
+    for (auto& [key, frames] : by_kind_camera_) std::sort(frames.begin(), frames.end(), by_id);
+    for (auto& [key, frames] : flats_) std::sort(frames.begin(), frames.end(), by_id);
+    std::vector<const PoolEntry*> singles;
+    for (const auto& [key, frames] : by_kind_camera_) {
+      for (const CalibrationFrame& f : frames) singles.push_back(&f.values);
+    }
+    return matching::group_pool(singles);
   }
   const std::vector<CalibrationFrame>& of(std::string_view kind, const std::optional<std::string>& camera) const {
     const auto it = by_kind_camera_.find({std::string(kind), camera});
     return it == by_kind_camera_.end() ? none_ : it->second;
   }
+  // The flats of the group's camera, both binnings, filter and night: the flat rule.
+  const std::vector<CalibrationFrame>& flats_of(const Requirement& group) const {
+    const auto it = flats_.find(matching::detail::flat_key(group));
+    return it == flats_.end() ? none_ : it->second;
+  }
 
  private:
+  std::map<matching::detail::FlatKey, std::vector<CalibrationFrame>> flats_;
   std::map<std::pair<std::string, std::optional<std::string>>, std::vector<CalibrationFrame>> by_kind_camera_;
   std::vector<CalibrationFrame> none_;
 };
@@ -96,7 +117,7 @@ FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& con
   const std::string sql =
       "SELECT f.id, f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
       " f.read_mode, f.filter, s.session_date, f.binning_y FROM frame AS f"
-      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?) ORDER BY f.id";
+      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)";
   db.each(
       sql,
       {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::FLAT),
@@ -144,50 +165,65 @@ std::vector<SelectedSet> selected_sets(db::Session& db, const std::vector<int64_
   if (light_ids.empty()) return out;
   const std::vector<Requirement> groups = selected_groups(db, light_ids);
   if (groups.empty()) return out;
-  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
-  const matching::PoolByCamera pool(matching::pool(db, confirmed));
-  const FrameIndex frames = calibration_frames(db, confirmed);
+  // The pool is grouped from the calibration frames read here, so it leaves out exactly the
+  // frames left out below and costs no read of its own.
+  FrameIndex frames = calibration_frames(db, exclusions::exclusions(db));
+  matching::GroupMatcher matcher(frames.finish());
 
+  // Groups that share what a rule looks at share its frames: each list is collected once.
+  using matching::detail::SensorState;
+  std::map<std::pair<SensorState, std::optional<double>>, std::vector<int64_t>> darks;
+  std::map<SensorState, std::vector<int64_t>> bias;
+  std::map<std::pair<SensorState, std::vector<std::optional<double>>>, std::vector<int64_t>> dark_flats;
   const auto tolerance = matching::EXPOSURE_TOLERANCE_S;
   for (const Requirement& g : groups) {
-    const std::vector<PoolEntry>& entries = pool.of(g.instrument);
+    const SensorState state = matching::detail::sensor_state(g);
     const auto sensor = [&](const PoolEntry& v) { return matching::sensor_matches(v, g); };
-    const std::vector<CalibrationFrame>& flats = frames.of(matching::FLAT, g.instrument);
+    const std::vector<CalibrationFrame>& flats = frames.flats_of(g);
     std::vector<std::optional<double>> flat_exposures;
+    std::vector<int64_t> flat_ids;
     for (const CalibrationFrame& f : flats) {
-      if (matching::flat_matches(f.values, g) &&
-          std::find(flat_exposures.begin(), flat_exposures.end(), f.values.exposure_seconds) == flat_exposures.end()) {
-        flat_exposures.push_back(f.values.exposure_seconds);
-      }
+      flat_ids.push_back(f.id);
+      flat_exposures.push_back(f.values.exposure_seconds);
     }
+    std::sort(flat_exposures.begin(), flat_exposures.end());
+    flat_exposures.erase(std::unique(flat_exposures.begin(), flat_exposures.end()), flat_exposures.end());
 
-    const std::vector<int64_t> dark_ids = ids_where(frames.of(matching::DARK, g.instrument), [&](const PoolEntry& v) {
-      return sensor(v) && matching::close_enough(v.exposure_seconds, g.exposure_seconds, tolerance);
+    const auto collect = [](auto& cache, const auto& key, auto collect_ids) -> const std::vector<int64_t>& {
+      auto it = cache.find(key);
+      if (it == cache.end()) it = cache.emplace(key, collect_ids()).first;
+      return it->second;
+    };
+    const std::vector<int64_t>& dark_ids = collect(darks, std::make_pair(state, g.exposure_seconds), [&] {
+      return ids_where(frames.of(matching::DARK, g.instrument), [&](const PoolEntry& v) {
+        return sensor(v) && matching::close_enough(v.exposure_seconds, g.exposure_seconds, tolerance);
+      });
     });
-    const std::vector<int64_t> bias_ids = ids_where(frames.of(matching::BIAS, g.instrument), sensor);
-    const std::vector<int64_t> flat_ids =
-        ids_where(flats, [&](const PoolEntry& v) { return matching::flat_matches(v, g); });
-    const std::vector<int64_t> dark_flat_ids =
-        ids_where(frames.of(matching::DARK_FLAT, g.instrument), [&](const PoolEntry& v) {
-          return sensor(v) && std::any_of(flat_exposures.begin(), flat_exposures.end(), [&](auto exposure) {
-                   return matching::close_enough(v.exposure_seconds, exposure, tolerance);
-                 });
-        });
+    const std::vector<int64_t>& bias_ids =
+        collect(bias, state, [&] { return ids_where(frames.of(matching::BIAS, g.instrument), sensor); });
+    const std::vector<int64_t>& dark_flat_ids = collect(dark_flats, std::make_pair(state, flat_exposures), [&] {
+      return ids_where(frames.of(matching::DARK_FLAT, g.instrument), [&](const PoolEntry& v) {
+        return sensor(v) && std::any_of(flat_exposures.begin(), flat_exposures.end(), [&](auto exposure) {
+                 return matching::close_enough(v.exposure_seconds, exposure, tolerance);
+               });
+      });
+    });
 
-    const auto emit = [&](const matching::Match& m, std::vector<int64_t> ids, bool per_night) {
+    const auto emit = [&](const matching::Match& m, const std::vector<int64_t>& ids, bool per_night) {
       out.push_back({.kind = m.kind,
                      .status = m.status,
                      .detail = m.detail,
-                     .frame_ids = std::move(ids),
+                     .frame_ids = ids,
                      .instrument = g.instrument,
                      .filter = per_night ? g.filter : std::nullopt,
                      .night = per_night ? g.night : std::nullopt,
                      .exposure_seconds = m.kind == matching::DARK ? g.exposure_seconds : std::nullopt});
     };
-    emit(matching::match_darks(entries, g), dark_ids, false);
-    emit(matching::match_bias(entries, g), bias_ids, false);
-    emit(matching::match_flats(entries, g), flat_ids, true);
-    emit(matching::match_dark_flats(entries, g), dark_flat_ids, true);
+    const std::vector<matching::Match> matches = matcher.matches(g);
+    emit(matches[0], dark_ids, false);
+    emit(matches[1], bias_ids, false);
+    emit(matches[2], flat_ids, true);
+    emit(matches[3], dark_flat_ids, true);
   }
   return out;
 }

@@ -5,8 +5,9 @@
 // its matcher counted, confirmed exclusions left out. Status and detail are the matcher's own;
 // a "missing" or "not needed" set has no ids.
 //
-// Reads only, in the caller's session: the selected lights, the grouped pool and the
-// calibration frames with their nights. Ids are bound in chunks, so any number works.
+// Reads only, in the caller's session: the selected lights, the confirmed exclusions and the
+// calibration frames with their nights, from which the pool is grouped in memory exactly as
+// `matching::pool` groups and orders it. Ids are bound in chunks, so any number works.
 
 #include <cstdint>
 #include <optional>

@@ -501,22 +501,58 @@ TEST_F(Matching, AConfirmedExclusionLeavesThePool) {
   EXPECT_EQ(match_of(only_group(), "dark").status, "ok");
 }
 
-TEST_F(Matching, ThePoolIsReadOnceForEveryGroup) {
-  // Many groups over one pool: every group's matches stay those of matching it alone.
-  for (int n = 0; n < 12; ++n) {
-    add({.block = night("2024-04-" + std::string(n < 9 ? "0" : "") + std::to_string(n + 1)),
+TEST_F(Matching, SharedMatchesAreThoseOfEachGroupAlone) {
+  // Many groups over one pool: matches worked out once per key are every group's own.
+  const std::vector<int64_t> nights{night("2024-04-01"), night("2024-04-02"), night("2024-04-03")};
+  for (int n = 0; n < 18; ++n) {
+    add({.block = nights[static_cast<size_t>(n % 3)],
+         .gain = n % 4 == 3 ? 0.0 : 100.0,
+         .set_temp = n % 5 == 4 ? -9.5 : -10.0,
          .exposure = 60.0 * (n % 3 + 1),
+         .binning_y = n % 7 == 6 ? 2 : 1,
          .filter = n % 2 ? "Ha" : "OIII"});
   }
   add({.type = "dark", .count = 25, .exposure = 60.0});
-  add({.type = "dark", .count = 10, .exposure = 120.0});
+  add({.type = "dark", .count = 10, .set_temp = -9.0, .exposure = 120.0});
+  add({.type = "bias", .count = 40, .exposure = 0.0});
+  add({.type = "flat", .count = 9, .block = nights[0], .exposure = 2.0, .filter = "Ha"});
+  add({.type = "flat", .count = 20, .block = nights[1], .exposure = 3.0, .filter = "OIII"});
+  add({.type = "dark_flat", .count = 15, .exposure = 3.0});
   const auto groups = matching::requirements(db());
-  ASSERT_EQ(groups.size(), 12u);
+  ASSERT_GT(groups.size(), 10u);
   const auto pool = matching::pool(db());
   for (const Requirement& g : groups) {
-    EXPECT_EQ(*g.match("dark"), matching::match_darks(pool, g));
-    EXPECT_EQ(*g.match("flat"), matching::match_flats(pool, g));
+    SCOPED_TRACE(g.label() + " " + g.night.value_or("") + " " + g.filter.value_or(""));
+    EXPECT_EQ(g.matches, (std::vector<Match>{matching::match_darks(pool, g), matching::match_bias(pool, g),
+                                             matching::match_flats(pool, g), matching::match_dark_flats(pool, g)}));
   }
+}
+
+TEST_F(Matching, ThePoolGroupedFromSingleFramesIsThePoolRead) {
+  const int64_t first = night("2024-03-01");
+  const int64_t second = night("2024-02-28");
+  add({.type = "dark", .count = 3, .block = first, .exposure = 300.0});
+  add({.type = "dark", .count = 2, .block = second, .exposure = 300.0});
+  add({.type = "dark", .count = 2, .instrument = "zwo asi2600mm pro", .set_temp = -15.0});
+  add({.type = "dark", .instrument = "\xC3\x9C" "ber", .gain = std::nullopt});
+  add({.type = "dark", .offset = -1.0, .set_temp = std::nullopt, .exposure = std::nullopt});
+  add({.type = "bias", .count = 4, .exposure = 0.0, .binning_y = std::nullopt, .read_mode = "High Gain"});
+  add({.type = "bias", .exposure = 0.0, .read_mode = "Extended"});
+  add({.type = "flat", .count = 2, .block = first, .exposure = 2.0, .filter = "Ha"});
+  add({.type = "flat", .block = first, .exposure = 2.0, .filter = "HA"});
+  add({.type = "flat", .block = second, .exposure = 2.0, .binning = 2, .filter = std::nullopt});
+  add({.type = "dark_flat", .count = 2, .gain = 0.0, .exposure = 2.0});
+
+  std::vector<PoolEntry> singles;
+  db().each(
+      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
+      " f.read_mode, f.filter, s.session_date, f.binning_y FROM frame AS f LEFT JOIN session AS s"
+      " ON s.id = f.session_id ORDER BY f.id DESC",
+      {}, [&](const db::Row& r) {
+        singles.push_back({r.text(0), r.opt_text(1), r.opt_real(2), r.opt_real(3), r.opt_real(4), r.opt_real(5),
+                           r.opt_integer(6), r.opt_text(7), r.opt_text(8), r.opt_text(9), 1, r.opt_integer(10)});
+      });
+  EXPECT_EQ(matching::group_pool(singles), matching::pool(db()));
 }
 
 }  // namespace
