@@ -19,7 +19,7 @@ constexpr double IQR_TO_SIGMA = 1.349;
 
 // "600.00 ± 3.00"
 std::string level_and_spread(double level, double spread) {
-  return format_fixed(level, 2) + " \xC2\xB1 " + format_fixed(spread, 2);
+  return format_fixed(level, 2) + " \u00b1 " + format_fixed(spread, 2);
 }
 
 double median_of(std::vector<double> values) { return quality::detail::median(values); }
@@ -113,7 +113,7 @@ std::string Series::measurement() const {
   return out;
 }
 
-std::string series_label(const Series& series) { return series.label() + " \xE2\x80\x94 " + series.measurement(); }
+std::string series_label(const Series& series) { return series.label() + " \u2014 " + series.measurement(); }
 
 std::string Suspect::summary() const { return series_label(series) + ": " + join(reasons, "; "); }
 

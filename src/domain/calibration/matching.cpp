@@ -17,7 +17,7 @@ namespace corvane::matching {
 
 namespace {
 
-constexpr std::string_view TIMES = "\xC3\x97";  // "×"
+constexpr std::string_view TIMES = "\u00d7";  // "×"
 
 // Below this share of the compared values two numbers count as one: the decimal tolerances
 // are inclusive, and a binary fraction must not push 300.05 s out of reach of 300 s.
@@ -89,11 +89,7 @@ std::string number_text(double value) { return format_g(value, 6); }
 
 std::string seconds_text(double seconds) { return number_text(seconds) + " s"; }
 
-std::string celsius_text(double degrees) {
-  return number_text(degrees) +
-         " \xC2\xB0"
-         "C";
-}
+std::string celsius_text(double degrees) { return number_text(degrees) + " \u00b0C"; }
 
 std::string PoolEntry::label() const {
   std::vector<std::string> parts{std::to_string(frames) + std::string(TIMES)};
@@ -144,18 +140,9 @@ const Match* Requirement::match(std::string_view kind) const {
 
 bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return sensor_state_equal(entry, group); }
 
-struct GroupMatcher::Caches {
-  std::map<std::pair<detail::SensorState, std::optional<double>>, Match> darks;
-  std::map<detail::SensorState, Match> bias;
-  std::map<detail::FlatKey, Match> flats;
-  std::map<std::pair<detail::FlatKey, detail::SensorState>, Match> dark_flats;
-};
-
-GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) : caches_(std::make_unique<Caches>()) {
+GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
   for (const PoolEntry& e : pool) by_camera_[e.instrument].push_back(e);
 }
-
-GroupMatcher::~GroupMatcher() = default;
 
 std::vector<Match> GroupMatcher::matches(const Requirement& g) {
   static const std::vector<PoolEntry> none;
@@ -168,9 +155,8 @@ std::vector<Match> GroupMatcher::matches(const Requirement& g) {
     if (it == cache.end()) it = cache.emplace(key, match(entries, g)).first;
     return it->second;
   };
-  return {cached(caches_->darks, std::make_pair(sensor, g.exposure_seconds), match_darks),
-          cached(caches_->bias, sensor, match_bias), cached(caches_->flats, flat, match_flats),
-          cached(caches_->dark_flats, std::make_pair(flat, sensor), match_dark_flats)};
+  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), match_darks), cached(bias_, sensor, match_bias),
+          cached(flats_, flat, match_flats), cached(dark_flats_, std::make_pair(flat, sensor), match_dark_flats)};
 }
 
 std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {

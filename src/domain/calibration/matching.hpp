@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +66,7 @@ inline constexpr std::string_view REASON_DARK_FLAT_EXPOSURE = "dark-flat-exposur
 bool close_enough(std::optional<double> a, std::optional<double> b, double tolerance);
 
 // Label parts are joined by " · ".
-inline constexpr std::string_view SEPARATOR = " \xC2\xB7 ";
+inline constexpr std::string_view SEPARATOR = " \u00b7 ";
 // A number in general form: up to six significant digits, no trailing zeros ("300", "2.5").
 std::string number_text(double value);
 // "300 s", "2.5 s".
@@ -174,31 +173,6 @@ Match match_dark_flats(const std::vector<PoolEntry>& entries, const Requirement&
 // The flat entries of the group's camera, both binnings, filter and night.
 bool flat_matches(const PoolEntry& entry, const Requirement& group);
 
-// The four matches of groups against one pool, in `KINDS` order. Every matcher looks only at
-// entries of the group's camera, and each kind depends on a few of the group's keys only (darks
-// on the sensor state and exposure, bias on the sensor state, flats on camera, binning, filter
-// and night), so a match is worked out once per such key and handed to every group that shares
-// it. Not thread-safe; holds its own copy of the pool.
-class GroupMatcher {
- public:
-  explicit GroupMatcher(const std::vector<PoolEntry>& pool);
-  ~GroupMatcher();
-  GroupMatcher(const GroupMatcher&) = delete;
-  GroupMatcher& operator=(const GroupMatcher&) = delete;
-
-  std::vector<Match> matches(const Requirement& group);
-
- private:
-  struct Caches;
-  std::map<std::optional<std::string>, std::vector<PoolEntry>> by_camera_;
-  std::unique_ptr<Caches> caches_;
-};
-
-// The pool of single calibration frames (each an entry of one frame): grouped on every key and
-// ordered as `pool` orders the catalogue's groups, for callers that read the frames anyway.
-std::vector<PoolEntry> group_pool(const std::vector<PoolEntry>& frames);
-std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames);
-
 namespace detail {
 // What darks and bias depend on: camera, gain, offset, set temperature, both binnings, read mode.
 using SensorState =
@@ -210,7 +184,32 @@ using FlatKey = std::tuple<std::optional<std::string>, std::optional<int64_t>, s
                            std::optional<std::string>, std::optional<std::string>>;
 FlatKey flat_key(const Requirement& group);
 FlatKey flat_key(const PoolEntry& entry);
+}  // namespace detail
 
+// The four matches of groups against one pool, in `KINDS` order. Every matcher looks only at
+// entries of the group's camera, and each kind depends on a few of the group's keys only (darks
+// on the sensor state and exposure, bias on the sensor state, flats on camera, binning, filter
+// and night), so a match is worked out once per such key and handed to every group that shares
+// it. Not thread-safe; holds its own copy of the pool.
+class GroupMatcher {
+ public:
+  explicit GroupMatcher(const std::vector<PoolEntry>& pool);
+  std::vector<Match> matches(const Requirement& group);
+
+ private:
+  std::map<std::optional<std::string>, std::vector<PoolEntry>> by_camera_;
+  std::map<std::pair<detail::SensorState, std::optional<double>>, Match> darks_;
+  std::map<detail::SensorState, Match> bias_;
+  std::map<detail::FlatKey, Match> flats_;
+  std::map<std::pair<detail::FlatKey, detail::SensorState>, Match> dark_flats_;
+};
+
+// The pool of single calibration frames (each an entry of one frame): grouped on every key and
+// ordered as `pool` orders the catalogue's groups, for callers that read the frames anyway.
+std::vector<PoolEntry> group_pool(const std::vector<PoolEntry>& frames);
+std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames);
+
+namespace detail {
 // The keys in which the nearest same-camera darks differ from the group; "camera" alone when
 // no dark has the group's camera.
 std::vector<std::string> mismatch_causes(const std::vector<PoolEntry>& darks, const Requirement& group);

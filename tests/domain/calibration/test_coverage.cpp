@@ -68,9 +68,7 @@ TEST(ProjectCoverage, FoldsFiltersAndNightsIntoOneRowPerConfiguration) {
   using D = std::pair<std::optional<std::string>, int64_t>;
   EXPECT_EQ(details, (std::vector<D>{{"Ha", 20}, {"ha", 10}, {"OIII", 20}, {"SII", 10}}));
   EXPECT_TRUE(r.complete());
-  EXPECT_EQ(r.configuration(),
-            "300 s \xC2\xB7 gain 100 \xC2\xB7 offset 50 \xC2\xB7 -10 \xC2\xB0"
-            "C \xC2\xB7 bin 1");
+  EXPECT_EQ(r.configuration(), "300 s \u00b7 gain 100 \u00b7 offset 50 \u00b7 -10 \u00b0C \u00b7 bin 1");
 }
 
 TEST(ProjectCoverage, StatusesAndCountsAcrossFoldedGroups) {

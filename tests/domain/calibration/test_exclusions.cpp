@@ -20,8 +20,8 @@ using exclusions::Series;
 using exclusions::Suspect;
 using Strings = std::vector<std::string>;
 
-const std::string DOT = " \xC2\xB7 ";
-const std::string PLUS_MINUS = " \xC2\xB1 ";
+const std::string DOT = " \u00b7 ";
+const std::string PLUS_MINUS = " \u00b1 ";
 
 Json background(double level) { return Json{{"background", level}, {"noise", 3.0}}; }
 
@@ -65,13 +65,11 @@ TEST(SeriesTexts, TakenLabelMeasurementAndSummary) {
   s.last_captured = std::nullopt;
   EXPECT_EQ(s.taken(), "");
 
-  EXPECT_EQ(s.label(), "dark" + DOT + CAMERA + DOT + "20 s" + DOT + "gain 100" + DOT +
-                           "-10 \xC2\xB0"
-                           "C");
+  EXPECT_EQ(s.label(), "dark" + DOT + CAMERA + DOT + "20 s" + DOT + "gain 100" + DOT + "-10 \u00b0C");
   EXPECT_EQ(s.measurement(), "600.00" + PLUS_MINUS + "3.00 ADU from 5 frames");
   s.last_captured = "2024-03-01T22:40:59+00:00";
-  EXPECT_EQ(exclusions::series_label(s), s.label() + " \xE2\x80\x94 600.00" + PLUS_MINUS +
-                                             "3.00 ADU from 5 frames, taken 2024-03-01T21:05 to 22:40 UTC");
+  EXPECT_EQ(exclusions::series_label(s),
+            s.label() + " \u2014 600.00" + PLUS_MINUS + "3.00 ADU from 5 frames, taken 2024-03-01T21:05 to 22:40 UTC");
   const Series bias{.frame_type = "bias", .level = 0.0, .spread = 2.0};
   EXPECT_EQ(bias.label(), "bias" + DOT + "?" + DOT + "0 s");
   EXPECT_EQ(bias.relative_spread(), 0.0);

@@ -46,13 +46,12 @@ TEST(PoolEntryLabel, PartsOnlyWhenPresent) {
   EXPECT_EQ(
       (PoolEntry{.frame_type = "dark", .gain = 100.0, .set_temp_c = -10.0, .exposure_seconds = 300.0, .frames = 12})
           .label(),
-      "12\xC3\x97 \xC2\xB7 300 s \xC2\xB7 -10 \xC2\xB0"
-      "C \xC2\xB7 gain 100");
+      "12\u00d7 \u00b7 300 s \u00b7 -10 \u00b0C \u00b7 gain 100");
   EXPECT_EQ(
       (PoolEntry{.frame_type = "flat", .exposure_seconds = 2.5, .filter = "Ha", .night = "2024-03-01", .frames = 1})
           .label(),
-      "1\xC3\x97 \xC2\xB7 2.5 s \xC2\xB7 Ha \xC2\xB7 2024-03-01");
-  EXPECT_EQ((PoolEntry{.frame_type = "bias", .frames = 30}).label(), "30\xC3\x97");
+      "1\u00d7 \u00b7 2.5 s \u00b7 Ha \u00b7 2024-03-01");
+  EXPECT_EQ((PoolEntry{.frame_type = "bias", .frames = 30}).label(), "30\u00d7");
 }
 
 TEST(RequirementTexts, LabelAndSummary) {
@@ -65,9 +64,7 @@ TEST(RequirementTexts, LabelAndSummary) {
                                      {.kind = "bias", .status = "missing"},
                                      {.kind = "flat", .status = "short"},
                                      {.kind = "dark_flat", .status = "not needed"}}};
-  EXPECT_EQ(done.label(),
-            "Cam \xC2\xB7 300 s \xC2\xB7 gain 100 \xC2\xB7 -10 \xC2\xB0"
-            "C");
+  EXPECT_EQ(done.label(), "Cam \u00b7 300 s \u00b7 gain 100 \u00b7 -10 \u00b0C");
   EXPECT_EQ((Requirement{}).label(), "?");
   EXPECT_EQ(done.summary(), "bias missing, flat short");
   EXPECT_EQ(done.missing(), Strings{"bias"});
@@ -135,7 +132,7 @@ TEST(Report, CountsAgainstTheRecommendation) {
   EXPECT_EQ(matching::detail::report("bias", 29, "x"), (Match{.kind = "bias",
                                                               .frames = 29,
                                                               .status = "short",
-                                                              .detail = "29 of 30 \xC2\xB7 x",
+                                                              .detail = "29 of 30 \u00b7 x",
                                                               .reason = "short",
                                                               .reason_args = {"x"}}));
   EXPECT_EQ(matching::detail::report("flat", 15, "x"),
@@ -147,10 +144,8 @@ TEST(Report, CountsAgainstTheRecommendation) {
 class Matching : public CalibrationTest {};
 
 TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
-  const std::string degrees =
-      " \xC2\xB0"
-      "C";
-  const std::string dot = " \xC2\xB7 ";
+  const std::string degrees = " \u00b0C";
+  const std::string dot = " \u00b7 ";
   struct Case {
     const char* name;
     Frames lights;
@@ -171,7 +166,7 @@ TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
        "",
        {},
        {},
-       "20\xC3\x97" + dot + "299.96 s" + dot + "-10" + degrees + dot + "gain 100"},
+       "20\u00d7" + dot + "299.96 s" + dot + "-10" + degrees + dot + "gain 100"},
       {"only a tenth off",
        light,
        {{.type = "dark", .count = 20, .exposure = 299.9}, {.type = "dark", .count = 5, .exposure = 60.0}},
@@ -187,7 +182,7 @@ TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
        "",
        {},
        {},
-       "20\xC3\x97" + dot + "300 s" + dot + "-9" + degrees + dot + "gain 100"},
+       "20\u00d7" + dot + "300 s" + dot + "-9" + degrees + dot + "gain 100"},
       {"more than one degree warmer",
        light,
        {{.type = "dark", .count = 20, .set_temp = -8.9}},
@@ -203,7 +198,7 @@ TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
        "",
        {},
        {},
-       "20\xC3\x97" + dot + "300 s"},
+       "20\u00d7" + dot + "300 s"},
       {"a dark that records a gain does not serve it",
        dslr,
        {{.type = "dark", .count = 20, .offset = std::nullopt, .set_temp = std::nullopt}},
@@ -241,9 +236,9 @@ TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
        {{.type = "dark", .count = 12}},
        "short",
        "short",
-       {"12\xC3\x97" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100"},
+       {"12\u00d7" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100"},
        {},
-       "12 of 20" + dot + "12\xC3\x97" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100"},
+       "12 of 20" + dot + "12\u00d7" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100"},
       {"nights and entries add up",
        light,
        {{.type = "dark", .count = 12, .block = 0}, {.type = "dark", .count = 8, .block = 1}},
@@ -251,7 +246,7 @@ TEST_F(Matching, DarksByExposureSensorStateAndCamera) {
        "",
        {},
        {},
-       "12\xC3\x97" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100" + dot + "2024-01-05"},
+       "12\u00d7" + dot + "300 s" + dot + "-10" + degrees + dot + "gain 100" + dot + "2024-01-05"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -534,7 +529,7 @@ TEST_F(Matching, ThePoolGroupedFromSingleFramesIsThePoolRead) {
   add({.type = "dark", .count = 3, .block = first, .exposure = 300.0});
   add({.type = "dark", .count = 2, .block = second, .exposure = 300.0});
   add({.type = "dark", .count = 2, .instrument = "zwo asi2600mm pro", .set_temp = -15.0});
-  add({.type = "dark", .instrument = "\xC3\x9C" "ber", .gain = std::nullopt});
+  add({.type = "dark", .instrument = "\u00dcber", .gain = std::nullopt});
   add({.type = "dark", .offset = -1.0, .set_temp = std::nullopt, .exposure = std::nullopt});
   add({.type = "bias", .count = 4, .exposure = 0.0, .binning_y = std::nullopt, .read_mode = "High Gain"});
   add({.type = "bias", .exposure = 0.0, .read_mode = "Extended"});

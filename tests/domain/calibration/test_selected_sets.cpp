@@ -79,9 +79,7 @@ TEST_F(SelectedSets, TwoNightsShareDarksAndBiasAndKeepTheirOwnFlats) {
   EXPECT_EQ(found[6].frame_ids, second_flats);
   EXPECT_EQ(found[6].night, "2024-03-02");
   EXPECT_EQ(found[7].frame_ids, dark_flats_3s);
-  EXPECT_EQ(found[7].detail,
-            "6 of 15 \xC2\xB7 6\xC3\x97 \xC2\xB7 3.03 s \xC2\xB7 -10 \xC2\xB0"
-            "C \xC2\xB7 gain 100");
+  EXPECT_EQ(found[7].detail, "6 of 15 \u00b7 6\u00d7 \u00b7 3.03 s \u00b7 -10 \u00b0C \u00b7 gain 100");
 }
 
 TEST_F(SelectedSets, MissingFlatsLeaveBothFlatSetsEmpty) {
