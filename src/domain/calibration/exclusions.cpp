@@ -246,6 +246,13 @@ Exclusions exclusions(db::Session& db) {
   return out;
 }
 
+std::vector<SeriesKey> keys_of(const Exclusions& confirmed) {
+  std::vector<SeriesKey> keys;
+  keys.reserve(confirmed.size());
+  for (const auto& [key, row] : confirmed) keys.push_back(key);
+  return keys;
+}
+
 bool matches_exclusion(std::span<const SeriesKey> keys, std::string_view frame_type,
                        const std::optional<std::string>& instrument, std::optional<double> gain,
                        std::optional<double> offset, std::optional<double> set_temp_c, std::optional<int64_t> binning,

@@ -100,6 +100,8 @@ SeriesKey series_key(const Series& series);
 SeriesKey row_key(const db::CalibrationExclusion& row);
 
 Exclusions exclusions(db::Session& db);
+// The keys of the exclusions, for `matches_exclusion`.
+std::vector<SeriesKey> keys_of(const Exclusions& confirmed);
 
 // Whether a frame (or pool entry) belongs to a confirmed series: same type, camera, binning and
 // read mode, equal gain and offset, set temperature within 1 °C and exposure (absent: 0.0)

@@ -262,26 +262,58 @@ Match report(std::string_view kind, int64_t count, const std::string& detail) {
   return m;
 }
 
+PoolEntry entry_of(const db::Row& row, size_t at, int64_t frames) {
+  return {.frame_type = row.text(at),
+          .instrument = row.opt_text(at + 1),
+          .gain = row.opt_real(at + 2),
+          .offset = row.opt_real(at + 3),
+          .set_temp_c = row.opt_real(at + 4),
+          .exposure_seconds = row.opt_real(at + 5),
+          .binning = row.opt_integer(at + 6),
+          .read_mode = row.opt_text(at + 7),
+          .filter = row.opt_text(at + 8),
+          .night = row.opt_text(at + 9),
+          .frames = frames,
+          .binning_y = row.opt_integer(at + 10)};
+}
+
+bool excluded(std::span<const exclusions::SeriesKey> keys, const PoolEntry& e) {
+  return !keys.empty() && exclusions::matches_exclusion(keys, e.frame_type, e.instrument, e.gain, e.offset,
+                                                        e.set_temp_c, e.binning, e.read_mode, e.exposure_seconds);
+}
+
+Requirement group_of(const db::Row& row) {
+  return {.project = row.opt_text(1),
+          .night = row.opt_text(0),
+          .instrument = row.opt_text(2),
+          .telescope = row.opt_text(3),
+          .filter = row.opt_text(4),
+          .read_mode = row.opt_text(5),
+          .gain = row.opt_real(6),
+          .offset = row.opt_real(7),
+          .set_temp_c = row.opt_real(8),
+          .exposure_seconds = row.opt_real(9),
+          .binning = row.opt_integer(10),
+          .binning_y = row.opt_integer(11)};
+}
+
 query::Sql pool_query() {
   // Grouped in the order the entries are sorted in, so one sort serves both; every key takes
   // part, so which entry comes first never changes between runs.
   const std::string keys =
       "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
       " f.read_mode, f.filter, s.session_date";
-  return query::Sql(
-      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
-      " f.read_mode, f.filter, s.session_date, f.binning_y, COUNT(*) FROM frame AS f"
-      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?) GROUP BY " +
-          keys + " ORDER BY " + keys,
-      {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+  return query::Sql("SELECT " + std::string(ENTRY_COLUMNS) +
+                        ", COUNT(*) FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+                        " WHERE f.frame_type IN (?, ?, ?, ?) GROUP BY " +
+                        keys + " ORDER BY " + keys,
+                    {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
 }
 
 query::Sql light_groups_query(const std::optional<std::string>& project) {
   const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
   // Grouped in the order the groups are sorted in (night, then project), so one sort serves both.
-  const std::string keys =
-      "s.session_date, p.name, f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c,"
-      " f.exposure_seconds, f.binning_x, f.binning_y";
+  const std::string keys = "s.session_date, p.name, " + std::string(GROUP_COLUMNS);
   query::Sql sql = query::Sql("SELECT " + keys + ", COUNT(*), COALESCE(SUM(f.exposure_seconds), 0.0), SUM(CASE WHEN ") +
                    usable + query::Sql(" THEN 1 ELSE 0 END), COALESCE(SUM(CASE WHEN ") + usable +
                    query::Sql(
@@ -381,30 +413,12 @@ Match match_dark_flats(const Entries& entries, const Requirement& group) {
 std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclusions(db)); }
 
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  std::vector<exclusions::SeriesKey> keys;
-  keys.reserve(confirmed.size());
-  for (const auto& [key, row] : confirmed) keys.push_back(key);
-
+  const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
   const query::Sql sql = detail::pool_query();
   std::vector<PoolEntry> out;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    PoolEntry e{.frame_type = row.text(0),
-                .instrument = row.opt_text(1),
-                .gain = row.opt_real(2),
-                .offset = row.opt_real(3),
-                .set_temp_c = row.opt_real(4),
-                .exposure_seconds = row.opt_real(5),
-                .binning = row.opt_integer(6),
-                .read_mode = row.opt_text(7),
-                .filter = row.opt_text(8),
-                .night = row.opt_text(9),
-                .frames = row.integer(11),
-                .binning_y = row.opt_integer(10)};
-    if (!keys.empty() && exclusions::matches_exclusion(keys, e.frame_type, e.instrument, e.gain, e.offset, e.set_temp_c,
-                                                       e.binning, e.read_mode, e.exposure_seconds)) {
-      return;
-    }
-    out.push_back(std::move(e));
+    PoolEntry e = detail::entry_of(row, 0, row.integer(11));
+    if (!detail::excluded(keys, e)) out.push_back(std::move(e));
   });
   return out;
 }
@@ -415,22 +429,12 @@ std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::
   const query::Sql sql = detail::light_groups_query(project);
   std::vector<Requirement> groups;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    groups.push_back({.project = row.opt_text(1),
-                      .night = row.opt_text(0),
-                      .instrument = row.opt_text(2),
-                      .telescope = row.opt_text(3),
-                      .filter = row.opt_text(4),
-                      .read_mode = row.opt_text(5),
-                      .gain = row.opt_real(6),
-                      .offset = row.opt_real(7),
-                      .set_temp_c = row.opt_real(8),
-                      .exposure_seconds = row.opt_real(9),
-                      .binning = row.opt_integer(10),
-                      .lights = row.integer(12),
-                      .seconds = row.real(13),
-                      .usable_lights = row.integer(14),
-                      .usable_seconds = row.real(15),
-                      .binning_y = row.opt_integer(11)});
+    Requirement g = detail::group_of(row);
+    g.lights = row.integer(12);
+    g.seconds = row.real(13);
+    g.usable_lights = row.integer(14);
+    g.usable_seconds = row.real(15);
+    groups.push_back(std::move(g));
   });
   return groups;
 }

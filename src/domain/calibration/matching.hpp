@@ -215,6 +215,21 @@ namespace detail {
 std::vector<std::string> mismatch_causes(const std::vector<PoolEntry>& darks, const Requirement& group);
 // A count of matching frames as a match: 0 "missing", fewer than recommended "short", else "ok".
 Match report(std::string_view kind, int64_t count, const std::string& detail);
+// The key columns of a pool entry over `frame AS f` and `session AS s`, as `entry_of` reads them
+// from column `at` on.
+inline constexpr std::string_view ENTRY_COLUMNS =
+    "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.read_mode,"
+    " f.filter, s.session_date, f.binning_y";
+PoolEntry entry_of(const db::Row& row, size_t at, int64_t frames);
+// Whether a confirmed exclusion covers the entry.
+bool excluded(std::span<const exclusions::SeriesKey> keys, const PoolEntry& entry);
+// The key columns of a light group after its night and project name, as `group_of` reads them
+// after those two.
+inline constexpr std::string_view GROUP_COLUMNS =
+    "f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c, f.exposure_seconds,"
+    " f.binning_x, f.binning_y";
+// A group without figures from the night, the project name and `GROUP_COLUMNS` (columns 0 to 11).
+Requirement group_of(const db::Row& row);
 // The two aggregate reads: calibration keys with their counts, and raw-light groups with their
 // captured and usable figures (of the projects of that name when one is given).
 query::Sql pool_query();

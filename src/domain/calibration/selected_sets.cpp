@@ -80,27 +80,15 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
   query::in_chunks(ids, [&](const std::string& list, const db::Params& chunk) {
     db::Params params = chunk;
     params.insert(params.end(), raw.params.begin(), raw.params.end());
-    const std::string sql =
-        "SELECT s.session_date, f.instrument, f.telescope, f.filter, f.read_mode, f.gain, f.offset, f.set_temp_c,"
-        " f.exposure_seconds, f.binning_x, f.binning_y FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
-        " WHERE f.id IN " +
-        list + " AND " + raw.text + " ORDER BY f.id";
+    const std::string sql = "SELECT s.session_date, NULL, " + std::string(matching::detail::GROUP_COLUMNS) +
+                            " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE f.id IN " + list +
+                            " AND " + raw.text + " ORDER BY f.id";
     db.each(sql, params, [&](const db::Row& row) {
-      Requirement light{.night = row.opt_text(0),
-                        .instrument = row.opt_text(1),
-                        .telescope = row.opt_text(2),
-                        .filter = row.opt_text(3),
-                        .read_mode = row.opt_text(4),
-                        .gain = row.opt_real(5),
-                        .offset = row.opt_real(6),
-                        .set_temp_c = row.opt_real(7),
-                        .exposure_seconds = row.opt_real(8),
-                        .binning = row.opt_integer(9),
-                        .binning_y = row.opt_integer(10)};
+      Requirement light = matching::detail::group_of(row);
+      const double exposure = light.exposure_seconds.value_or(0.0);
       auto [it, added] = index.try_emplace(key_of(light), groups.size());
       if (added) groups.push_back(std::move(light));
       Requirement& g = groups[it->second];
-      const double exposure = row.opt_real(8).value_or(0.0);
       g.lights += 1;
       g.usable_lights += 1;
       g.seconds += exposure;
@@ -111,38 +99,18 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
 }
 
 FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& confirmed) {
-  std::vector<exclusions::SeriesKey> keys;
-  for (const auto& [key, row] : confirmed) keys.push_back(key);
+  const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
   FrameIndex index;
-  const std::string sql =
-      "SELECT f.id, f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
-      " f.read_mode, f.filter, s.session_date, f.binning_y FROM frame AS f"
-      " LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)";
-  db.each(
-      sql,
-      {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::FLAT),
-       std::string(matching::DARK_FLAT)},
-      [&](const db::Row& row) {
-        CalibrationFrame f{.id = row.integer(0),
-                           .values = {.frame_type = row.text(1),
-                                      .instrument = row.opt_text(2),
-                                      .gain = row.opt_real(3),
-                                      .offset = row.opt_real(4),
-                                      .set_temp_c = row.opt_real(5),
-                                      .exposure_seconds = row.opt_real(6),
-                                      .binning = row.opt_integer(7),
-                                      .read_mode = row.opt_text(8),
-                                      .filter = row.opt_text(9),
-                                      .night = row.opt_text(10),
-                                      .frames = 1,
-                                      .binning_y = row.opt_integer(11)}};
-        const PoolEntry& v = f.values;
-        if (!keys.empty() && exclusions::matches_exclusion(keys, v.frame_type, v.instrument, v.gain, v.offset,
-                                                           v.set_temp_c, v.binning, v.read_mode, v.exposure_seconds)) {
-          return;
-        }
-        index.add(std::move(f));
-      });
+  const std::string sql = "SELECT f.id, " + std::string(matching::detail::ENTRY_COLUMNS) +
+                          " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+                          " WHERE f.frame_type IN (?, ?, ?, ?)";
+  db.each(sql,
+          {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::FLAT),
+           std::string(matching::DARK_FLAT)},
+          [&](const db::Row& row) {
+            CalibrationFrame f{.id = row.integer(0), .values = matching::detail::entry_of(row, 1, 1)};
+            if (!matching::detail::excluded(keys, f.values)) index.add(std::move(f));
+          });
   return index;
 }
 
