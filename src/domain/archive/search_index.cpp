@@ -26,11 +26,7 @@ void append_code_point(std::string& out, uint32_t c) {
   for (int shift = 6 * (continuation - 1); shift >= 0; shift -= 6) out += static_cast<char>(0x80 | ((c >> shift) & 0x3F));
 }
 
-}  // namespace
-
-std::string like_folded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void append_like_folded(std::string& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end && *p != 0) {
@@ -46,6 +42,14 @@ std::string like_folded(std::string_view text) {
     }
     append_code_point(out, c);
   }
+}
+
+}  // namespace
+
+std::string like_folded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_like_folded(out, text);
   return out;
 }
 
@@ -60,51 +64,70 @@ void SearchIndex::refresh(db::Session& db) {
 }
 
 void SearchIndex::build(db::Session& db) {
+  // Capture times and folded names go into two buffers in row order, then the names are laid
+  // out in hit order: no allocation per row.
   struct Entry {
     int64_t id;
-    std::optional<std::string> captured_at;
-    std::string folded;
+    std::optional<std::pair<size_t, size_t>> captured_at;  // place in `times`
+    size_t name_start, name_size;                          // place in `folded`
   };
   std::vector<Entry> entries;
-  std::set<std::string> cameras, telescopes;
-  auto add_name = [](std::set<std::string>& names, const db::Row& row, size_t column) {
+  std::string times, folded;
+  std::set<std::string, std::less<>> cameras, telescopes;
+  auto text_of = [](const db::Row& row, size_t column, std::string& scratch) -> std::string_view {
+    if (const auto* text = std::get_if<std::string>(&row[column])) return *text;
+    return scratch = row.text(column);
+  };
+  std::string scratch;
+  auto add_name = [&](std::set<std::string, std::less<>>& names, const db::Row& row, size_t column) {
     if (row.is_null(column)) return;
-    if (const auto* text = std::get_if<std::string>(&row[column])) {
-      names.insert(*text);
-    } else {
-      names.insert(row.text(column));
-    }
+    const std::string_view name = text_of(row, column, scratch);
+    if (names.find(name) == names.end()) names.emplace(name);
   };
   db.each("SELECT id, captured_at, file_name, instrument, telescope FROM frame", {}, [&](const db::Row& row) {
-    if (!row.is_null(2)) entries.push_back({row.integer(0), row.opt_text(1), like_folded(row.text(2))});
+    if (!row.is_null(2)) {
+      Entry entry{row.integer(0), std::nullopt, folded.size(), 0};
+      if (!row.is_null(1)) {
+        const std::string_view time = text_of(row, 1, scratch);
+        entry.captured_at.emplace(times.size(), time.size());
+        times += time;
+      }
+      append_like_folded(folded, text_of(row, 2, scratch));
+      entry.name_size = folded.size() - entry.name_start;
+      entries.push_back(entry);
+    }
     add_name(cameras, row, 3);
     add_name(telescopes, row, 4);
   });
   // The order of `ORDER BY captured_at DESC, id DESC`: texts by their bytes, no time last.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.captured_at != b.captured_at) {
-      if (!a.captured_at || !b.captured_at) return a.captured_at.has_value();
-      return *a.captured_at > *b.captured_at;
+  const auto time_of = [&](const Entry& e) {
+    return std::string_view(times).substr(e.captured_at->first, e.captured_at->second);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.captured_at.has_value() != b.captured_at.has_value()) return a.captured_at.has_value();
+    if (a.captured_at) {
+      const int order = time_of(a).compare(time_of(b));
+      if (order != 0) return order > 0;
     }
     return a.id > b.id;
   });
 
+  if (folded.size() + entries.size() > std::numeric_limits<uint32_t>::max()) {
+    throw RuntimeError("too many file names to keep for the search");
+  }
   names_.clear();
   starts_.clear();
   ids_.clear();
-  size_t bytes = 0;
-  for (const Entry& e : entries) bytes += e.folded.size() + 1;
-  if (bytes > std::numeric_limits<uint32_t>::max()) throw RuntimeError("too many file names to keep for the search");
-  names_.reserve(bytes);
+  names_.reserve(folded.size() + entries.size());
   starts_.reserve(entries.size());
   ids_.reserve(entries.size());
   for (const Entry& e : entries) {
     starts_.push_back(static_cast<uint32_t>(names_.size()));
-    names_ += e.folded;
+    names_.append(folded, e.name_start, e.name_size);
     names_ += '\0';
     ids_.push_back(e.id);
   }
-  auto keep = [](const std::set<std::string>& names) {
+  auto keep = [](const std::set<std::string, std::less<>>& names) {
     std::vector<Name> out;
     out.reserve(names.size());
     for (const std::string& name : names) out.push_back({name, like_folded(name)});
