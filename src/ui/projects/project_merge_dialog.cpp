@@ -24,7 +24,6 @@
 namespace corvane::ui::projects {
 
 using project_merge::MergePlan;
-using restructuring::FIGURES_SEPARATOR;
 using window::fill;
 
 namespace {
@@ -108,13 +107,6 @@ constexpr std::array<std::pair<std::string_view, const char*>, 11> NOTES = {{
                        "Darks and bias that stay in the project independent calibration pool: {count}.")},
 }};
 
-template <size_t N>
-const char* lookup(const std::array<std::pair<std::string_view, const char*>, N>& table, const std::string& key) {
-  for (const auto& [name, text] : table)
-    if (name == key) return text;
-  return nullptr;
-}
-
 }  // namespace
 
 QString merge_project_entry(const project_summaries::ProjectSummary& project) {
@@ -125,12 +117,12 @@ QString merge_project_entry(const project_summaries::ProjectSummary& project) {
 }
 
 QString merge_blocker_text(const std::string& key) {
-  const char* text = lookup(BLOCKERS, key);
+  const char* text = restructuring::text_for(BLOCKERS, key);
   return text ? tx(text) : QString();
 }
 
 QString merge_note_text(const std::string& key, const MergePlan& plan) {
-  const char* text = lookup(NOTES, key);
+  const char* text = restructuring::text_for(NOTES, key);
   if (!text) return {};
   const QString mosaic_name = plan.mosaic ? q(plan.mosaic->mosaic_name) : QString();
   // The same key names another project in each note: the mosaic's own name, or the target.
@@ -222,21 +214,14 @@ MergeProjectsDialog::MergeProjectsDialog(int64_t project_id, QWidget* parent, st
   form_->addRow(tx("Mosaic name"), name_field);
   body->addLayout(form_);
 
-  night_heading_ = new QWidget(this);
-  auto* heading_row = new QHBoxLayout(night_heading_);
-  heading_row->setContentsMargins(0, 0, 0, 0);
-  heading_row->setSpacing(8);
-  night_caption = kit::label(tx("Every night is included. Clear the ones that should stay where they are \u2014 whole "
-                                "projects and single nights are the same choice."),
-                             QStringLiteral("caption"));
-  heading_row->addWidget(night_caption, 1);
-  all_button = new QPushButton(tx("All"), night_heading_);
-  none_button = new QPushButton(tx("None"), night_heading_);
-  for (QPushButton* button : {all_button, none_button}) {
-    button->setProperty("component", QStringLiteral("quiet-action"));
-    button->setAutoDefault(false);
-    heading_row->addWidget(button, 0, Qt::AlignTop);
-  }
+  const auto heading = restructuring::tick_heading(
+      tx("Every night is included. Clear the ones that should stay where they are \u2014 whole projects and single "
+         "nights are the same choice."),
+      tx("All"), tx("None"));
+  night_heading_ = heading.row;
+  night_caption = heading.caption;
+  all_button = heading.all;
+  none_button = heading.none;
   body->addWidget(night_heading_);
   mosaic_hint = kit::label(tx("A panel is a whole project, so there is nothing to pick here. Both projects keep every "
                               "night they have."),
@@ -250,22 +235,15 @@ MergeProjectsDialog::MergeProjectsDialog(int64_t project_id, QWidget* parent, st
   body->addStretch(0);
   layout->addLayout(body, 1);
 
-  auto* card = new kit::Card(QStringLiteral("quiet"), this);
-  summary = card->add(kit::label({}, QStringLiteral("strong")));
-  figures = card->add(kit::label({}));
-  notes = card->add(kit::label({}, QStringLiteral("caption")));
-  layout->addWidget(card);
+  outcome_ = restructuring::outcome_card();
+  summary = outcome_.summary;
+  figures = outcome_.figures;
+  notes = outcome_.notes;
+  layout->addWidget(outcome_.card);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
-  auto* confirm_button = new QPushButton(tx("Merge"), this);
-  confirm_button->setDefault(true);
-  confirm = new restructuring::ConfirmAction(confirm_button, this);
-  footer->addWidget(confirm, 1);
-  cancel_button = new QPushButton(tx("Cancel"), this);
-  cancel_button->setAutoDefault(false);
-  footer->addWidget(cancel_button);
-  outer->addLayout(footer);
+  const auto footer = restructuring::add_footer(this, outer, tx("Merge"), tx("Cancel"));
+  confirm = footer.confirm;
+  cancel_button = footer.cancel;
 
   // Preselection before any handler is connected, so it does not refresh.
   const int own = source->findData(QVariant::fromValue<qlonglong>(project_id_));
@@ -305,8 +283,6 @@ MergeProjectsDialog::MergeProjectsDialog(int64_t project_id, QWidget* parent, st
               cleared.insert(id);
             set_cleared(std::move(cleared));
           });
-  connect(confirm_button, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
   refresh();
 }
 
@@ -398,25 +374,25 @@ void MergeProjectsDialog::refresh() {
   night_model->set_records(
       restructuring::night_records(nights_, [this](int64_t id) { return !cleared_.contains(id); }));
 
+  QString summary_text;
   QStringList figure_parts;
   if (!merging) {
     if (!plan_.possible() || !plan_.mosaic) {
-      summary->setText(tx("No mosaic would be made."));
+      summary_text = tx("No mosaic would be made.");
     } else {
       QStringList panels;
       for (const auto& name : plan_.mosaic->panel_names) panels.append(q(name));
-      summary->setText(fill(tx("\u201c{name}\u201d: {panels}"), {{QStringLiteral("name"), q(plan_.mosaic->mosaic_name)},
+      summary_text = fill(tx("\u201c{name}\u201d: {panels}"), {{QStringLiteral("name"), q(plan_.mosaic->mosaic_name)},
                                                                   {QStringLiteral("panels"),
-                                                                   panels.join(QStringLiteral(" \u00b7 "))}}));
+                                                                   panels.join(QStringLiteral(" \u00b7 "))}});
       figure_parts.append(fill(tx("Panels: {count}"), {{QStringLiteral("count"), number(panels.size())}}));
       figure_parts.append(tx("Nothing is moved."));
     }
   } else if (!plan_.possible()) {
-    summary->setText(tx("Nothing would be merged."));
+    summary_text = tx("Nothing would be merged.");
   } else {
-    summary->setText(fill(tx("\u201c{source}\u201d \u2192 \u201c{target}\u201d"),
-                          {{QStringLiteral("source"), q(plan_.source_name)},
-                           {QStringLiteral("target"), q(plan_.target_name)}}));
+    summary_text = fill(tx("\u201c{source}\u201d \u2192 \u201c{target}\u201d"),
+                        {{QStringLiteral("source"), q(plan_.source_name)}, {QStringLiteral("target"), q(plan_.target_name)}});
     figure_parts.append(
         fill(tx("Nights: {count}"), {{QStringLiteral("count"), number(static_cast<int64_t>(plan_.sessions.size()))}}));
     figure_parts.append(fill(tx("Frames: {count}"), {{QStringLiteral("count"), number(plan_.frames)}}));
@@ -426,13 +402,10 @@ void MergeProjectsDialog::refresh() {
     if (plan_.artifacts > 0)
       figure_parts.append(fill(tx("Processing files: {count}"), {{QStringLiteral("count"), number(plan_.artifacts)}}));
   }
-  figures->setText(figure_parts.join(FIGURES_SEPARATOR));
-  figures->setVisible(!figure_parts.isEmpty());
-
-  const QString note_lines = restructuring::joined_texts(
-      plan_.notes, [this](const std::string& key) { return merge_note_text(key, plan_); }, QStringLiteral("\n"));
-  notes->setText(note_lines);
-  notes->setVisible(!note_lines.isEmpty());
+  outcome_.show(summary_text, figure_parts,
+                restructuring::joined_texts(
+                    plan_.notes, [this](const std::string& key) { return merge_note_text(key, plan_); },
+                    QStringLiteral("\n")));
 
   confirm->set_blocked(restructuring::joined_texts(plan_.blockers, merge_blocker_text, QStringLiteral(" ")));
 }

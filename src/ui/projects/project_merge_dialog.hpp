@@ -104,6 +104,7 @@ class MergeProjectsDialog : public kit::FittedDialog {
   project_merge::MergePlan plan_;
   kit::FormLayout* form_ = nullptr;
   QWidget* night_heading_ = nullptr;
+  restructuring::Outcome outcome_;
 };
 
 }  // namespace corvane::ui::projects

@@ -49,22 +49,15 @@ constexpr std::array<std::pair<std::string_view, const char*>, 4> NOTES = {{
                        "material still finds it. Names: {count}.")},
 }};
 
-template <size_t N>
-const char* lookup(const std::array<std::pair<std::string_view, const char*>, N>& table, const std::string& key) {
-  for (const auto& [name, text] : table)
-    if (name == key) return text;
-  return nullptr;
-}
-
 }  // namespace
 
 QString rename_blocker_text(const std::string& key) {
-  const char* text = lookup(BLOCKERS, key);
+  const char* text = restructuring::text_for(BLOCKERS, key);
   return text ? tx(text) : QString();
 }
 
 QString rename_note_text(const std::string& key, const RenamePlan& plan) {
-  const char* text = lookup(NOTES, key);
+  const char* text = restructuring::text_for(NOTES, key);
   if (!text) return {};
   const int64_t count = key == project_state::RENAME_NOTE_ALIASES_FOLLOW ? plan.aliases : plan.frames;
   return fill(tx(text), {{QStringLiteral("name"), q(plan.name)}, {QStringLiteral("count"), QString::number(count)}});
@@ -98,27 +91,19 @@ RenameProjectDialog::RenameProjectDialog(int64_t project_id, QWidget* parent, st
   form->addRow(tx("Name"), name_field);
   layout->addLayout(form);
 
-  auto* card = new kit::Card(QStringLiteral("quiet"), this);
-  summary = card->add(kit::label({}, QStringLiteral("strong")));
-  notes = card->add(kit::label({}, QStringLiteral("caption")));
-  layout->addWidget(card);
+  // The rename has no figures: summary and notes only.
+  outcome_ = restructuring::outcome_card();
+  summary = outcome_.summary;
+  notes = outcome_.notes;
+  layout->addWidget(outcome_.card);
   layout->addStretch(1);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
-  auto* confirm_button = new QPushButton(tx("Rename"), this);
-  confirm_button->setDefault(true);
-  confirm = new restructuring::ConfirmAction(confirm_button, this);
-  footer->addWidget(confirm, 1);
-  cancel_button = new QPushButton(tx("Cancel"), this);
-  cancel_button->setAutoDefault(false);
-  footer->addWidget(cancel_button);
-  layout->addLayout(footer);
+  const auto footer = restructuring::add_footer(this, layout, tx("Rename"), tx("Cancel"));
+  confirm = footer.confirm;
+  cancel_button = footer.cancel;
 
   // Only the person's edits refresh, never the field being filled.
   connect(name_field, &QLineEdit::textEdited, this, &RenameProjectDialog::refresh);
-  connect(confirm_button, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
   refresh();
 }
 
@@ -133,16 +118,15 @@ void RenameProjectDialog::refresh() {
   const std::string typed = name();
   plan_ = db::session_scope(engine_, [&](db::Session& s) { return project_state::plan_rename(s, project_id_, typed); });
 
-  if (!plan_.name.empty() && plan_.name != current_name_) {
-    summary->setText(fill(tx("\u201c{old}\u201d \u2192 \u201c{new}\u201d"),
-                          {{QStringLiteral("old"), q(current_name_)}, {QStringLiteral("new"), q(plan_.name)}}));
-  } else {
-    summary->setText(fill(tx("\u201c{name}\u201d"), {{QStringLiteral("name"), q(current_name_)}}));
-  }
-  const QString note_lines = restructuring::joined_texts(
-      plan_.notes, [this](const std::string& key) { return rename_note_text(key, plan_); }, QStringLiteral("\n"));
-  notes->setText(note_lines);
-  notes->setVisible(!note_lines.isEmpty());
+  const QString summary_text =
+      !plan_.name.empty() && plan_.name != current_name_
+          ? fill(tx("\u201c{old}\u201d \u2192 \u201c{new}\u201d"),
+                 {{QStringLiteral("old"), q(current_name_)}, {QStringLiteral("new"), q(plan_.name)}})
+          : fill(tx("\u201c{name}\u201d"), {{QStringLiteral("name"), q(current_name_)}});
+  outcome_.show(summary_text, {},
+                restructuring::joined_texts(
+                    plan_.notes, [this](const std::string& key) { return rename_note_text(key, plan_); },
+                    QStringLiteral("\n")));
   confirm->set_blocked(restructuring::joined_texts(plan_.blockers, rename_blocker_text, QStringLiteral(" ")));
 }
 

@@ -62,6 +62,7 @@ class RenameProjectDialog : public kit::FittedDialog {
   std::shared_ptr<db::Engine> engine_;
   std::string current_name_;
   project_state::RenamePlan plan_;
+  restructuring::Outcome outcome_;
 };
 
 }  // namespace corvane::ui::projects

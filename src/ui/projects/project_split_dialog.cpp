@@ -22,7 +22,6 @@ namespace corvane::ui::projects {
 
 using project_split::MergeRecord;
 using project_split::SplitPlan;
-using restructuring::FIGURES_SEPARATOR;
 using window::fill;
 
 namespace {
@@ -102,13 +101,6 @@ constexpr std::array<std::pair<std::string_view, const char*>, 8> NOTES = {{
                        "Stored as \u201c{name}\u201d, the spelling a scan would write for this designation.")},
 }};
 
-template <size_t N>
-const char* lookup(const std::array<std::pair<std::string_view, const char*>, N>& table, const std::string& key) {
-  for (const auto& [name, text] : table)
-    if (name == key) return text;
-  return nullptr;
-}
-
 }  // namespace
 
 QString merge_record_entry(const MergeRecord& record) {
@@ -126,12 +118,12 @@ QString merge_record_entry(const MergeRecord& record) {
 }
 
 QString split_blocker_text(const std::string& key) {
-  const char* text = lookup(BLOCKERS, key);
+  const char* text = restructuring::text_for(BLOCKERS, key);
   return text ? tx(text) : QString();
 }
 
 QString split_note_text(const std::string& key, const SplitPlan& plan) {
-  const char* text = lookup(NOTES, key);
+  const char* text = restructuring::text_for(NOTES, key);
   if (!text) return {};
   // Before a name is typed there is no project to speak of yet.
   if (key == project_split::NOTE_PROJECT_RESTORED && plan.name.empty()) return {};
@@ -210,21 +202,14 @@ SeparateProjectDialog::SeparateProjectDialog(int64_t project_id, QWidget* parent
   form_->addRow(tx("New project"), name_field);
   body->addLayout(form_);
 
-  tick_heading_ = new QWidget(this);
-  auto* heading_row = new QHBoxLayout(tick_heading_);
-  heading_row->setContentsMargins(0, 0, 0, 0);
-  heading_row->setSpacing(8);
-  tick_caption = kit::label(tx("Tick the nights that belong to the new project. At least one has to stay behind \u2014 "
-                               "a project with nothing left in it is a rename."),
-                            QStringLiteral("caption"));
-  heading_row->addWidget(tick_caption, 1);
-  all_button = new QPushButton(tx("All"), tick_heading_);
-  none_button = new QPushButton(tx("None"), tick_heading_);
-  for (QPushButton* button : {all_button, none_button}) {
-    button->setProperty("component", QStringLiteral("quiet-action"));
-    button->setAutoDefault(false);
-    heading_row->addWidget(button, 0, Qt::AlignTop);
-  }
+  const auto heading = restructuring::tick_heading(
+      tx("Tick the nights that belong to the new project. At least one has to stay behind \u2014 a project with "
+         "nothing left in it is a rename."),
+      tx("All"), tx("None"));
+  tick_heading_ = heading.row;
+  tick_caption = heading.caption;
+  all_button = heading.all;
+  none_button = heading.none;
   body->addWidget(tick_heading_);
   returning_hint = kit::label(tx("A merge is taken back whole, so there is nothing to pick. These are the nights that "
                                  "go back with it."),
@@ -241,22 +226,15 @@ SeparateProjectDialog::SeparateProjectDialog(int64_t project_id, QWidget* parent
   body->addWidget(returning_table, 1);
   layout->addLayout(body, 1);
 
-  auto* card = new kit::Card(QStringLiteral("quiet"), this);
-  summary = card->add(kit::label({}, QStringLiteral("strong")));
-  figures = card->add(kit::label({}));
-  notes = card->add(kit::label({}, QStringLiteral("caption")));
-  layout->addWidget(card);
+  outcome_ = restructuring::outcome_card();
+  summary = outcome_.summary;
+  figures = outcome_.figures;
+  notes = outcome_.notes;
+  layout->addWidget(outcome_.card);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
-  auto* confirm_button = new QPushButton(tx("Separate"), this);
-  confirm_button->setDefault(true);
-  confirm = new restructuring::ConfirmAction(confirm_button, this);
-  footer->addWidget(confirm, 1);
-  cancel_button = new QPushButton(tx("Cancel"), this);
-  cancel_button->setAutoDefault(false);
-  footer->addWidget(cancel_button);
-  outer->addLayout(footer);
+  const auto footer = restructuring::add_footer(this, outer, tx("Separate"), tx("Cancel"));
+  confirm = footer.confirm;
+  cancel_button = footer.cancel;
 
   // Connected only now: checking the first mode above must not refresh.
   connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
@@ -280,8 +258,6 @@ SeparateProjectDialog::SeparateProjectDialog(int64_t project_id, QWidget* parent
               ticked.erase(id);
             set_ticked(std::move(ticked));
           });
-  connect(confirm_button, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
   refresh();
 }
 
@@ -347,12 +323,13 @@ void SeparateProjectDialog::refresh() {
   returning_model->set_records(undoing ? restructuring::night_records(plan_.sessions) : std::vector<kit::Record>{});
   confirm->button->setText(undoing ? tx("Take back") : tx("Separate"));
 
+  QString summary_text;
   QStringList figure_parts;
   if (!plan_.possible()) {
-    summary->setText(tx("Nothing would be separated."));
+    summary_text = tx("Nothing would be separated.");
   } else {
-    summary->setText(fill(tx("\u201c{project}\u201d \u2192 \u201c{name}\u201d"),
-                          {{QStringLiteral("project"), q(plan_.project_name)}, {QStringLiteral("name"), q(plan_.name)}}));
+    summary_text = fill(tx("\u201c{project}\u201d \u2192 \u201c{name}\u201d"),
+                        {{QStringLiteral("project"), q(plan_.project_name)}, {QStringLiteral("name"), q(plan_.name)}});
     const auto add = [&](const char* text, const QString& value) {
       figure_parts.append(fill(tx(text), {{QStringLiteral("count"), value}, {QStringLiteral("duration"), value}}));
     };
@@ -368,13 +345,10 @@ void SeparateProjectDialog::refresh() {
     if (plan_.goals > 0) add(QT_TRANSLATE_NOOP("SeparateProjectDialog", "Capture goals: {count}"), number(plan_.goals));
     add(QT_TRANSLATE_NOOP("SeparateProjectDialog", "Nights staying: {count}"), number(plan_.remaining_sessions));
   }
-  figures->setText(figure_parts.join(FIGURES_SEPARATOR));
-  figures->setVisible(!figure_parts.isEmpty());
-
-  const QString note_lines = restructuring::joined_texts(
-      plan_.notes, [this](const std::string& key) { return split_note_text(key, plan_); }, QStringLiteral("\n"));
-  notes->setText(note_lines);
-  notes->setVisible(!note_lines.isEmpty());
+  outcome_.show(summary_text, figure_parts,
+                restructuring::joined_texts(
+                    plan_.notes, [this](const std::string& key) { return split_note_text(key, plan_); },
+                    QStringLiteral("\n")));
 
   confirm->set_blocked(restructuring::joined_texts(plan_.blockers, split_blocker_text, QStringLiteral(" ")));
 }

@@ -103,6 +103,7 @@ class SeparateProjectDialog : public kit::FittedDialog {
   project_split::SplitPlan plan_;
   kit::FormLayout* form_ = nullptr;
   QWidget* tick_heading_ = nullptr;
+  restructuring::Outcome outcome_;
 };
 
 }  // namespace corvane::ui::projects

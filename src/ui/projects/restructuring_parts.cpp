@@ -1,6 +1,7 @@
 #include "ui/projects/restructuring_parts.hpp"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -103,6 +104,64 @@ ModeChoice add_mode_choice(QVBoxLayout* block, const QString& title, const QStri
   indent->addWidget(out.caption);
   block->addLayout(indent);
   return out;
+}
+
+TickHeading tick_heading(const QString& caption, const QString& all, const QString& none) {
+  TickHeading out;
+  out.row = new QWidget;
+  auto* row = new QHBoxLayout(out.row);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  out.caption = kit::label(caption, QStringLiteral("caption"));
+  row->addWidget(out.caption, 1);
+  out.all = new QPushButton(all, out.row);
+  out.none = new QPushButton(none, out.row);
+  for (QPushButton* button : {out.all, out.none}) {
+    button->setProperty("component", QStringLiteral("quiet-action"));
+    button->setAutoDefault(false);
+    row->addWidget(button, 0, Qt::AlignTop);
+  }
+  return out;
+}
+
+void Outcome::show(const QString& summary_text, const QStringList& figure_texts, const QString& note_text) const {
+  summary->setText(summary_text);
+  figures->setText(figure_texts.join(FIGURES_SEPARATOR));
+  figures->setVisible(!figure_texts.isEmpty());
+  notes->setText(note_text);
+  notes->setVisible(!note_text.isEmpty());
+}
+
+Outcome outcome_card() {
+  Outcome out;
+  out.card = new kit::Card(QStringLiteral("quiet"));
+  out.summary = out.card->add(kit::label({}, QStringLiteral("strong")));
+  out.figures = out.card->add(kit::label({}));
+  out.notes = out.card->add(kit::label({}, QStringLiteral("caption")));
+  return out;
+}
+
+Footer add_footer(QDialog* dialog, QBoxLayout* outer, const QString& confirm_text, const QString& cancel_text) {
+  auto* footer = new QHBoxLayout;
+  footer->setSpacing(8);
+  auto* confirm_button = new QPushButton(confirm_text, dialog);
+  confirm_button->setDefault(true);
+  Footer out;
+  out.confirm = new ConfirmAction(confirm_button, dialog);
+  footer->addWidget(out.confirm, 1);
+  out.cancel = new QPushButton(cancel_text, dialog);
+  out.cancel->setAutoDefault(false);
+  footer->addWidget(out.cancel);
+  outer->addLayout(footer);
+  QObject::connect(confirm_button, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(out.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return out;
+}
+
+const char* text_for(KeyTexts table, const std::string& key) {
+  for (const auto& [name, text] : table)
+    if (name == key) return text;
+  return nullptr;
 }
 
 QScrollArea* scrolling_column(QWidget* parent, QVBoxLayout*& column) {

@@ -5,17 +5,24 @@
 // keys into words. Texts are translated in the context each caller names. GUI thread only.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/projects/project_merge.hpp"
+#include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
 #include "ui/kit/table_views.hpp"
 
+class QBoxLayout;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -72,6 +79,40 @@ struct ModeChoice {
 };
 ModeChoice add_mode_choice(QVBoxLayout* block, const QString& title, const QString& caption, const char* property,
                            const QString& mode);
+
+// A word-wrapped caption taking the spare width, with the quiet buttons "All" and "None"
+// (texts as given) aligned to the top beside it.
+struct TickHeading {
+  QWidget* row = nullptr;
+  QLabel* caption = nullptr;
+  QPushButton* all = nullptr;
+  QPushButton* none = nullptr;
+};
+TickHeading tick_heading(const QString& caption, const QString& all, const QString& none);
+
+// The quiet card holding the summary (strong), the figures and the notes (caption).
+struct Outcome {
+  kit::Card* card = nullptr;
+  QLabel* summary = nullptr;
+  QLabel* figures = nullptr;
+  QLabel* notes = nullptr;
+  // The figures joined by FIGURES_SEPARATOR; figures and notes are hidden while empty.
+  void show(const QString& summary_text, const QStringList& figure_texts, const QString& note_text) const;
+};
+Outcome outcome_card();
+
+// The footer of `outer`: the confirm button (`confirm_text`, the default button) with the
+// blockers' words, taking the spare width, then Cancel. Confirm accepts `dialog`, Cancel rejects.
+struct Footer {
+  ConfirmAction* confirm = nullptr;
+  QPushButton* cancel = nullptr;
+};
+Footer add_footer(QDialog* dialog, QBoxLayout* outer, const QString& confirm_text, const QString& cancel_text);
+
+// A plan's keys and the untranslated texts they stand for.
+using KeyTexts = std::span<const std::pair<std::string_view, const char*>>;
+// The untranslated text of `key`; null for a key the table does not hold.
+const char* text_for(KeyTexts table, const std::string& key);
 
 // Everything of a dialog above its buttons: a frameless area that scrolls vertically once the
 // dialog is smaller than its content, so the buttons and the blockers' words beside them stay
