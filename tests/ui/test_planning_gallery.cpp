@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "ui/gallery_support.hpp"
@@ -42,11 +43,26 @@ class PlanningGallery : public PlanningCatalogue {
     fit(*page);
     return page;
   }
-  // Gives `page` the height its content needs at its width (wrapped labels settle in two rounds).
+  // Runs `shoot` in the dark and the light theme and, under the German catalogue, in the dark
+  // theme once more; its argument names the look ("dark", "light", "de").
+  void for_each_look(const std::function<void(const QString&)>& shoot) {
+    for (const QString& look : {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("de")}) {
+      SCOPED_TRACE(look.toStdString());
+      std::optional<GermanCatalogue> german;
+      if (look == QLatin1String("de")) german.emplace();
+      apply(look == QLatin1String("light") ? look : QStringLiteral("dark"));
+      WarningCollector warnings;
+      shoot(look);
+      EXPECT_EQ(complaints(warnings), QStringList{});
+    }
+  }
+  // Gives `page` the height its content needs at its width: wrapped labels are asked at the
+  // width they are drawn at, not at their narrowest.
   static void fit(QWidget& page) {
     for (int round = 0; round < 2; ++round) {
       settle();
-      page.resize(page.width(), page.minimumSizeHint().height());
+      const int height = page.hasHeightForWidth() ? page.heightForWidth(page.width()) : -1;
+      page.resize(page.width(), height > 0 ? height : page.minimumSizeHint().height());
     }
     settle();
   }
@@ -78,20 +94,14 @@ class PlanningGallery : public PlanningCatalogue {
 
 TEST_F(PlanningGallery, NightChart) {
   const retrospect::NightRetrospect r = retrospect_of(night_block(24, 16));
-  for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("de")}) {
-    SCOPED_TRACE(mode.toStdString());
-    std::optional<GermanCatalogue> german;
-    if (mode == QLatin1String("de")) german.emplace();
-    apply(mode == QLatin1String("light") ? mode : QStringLiteral("dark"));
-    WarningCollector warnings;
+  for_each_look([&](const QString& look) {
     auto* chart = new NightChart;
     chart->show_night(r.computed_night, r.target, r.sky, review_bands(r), 20.0, r.timezone);
     const auto page = host(chart, 1148);
     pick_frame(*chart);
     EXPECT_TRUE(chart->selected_frame().has_value());
-    EXPECT_TRUE(shot(*page, QStringLiteral("planning-chart-") + mode));
-    EXPECT_EQ(complaints(warnings), QStringList{});
-  }
+    EXPECT_TRUE(shot(*page, QStringLiteral("planning-chart-") + look));
+  });
 }
 
 TEST_F(PlanningGallery, NightReviewStates) {
@@ -104,49 +114,38 @@ TEST_F(PlanningGallery, NightReviewStates) {
       {"complete", retrospect_of(night_block(24, 24))},
       {"unavailable", retrospect_of(night_block(6, 0, false))},
   };
-  for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("de")}) {
-    std::optional<GermanCatalogue> german;
-    if (mode == QLatin1String("de")) german.emplace();
-    apply(mode == QLatin1String("light") ? mode : QStringLiteral("dark"));
+  for_each_look([&](const QString& look) {
     for (const auto& state : states) {
-      SCOPED_TRACE(mode.toStdString() + " " + state.name);
-      if (mode == QLatin1String("de") && std::string_view(state.name) != "partial") continue;
-      WarningCollector warnings;
+      SCOPED_TRACE(state.name);
+      // German once, in the state that shows the most text.
+      if (look == QLatin1String("de") && std::string_view(state.name) != "partial") continue;
       auto* panel = new NightReviewPanel;
       panel->set_result(state.night, 20.0);
       const auto page = host(panel, 1148);
       pick_frame(*panel->chart());
       fit(*page);
-      EXPECT_TRUE(shot(*page, QStringLiteral("planning-review-%1-%2").arg(QLatin1String(state.name), mode)));
-      EXPECT_TRUE(squeezed_wrapped_labels(*page).isEmpty()) << squeezed_wrapped_labels(*page).join("; ").toStdString();
-      EXPECT_EQ(complaints(warnings), QStringList{});
+      EXPECT_TRUE(shot(*page, QStringLiteral("planning-review-%1-%2").arg(QLatin1String(state.name), look)));
+      EXPECT_EQ(squeezed_wrapped_labels(*page), QStringList{});
     }
-  }
+  });
 }
 
 TEST_F(PlanningGallery, MonthCards) {
-  for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("de")}) {
-    SCOPED_TRACE(mode.toStdString());
-    std::optional<GermanCatalogue> german;
-    if (mode == QLatin1String("de")) german.emplace();
-    apply(mode == QLatin1String("light") ? mode : QStringLiteral("dark"));
-    WarningCollector warnings;
-
+  for_each_look([&](const QString& look) {
     auto* year = new MonthIslandHeatmap(nullptr, 4);
     const auto [first, last] = MonthIslandHeatmap::year_range(2025);
     year->set_range(first, last);
     year->set_nights(year_of_nights(2025));
     year->select_date(QDate(2025, 10, 21));
     const auto year_page = host(year, 1148);
-    EXPECT_TRUE(shot(*year_page, QStringLiteral("planning-year-") + mode));
+    EXPECT_TRUE(shot(*year_page, QStringLiteral("planning-year-") + look));
 
     auto* months = new MonthIslandHeatmap(nullptr, 3);
     months->ensure_three_month_range(QDate(2025, 9, 20));
     months->set_nights(year_of_nights(2025));
     const auto months_page = host(months, 900);
-    EXPECT_TRUE(shot(*months_page, QStringLiteral("planning-months-") + mode));
-    EXPECT_EQ(complaints(warnings), QStringList{});
-  }
+    EXPECT_TRUE(shot(*months_page, QStringLiteral("planning-months-") + look));
+  });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ui/planning/night_chart.hpp"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -49,10 +48,6 @@ QFont sized(QFont font, int pixels) {
 
 double plot_width(int width) { return width - NightChart::PLOT_LEFT - NightChart::MARGIN; }
 
-QString clock(int64_t instant_ms, const QTimeZone& zone, const QString& format) {
-  return QDateTime::fromMSecsSinceEpoch(instant_ms, zone).toString(format);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -86,7 +81,7 @@ std::vector<std::pair<int64_t, QString>> axis_ticks(const night::NightResult& ni
   std::vector<std::pair<int64_t, QString>> ticks;
   for (int h = 0; h <= 24; h += 3) {
     const int64_t moment = night.window_start_ms + static_cast<int64_t>(h) * 3'600'000;
-    ticks.emplace_back(moment, clock(moment, zone, QStringLiteral("HH:mm")));
+    ticks.emplace_back(moment, clock_text(moment, zone));
   }
   return ticks;
 }
@@ -177,10 +172,9 @@ QString lane_tooltip(const ChartBand& band) {
 QString lane_summary(const ChartBand& band) { return band.label + QStringLiteral("  ·  ") + lane_detail(band); }
 
 QString frame_tooltip(const FrameRetrospect& frame, const QString& line, bool active, const QTimeZone& zone) {
-  const QString seconds = QStringLiteral("HH:mm:ss");
   const QString span = fill(tr_("{start}–{end} · {duration} s"),
-                            {{"start", clock(frame.start_ms, zone, seconds)},
-                             {"end", clock(frame.end_ms, zone, seconds)},
+                            {{"start", clock_text(frame.start_ms, zone, true)},
+                             {"end", clock_text(frame.end_ms, zone, true)},
                              {"duration", QString::fromStdString(format_g(frame.exposure_seconds))}});
   const QString filter = frame.filter_name ? QString::fromStdString(*frame.filter_name) : tr_("Unknown");
   QString status;

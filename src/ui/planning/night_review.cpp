@@ -1,7 +1,6 @@
 #include "ui/planning/night_review.hpp"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,9 +44,6 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
 QString general(double value) { return q(format_g(value)); }
 QString duration(double seconds) { return q(quantities::format_duration(seconds)); }
-QString clock(int64_t instant_ms, const QTimeZone& zone) {
-  return QDateTime::fromMSecsSinceEpoch(instant_ms, zone).toString(QStringLiteral("HH:mm"));
-}
 
 const std::string& filter_of(const FrameRetrospect& frame) {
   static const std::string none(retrospect::NO_FILTER);
@@ -181,7 +177,7 @@ QString source_word(const std::optional<std::string>& source) {
 QString window_span_text(const std::vector<night::Interval>& window, const QTimeZone& zone) {
   if (window.empty()) return tr_("No suitable window");
   QStringList spans;
-  for (const night::Interval& interval : window) spans << clock(interval.start, zone) + u'–' + clock(interval.end, zone);
+  for (const night::Interval& interval : window) spans << clock_text(interval.start, zone) + u'–' + clock_text(interval.end, zone);
   return spans.join(QStringLiteral("  ·  "));
 }
 
@@ -276,7 +272,7 @@ FrameDetailText frame_detail_text(const NightRetrospect& night, const FrameRetro
   out.title = q(frame.file_name);
 
   out.capture = fill(tr_("{time} · {duration} s · {filter}"),
-                     {{"time", clock(frame.start_ms, zone)},
+                     {{"time", clock_text(frame.start_ms, zone)},
                       {"duration", general(frame.exposure_seconds)},
                       {"filter", frame.filter_name ? q(*frame.filter_name) : tr_("Unknown filter")}});
   QStringList settings;

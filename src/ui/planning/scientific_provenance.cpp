@@ -1,6 +1,7 @@
 #include "ui/planning/scientific_provenance.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include "ui/nights/session_blocks.hpp"
 #include "ui/window/fill.hpp"
@@ -16,6 +17,11 @@ QString tr_(const char* text) { return QCoreApplication::translate("ScientificPr
 QTimeZone display_zone(const std::optional<std::string>& timezone) {
   if (nights::known_zone(timezone)) return QTimeZone(QByteArray::fromStdString(*timezone));
   return QTimeZone::utc();
+}
+
+QString clock_text(int64_t instant_ms, const QTimeZone& zone, bool seconds) {
+  return QDateTime::fromMSecsSinceEpoch(instant_ms, zone)
+      .toString(seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
 }
 
 QString time_basis(const std::optional<std::string>& timezone) {

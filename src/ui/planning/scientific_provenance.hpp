@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTimeZone>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ namespace corvane::ui::planning {
 // The zone clock times are shown in: the named IANA zone when the time-zone database holds it,
 // else UTC (an empty, unknown or malformed name is no error).
 QTimeZone display_zone(const std::optional<std::string>& timezone);
+
+// An instant as the 24-hour clock shows it in `zone`: "HH:mm", or "HH:mm:ss" with `seconds`.
+QString clock_text(int64_t instant_ms, const QTimeZone& zone, bool seconds = false);
 
 // A valid zone name unchanged; otherwise "UTC (site time zone missing or invalid)".
 QString time_basis(const std::optional<std::string>& timezone);
