@@ -224,7 +224,7 @@ class HeatmapPointer : public HeatmapTest {
   void SetUp() override {
     HeatmapTest::SetUp();
     heatmap_.set_range(QDate(2025, 3, 1), QDate(2025, 3, 31));
-    heatmap_.set_nights({{QDate(2025, 3, 12), 120.0, QStringLiteral("2 h window")}});
+    heatmap_.set_nights({{QDate(2025, 3, 12), 120.0, QStringLiteral("2 h window")}, {QDate(2025, 3, 13), 60.0, HOSTILE}});
     heatmap_.resize(300, 320);
     heatmap_.show();
     heatmap_.grab();  // a paint remembers the cells
@@ -260,6 +260,8 @@ TEST_F(HeatmapPointer, HoverShowsTheLongDateAndNotCalculated) {
 
   QTest::mouseMove(&card(), centre_of(QDate(2025, 3, 12)));
   EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("\n2 h window")));
+  QTest::mouseMove(&card(), centre_of(QDate(2025, 3, 13)));
+  EXPECT_TRUE(shown_tooltip(QToolTip::text()).endsWith(u'\n' + HOSTILE));  // a detail is plain text
 
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&card(), &leave);

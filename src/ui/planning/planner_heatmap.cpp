@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/kit/text.hpp"
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/error.hpp"
@@ -224,7 +225,8 @@ void MonthIsland::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::PointingHandCursor);
     const auto found = values_.find(*day);
     QToolTip::showText(event->globalPosition().toPoint(),
-                       night_tooltip(*day, found == values_.end() ? nullptr : &found->second), this);
+                       kit::plain_tooltip(night_tooltip(*day, found == values_.end() ? nullptr : &found->second)),
+                       this);
   }
   QFrame::mouseMoveEvent(event);
 }
