@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth x11-utils fonts-dejavu-core locales
+  rsync
 )
 
 missing=()
