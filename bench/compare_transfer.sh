@@ -26,21 +26,7 @@ trap 'rm -rf "$WORK" "$MEM"' EXIT
 "$BIN/bench_scan" generate "$WORK/archive" > /dev/null
 "$BIN/bench_file_transfer" make "$WORK/stacks" 40 50
 
-wall() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
-best_of_three() {
-  local best="" t
-  for _ in 1 2 3; do
-    t=$("$@")
-    if [[ -z "$best" ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 # A fresh source tree for a run that consumes its source (not timed).
 fresh() {
   rm -rf "$WORK/src" "$WORK/dst" "$MEM/dst"
@@ -92,7 +78,6 @@ t_cp=$(best_of_three cp_check)
 t_digest=$(best_of_three engine_digest)
 t_sha=$(best_of_three plain_sha)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf 'move, one file system   %8.3f s   renameat2 loop %8.3f s   ratio %s (target <= 3)   mv -t per folder %8.3f s\n' \
   "$t_move" "$t_rename" "$(ratio "$t_move" "$t_rename")" "$t_mv"
 printf 'move onto tmpfs         %8.3f s   cp+sha256+rm   %8.3f s   ratio %s (target <= 1.5)   rsync --remove-source-files %s s\n' \

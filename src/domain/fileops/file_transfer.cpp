@@ -308,12 +308,13 @@ std::string Pinned::sample() const {
 }
 
 void Pinned::unlink() {
-  const files::Status own = stat();
 #if defined(_WIN32)
+  (void)stat();  // refuses a released hold
   if (!movable_) throw ValueError("the file was held without delete access");
   files::delete_through(handle_);
   handle_.close();
 #else
+  const files::Status own = stat();
   const auto now = files::status_if_exists(path_, false);
   if (!now || now->device != own.device || now->file_id != own.file_id) {
     throw SourceChangedError(ENOENT, "the held name changed", path_);
