@@ -7,7 +7,8 @@
 #       `rsync -a --remove-source-files` shown
 #   copy of 2 GB in 40 files onto a memory file system beside cp and sha256sum of both (<= 1.5)
 #   digest of the same 40 files beside sha256sum (throughput target >= 0.90)
-# The memory file system is /dev/shm (or $SHM). Usage: bench/compare_transfer.sh [build folder]
+# The memory file system is /dev/shm (or $SHM); STACK_MIB (default 50) sets the size of each of the
+# 40 files. Usage: bench/compare_transfer.sh [build folder]
 set -euo pipefail
 
 BUILD=${1:-build/release}
@@ -24,7 +25,8 @@ trap 'rm -rf "$WORK" "$MEM"' EXIT
 [[ "$(stat -c %d "$WORK")" != "$(stat -c %d "$MEM")" ]] || { echo "$WORK and $MEM share a file system" >&2; exit 1; }
 
 "$BIN/bench_scan" generate "$WORK/archive" > /dev/null
-"$BIN/bench_file_transfer" make "$WORK/stacks" 40 50
+STACK_MIB=${STACK_MIB:-50}
+"$BIN/bench_file_transfer" make "$WORK/stacks" 40 "$STACK_MIB"
 
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 # A fresh source tree for a run that consumes its source (not timed).
@@ -82,7 +84,7 @@ printf 'move, one file system   %8.3f s   renameat2 loop %8.3f s   ratio %s (tar
   "$t_move" "$t_rename" "$(ratio "$t_move" "$t_rename")" "$t_mv"
 printf 'move onto tmpfs         %8.3f s   cp+sha256+rm   %8.3f s   ratio %s (target <= 1.5)   rsync --remove-source-files %s s\n' \
   "$t_move_mem" "$t_cp_check" "$(ratio "$t_move_mem" "$t_cp_check")" "$t_rsync"
-printf 'copy 2 GB onto tmpfs    %8.3f s   cp+sha256      %8.3f s   ratio %s (target <= 1.5)\n' \
-  "$t_copy" "$t_cp" "$(ratio "$t_copy" "$t_cp")"
+printf 'copy 40 x %s MiB to tmpfs %6.3f s   cp+sha256      %8.3f s   ratio %s (target <= 1.5)\n' \
+  "$STACK_MIB" "$t_copy" "$t_cp" "$(ratio "$t_copy" "$t_cp")"
 printf 'digest                  %8.3f s   sha256sum      %8.3f s   throughput %s of sha256sum (target >= 0.90)\n' \
   "$t_digest" "$t_sha" "$(ratio "$t_sha" "$t_digest")"

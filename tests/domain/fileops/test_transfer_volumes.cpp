@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "db/fault_points.hpp"
+#include "domain/fileops/destination.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"
@@ -158,9 +159,38 @@ TEST_F(TransferVolumes, WhatAFailedMoveAcrossFileSystemsLeaves) {
   }
 }
 
+TEST_F(TransferVolumes, CaseRulesAtTheTopOfAVolumeWithoutLettersAreAssumed) {
+  if (!in_private_namespace()) return;
+  mount_destination();
+  fs::create_directories(tree() / "2024-03-01");
+  write_file(tree() / "001", "x");
+  const destination::NameRules rules = destination::name_rules(tree());
+  EXPECT_FALSE(rules.measured);
+  EXPECT_FALSE(rules.case_insensitive);
+  EXPECT_FALSE(rules.normalisation_insensitive);
+}
+
 TEST_F(TransferVolumes, InjectedFailuresAtEveryStepLoseNothing) {
   if (!in_private_namespace()) return;
   mount_destination();
+  // The link fallback of a rename within one file system.
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(std::string("link made ") + std::to_string(err));
+    const fs::path source = tree() / "incoming" / "light.fits";
+    fs::create_directories(source.parent_path());
+    write_file(source, "captured bytes");
+    const fs::path target = tree() / "night" / "light.fits";
+    fs::create_directories(target.parent_path());
+    fs::remove(target);
+    files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::rename ? EINVAL : 0; }});
+    db::fault_points::install([&](std::string_view reached) {
+      if (reached == "link made") std::rethrow_exception(make_os_error(err, "injected"));
+    });
+    EXPECT_THROW(move(source, target), OSError);
+    db::fault_points::clear();
+    files::clear_seam();
+    expect_nothing_lost(source, target, sha256_hex("captured bytes"), 0);
+  }
   for (const int err : {EIO, ENOSPC}) {
     for (const char* point : COPY_POINTS) {
       SCOPED_TRACE(std::string(point) + " " + std::to_string(err));
