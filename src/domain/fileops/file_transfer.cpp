@@ -356,7 +356,6 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   std::optional<Pinned> own;
   Pinned* held = pin;
   if (!held) held = &own.emplace(source, true);
-  const std::optional<Identity> expected = held->identity();
   if (announce) announce(*held);
   try {
     rename_no_replace(source, target, held);
@@ -364,6 +363,9 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   } catch (const std::exception& e) {
     if (!crosses_file_system(e)) throw;
   }
+  // What the copy expects of its source is read while the file is still held (only a move that
+  // has to copy needs it, so a rename reads no status for it).
+  const std::optional<Identity> expected = held->identity();
   // The copy reads the source by name, which Windows refuses while the file is held.
   held->release();
   own.reset();
