@@ -1,3 +1,3 @@
 corvane_add_test(test_calibration_ui SOURCES
-  ui/test_calibration_text.cpp
+  ui/theme_support.cpp ui/calibration_support.hpp ui/test_calibration_text.cpp ui/test_calibration_page.cpp
   LIBS corvane_ui Qt6::Test LABELS ui UI)

@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/calibration/calibration_page.hpp"
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/nights/nights_page.hpp"
@@ -18,6 +19,7 @@ Workspaces& application_workspaces() {
     nights::add_nights_workspace(initial);
     sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
+    calibration::add_calibration_workspace(initial);
     return initial;
   }();
   return workspaces;
