@@ -60,7 +60,10 @@ class CalibrationPageTest : public KitTest {
   std::vector<int64_t> add(const Frames& spec) {
     return write([&](db::Session& s) {
       if (volume_ == 0) {
-        db::StorageLocation volume{.label = "Disk", .volume_id = "fsuuid-calibration"};
+        db::StorageLocation volume{.label = "Disk",
+                                   .volume_id = "fsuuid-calibration",
+                                   .last_known_mount = "/mnt/astro",
+                                   .last_seen_at = "2024-12-20T08:00:00+00:00"};
         db::insert(s, volume);
         volume_ = volume.id;
       }
@@ -141,6 +144,12 @@ class CalibrationPageTest : public KitTest {
     add({.type = "dark", .count = 3, .block = night("2024-11-12"), .instrument = std::nullopt});
     add({.type = "dark", .count = 20, .block = night("2024-12-12"), .instrument = ATIK});
     return out;
+  }
+
+  int64_t volume() const { return volume_; }
+  // The file name of a frame added here ("12.fits").
+  std::string file_name(int64_t frame_id) {
+    return write([&](db::Session& s) { return db::get<db::Frame>(s, frame_id)->relative_path.substr(7); });
   }
 
   // The keys of the navigator's items, in order.
