@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -246,6 +247,12 @@ std::vector<Column> check_columns() {
          QStringList reasons;
          for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
          return Value(reasons.join(QStringLiteral("; ")));
+       }),
+       // The finding is long and the column elides it: the whole text, one reason a line.
+       .tooltip = kit::on<CheckRow>([](const CheckRow& r) {
+         QStringList reasons;
+         for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
+         return reasons.join(QLatin1Char('\n'));
        })},
   };
 }
@@ -534,9 +541,14 @@ void CalibrationPage::measure_rows() {
     QWidget* row = camera_list->itemWidget(item);
     if (!row) continue;
     row->ensurePolished();
-    int height = row->sizeHint().height();
-    if (row->layout() && row->layout()->hasHeightForWidth()) height = std::max(height, row->layout()->heightForWidth(width));
-    const QSize size(width, height + 2 * theme::SPACE_XS);
+    // A wrapping label's preferred height is worked out at a width of its own choosing (a short
+    // text may come out as two lines), so the height at the row's real width decides.
+    const QLayout* layout = row->layout();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : row->sizeHint().height();
+    // The list's item style takes its padding (twice XS) and its margin (twice HAIR) out of the
+    // row's height; without the margin the last line of a label is cut.
+    const QSize size(width, height + 2 * theme::SPACE_XS + 2 * theme::SPACE_HAIR);
     if (item->sizeHint() != size) item->setSizeHint(size);
   }
 }
