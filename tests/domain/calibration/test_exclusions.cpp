@@ -165,6 +165,10 @@ TEST_F(SuspectSeries, SeriesFromStoredMeasurements) {
   for (size_t i = 0; i < bad.size(); ++i) {
     db().exec("UPDATE frame SET quality = ? WHERE id = ?", {std::string(records[i]), bad[i]});
   }
+  // Bytes that are no text, and a level beyond any number.
+  const auto odd = add({.type = "dark", .count = 2, .exposure = 20.0, .quality = background(9999)});
+  db().exec("UPDATE frame SET quality = x'00ff7b' WHERE id = ?", {odd[0]});
+  db().exec("UPDATE frame SET quality = ? WHERE id = ?", {std::string("{\"background\": 1e999}"), odd[1]});
 
   const std::vector<Series> all = exclusions::series(db());
   ASSERT_EQ(all.size(), 3u);
