@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_catalogue.hpp"
+#include "calibration_archive.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/calibration/exclusions.hpp"
@@ -35,7 +36,7 @@ class Archive {
   Archive() {
     db::session_scope(store_.engine(), [&](db::Session& s) {
       bench::fill_archive(s);
-      extend(s);
+      bench::add_calibration(s, ADDED_BIAS, ADDED_DARK_FLATS, "frame_type IN ('dark', 'bias', 'dark_flat')");
     });
     db::Session s(store_.engine());
     s.each("SELECT id FROM frame WHERE frame_type = 'light' AND processing_origin IS NULL ORDER BY id", {},
@@ -47,45 +48,6 @@ class Archive {
   const std::vector<int64_t>& lights() const { return lights_; }
 
  private:
-  // Sensor settings on every frame, darks at four exposures and flats at three, bias frames and
-  // dark flats per camera, and a measurement on every dark, bias frame and dark flat.
-  static void extend(db::Session& s) {
-    s.exec("UPDATE frame SET gain = 100.0, offset = 50.0, set_temp_c = -10.0, binning_x = 1, binning_y = 1");
-    s.exec(
-        "UPDATE frame SET exposure_seconds = CASE session_id % 4 WHEN 0 THEN 60.0 WHEN 1 THEN 120.0"
-        " WHEN 2 THEN 180.0 ELSE 300.0 END WHERE frame_type = 'dark'");
-    s.exec("UPDATE frame SET exposure_seconds = 1.5 + 0.5 * (session_id % 3) WHERE frame_type = 'flat'");
-    const int64_t volume = s.query_one("SELECT id FROM storage_location ORDER BY id")->integer(0);
-    const std::vector<int64_t> blocks = [&] {
-      std::vector<int64_t> ids;
-      s.each("SELECT id FROM session WHERE id % 10 = 1 ORDER BY id", {},
-             [&](const db::Row& row) { ids.push_back(row.integer(0)); });
-      return ids;
-    }();
-    for (int i = 0; i < ADDED_BIAS + ADDED_DARK_FLATS; ++i) {
-      const bool bias = i < ADDED_BIAS;
-      const std::string name = (bias ? "Bias_" : "DarkFlat_") + std::to_string(i) + ".fits";
-      db::Frame f{.session_id = blocks[static_cast<size_t>(i) % blocks.size()],
-                  .storage_location_id = volume,
-                  .relative_path = "Calibration/" + name,
-                  .file_name = name,
-                  .file_size_bytes = 52183040,
-                  .frame_type = bias ? "bias" : "dark_flat",
-                  .exposure_seconds = bias ? 0.0 : 1.5 + 0.5 * (i % 3),
-                  .gain = 100.0,
-                  .offset = 50.0,
-                  .set_temp_c = -10.0,
-                  .binning_x = 1,
-                  .binning_y = 1,
-                  .instrument = bench::CAMERAS[static_cast<size_t>(i) % bench::CAMERAS.size()]};
-      db::insert(s, f);
-    }
-    s.exec(
-        "UPDATE frame SET quality = json_object('background', 500.0 + (id % 17) + 2.0 * exposure_seconds,"
-        " 'noise', 3.1, 'maximum', 65535.0, 'clipped_fraction', 0.0001, 'width', 6248, 'height', 4176),"
-        " quality_measured_at = '2025-11-11T21:03:45+00:00' WHERE frame_type IN ('dark', 'bias', 'dark_flat')");
-  }
-
   bench::TempCatalogue store_{"calibration"};
   std::vector<int64_t> lights_;
 };

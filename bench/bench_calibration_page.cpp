@@ -20,6 +20,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "calibration_archive.hpp"
 #include "generated_archive.hpp"
 #include "platform/paths.hpp"
 #include "ui/calibration/calibration_page.hpp"
@@ -43,7 +44,9 @@ class Catalogue {
     engine_ = db::init(dir_ / "corvane.sqlite3");
     db::session_scope(engine_, [](db::Session& s) {
       bench::fill_archive(s);
-      extend(s);
+      bench::add_calibration(s, ADDED_BIAS, ADDED_DARK_FLATS,
+                             "id IN (SELECT id FROM frame WHERE frame_type IN ('dark', 'bias') ORDER BY id LIMIT " +
+                                 std::to_string(MEASURED) + ")");
     });
   }
   ~Catalogue() {
@@ -53,42 +56,6 @@ class Catalogue {
   }
 
  private:
-  // Sensor settings on every frame, darks at four exposures and flats at three, bias frames and
-  // dark flats per camera, and a background measurement on the first 1,000 darks and bias frames.
-  static void extend(db::Session& s) {
-    s.exec("UPDATE frame SET gain = 100.0, offset = 50.0, set_temp_c = -10.0, binning_x = 1, binning_y = 1");
-    s.exec(
-        "UPDATE frame SET exposure_seconds = CASE session_id % 4 WHEN 0 THEN 60.0 WHEN 1 THEN 120.0"
-        " WHEN 2 THEN 180.0 ELSE 300.0 END WHERE frame_type = 'dark'");
-    s.exec("UPDATE frame SET exposure_seconds = 1.5 + 0.5 * (session_id % 3) WHERE frame_type = 'flat'");
-    const int64_t volume = s.query_one("SELECT id FROM storage_location ORDER BY id")->integer(0);
-    std::vector<int64_t> blocks;
-    s.each("SELECT id FROM session WHERE id % 10 = 1 ORDER BY id", {},
-           [&](const db::Row& row) { blocks.push_back(row.integer(0)); });
-    for (int i = 0; i < ADDED_BIAS + ADDED_DARK_FLATS; ++i) {
-      const bool bias = i < ADDED_BIAS;
-      const std::string name = (bias ? "Bias_" : "DarkFlat_") + std::to_string(i) + ".fits";
-      db::Frame f{.session_id = blocks[static_cast<size_t>(i) % blocks.size()],
-                  .storage_location_id = volume,
-                  .relative_path = "Calibration/" + name,
-                  .file_name = name,
-                  .file_size_bytes = 52183040,
-                  .frame_type = bias ? "bias" : "dark_flat",
-                  .exposure_seconds = bias ? 0.0 : 1.5 + 0.5 * (i % 3),
-                  .gain = 100.0,
-                  .offset = 50.0,
-                  .set_temp_c = -10.0,
-                  .binning_x = 1,
-                  .binning_y = 1,
-                  .instrument = bench::CAMERAS[static_cast<size_t>(i) % bench::CAMERAS.size()]};
-      db::insert(s, f);
-    }
-    s.exec(
-        "UPDATE frame SET quality = json_object('background', 500.0 + (id % 17) + 2.0 * exposure_seconds,"
-        " 'noise', 3.1), quality_measured_at = '2025-11-11T21:03:45+00:00' WHERE id IN (SELECT id FROM frame"
-        " WHERE frame_type IN ('dark', 'bias') ORDER BY id LIMIT " + std::to_string(MEASURED) + ")");
-  }
-
   fs::path dir_;
   std::shared_ptr<db::Engine> engine_;
 };

@@ -71,24 +71,9 @@ class CalibrationPageTest : public KitTest {
       if (!owner && spec.block) owner = db::get<db::ObservingSession>(s, *spec.block)->project_id;
       std::vector<int64_t> ids;
       for (int i = 0; i < spec.count; ++i) {
-        db::Frame f{.session_id = spec.block,
-                    .project_id = owner,
-                    .storage_location_id = volume_,
-                    .relative_path = "frames/" + std::to_string(++paths_) + ".fits",
-                    .captured_at = spec.captured_at,
-                    .frame_type = spec.type,
-                    .exposure_seconds = spec.exposure,
-                    .filter = spec.filter,
-                    .gain = spec.gain,
-                    .offset = spec.offset,
-                    .set_temp_c = spec.set_temp,
-                    .binning_x = spec.binning,
-                    .binning_y = spec.binning_y,
-                    .instrument = spec.instrument,
-                    .telescope = spec.telescope,
-                    .read_mode = spec.read_mode,
-                    .analysis_status = spec.status,
-                    .quality = spec.quality};
+        db::Frame f = frame_of(spec, owner);
+        f.storage_location_id = volume_;
+        f.relative_path = "frames/" + std::to_string(++paths_) + ".fits";
         db::insert(s, f);
         ids.push_back(f.id);
       }

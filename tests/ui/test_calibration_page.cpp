@@ -10,10 +10,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
-#include <future>
-#include <thread>
 
-#include "db/ownership.hpp"
+#include "ui/busy_catalogue.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -62,28 +60,7 @@ int selected_row(const ui::kit::RecordTableView& table) {
   return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-// Holds the catalogue's activity from another thread while alive, as another process would.
-class BusyCatalogue {
- public:
-  BusyCatalogue() {
-    thread_ = std::thread([this, path = db::init()->path()] {
-      db::ownership::ActivityLease lease = db::ownership::activity(path, true);
-      ready_.set_value();
-      release_.get_future().wait();
-    });
-    ready_.get_future().wait();
-  }
-  ~BusyCatalogue() {
-    release_.set_value();
-    thread_.join();
-  }
-  BusyCatalogue(const BusyCatalogue&) = delete;
-  BusyCatalogue& operator=(const BusyCatalogue&) = delete;
-
- private:
-  std::promise<void> ready_, release_;
-  std::thread thread_;
-};
+using test::BusyCatalogue;
 
 TEST_F(Page, TheEmptyCatalogueShowsZeroFiguresAndTheEmptyTexts) {
   CalibrationPage page(nullptr, [] { return test::TODAY; });

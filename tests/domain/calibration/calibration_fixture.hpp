@@ -40,6 +40,29 @@ struct Frames {
   std::optional<Json> quality;
 };
 
+// The frame record of one frame of `spec` in `project`, without volume and path.
+inline db::Frame frame_of(const Frames& spec, std::optional<int64_t> project) {
+  return {.session_id = spec.block,
+          .project_id = project,
+          .captured_at = spec.captured_at,
+          .frame_type = spec.type,
+          .exposure_seconds = spec.exposure,
+          .filter = spec.filter,
+          .gain = spec.gain,
+          .offset = spec.offset,
+          .set_temp_c = spec.set_temp,
+          .binning_x = spec.binning,
+          .binning_y = spec.binning_y,
+          .instrument = spec.instrument,
+          .telescope = spec.telescope,
+          .read_mode = spec.read_mode,
+          .processing_origin = spec.origin,
+          .capture_purpose = spec.purpose,
+          .analysis_status = spec.status,
+          .quarantined_at = spec.quarantined_at,
+          .quality = spec.quality};
+}
+
 class CalibrationTest : public ArchiveTest {
  protected:
   // A capture block of the night, in a project when one is given.
@@ -53,25 +76,7 @@ class CalibrationTest : public ArchiveTest {
     if (!project && spec.block) project = db::get<db::ObservingSession>(db(), *spec.block)->project_id;
     std::vector<int64_t> ids;
     for (int i = 0; i < spec.count; ++i) {
-      ids.push_back(frame({.session_id = spec.block,
-                           .project_id = project,
-                           .captured_at = spec.captured_at,
-                           .frame_type = spec.type,
-                           .exposure_seconds = spec.exposure,
-                           .filter = spec.filter,
-                           .gain = spec.gain,
-                           .offset = spec.offset,
-                           .set_temp_c = spec.set_temp,
-                           .binning_x = spec.binning,
-                           .binning_y = spec.binning_y,
-                           .instrument = spec.instrument,
-                           .telescope = spec.telescope,
-                           .read_mode = spec.read_mode,
-                           .processing_origin = spec.origin,
-                           .capture_purpose = spec.purpose,
-                           .analysis_status = spec.status,
-                           .quarantined_at = spec.quarantined_at,
-                           .quality = spec.quality}));
+      ids.push_back(frame(frame_of(spec, project)));
     }
     return ids;
   }
