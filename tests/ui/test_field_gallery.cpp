@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 
 #include "platform/fs.hpp"
@@ -57,6 +58,12 @@ class Gallery : public test::FieldPanelTest {
     block(id, {.focal = std::nullopt, .pixel = std::nullopt, .width = std::nullopt, .height = std::nullopt});
     return id;
   }
+  // Lets the layout settle and the picture for the final shape arrive.
+  static bool settled(TargetFieldPanel& panel) {
+    test::settle();
+    auto* timer = panel.preview->findChild<QTimer*>();
+    return test::wait_until([&] { return !timer->isActive() && panel.preview->wanted_key().isEmpty(); });
+  }
   void select(TargetFieldPanel& panel, const std::string& name) {
     for (int row = 0; row < panel.objects_model->rowCount(); ++row)
       if (panel.objects_model->record_at(row)->as<FieldObject>().name == name)
@@ -83,7 +90,8 @@ class Gallery : public test::FieldPanelTest {
       panel.resize(PANEL_SIZE);
       panel.show();
       panel.show_project(picture);
-      ASSERT_TRUE(test::wait_until([&] { return panel.preview->has_sky_image(); }));
+      ASSERT_TRUE(settled(panel));
+      ASSERT_TRUE(panel.preview->has_sky_image());
       hide_object(panel, "IC 3546");
       select(panel, "NGC 4494");
       EXPECT_TRUE(test::shot(panel, "field-picture-" + mode + suffix));
@@ -97,7 +105,8 @@ class Gallery : public test::FieldPanelTest {
       panel.resize(PANEL_SIZE);
       panel.show();
       panel.show_project(picture);
-      ASSERT_TRUE(test::wait_until([&] { return panel.preview->sky_image_failed(); }));
+      ASSERT_TRUE(settled(panel));
+      ASSERT_TRUE(panel.preview->sky_image_failed());
       EXPECT_TRUE(panel.retry_button->isVisible());
       EXPECT_TRUE(test::shot(panel, "field-failed-" + mode + suffix));
       server->set_handler(test::cutout_handler());
@@ -107,7 +116,8 @@ class Gallery : public test::FieldPanelTest {
       panel.resize(PANEL_SIZE);
       panel.show();
       panel.show_project(pair);
-      ASSERT_TRUE(test::wait_until([&] { return panel.preview->has_sky_image(); }));
+      ASSERT_TRUE(settled(panel));
+      ASSERT_TRUE(panel.preview->has_sky_image());
       EXPECT_TRUE(test::shot(panel, "field-two-fields-" + mode + suffix));
     }
     {

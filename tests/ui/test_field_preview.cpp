@@ -222,6 +222,25 @@ TEST_F(FieldPreviewTest, AResizeWithinItsBucketSendsNothingButSettlesTheView) {
   EXPECT_EQ(cutout_requests(), 1);
 }
 
+TEST_F(FieldPreviewTest, AFailedAddressIsAskedAgainOnlyOnRetryOrAnotherShape) {
+  server->set_handler([](const HttpRequest&) { return HttpResponse{.status = 503, .body = "busy"}; });
+  auto preview = shown();
+  preview->show_field(plain_framing());
+  ASSERT_TRUE(settled(*preview));
+  ASSERT_TRUE(preview->sky_image_failed());
+  QSignalSpy views(preview.get(), &FieldPreview::viewChanged);
+  // A notice that shifts the layout within the bucket: no new request.
+  preview->resize(540, 380);
+  ASSERT_TRUE(wait_until([&] { return views.count() == 1; }));
+  EXPECT_TRUE(preview->wanted_key().isEmpty());
+  EXPECT_EQ(cutout_requests(), 1);
+  // Another shape is another address.
+  preview->resize(1628, 928);
+  ASSERT_TRUE(wait_until([&] { return views.count() == 2; }));
+  ASSERT_TRUE(settled(*preview));
+  EXPECT_EQ(cutout_requests(), 2);
+}
+
 TEST_F(FieldPreviewTest, CrossingABucketKeepsTheOldPictureUntilTheNewOneArrives) {
   auto preview = shown();
   preview->show_field(plain_framing());

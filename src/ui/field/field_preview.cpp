@@ -216,6 +216,7 @@ void FieldPreview::_image_finished(QNetworkReply* reply) {
     _take_image(key, *decoded);
   } else {
     failed_ = true;
+    failed_key_ = key;
     emit statusChanged(tx("Aladin sky image unavailable. The field diagram remains available."));
   }
   update();
@@ -231,7 +232,9 @@ void FieldPreview::_forget_image() {
 void FieldPreview::_refresh_for_size() {
   emit viewChanged();
   const QString key = _field_key();
-  if (key.isEmpty() || key == image_key_) return;
+  // An address that just failed is asked again only on retry: a layout that shifts with the
+  // failure notice must not turn into a stream of requests.
+  if (key.isEmpty() || key == image_key_ || (failed_ && key == failed_key_)) return;
   _ensure_sky_image();
 }
 

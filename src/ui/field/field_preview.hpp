@@ -135,6 +135,7 @@ class FieldPreview : public QWidget {
   QString wanted_key_;
   QNetworkReply* reply_ = nullptr;
   bool failed_ = false;
+  QString failed_key_;  // the address of the last failed attempt
   QTimer* resize_timer_;
   SkyFetch sky_fetch_;
   FrameObserver frame_observer_;

@@ -49,6 +49,7 @@ const char* const IDLE_STATUS = QT_TRANSLATE_NOOP("TargetFieldPanel", "Online sk
 constexpr int FIELD_ROWS_SHOWN = 4;
 constexpr int OBJECT_ROWS_SHOWN = 5;
 constexpr int PANEL_COLUMN = 1;
+constexpr int PERIOD_COLUMN = 2;
 
 template <class W>
 W* greyed(W* widget) {
@@ -202,6 +203,10 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
   status_label = greyed(kit::label(tx(IDLE_STATUS)));
   footer->addWidget(status_label, 1);
   retry_button = new QPushButton(tx("Try again"), top);
+  // Its room is kept while hidden, so the preview keeps its size when a fetch fails.
+  QSizePolicy keep = retry_button->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  retry_button->setSizePolicy(keep);
   retry_button->hide();
   footer->addWidget(retry_button);
   link_label = new QLabel(top);
@@ -232,7 +237,9 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(8);
-  grid->setColumnStretch(1, 1);
+  // Values get the larger share; long sources wrap rather than squeeze the values.
+  grid->setColumnStretch(1, 3);
+  grid->setColumnStretch(2, 2);
   int row = 0;
   for (const FactRow& fact : fact_rows(std::nullopt)) {
     QLabel* name = kit::label(fact.name, QStringLiteral("body"), QStringLiteral("muted"));
@@ -241,9 +248,10 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
     value->setProperty("role", "strong");
     value->setWordWrap(true);
     value->setTextFormat(Qt::PlainText);
-    auto* source = new QLabel(facts_frame);
+    auto* source = new kit::WrappingLabel(QString(), facts_frame);
     source->setObjectName(QStringLiteral("framingFactSource"));
     source->setTextFormat(Qt::PlainText);
+    source->setWordWrap(true);
     source->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(name, row, 0, Qt::AlignTop);
     grid->addWidget(value, row, 1);
@@ -374,6 +382,9 @@ void TargetFieldPanel::render(const Framing& framing) {
   const bool named = std::any_of(framing.panels.begin(), framing.panels.end(),
                                  [](const FieldPanel& panel) { return panel.name.has_value(); });
   fields_table->setColumnHidden(PANEL_COLUMN, !named);
+  // Without names the period takes the spare width the names would have had.
+  fields_table->horizontalHeader()->setSectionResizeMode(PERIOD_COLUMN,
+                                                         named ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
   if (several) {
     fields_table->setFixedHeight(
         table_height(fields_table, std::min(static_cast<int>(framing.panels.size()), FIELD_ROWS_SHOWN)));
