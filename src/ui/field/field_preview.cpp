@@ -207,7 +207,7 @@ void FieldPreview::_image_finished(QNetworkReply* reply) {
   QByteArray body;
   std::optional<QImage> decoded;
   if (reply->error() == QNetworkReply::NoError) {
-    body = reply->read(MAX_REPLY_BYTES + 1);
+    body = reply->readAll();  // held to MAX_REPLY_BYTES by guard_reply
     decoded = sky_cache::decode_cutout(body);
   }
   reply->deleteLater();

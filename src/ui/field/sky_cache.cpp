@@ -59,13 +59,17 @@ void clear_subfolders(const fs::path& dir) {
   }
 }
 
+// The file's bytes; none when it is no regular file or cannot be read. A file longer than any
+// answer is read only that far, so it fails to decode and goes.
 std::optional<QByteArray> read_bytes(const fs::path& file) {
   std::error_code ec;
   // Only regular files: a pipe or device under a cache name must not block the reader.
   if (!fs::is_regular_file(fs::status(file, ec)) || ec) return std::nullopt;
+  const auto length = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
   QFile in(QString::fromStdString(file.string()));
   if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = in.read(MAX_REPLY_BYTES + 1);
+  QByteArray bytes = in.read(std::min<qint64>(static_cast<qint64>(length), MAX_REPLY_BYTES + 1));
   if (in.error() != QFileDevice::NoError) return std::nullopt;
   return bytes;
 }
@@ -82,7 +86,7 @@ bool write_bytes(const fs::path& part, const QByteArray& data) {
 
 }  // namespace
 
-std::optional<QImage> decode_cutout(const QByteArray& bytes) {
+std::optional<QImage> decode_cutout(const QByteArray& bytes, qint64 max_pixels) {
   if (bytes.isEmpty() || bytes.size() > MAX_REPLY_BYTES) return std::nullopt;
   QBuffer buffer;
   buffer.setData(bytes);
@@ -94,7 +98,7 @@ std::optional<QImage> decode_cutout(const QByteArray& bytes) {
   if (format != "png" && format != "jpeg") return std::nullopt;
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty() || size.width() > MAX_EDGE || size.height() > MAX_EDGE ||
-      static_cast<qint64>(size.width()) * size.height() > MAX_PIXELS)
+      static_cast<qint64>(size.width()) * size.height() > max_pixels)
     return std::nullopt;
   QImage image = reader.read();
   if (image.isNull() || image.size() != size) return std::nullopt;

@@ -28,8 +28,8 @@ inline constexpr qint64 MAX_PIXELS = 16LL * 1024 * 1024;
 inline constexpr int ALLOCATION_LIMIT_MB = 128;
 
 // The image of a reply body or cache file: PNG or JPEG only, at most MAX_REPLY_BYTES long, each
-// side at most MAX_EDGE and at most MAX_PIXELS in all; none for anything else.
-std::optional<QImage> decode_cutout(const QByteArray& bytes);
+// side at most MAX_EDGE and at most `max_pixels` in all; none for anything else.
+std::optional<QImage> decode_cutout(const QByteArray& bytes, qint64 max_pixels = MAX_PIXELS);
 
 // The cache folder (created with its parents when absent; subfolders cleared once per run).
 std::filesystem::path folder();

@@ -4,7 +4,6 @@
 // the test pointing, dialogs answered by the test, and the stored hidden-object setting.
 
 #include <QDialog>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +13,6 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/headers/sky_offsets.hpp"
 #include "domain/planning/field_preferences.hpp"
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/reference_fixture.hpp"
@@ -42,29 +40,13 @@ class FieldPanelTest : public FieldUiTest {
   void SetUp() override {
     FieldUiTest::SetUp();
     // Five objects inside the frame, in catalogue rank order.
-    struct Object {
-      const char* name;
-      const char* common;
-      double east, north;
-    };
-    const Object objects[] = {{"NGC 4565", "Needle Galaxy", 0.0, 0.0},
-                              {"NGC 4562", "", 0.12, 0.08},
-                              {"IC 3571", "", -0.15, 0.1},
-                              {"NGC 4494", "", 0.2, -0.1},
-                              {"IC 3546", "", -0.22, -0.12}};
-    std::string rows = OBJECT_HEADER;
-    int rank = 1;
-    for (const Object& o : objects) {
-      const auto [ra, dec] = sky_offsets::offset_position(RA0, DEC0, o.east, o.north);
-      char position[64];
-      std::snprintf(position, sizeof position, "%.12f\t%.12f", ra, dec);
-      rows += std::string("object\t") + o.name + "\t" + o.common + "\t\tG\t" + position + "\t10.5\t3\t2\t45\tCom\tOpenNGC\t" +
-              std::to_string(rank++) + "\n";
-    }
-    const auto folder = root() / "sky";
-    write_gzip(folder / catalog::CATALOG_FILES[0], rows);
-    write_gzip(folder / catalog::CATALOG_FILES[1], OBJECT_HEADER);
-    catalog::set_data_folder(folder);
+    write_sky(root() / "sky",
+              {{"NGC 4565", 0.0, 0.0, 1, "Needle Galaxy"},
+               {"NGC 4562", 0.12, 0.08, 2},
+               {"IC 3571", -0.15, 0.1, 3},
+               {"NGC 4494", 0.2, -0.1, 4},
+               {"IC 3546", -0.22, -0.12, 5}},
+              RA0, DEC0);
   }
   void TearDown() override {
     ui::kit::set_dialog_answerer({});
