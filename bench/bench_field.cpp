@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPolygonF>
@@ -122,7 +123,8 @@ void BM_PaintPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPreview)->Unit(benchmark::kMillisecond);
 
-// The same image, frames and ellipses with a bare painter: the floor of what painting costs.
+// The same image and shapes with a bare painter and every point worked out beforehand: the
+// floor of what the drawing costs.
 void BM_PaintBare(benchmark::State& state) {
   const field_of_view::Framing framing = mosaic_framing();
   const QImage picture = sky_picture(cutout_pixels(PREVIEW - QSize(28, 28)));
@@ -130,24 +132,35 @@ void BM_PaintBare(benchmark::State& state) {
   const auto view = *sky_view(framing);
   const double scale = std::min(plot.width(), plot.height()) / view.span_deg;
   const QPointF centre = plot.center() + QPointF(view.east_deg * scale, view.north_deg * scale);
-  std::vector<QPolygonF> frames, ellipses;
+  struct Frame {
+    QPolygonF outline;
+    QPointF middle;
+    double sweep;
+    bool established;
+  };
+  std::vector<Frame> frames;
   for (const auto& p : framing.panels) {
-    const auto corners = frame_polygon(centre + QPointF(-p.east_deg * scale, -p.north_deg * scale), scale,
-                                       *p.half_width_deg(), *p.half_height_deg(), p.preview_rotation_deg());
-    frames.emplace_back(QList<QPointF>(corners.begin(), corners.end()));
+    const QPointF middle = centre + QPointF(-p.east_deg * scale, -p.north_deg * scale);
+    const auto corners = frame_polygon(middle, scale, *p.half_width_deg(), *p.half_height_deg(), p.preview_rotation_deg());
+    frames.push_back({QPolygonF(QList<QPointF>(corners.begin(), corners.end())), middle,
+                      std::hypot(*p.half_width_deg(), *p.half_height_deg()) * scale, p.rotation_known});
   }
+  std::vector<std::pair<QPolygonF, bool>> ellipses;
   for (const auto& o : framing.objects) {
     QPolygonF shape;
     for (const auto& [e, n] : sky_offsets::ellipse_offsets(o.ra_deg, o.dec_deg, *o.size_arcmin / 60, *o.minor_arcmin / 60,
                                                            *o.pa_deg, 83.8, -5.4))
       shape.append(centre + QPointF(-e * scale, -n * scale));
-    ellipses.push_back(shape);
+    ellipses.emplace_back(shape, o.certain);
   }
+  QFont font;
+  font.setPixelSize(12);
   QImage frame(PREVIEW, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setFont(font);
     painter.fillRect(frame.rect(), Qt::black);
     QRectF target(0, 0, view.span_deg * scale * picture.width() / picture.height(), view.span_deg * scale);
     target.moveCenter(plot.center());
@@ -155,15 +168,34 @@ void BM_PaintBare(benchmark::State& state) {
     painter.setClipRect(plot);
     painter.drawImage(target, picture);
     painter.restore();
-    painter.setBrush(QColor(118, 165, 245, 38));
-    painter.setPen(QPen(QColor(118, 165, 245), 1.6));
-    for (const auto& f : frames) painter.drawPolygon(f);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 1.0));
-    for (size_t i = 0; i < ellipses.size(); ++i) {
-      painter.drawPolygon(ellipses[i]);
-      if (i < 6) painter.drawText(ellipses[i].boundingRect().topRight(), QStringLiteral("NGC 9000"));
+    for (const auto& f : frames) {
+      painter.setBrush(Qt::NoBrush);
+      if (!f.established) {
+        painter.setPen(QPen(Qt::gray, 1.0, Qt::DotLine));
+        painter.drawEllipse(f.middle, f.sweep, f.sweep);
+      }
+      painter.setBrush(QColor(118, 165, 245, 38));
+      painter.setPen(QPen(QColor(118, 165, 245), 1.6, f.established ? Qt::SolidLine : Qt::DashLine));
+      painter.drawPolygon(f.outline);
     }
+    painter.setBrush(Qt::NoBrush);
+    for (size_t i = 0; i < ellipses.size(); ++i) {
+      painter.setPen(QPen(Qt::white, 1.0, ellipses[i].second ? Qt::SolidLine : Qt::DashLine));
+      painter.drawPolygon(ellipses[i].first);
+      if (i < 6) painter.drawText(ellipses[i].first.boundingRect().topRight(), QStringLiteral("NGC 9000"));
+    }
+    painter.setPen(QPen(QColor(118, 165, 245), 1.0));
+    for (size_t i = 0; i < frames.size(); ++i) {
+      QRectF box(0, 0, 24, 18);
+      box.moveCenter(frames[i].outline.first() + QPointF(8, 8));
+      painter.drawText(box, Qt::AlignCenter, QString::number(i + 1));
+    }
+    painter.drawLine(QPointF(900, 600), QPointF(900, 582));
+    painter.drawLine(QPointF(900, 600), QPointF(882, 600));
+    painter.drawText(QPointF(897, 578), QStringLiteral("N"));
+    painter.drawText(QPointF(870, 604), QStringLiteral("E"));
+    painter.drawLine(QPointF(18, 676), QPointF(200, 676));
+    painter.drawText(QPointF(18, 670), QStringLiteral("1°"));
     painter.end();
     benchmark::DoNotOptimize(frame.constBits());
   }
@@ -194,6 +226,19 @@ void BM_DecodeBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeBare)->Unit(benchmark::kMillisecond);
+
+// The cache's own decoding of the bytes already in memory.
+void BM_DecodeCutout(benchmark::State& state) {
+  QFile file(QString::fromStdString((sky_cache::folder() / sky_cache::file_name(CACHE_KEY)).string()));
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  for (auto _ : state) {
+    auto image = sky_cache::decode_cutout(bytes);
+    if (!image) state.SkipWithError("no picture decoded");
+    benchmark::DoNotOptimize(image);
+  }
+}
+BENCHMARK(BM_DecodeCutout)->Unit(benchmark::kMillisecond);
 
 // Two thousand files filling the folder to its limit; each round stores one more cut-out of
 // about the same size, so the trim always has to delete.

@@ -310,9 +310,15 @@ void FieldPreview::paintEvent(QPaintEvent* /*event*/) {
   if (picture_drawn()) {
     QRectF target(0, 0, image_sky_.first * scale, image_sky_.second * scale);
     target.moveCenter(plot.center());
+    // Scaled once per picture and size, so a repaint only copies pixels; the half pixel lost
+    // to rounding the corner is far below what the picture resolves.
+    const QSize size = target.size().toSize();
+    if (scaled_.isNull() || scaled_for_ != std::make_pair(sky_image_.cacheKey(), size))
+      scaled_ = sky_image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_for_ = {sky_image_.cacheKey(), size};
     painter.save();
     painter.setClipRect(plot);
-    painter.drawImage(target, sky_image_);
+    painter.drawImage(target.topLeft().toPoint(), scaled_);
     painter.restore();
   }
 

@@ -129,6 +129,8 @@ class FieldPreview : public QWidget {
   std::optional<std::string> highlighted_;
 
   QImage sky_image_;
+  QImage scaled_;  // the picture at the size it was last drawn
+  std::pair<qint64, QSize> scaled_for_;
   QString image_key_;
   std::optional<SkyView> image_view_;
   std::pair<double, double> image_sky_{0.0, 0.0};
