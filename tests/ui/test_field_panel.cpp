@@ -200,6 +200,20 @@ TEST_F(TargetField, WithoutPositionsThereIsNoFieldToLookInside) {
             "No light frame in this project carries a position, so there is no field centre to draw around.");
 }
 
+TEST_F(TargetField, OutsideNamesShowLiterally) {
+  const int64_t id = project(test::HOSTILE.toStdString());
+  block(id, {}, 3, setup(test::HOSTILE.toStdString()));
+  TargetFieldPanel panel;
+  panel.preview->replace_sky_fetch([] {});
+  panel.show_project(id);
+  EXPECT_TRUE(panel.notes_label->text().contains(test::HOSTILE));
+  EXPECT_EQ(panel.notes_label->textFormat(), Qt::PlainText);
+  for (const char* key : {"centre", "field", "scale", "focal", "pixel", "sensor", "rotation"}) {
+    EXPECT_EQ(panel.fact_value(key)->textFormat(), Qt::PlainText) << key;
+    EXPECT_EQ(panel.fact_source(key)->textFormat(), Qt::PlainText) << key;
+  }
+}
+
 TEST_F(TargetField, ManyPointingsAreListedAsFields) {
   const int64_t id = project("Milky Way strip");
   for (int n = 0; n < 26; ++n) block(id, {.ra = test::RA0 + 1.5 * n, .dec = test::DEC0}, 1, std::nullopt, "2024-03-01");

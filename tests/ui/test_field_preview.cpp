@@ -130,6 +130,7 @@ TEST_F(FieldPreviewTest, AnswersWithoutAPictureFailAndStoreNothing) {
     EXPECT_EQ(statuses, (QStringList{LOADING, UNAVAILABLE}));
     EXPECT_TRUE(preview->sky_image_failed());
     EXPECT_FALSE(preview->has_sky_image());
+    EXPECT_FALSE(preview->picture_drawn());  // compass and bar in the theme's muted colour
     EXPECT_TRUE(cache_files().empty());
   }
 }
