@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures, and adds the files that once
 // broke a reader: <folder>/fits_reader, <folder>/xisf_reader, <folder>/fits_image (small 16-bit
-// images), <folder>/wbpp_log (a short batch-preprocessing log) and <folder>/sky_cache (small cut-out
-// pictures, a page that is no picture, and stored hidden-object settings).
+// images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
+// destination issues and names) and <folder>/sky_cache (small cut-out pictures, a page that is no
+// picture, and stored hidden-object settings).
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
@@ -51,6 +52,15 @@ void write_sky_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "not-object.json", R"(["7", {"7": "NGC 1"}])");
 }
 
+void write_destination_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "issue.json",
+                  R"({"code": "no_space", "text": "5 bytes are needed and only 1 are free at the destination now", )"
+                  R"("values": {"needed": 5, "free": 1}})");
+  fx::write_bytes(folder / "relative", "2024-03-01/M 31/Ha/light_001.fits");
+  fx::write_bytes(folder / "windows", "C:\\astro\\CON.fits");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
     write_image_seeds(root / "fits_image");
     write_log_seeds(root / "wbpp_log");
     write_sky_seeds(root / "sky_cache");
+    write_destination_seeds(root / "destination");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);
