@@ -35,6 +35,7 @@ TEST_F(FieldTexts, CoordinatesAndAnglesCarryInsteadOfShowingSixty) {
   const std::pair<double, const char*> decs[] = {
       {-5.5, "\u221205° 30′ 00.0″"}, {0.0, "+00° 00′ 00.0″"}, {25.0, "+25° 00′ 00.0″"},
       {-0.99999999, "\u221201° 00′ 00.0″"}, {89.9999999, "+90° 00′ 00.0″"}, {-91.0, "\u221290° 00′ 00.0″"},
+      {-0.00001, "+00° 00′ 00.0″"},
   };
   for (const auto& [dec, text] : decs) EXPECT_EQ(dec_text(dec), QString::fromUtf8(text)) << dec;
   const std::pair<double, const char*> angles[] = {

@@ -40,4 +40,8 @@ std::string declination_size(double dec_deg) {
   return split(tenths_of(std::min(std::fabs(dec_deg), 90.0) * 3600.0), "°", "′", "″");
 }
 
+bool declination_south(double dec_deg) {
+  return dec_deg < 0 && tenths_of(std::min(std::fabs(dec_deg), 90.0) * 3600.0) != 0;
+}
+
 }  // namespace corvane::sexagesimal

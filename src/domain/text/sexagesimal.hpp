@@ -11,5 +11,8 @@ namespace corvane::sexagesimal {
 std::string right_ascension(double ra_deg);
 // "05° 23′ 28.0″" of the declination's size (no sign), at most 90°.
 std::string declination_size(double dec_deg);
+// Whether a declination reads as south: below 0 and not rounded to 00° 00′ 00.0″, so a value a
+// hair below the equator is not written with a minus sign in front of zeros.
+bool declination_south(double dec_deg);
 
 }  // namespace corvane::sexagesimal

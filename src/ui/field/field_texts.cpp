@@ -117,7 +117,7 @@ bool any_planned_panel(const Framing& f) {
 QString ra_text(double ra_deg) { return q(sexagesimal::right_ascension(ra_deg)); }
 
 QString dec_text(double dec_deg) {
-  return (dec_deg < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + q(sexagesimal::declination_size(dec_deg));
+  return (sexagesimal::declination_south(dec_deg) ? QStringLiteral("\u2212") : QStringLiteral("+")) + q(sexagesimal::declination_size(dec_deg));
 }
 
 QString angle_text(double arcmin) {

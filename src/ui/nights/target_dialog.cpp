@@ -29,7 +29,7 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString format_position(std::optional<double> ra_deg, std::optional<double> dec_deg) {
   if (!ra_deg || !dec_deg || !std::isfinite(*ra_deg) || !std::isfinite(*dec_deg)) return QStringLiteral("unknown");
-  const QString sign = *dec_deg >= 0 ? QStringLiteral("+") : QStringLiteral("-");
+  const QString sign = sexagesimal::declination_south(*dec_deg) ? QStringLiteral("-") : QStringLiteral("+");
   return q(sexagesimal::right_ascension(*ra_deg)) + QStringLiteral("   ") + sign +
          q(sexagesimal::declination_size(*dec_deg));
 }

@@ -26,4 +26,11 @@ TEST(Sexagesimal, DeclinationSizeCarriesIntoDegrees) {
   for (const auto& [dec, text] : cases) EXPECT_EQ(sexagesimal::declination_size(dec), text) << dec;
 }
 
+TEST(Sexagesimal, OnlyADeclinationThatShowsAsNonZeroIsSouth) {
+  const std::pair<double, bool> cases[] = {
+      {-5.5, true}, {-0.00002, true}, {-0.00001, false}, {-0.0, false}, {0.0, false}, {12.0, false},
+  };
+  for (const auto& [dec, south] : cases) EXPECT_EQ(sexagesimal::declination_south(dec), south) << dec;
+}
+
 }  // namespace
