@@ -137,6 +137,8 @@ TEST_F(FieldDrawing, ColoursOverAPictureAreFixedAndOtherwiseTheTheme) {
     EXPECT_EQ(object_colour(false, true, false), ui::theme::DANGER);
     EXPECT_EQ(object_colour(true, true, true), ui::theme::DANGER.lighter(130));
     EXPECT_EQ(panel_number_colour(true), ui::theme::ACCENT.lighter(150));
+    EXPECT_EQ(sweep_colour(true), QColor("#b9becb"));
+    EXPECT_EQ(sweep_colour(false), ui::theme::BORDER);
   }
 }
 

@@ -81,6 +81,8 @@ QColor object_colour(bool certain, bool picked, bool over_sky) {
 
 QColor marks_colour(bool over_sky) { return over_sky ? QColor(QStringLiteral("#eef0f7")) : theme::TEXT_MUTED; }
 
+QColor sweep_colour(bool over_sky) { return over_sky ? QColor(QStringLiteral("#b9becb")) : theme::BORDER; }
+
 QColor panel_number_colour(bool over_sky) { return over_sky ? theme::ACCENT.lighter(150) : theme::ACCENT; }
 
 QRectF plot_rect(const QRectF& widget) { return widget.adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN); }

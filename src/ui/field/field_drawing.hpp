@@ -50,6 +50,9 @@ std::vector<bool> named_objects(const std::vector<field_of_view::FieldObject>& o
 // Colours read from the theme when asked. Over a sky picture fixed light colours hold.
 QColor object_colour(bool certain, bool picked, bool over_sky);
 QColor marks_colour(bool over_sky);
+// The dotted circle a frame could sweep: the theme's border, light over a picture (a dark
+// theme's border vanishes on the night sky).
+QColor sweep_colour(bool over_sky);
 QColor panel_number_colour(bool over_sky);
 
 // The drawing area of a widget rectangle (MARGIN inside every edge).

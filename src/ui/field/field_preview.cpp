@@ -267,7 +267,7 @@ void FieldPreview::_paint_frame(QPainter& painter, const QPointF& centre, double
   painter.setBrush(Qt::NoBrush);
   if (!established) {
     const double radius = std::hypot(half_width_deg, half_height_deg) * pixels_per_degree;
-    painter.setPen(QPen(theme::BORDER, 1.0, Qt::DotLine));
+    painter.setPen(QPen(sweep_colour(picture_drawn()), 1.0, Qt::DotLine));
     painter.drawEllipse(centre, radius, radius);
   }
   const std::vector<QPointF> corners =
