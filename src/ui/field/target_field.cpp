@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -110,6 +111,34 @@ int table_height(kit::RecordTableView* table, int rows) {
   return header_height + rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth() +
          table->horizontalScrollBar()->sizeHint().height();
 }
+
+// A figure's source: it wraps before the figure beside it does, so a position or a focal
+// length keeps its line while the source takes two.
+class SourceLabel : public kit::WrappingLabel {
+ public:
+  static constexpr int PREFERRED_CHARS = 12;
+  using kit::WrappingLabel::WrappingLabel;
+  QSize sizeHint() const override {
+    QSize hint = kit::WrappingLabel::sizeHint();
+    hint.setWidth(std::min(hint.width(), fontMetrics().averageCharWidth() * PREFERRED_CHARS));
+    return hint;
+  }
+};
+
+// Asks the layout again for a wrapped label's height whenever its width changes: a description
+// shown for the first time is measured at a narrow width, and the tall minimum it reports then
+// would otherwise stay in the layout and stretch the whole tab.
+class RewrapOnResize : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width()) static_cast<QWidget*>(watched)->updateGeometry();
+    }
+    return false;
+  }
+};
 
 bool web_link(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
@@ -237,9 +266,8 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(8);
-  // Values get the larger share; long sources wrap rather than squeeze the values.
-  grid->setColumnStretch(1, 3);
-  grid->setColumnStretch(2, 2);
+  // Values take the spare width; sources wrap rather than squeeze them.
+  grid->setColumnStretch(1, 1);
   int row = 0;
   for (const FactRow& fact : fact_rows(std::nullopt)) {
     QLabel* name = kit::label(fact.name, QStringLiteral("body"), QStringLiteral("muted"));
@@ -248,7 +276,8 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
     value->setProperty("role", "strong");
     value->setWordWrap(true);
     value->setTextFormat(Qt::PlainText);
-    auto* source = new kit::WrappingLabel(QString(), facts_frame);
+    value->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with its name when the source runs longer
+    auto* source = new SourceLabel(QString(), facts_frame);
     source->setObjectName(QStringLiteral("framingFactSource"));
     source->setTextFormat(Qt::PlainText);
     source->setWordWrap(true);
@@ -279,11 +308,14 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
   auto* fields_layout = new QVBoxLayout(fields_block);
   fields_layout->setContentsMargins(0, 0, 0, 0);
   fields_layout->setSpacing(8);
-  fields_layout->addWidget(new kit::SectionHeader(
+  auto* rewrap = new RewrapOnResize(this);
+  auto* fields_header = new kit::SectionHeader(
       tx("Image fields"), fields_block,
       tx("This project covers more than one piece of sky. Each field is drawn and numbered in the picture above; the "
          "framing figures beside this describe the one with the most frames."),
-      QStringLiteral("subsection")));
+      QStringLiteral("subsection"));
+  fields_header->description->installEventFilter(rewrap);
+  fields_layout->addWidget(fields_header);
   fields_model = new kit::RecordTableModel(field_columns(), {}, {}, {}, this);
   fields_table = kit::make_table(fields_model, {.selection_mode = QAbstractItemView::NoSelection,
                                                 .empty_text = tx("This project covers one field."),
@@ -292,9 +324,11 @@ TargetFieldPanel::TargetFieldPanel(QWidget* parent) : QWidget(parent) {
   fields_layout->addWidget(fields_table);
   fields_block->hide();
   objects_layout->addWidget(fields_block);
-  objects_layout->addWidget(new kit::SectionHeader(
+  auto* objects_header = new kit::SectionHeader(
       tx("Objects in the field"), objects_pane,
-      tx("Clear a tick to leave that ring out of the picture, and select a row to find it in the sky.")));
+      tx("Clear a tick to leave that ring out of the picture, and select a row to find it in the sky."));
+  objects_header->description->installEventFilter(rewrap);
+  objects_layout->addWidget(objects_header);
   objects_model = new kit::RecordTableModel(object_columns(&hidden_), {}, {}, {}, this);
   objects_table = kit::make_table(objects_model, {.selection_mode = QAbstractItemView::SingleSelection,
                                                   .empty_text = tx("No project is open."),
