@@ -56,6 +56,7 @@ TEST_F(FieldCache, FilesThatDoNotDecodeAreDeletedOnRead) {
       {2, "<html><body>Rate limited</body></html>"},
       {3, test::picture({20, 20}, "BMP").toStdString()},
       {4, test::picture({20, 20}, "PNG").left(30).toStdString()},
+      {6, test::png_claiming({60000, 60000}).toStdString()},
   };
   for (const auto& [n, bytes] : cases) {
     test::write_file(folder / sky_cache::file_name(key(n)), bytes);

@@ -86,6 +86,24 @@ TEST_F(FieldPreviewTest, AFieldLoadsItsCutOutOnceAndThenFromTheCache) {
   EXPECT_EQ(cutout_requests(), 1);
 }
 
+TEST_F(FieldPreviewTest, ACacheFileTruncatedToNothingIsFetchedAgain) {
+  auto first = shown();
+  first->show_field(plain_framing());
+  ASSERT_TRUE(settled(*first));
+  const auto file = cache_folder() / sky_cache::file_name(first->_field_key());
+  ASSERT_GT(std::filesystem::file_size(file), 0u);
+  std::filesystem::resize_file(file, 0);
+  reset_sky_cache();  // the next run: nothing in memory
+  statuses.clear();
+  auto again = shown();
+  again->show_field(plain_framing());
+  EXPECT_EQ(statuses, QStringList{LOADING});
+  ASSERT_TRUE(settled(*again));
+  EXPECT_TRUE(again->has_sky_image());
+  EXPECT_EQ(cutout_requests(), 2);
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
 TEST_F(FieldPreviewTest, NothingIsAskedWithoutAViewOrWhileHidden) {
   FieldPreview hidden;
   hidden.show_field(plain_framing());

@@ -6,7 +6,6 @@
 
 #include <QNetworkRequest>
 #include <QUrlQuery>
-#include <zlib.h>
 
 #include <cmath>
 
@@ -20,24 +19,10 @@ using field_of_view::FieldObject;
 using field_of_view::FieldPanel;
 using field_of_view::Framing;
 using test::plain_framing;
+using test::png_claiming;
 using field_of_view::FieldPanel;
 
 namespace {
-
-// A small PNG whose header claims `size` (with a correct checksum), so only the size check
-// can refuse it.
-QByteArray png_claiming(const QSize& size) {
-  QByteArray bytes = test::picture({8, 8}, "PNG");
-  const qsizetype ihdr = bytes.indexOf("IHDR");
-  const auto put = [&](qsizetype at, quint32 value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
-  };
-  put(ihdr + 4, static_cast<quint32>(size.width()));
-  put(ihdr + 8, static_cast<quint32>(size.height()));
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData() + ihdr), 17);
-  put(ihdr + 17, static_cast<quint32>(crc));
-  return bytes;
-}
 
 using FieldSource = test::FieldUiTest;
 

@@ -9,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QPainter>
 #include <QUrlQuery>
+#include <zlib.h>
 #include <memory>
 
 #include "domain/projects/field_of_view.hpp"
@@ -76,6 +77,21 @@ inline QByteArray picture(const QSize& size, const char* format, const QColor& c
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
+  return bytes;
+}
+
+// A small PNG whose header claims `size` (with a correct checksum), so only the size check
+// can refuse it.
+inline QByteArray png_claiming(const QSize& size) {
+  QByteArray bytes = picture({8, 8}, "PNG");
+  const qsizetype ihdr = bytes.indexOf("IHDR");
+  const auto put = [&](qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+  };
+  put(ihdr + 4, static_cast<quint32>(size.width()));
+  put(ihdr + 8, static_cast<quint32>(size.height()));
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData() + ihdr), 17);
+  put(ihdr + 17, static_cast<quint32>(crc));
   return bytes;
 }
 
