@@ -1,9 +1,14 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures, and adds the files that once
 // broke a reader: <folder>/fits_reader, <folder>/xisf_reader, <folder>/fits_image (small 16-bit
-// images) and <folder>/wbpp_log (a short batch-preprocessing log).
+// images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
+// destination issues and names) and <folder>/sky_cache (small cut-out pictures, a page that is no
+// picture, and stored hidden-object settings).
+#include <QCoreApplication>
+#include <QImage>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "domain/headers/readers_fixtures.hpp"
@@ -32,6 +37,21 @@ void write_log_seeds(const std::filesystem::path& folder) {
                   "C:\\pi\\master\\masterLight_BIN-1_6248x4176_EXPOSURE-300.00s_FILTER-L_mono.xisf\n");
 }
 
+void write_sky_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  QImage image(16, 8, QImage::Format_RGB32);
+  image.fill(0x203060);
+  image.setPixel(3, 4, 0xfffff0);
+  for (const char* format : {"JPEG", "PNG"}) {
+    const std::string name = std::string("cutout.") + format;
+    if (!image.save(QString::fromStdString((folder / name).string()), format))
+      throw std::runtime_error("could not write " + name);
+  }
+  fx::write_bytes(folder / "page.html", "<!DOCTYPE html><html><body>Service unavailable</body></html>");
+  fx::write_bytes(folder / "hidden.json", R"({"7": ["IC 5070", "NGC 7000"], "12": ["M 31", 5, null]})");
+  fx::write_bytes(folder / "not-object.json", R"(["7", {"7": "NGC 1"}])");
+}
+
 void write_destination_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   fx::write_bytes(folder / "issue.json",
@@ -44,6 +64,7 @@ void write_destination_seeds(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
     return 2;
@@ -53,6 +74,7 @@ int main(int argc, char** argv) {
     fx::write_seed_files(root / "fits_reader", root / "xisf_reader");
     write_image_seeds(root / "fits_image");
     write_log_seeds(root / "wbpp_log");
+    write_sky_seeds(root / "sky_cache");
     write_destination_seeds(root / "destination");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
