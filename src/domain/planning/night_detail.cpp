@@ -8,7 +8,7 @@ using night::EvalFilter;
 using night::Interval;
 
 NightDetailRequest::NightDetailRequest(NightDetailFields fields)
-    : place_{fields.latitude, fields.longitude, fields.sqm, fields.ra_deg, fields.dec_deg, std::move(fields.timezone)},
+    : PlaceMembers(planning_model::place_of(fields)),
       night_date_(fields.night_date),
       bands_(std::move(fields.bands)),
       settings_(fields.settings) {

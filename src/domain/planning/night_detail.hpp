@@ -32,22 +32,14 @@ struct NightDetailFields {
 
 // An immutable, checked read-out request. ValueError "a night read-out needs at least one
 // described band" for no band, "night_date must be a date" for an invalid date.
-class NightDetailRequest {
+class NightDetailRequest : public planning_model::PlaceMembers {
  public:
   explicit NightDetailRequest(NightDetailFields fields);
-  double latitude() const { return place_.latitude; }
-  double longitude() const { return place_.longitude; }
-  double sqm() const { return place_.sqm; }
-  double ra_deg() const { return place_.ra_deg; }
-  double dec_deg() const { return place_.dec_deg; }
-  const std::optional<std::string>& timezone() const { return place_.timezone; }
-  const planning_model::Place& place() const { return place_; }
   QDate night_date() const { return night_date_; }
   const std::vector<night::EvalFilter>& bands() const { return bands_; }
   const night::WindowSettings& settings() const { return settings_; }
 
  private:
-  planning_model::Place place_;
   QDate night_date_;
   std::vector<night::EvalFilter> bands_;
   night::WindowSettings settings_;

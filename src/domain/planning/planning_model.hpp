@@ -43,6 +43,28 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+// The site and target members of every planning request, read as the request's own.
+class PlaceMembers {
+ public:
+  explicit PlaceMembers(Place place) : place_(std::move(place)) {}
+  double latitude() const { return place_.latitude; }
+  double longitude() const { return place_.longitude; }
+  double sqm() const { return place_.sqm; }
+  double ra_deg() const { return place_.ra_deg; }
+  double dec_deg() const { return place_.dec_deg; }
+  const std::optional<std::string>& timezone() const { return place_.timezone; }
+  const Place& place() const { return place_; }
+  bool operator==(const PlaceMembers&) const = default;
+
+ private:
+  Place place_;
+};
+// The place of a request's fields (the time zone moved out of them).
+template <class Fields>
+Place place_of(Fields& fields) {
+  return {fields.latitude, fields.longitude, fields.sqm, fields.ra_deg, fields.dec_deg, std::move(fields.timezone)};
+}
+
 // One night as the model gives it: each of the three computed once.
 struct ModelledNight {
   night::NightResult night;
@@ -50,6 +72,17 @@ struct ModelledNight {
   night::SkyResult sky;
 };
 ModelledNight model_night(const NightModel& model, const Place& place, QDate night_date);
+
+// Handed to a run's progress callback before each night: `done` nights are computed, which is
+// the 0-based index of `night_date`, the night about to be computed. Whatever the callback
+// throws ends the run and reaches its caller unchanged.
+struct NightProgress {
+  int done = 0;
+  int total = 0;
+  QDate night_date;
+  bool operator==(const NightProgress&) const = default;
+};
+using ProgressCallback = std::function<void(const NightProgress&)>;
 
 // A night date as callers hand it: a date, a date-time (its own calendar date, no zone
 // conversion) or "YYYY-MM-DD" text.

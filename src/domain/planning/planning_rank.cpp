@@ -41,7 +41,7 @@ std::string band_keys(const std::vector<EvalFilter>& bands) {
 }  // namespace
 
 RankRequest::RankRequest(RankFields fields)
-    : place_{fields.latitude, fields.longitude, fields.sqm, fields.ra_deg, fields.dec_deg, std::move(fields.timezone)},
+    : PlaceMembers(planning_model::place_of(fields)),
       settings_(fields.settings),
       focus_line_(std::move(fields.focus_line)) {
   start_ = request_date("start_date", fields.start_date);

@@ -55,17 +55,10 @@ struct RankFields {
 // got …" for an invalid date value), an unknown combination text, "at least one band is required
 // to rank nights", "duplicate band keys: …", "focus line '…' is not among the bands: …",
 // "end_date … precedes start_date …", "… nights requested, at most 92 can be ranked".
-class RankRequest {
+class RankRequest : public planning_model::PlaceMembers {
  public:
   explicit RankRequest(RankFields fields);
 
-  double latitude() const { return place_.latitude; }
-  double longitude() const { return place_.longitude; }
-  double sqm() const { return place_.sqm; }
-  double ra_deg() const { return place_.ra_deg; }
-  double dec_deg() const { return place_.dec_deg; }
-  const std::optional<std::string>& timezone() const { return place_.timezone; }
-  const planning_model::Place& place() const { return place_; }
   QDate start_date() const { return start_; }
   QDate end_date() const { return end_; }
   const std::vector<night::EvalFilter>& bands() const { return bands_; }
@@ -80,7 +73,6 @@ class RankRequest {
   bool operator==(const RankRequest&) const = default;
 
  private:
-  planning_model::Place place_;
   QDate start_;
   QDate end_;
   std::vector<night::EvalFilter> bands_;
@@ -89,15 +81,8 @@ class RankRequest {
   BandCombination combination_ = BandCombination::SIMULTANEOUS;
 };
 
-// Handed to the progress callback before each night: `done` nights are computed, which is the
-// 0-based index of `night_date`, the night about to be computed.
-struct RankProgress {
-  int done = 0;
-  int total = 0;
-  QDate night_date;
-  bool operator==(const RankProgress&) const = default;
-};
-using ProgressCallback = std::function<void(const RankProgress&)>;
+using RankProgress = planning_model::NightProgress;
+using ProgressCallback = planning_model::ProgressCallback;
 
 // One night's figures.
 struct NightRank {

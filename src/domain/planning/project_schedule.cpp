@@ -48,7 +48,7 @@ QDate request_date(std::string_view field, const planning_model::DateInput& valu
 }  // namespace
 
 ScheduleRequest::ScheduleRequest(ScheduleFields fields)
-    : place_{fields.latitude, fields.longitude, fields.sqm, fields.ra_deg, fields.dec_deg, std::move(fields.timezone)},
+    : PlaceMembers(planning_model::place_of(fields)),
       settings_(fields.settings) {
   start_ = request_date("start_date", fields.start_date);
   end_ = request_date("end_date", fields.end_date);

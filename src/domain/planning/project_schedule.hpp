@@ -107,17 +107,10 @@ struct ScheduleFields {
 // for an invalid date value), "the project roadmap end date precedes its start date", "at most
 // 366 nights can be planned", "at least one open capture goal is required", "open capture goal
 // ids must be unique".
-class ScheduleRequest {
+class ScheduleRequest : public planning_model::PlaceMembers {
  public:
   explicit ScheduleRequest(ScheduleFields fields);
 
-  double latitude() const { return place_.latitude; }
-  double longitude() const { return place_.longitude; }
-  double sqm() const { return place_.sqm; }
-  double ra_deg() const { return place_.ra_deg; }
-  double dec_deg() const { return place_.dec_deg; }
-  const std::optional<std::string>& timezone() const { return place_.timezone; }
-  const planning_model::Place& place() const { return place_; }
   QDate start_date() const { return start_; }
   QDate end_date() const { return end_; }
   const std::vector<OpenGoal>& goals() const { return goals_; }
@@ -127,21 +120,14 @@ class ScheduleRequest {
   std::vector<QDate> night_dates() const { return planning_model::dates_from(start_, end_); }
 
  private:
-  planning_model::Place place_;
   QDate start_;
   QDate end_;
   std::vector<OpenGoal> goals_;
   night::WindowSettings settings_;
 };
 
-// Handed to the progress callback before each night: the 0-based index of `night_date`.
-struct ScheduleProgress {
-  int done = 0;
-  int total = 0;
-  QDate night_date;
-  bool operator==(const ScheduleProgress&) const = default;
-};
-using ProgressCallback = std::function<void(const ScheduleProgress&)>;
+using ScheduleProgress = planning_model::NightProgress;
+using ProgressCallback = planning_model::ProgressCallback;
 
 // One goal's best confirmed option on one night.
 struct GoalOpportunity {

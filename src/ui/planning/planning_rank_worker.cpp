@@ -1,7 +1,5 @@
 #include "ui/planning/planning_rank_worker.hpp"
 
-#include "ui/planning/planner_run.hpp"
-
 namespace corvane::ui::planning {
 
 PlanningRankWorker::PlanningRankWorker(corvane::planning_rank::RankRequest request,
@@ -11,11 +9,8 @@ PlanningRankWorker::PlanningRankWorker(corvane::planning_rank::RankRequest reque
 }
 
 void PlanningRankWorker::run() {
-  detail::run_planner<corvane::planning_rank::RankProgress>(
-      cancel_, [this](const auto& reporter) { return corvane::planning_rank::rank_nights(request_, reporter, model_); },
-      [this](int done, int total, const QString& night) { emit progress(done, total, night); },
-      [this](RankingResultRef result) { emit finished(std::move(result)); },
-      [this](const QString& error) { emit failed(error); }, [this] { emit cancelled(); });
+  run_nights([this](const auto& reporter) { return corvane::planning_rank::rank_nights(request_, reporter, model_); },
+             [this](RankingResultRef result) { emit finished(std::move(result)); });
 }
 
 }  // namespace corvane::ui::planning

@@ -1,7 +1,5 @@
 #include "ui/planning/project_schedule_worker.hpp"
 
-#include "ui/planning/planner_run.hpp"
-
 namespace corvane::ui::planning {
 
 ProjectScheduleWorker::ProjectScheduleWorker(corvane::project_schedule::ScheduleRequest request,
@@ -11,12 +9,9 @@ ProjectScheduleWorker::ProjectScheduleWorker(corvane::project_schedule::Schedule
 }
 
 void ProjectScheduleWorker::run() {
-  detail::run_planner<corvane::project_schedule::ScheduleProgress>(
-      cancel_,
+  run_nights(
       [this](const auto& reporter) { return corvane::project_schedule::build_schedule(request_, reporter, model_); },
-      [this](int done, int total, const QString& night) { emit progress(done, total, night); },
-      [this](ScheduleResultRef result) { emit finished(std::move(result)); },
-      [this](const QString& error) { emit failed(error); }, [this] { emit cancelled(); });
+      [this](ScheduleResultRef result) { emit finished(std::move(result)); });
 }
 
 }  // namespace corvane::ui::planning
