@@ -1,6 +1,7 @@
 #include "domain/planning/planning_rank.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 
