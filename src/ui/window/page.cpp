@@ -3,6 +3,7 @@
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/nights/nights_page.hpp"
+#include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
@@ -18,6 +19,7 @@ Workspaces& application_workspaces() {
     nights::add_nights_workspace(initial);
     sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
+    planning::add_planner_workspace(initial);
     return initial;
   }();
   return workspaces;
