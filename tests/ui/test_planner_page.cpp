@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <functional>
+
 #include "domain/reference/target_identification.hpp"
 #include "util/time_text.hpp"
 #include "domain/planning/planner_inputs.hpp"
@@ -395,6 +397,211 @@ TEST_F(PlannerPageTest, LightCentresMatchTheProjectCentreOfEach) {
     ASSERT_NE(found, centres.end());
     EXPECT_EQ(found->second, alone);
   }
+}
+
+
+// ---- Project hand-over ----------------------------------------------------------------------
+
+class PlannerHandOverTest : public PlannerPageTest {
+ protected:
+  // Munich and a site without brightness, the Duo and the Ha filter, a setup, and "Orion" at
+  // M 42 whose last block was taken from Munich with the setup.
+  void SetUp() override {
+    PlannerPageTest::SetUp();
+    munich = berlin_site();
+    dark_field = add_site({.name = "Dark field", .latitude = 47.0, .longitude = 11.0});
+    describe_duo();
+    describe_ha();
+    describe("L", "broadband", std::nullopt, 89.0);
+    rig = setup("Rig");
+    orion = positioned_project("Orion", 83.82, -5.39);
+    block("2024-12-01", orion, {.site_id = dark_field});
+    block("2025-01-10", orion, {.site_id = munich, .setup_id = rig});
+  }
+  std::unique_ptr<PlannerPage> planned(const capture_goals::GoalDraft& goal,
+                                       std::map<std::string, std::pair<double, double>> windows = {}) {
+    goals(orion, {goal});
+    stored = dump();
+    auto p = page(std::move(windows));
+    p->date()->setDate(NIGHT);
+    p->reload();
+    p->plan_project(orion);
+    return p;
+  }
+  // What the caption says after the night's own sentences.
+  static QString recommended(PlannerPage& p) {
+    const QString status = p.status()->text();
+    const qsizetype best = std::max(status.indexOf("Best line: "), status.indexOf("No line opens at all"));
+    return status.mid(status.indexOf(". ", best) + 2);
+  }
+
+  std::string stored;  // every table before the page was built
+  int64_t munich = 0;
+  int64_t dark_field = 0;
+  int64_t rig = 0;
+  int64_t orion = 0;
+};
+
+TEST_F(PlannerHandOverTest, SignalGoalPlansTheMatchingLine) {
+  auto p = planned({.kind = "signal", .label = "Ha", .target_seconds = 4 * 3600.0},
+                   {{"RGB", {300, 200}}, {"Ha", {300, 100}}, {"OIII", {300, 80}}});
+  EXPECT_EQ(evaluations, 2);  // the reload's and the hand-over's
+  ASSERT_TRUE(p->project_plan().has_value());
+  EXPECT_FALSE(p->project_context()->isHidden());
+  EXPECT_EQ(p->project_focus()->text(), "Orion · 1 open goals · next: Ha (4 h 00 min)");
+  EXPECT_EQ(p->project_provenance()->text(), "Last used: Rig · Munich");
+  EXPECT_EQ(texts(*p->matches()), QStringList{"Orion  (project target)"});
+  EXPECT_EQ(texts(*p->schedule_matches()), QStringList{"Orion  (project target)"});
+  EXPECT_EQ(p->filter()->currentText(), "Duo 7nm");  // the first with a band keyed Ha
+  EXPECT_EQ(p->schedule_filter()->currentText(), "Duo 7nm");
+  EXPECT_EQ(p->site()->currentText(), "Munich  (SQM 21.30)");
+  EXPECT_EQ(recommended(*p),
+            "Ha 7 nm offers 100 model minutes. The remaining 4 h 00 min needs at least 3 comparable nights. "
+            "Model minimum only: weather, setup time and frames rejected later are not included.");
+
+  // The roadmap is emptied and shown.
+  EXPECT_EQ(p->results_tabs()->currentIndex(), p->schedule_tab_index());
+  EXPECT_EQ(p->schedule_summary()->text(),
+            "Choose a physical filter and colour its exposure windows across the period.");
+  EXPECT_EQ(p->schedule_window_model()->rowCount(), 0);
+  EXPECT_TRUE(p->schedule_heatmap()->values().empty());
+  p->schedule_filter()->setCurrentIndex(1 - p->schedule_filter()->currentIndex());
+  EXPECT_EQ(p->schedule_summary()->text(), "Planning inputs changed. Build the roadmap again for current geometry.");
+
+  // Another filter: only the refusal follows the night.
+  p->filter()->setCurrentIndex(p->filter()->findText("Ha 7nm"));
+  EXPECT_TRUE(recommended(*p).startsWith("Ha 7 nm offers 100 model minutes."));
+  p->filter()->setCurrentIndex(p->filter()->findText("L"));
+  EXPECT_EQ(recommended(*p),
+            "The selected filter does not represent the open Ha goal. Choose a matching described filter.");
+  EXPECT_TRUE(p->project_plan().has_value());  // input changes keep the plan
+
+  p->search_field()->setText(QStringLiteral("NGC 7000"));
+  p->find_button()->click();
+  p->shutdown();
+  p->reload();
+  p->time_slider()->setValue(100);
+  p->shutdown();
+  EXPECT_EQ(dump(), stored);  // the page stores nothing
+}
+
+TEST_F(PlannerHandOverTest, FilterGoalNamesItsLimitingLine) {
+  auto p = planned({.kind = "filter", .label = " duo  7NM", .target_seconds = 4 * 3600.0, .target_frames = 12},
+                   {{"RGB", {300, 200}}, {"Ha", {300, 100}}, {"OIII", {300, 80}}});
+  EXPECT_EQ(p->filter()->currentText(), "Duo 7nm");
+  EXPECT_EQ(p->project_focus()->text(), "Orion · 1 open goals · next: duo 7NM (4 h 00 min and 12 frames)");
+  EXPECT_EQ(recommended(*p),
+            "The limiting line for duo 7NM is OIII 7 nm: 80 model minutes. The remaining 4 h 00 min needs at least "
+            "3 comparable nights. Model minimum only: weather, setup time and frames rejected later are not "
+            "included.");
+}
+
+TEST_F(PlannerHandOverTest, ClosedWindowSaysSo) {
+  auto p = planned({.kind = "signal", .label = "Ha", .target_seconds = 3600.0}, {{"RGB", {300, 200}}});
+  EXPECT_EQ(recommended(*p), "The Ha 7 nm window does not open for this project on the selected night.");
+}
+
+TEST_F(PlannerHandOverTest, LastSiteWithoutBrightnessLeavesTheSiteListsAlone) {
+  block("2025-02-01", orion, {.site_id = dark_field});
+  goals(orion, {{.kind = "signal", .label = "OIII", .target_seconds = 3600.0}});
+  berlin_site("Alpha");
+  auto p = page();
+  p->reload();
+  p->site()->setCurrentIndex(1);
+  p->plan_project(orion);
+  EXPECT_EQ(p->site()->currentIndex(), 1);
+  EXPECT_EQ(p->schedule_site()->currentIndex(), 0);
+  EXPECT_EQ(p->project_provenance()->text(), "Last used: Dark field");
+}
+
+TEST_F(PlannerHandOverTest, RefusalsDropThePlanAndKeepTheLists) {
+  auto p = planned({.kind = "signal", .label = "Ha", .target_seconds = 3600.0});
+  ASSERT_TRUE(p->project_plan().has_value());
+  const QStringList targets = texts(*p->matches());
+  const int before = evaluations;
+
+  struct Case {
+    const char* name;
+    std::function<int64_t()> project;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"unknown id", [] { return int64_t{987654}; }, "This project has no open capture goal."},
+      {"no goal", [&] { return positioned_project("Idle", 10.0, 10.0); }, "This project has no open capture goal."},
+      {"no position",
+       [&] {
+         const int64_t id = positioned_project("Lost", std::nullopt, std::nullopt);
+         goals(id, {{.kind = "signal", .label = "Ha", .target_seconds = 3600.0}});
+         return id;
+       },
+       "This project has no confirmed position to plan from."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->plan_project(c.project());
+    EXPECT_EQ(p->status()->text(), c.status);
+    EXPECT_FALSE(p->project_plan().has_value());
+    EXPECT_TRUE(p->project_context()->isHidden());
+    EXPECT_EQ(texts(*p->matches()), targets);
+  }
+  EXPECT_EQ(evaluations, before);
+}
+
+TEST_F(PlannerHandOverTest, ProjectWithoutCoordinatesIsPlannedFromItsLights) {
+  const int64_t lights = positioned_project("Lights only", std::nullopt, std::nullopt);
+  pointed_light(lights, 10.0, 20.0);
+  pointed_light(lights, 12.0, 22.0);
+  pointed_light(lights, 14.0, 30.0);
+  goals(lights, {{.kind = "signal", .label = "Ha", .target_seconds = 3600.0}});
+  auto p = page();
+  p->reload();
+  p->plan_project(lights);
+  const auto target = p->matches()->currentData().value<planner::TargetChoice>();
+  EXPECT_NEAR(target.ra_deg, 12.0, 1e-9);
+  EXPECT_NEAR(target.dec_deg, 22.0, 1e-9);
+  EXPECT_EQ(p->filter()->currentText(), "Ha 7nm");  // the filter with the most lights comes first
+}
+
+// ---- Rules of the hand-over, without a page --------------------------------------------------
+
+project_schedule::OpenGoal goal(const std::string& kind, const std::string& label, double remaining,
+                                std::optional<int64_t> frames = std::nullopt) {
+  return project_schedule::OpenGoal({.goal_id = 1,
+                                     .kind = kind,
+                                     .label = label,
+                                     .target_seconds = 7200.0,
+                                     .remaining_seconds = remaining,
+                                     .remaining_frames = frames,
+                                     .missing_prerequisite = "filter_definition"});
+}
+
+TEST(PlannerRules, MatchingFilterFollowsTheGoalKind) {
+  const auto band = [](const std::string& key, const std::string& label) {
+    return night::EvalFilter{.key = key, .label = label};
+  };
+  const std::vector<std::pair<QString, std::vector<night::EvalFilter>>> entries = {
+      {"L", {band("RGB", "RGB")}},
+      {"Duo 7nm", {band("Ha", "Ha 7 nm"), band("OIII", "OIII 7 nm")}},
+      {"Ha 7nm", {band("Ha", "Ha 7 nm")}},
+      {"H-alpha", {band("Hb", "Halpha wide")}},
+  };
+  EXPECT_EQ(planner::matching_filter(goal("signal", "Ha", 1.0), entries), 1);
+  EXPECT_EQ(planner::matching_filter(goal("signal", "halpha", 1.0), entries), 3);  // label prefix
+  EXPECT_EQ(planner::matching_filter(goal("filter", " ha  7NM", 1.0), entries), 2);
+  EXPECT_EQ(planner::matching_filter(goal("filter", "Ha", 1.0), entries), std::nullopt);
+  EXPECT_EQ(planner::matching_filter(goal("signal", "SII", 1.0), entries), std::nullopt);
+}
+
+TEST(PlannerRules, FrameCountOnlyGoal) {
+  planner::Row ha{.key = "Ha", .label = "Ha 7 nm", .minutes = 95.5};
+  EXPECT_EQ(planner::recommendation(goal("signal", "Ha", 0.0, 5), {ha}, "Duo 7nm"),
+            (QStringList{"Ha 7 nm offers 96 model minutes; the remaining goal is frame count only.",
+                         "Model minimum only: weather, setup time and frames rejected later are not included."}));
+  planner::ProjectPlan plan{.project_name = "Orion",
+                            .goals = {goal("signal", "Ha", 0.0, 12), goal("signal", "OIII", 60.0)},
+                            .focus_goal_id = 1};
+  EXPECT_EQ(planner::focus_text(plan), "Orion · 2 open goals · next: Ha (0 min and 12 frames)");
+  EXPECT_EQ(planner::provenance_text(plan), "No previous setup or site is assigned.");
 }
 
 }  // namespace
