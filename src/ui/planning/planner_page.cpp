@@ -421,10 +421,11 @@ QWidget* PlannerPage::build_time_readout() {
   auto* card = new kit::Card(QStringLiteral("true"), nullptr, 14, 10);
   auto* top = new QHBoxLayout;
   top->addWidget(styled(tx("Value at selected time"), QStringLiteral("lead")));
-  top->addStretch(1);
-  cursor_time_ = styled(DASH, {}, {}, true);
+  // The clock takes the spare width, so it wraps only when the card is really narrow.
+  cursor_time_ = wrapping(DASH, {});
   cursor_time_->setProperty("component", "planner-cursor-time");
-  top->addWidget(cursor_time_);
+  cursor_time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  top->addWidget(cursor_time_, 1);
   auto* top_holder = new QWidget;
   top->setContentsMargins(0, 0, 0, 0);
   top_holder->setLayout(top);
