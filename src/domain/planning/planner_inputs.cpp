@@ -89,12 +89,6 @@ std::map<int64_t, target_identification::Pointing> light_centres(db::Session& db
   return centres_where(db, query::in_list("frame.project_id", project_ids));
 }
 
-const project_schedule::OpenGoal& HandOver::focus_goal() const {
-  const auto found = std::find_if(goals.begin(), goals.end(),
-                                  [this](const project_schedule::OpenGoal& goal) { return goal.goal_id() == focus_goal_id; });
-  return found == goals.end() ? goals.front() : *found;
-}
-
 std::variant<HandOver, Refusal> hand_over(db::Session& db, int64_t project_id) {
   const std::optional<db::Project> project = db::get<db::Project>(db, project_id);
   if (!project) return Refusal::NO_OPEN_GOAL;

@@ -66,8 +66,6 @@ struct HandOver {
   std::optional<std::string> site_name;           // the last capture block's site
   std::optional<std::string> setup_name;          // the last capture block's setup
   std::vector<capture_goals::DescribedFilter> filters;
-
-  const project_schedule::OpenGoal& focus_goal() const;
   bool operator==(const HandOver&) const = default;
 };
 

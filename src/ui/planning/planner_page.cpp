@@ -96,6 +96,19 @@ QWidget* form_field(const QString& text, QLayout* controls, QWidget* accessible)
   return form_field(text, holder);
 }
 
+// "Target search": the text field with its "Find" button beside it.
+QWidget* target_search(QLineEdit*& field, QPushButton*& find) {
+  field = new QLineEdit;
+  field->setPlaceholderText(tx("M 33, NGC 7000, Veil…"));
+  find = new QPushButton(tx("Find"));
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(theme::SPACE_SM);
+  row->addWidget(field, 1);
+  row->addWidget(find);
+  return form_field(tx("Target search"), row, field);
+}
+
 QComboBox* choice_list() {
   auto* list = new QComboBox;
   list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -152,6 +165,27 @@ planner::SiteChoice site_choice(const planner_inputs::SiteEntry& site) {
           .threshold_narrowband = site.threshold_narrowband};
 }
 
+// The catalogue objects matching the field's text replace the list's entries, the first one
+// selected, without notifications. None for an empty text (nothing changes), else whether
+// anything matched.
+std::optional<bool> search_into(const QLineEdit& field, QComboBox& list) {
+  const std::string text = strip(field.text().toStdString());
+  if (text.empty()) return std::nullopt;
+  const std::vector<catalog::CatalogObject> hits = catalog::search(text, SEARCH_LIMIT);
+  const QSignalBlocker quiet(&list);
+  list.clear();
+  for (const catalog::CatalogObject& object : hits)
+    list.addItem(qtext(object.label()),
+                 QVariant::fromValue(planner::TargetChoice{object.label(), object.ra_deg, object.dec_deg}));
+  if (!hits.empty()) list.setCurrentIndex(0);
+  return !hits.empty();
+}
+
+void add_filter_entry(QComboBox* list, const capture_goals::DescribedFilter& described) {
+  list->addItem(qtext(described.label),
+                QVariant::fromValue(planner::FilterChoice{.kind = described.kind, .bands = described.bands}));
+}
+
 // One row of the roadmap's window table.
 struct ScheduleWindowRow {
   project_schedule::GoalOpportunity opportunity;
@@ -166,13 +200,14 @@ QString night_date_text(const QDate& date) { return QLocale().toString(date, QSt
 
 namespace planner {
 
-QString Row::span() const {
-  if (segments.empty()) return QStringLiteral("-");
+QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone) {
   QStringList parts;
   for (const night::Interval& segment : segments)
     parts << local_time(segment.start, timezone) + QStringLiteral("\u2013") + local_time(segment.end, timezone);
   return parts.join(QStringLiteral(", "));
 }
+
+QString Row::span() const { return segments.empty() ? QStringLiteral("-") : segments_text(segments, timezone); }
 
 const project_schedule::OpenGoal& ProjectPlan::focus_goal() const {
   const auto found = std::find_if(goals.begin(), goals.end(),
@@ -388,15 +423,7 @@ QWidget* PlannerPage::build_form() {
   QGridLayout* grid = nullptr;
   kit::Card* card = context_card(tx("Location, target, equipment and date drive every result below."), grid);
 
-  search_ = new QLineEdit;
-  search_->setPlaceholderText(tx("M 33, NGC 7000, Veil…"));
-  find_ = new QPushButton(tx("Find"));
-  auto* search_row = new QHBoxLayout;
-  search_row->setContentsMargins(0, 0, 0, 0);
-  search_row->setSpacing(theme::SPACE_SM);
-  search_row->addWidget(search_, 1);
-  search_row->addWidget(find_);
-  grid->addWidget(form_field(tx("Target search"), search_row, search_), 0, 0, 1, 2);
+  grid->addWidget(target_search(search_, find_), 0, 0, 1, 2);
   matches_ = choice_list();
   grid->addWidget(form_field(tx("Selected target"), matches_), 0, 2, 1, 2);
   site_ = choice_list();
@@ -475,15 +502,7 @@ QWidget* PlannerPage::build_time_readout() {
 QWidget* PlannerPage::build_schedule_form() {
   QGridLayout* grid = nullptr;
   kit::Card* card = context_card(tx("Target, site and equipment determine the annual visibility roadmap."), grid);
-  schedule_search_ = new QLineEdit;
-  schedule_search_->setPlaceholderText(tx("M 33, NGC 7000, Veil…"));
-  schedule_find_ = new QPushButton(tx("Find"));
-  auto* search_row = new QHBoxLayout;
-  search_row->setContentsMargins(0, 0, 0, 0);
-  search_row->setSpacing(theme::SPACE_SM);
-  search_row->addWidget(schedule_search_, 1);
-  search_row->addWidget(schedule_find_);
-  grid->addWidget(form_field(tx("Target search"), search_row, schedule_search_), 0, 0, 1, 2);
+  grid->addWidget(target_search(schedule_search_, schedule_find_), 0, 0, 1, 2);
   schedule_matches_ = choice_list();
   grid->addWidget(form_field(tx("Selected target"), schedule_matches_), 0, 2, 1, 2);
   schedule_site_ = choice_list();
@@ -566,12 +585,8 @@ QWidget* PlannerPage::build_project_schedule() {
                      .align = Qt::AlignRight | Qt::AlignVCenter});
   columns.push_back({.heading = tx("When"), .value = [this, row](const kit::Record& r) {
                        const std::optional<planner::SiteChoice> site = entry_data<planner::SiteChoice>(schedule_site_);
-                       const std::optional<std::string> zone = site ? site->timezone : std::nullopt;
-                       QStringList parts;
-                       for (const night::Interval& segment : row(r).window_segments)
-                         parts << planner::local_time(segment.start, zone) + QStringLiteral("\u2013") +
-                                      planner::local_time(segment.end, zone);
-                       return kit::Value(parts.join(QStringLiteral(", ")));
+                       return kit::Value(planner::segments_text(row(r).window_segments,
+                                                                site ? site->timezone : std::nullopt));
                      }});
   schedule_window_model_ = new kit::RecordTableModel(std::move(columns), {}, {}, {}, this);
   schedule_window_table_ = kit::make_table(schedule_window_model_, {.sortable = false, .flex_column = 2});
@@ -630,8 +645,7 @@ void PlannerPage::reload() {
     const QSignalBlocker quiet(filter_);
     filter_->clear();
     for (const capture_goals::DescribedFilter& described : choices.filters) {
-      filter_->addItem(qtext(described.label),
-                       QVariant::fromValue(planner::FilterChoice{.kind = described.kind, .bands = described.bands}));
+      add_filter_entry(filter_, described);
       filter_->setItemData(filter_->count() - 1, qtext(described.kind), planner::FILTER_KIND_ROLE);
     }
     int selected = filter_->count() > 0 ? 0 : -1;
@@ -648,8 +662,7 @@ void PlannerPage::reload() {
     const QSignalBlocker quiet(schedule_filter_);
     schedule_filter_->clear();
     for (const capture_goals::DescribedFilter& described : choices.filters)
-      schedule_filter_->addItem(qtext(described.label), QVariant::fromValue(planner::FilterChoice{
-                                                            .kind = described.kind, .bands = described.bands}));
+      add_filter_entry(schedule_filter_, described);
     const int found = remembered.isEmpty() ? -1 : schedule_filter_->findText(remembered, Qt::MatchExactly);
     schedule_filter_->setCurrentIndex(found >= 0 ? found : (schedule_filter_->count() > 0 ? 0 : -1));
   }
@@ -693,8 +706,7 @@ void PlannerPage::plan_project(int64_t project_id) {
     const QSignalBlocker quiet(schedule_filter_);
     for (const capture_goals::DescribedFilter& described : handed.filters)
       if (schedule_filter_->findText(qtext(described.label), Qt::MatchExactly) < 0)
-        schedule_filter_->addItem(qtext(described.label), QVariant::fromValue(planner::FilterChoice{
-                                                              .kind = described.kind, .bands = described.bands}));
+        add_filter_entry(schedule_filter_, described);
   }
   const QString target_text =
       window::fill(tx("{name}  (project target)"), {{QStringLiteral("name"), qtext(handed.project_name)}});
@@ -751,41 +763,18 @@ void PlannerPage::plan_project(int64_t project_id) {
 // ---- Searches and input changes -------------------------------------------------------------
 
 void PlannerPage::on_search() {
-  const std::string text = strip(search_->text().toStdString());
-  if (text.empty()) return;
-  const std::vector<catalog::CatalogObject> hits = catalog::search(text, SEARCH_LIMIT);
-  {
-    const QSignalBlocker quiet(matches_);
-    matches_->clear();
-    for (const catalog::CatalogObject& object : hits)
-      matches_->addItem(qtext(object.label()),
-                        QVariant::fromValue(planner::TargetChoice{object.label(), object.ra_deg, object.dec_deg}));
-  }
+  const std::optional<bool> found = search_into(*search_, *matches_);
+  if (!found) return;
   invalidate_calendar();
-  if (hits.empty()) {
+  if (!*found) {
     show_no_night(tx("Nothing in the catalogue matches that."));
     return;
-  }
-  {
-    const QSignalBlocker quiet(matches_);
-    matches_->setCurrentIndex(0);
   }
   recompute();
 }
 
 void PlannerPage::on_schedule_search() {
-  const std::string text = strip(schedule_search_->text().toStdString());
-  if (text.empty()) return;
-  const std::vector<catalog::CatalogObject> hits = catalog::search(text, SEARCH_LIMIT);
-  {
-    const QSignalBlocker quiet(schedule_matches_);
-    schedule_matches_->clear();
-    for (const catalog::CatalogObject& object : hits)
-      schedule_matches_->addItem(
-          qtext(object.label()),
-          QVariant::fromValue(planner::TargetChoice{object.label(), object.ra_deg, object.dec_deg}));
-    if (!hits.empty()) schedule_matches_->setCurrentIndex(0);
-  }
+  if (!search_into(*schedule_search_, *schedule_matches_)) return;
   invalidate_schedule();
   refresh_schedule_gate();
 }

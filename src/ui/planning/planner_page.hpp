@@ -132,6 +132,8 @@ struct NightContext {
 
 // A moment as "HH:MM" in the named zone, UTC when the zone is missing or invalid; "–" for none.
 QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone);
+// Each segment as its start and end clock times joined by "–", the segments joined by ", ".
+QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone);
 // "{name}  (SQM {sqm:.2f})", not translated.
 QString site_text(const planner_inputs::SiteEntry& site);
 // The slider minute of astronomical midnight: minutes after the window start, halves to even,
