@@ -997,7 +997,7 @@ QFrame* PlannerPage::window_card(const planner::Row& row) {
 
 void PlannerPage::update_time_readout() {
   if (!current_night_ || !current_track_ || !current_sky_ || current_sky_->samples.empty() ||
-      current_night_->times.empty()) {
+      current_night_->times.empty() || current_track_->altitude.empty()) {
     cursor_time_->setText(DASH);
     for (auto& [key, value] : time_values_) value->setText(DASH);
     chart_->set_cursor(std::nullopt);
