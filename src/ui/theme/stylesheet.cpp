@@ -43,8 +43,8 @@ QGroupBox::title { color: $TEXT_MUTED; left: 8px; padding: 0 $SPACE_XS; }
 
 QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: $SURFACE; color: $TEXT; border: 1px solid $BORDER; border-radius: $RADIUS_SM; padding: $SPACE_SM; }
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus { border-color: $ACCENT; }
-/* A framed combo box otherwise gets the toolkit's own drop-down button, whose dark edge belongs to no palette. */
-QComboBox::drop-down { border: 0; width: 20px; }
+/* A framed combo box or pop-up date field otherwise gets the toolkit's own drop-down button, whose dark edge belongs to no palette. */
+QComboBox::drop-down, QDateEdit::drop-down { border: 0; width: 20px; }
 QComboBox::down-arrow { image: $ARROW_DOWN; width: 14px; height: 14px; }
 QComboBox QAbstractItemView { background: $SURFACE; color: $TEXT; selection-background-color: $ACCENT; selection-color: $BACKGROUND; }
 QAbstractSpinBox { padding-right: 22px; }

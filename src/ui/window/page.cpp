@@ -4,6 +4,7 @@
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/nights/nights_page.hpp"
+#include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
@@ -20,6 +21,7 @@ Workspaces& application_workspaces() {
     sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
     calibration::add_calibration_workspace(initial);
+    planning::add_planner_workspace(initial);
     return initial;
   }();
   return workspaces;
