@@ -65,6 +65,12 @@ std::exception_ptr make_os_error(int err, std::string_view path) {
   return make_for(err, os_message(err, path, {}));
 }
 
+std::exception_ptr make_os_error_with_text(int err, std::string_view text, std::string_view path) {
+  std::string message = "[Errno " + std::to_string(err) + "] " + std::string(text);
+  if (!path.empty()) message += ": " + quoted(path);
+  return make_for(err, std::move(message));
+}
+
 void throw_os_error(int err, std::string_view path) { std::rethrow_exception(make_os_error(err, path)); }
 
 void throw_os_error(int err, std::string_view path, std::string_view path2) {

@@ -50,6 +50,10 @@ CORVANE_ERROR_KIND(BlockingIOError, OSError);  // a lock or resource held elsewh
 std::exception_ptr make_os_error(int err, std::string_view path = {});
 // The errno kind name ("FileNotFoundError", … "OSError").
 std::string os_error_kind(int err);
+// The OSError kind for `err` with a text of the caller's instead of the system's:
+// "[Errno N] <text>: '<path>'" (the path part left out when `path` is empty). For failures that
+// another process reported by number and text.
+std::exception_ptr make_os_error_with_text(int err, std::string_view text, std::string_view path = {});
 
 // "<kind>: <message>" for any exception, as journals and run history store it.
 std::string recorded_text(const std::exception& e);
