@@ -235,7 +235,7 @@ Json Session::wait_for(const std::string& operation, const std::string& path, co
       throw FileAccessTimeout(operation, path, timeout_);
     }
     if (waiting_ && silence >= WAIT_NOTICE && now - noticed >= NOTICE_INTERVAL) {
-      waiting_(operation, path, silence);
+      abandon_on_error([&] { waiting_(operation, path, silence); });
       noticed = now;
     }
     std::optional<Message> message = channel.take(POLL_INTERVAL);
@@ -260,11 +260,23 @@ Json Session::wait_for(const std::string& operation, const std::string& path, co
         break;
       case Answer::Kind::Progress:
         heard = clock::monotonic_seconds();
-        if (progress) progress(answer.text, answer.progress);
+        if (progress) abandon_on_error([&] { progress(answer.text, answer.progress); });
         break;
       case Answer::Kind::Result: return std::move(answer.result);
       case Answer::Kind::Other: break;
     }
+  }
+}
+
+void Session::abandon_on_error(const std::function<void()>& callback) {
+  try {
+    callback();
+  } catch (...) {
+    // The helper goes on answering a request nobody waits for any more; its late lines would be
+    // taken for the answer to the next request.
+    broken_ = true;
+    kill();
+    throw;
   }
 }
 

@@ -103,7 +103,8 @@ class Session {
   // a "speed_limit_mibps" among them replaces the session's) and returns the result. `progress`
   // hears every progress line. Raises OperationStopped, FileAccessTimeout, or the OSError kind of
   // the helper's error number (5 when it had none) with its text and the request's path (its
-  // "path", else its "source"); only the helper's own failures leave the session usable.
+  // "path", else its "source"); only the helper's own failures leave the session usable. An error
+  // raised by `progress` or the waiting callback passes through and breaks the session.
   Json call(const std::string& operation, const Progress& progress = nullptr, const Json& arguments = Json::object());
   // Ends the helper: closes its input (or kills it while a write hangs), waits up to
   // CLOSE_GRACE for its end, then kills it and waits once more; a helper that still runs is left
@@ -128,6 +129,8 @@ class Session {
  private:
   void start();
   Json wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting);
+  // Runs a caller's callback; an error from it leaves the request unanswered, so the session breaks.
+  void abandon_on_error(const std::function<void()>& callback);
   void kill();
 
   std::shared_ptr<const StopEvent> stop_;

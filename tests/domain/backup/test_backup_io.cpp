@@ -325,6 +325,17 @@ TEST_F(BackupIo, HashingReportsProgressToTheCaller) {
   EXPECT_EQ(reports.back(), std::make_pair(std::string("hash"), static_cast<int64_t>(bytes.size())));
   // In process the same operation gives the same digest.
   EXPECT_EQ(hash_file(frame.string(), [](const std::string&, int64_t) {}), sha256_hex(bytes));
+
+  // A caller that gives up inside its progress callback leaves a request unanswered: its late
+  // answer must never be taken for the next request's, so the session breaks.
+  EXPECT_EQ(error_text<RuntimeError>([&] {
+              scope.session().call("hash", [](const std::string&, int64_t) { throw RuntimeError("enough"); },
+                                   path_of(frame));
+            }),
+            "enough");
+  EXPECT_TRUE(scope.session().broken());
+  EXPECT_EQ(error_text<OSError>([&] { scope.session().call("stat", nullptr, path_of(frame)); }),
+            "the backup file helper is no longer available");
 }
 
 TEST_F(BackupIo, OperationsOfTheSharedTableAreRefusedUntilTheyExist) {
