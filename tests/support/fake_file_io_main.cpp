@@ -9,6 +9,7 @@
 //   ignore-eof           ready, answers every request with {"result": null}, and keeps running
 //                        after its input ended until it is killed
 //   closes-input         closes its input, sends the ready line and waits to be killed
+//   stops-reading        ready, then never reads its input again and waits to be killed
 //   echo                 ready, answers every request with {"result": <the request line's text>}
 #include <signal.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     wait_to_be_killed();
   }
   send("{\"ready\": true}");
+  if (mode == "stops-reading") wait_to_be_killed();
   while (std::getline(std::cin, line)) {
     if (mode == "silent") continue;
     if (mode == "exit") return 3;

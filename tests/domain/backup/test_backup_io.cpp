@@ -447,6 +447,19 @@ TEST_F(BackupIoFailures, AHelperThatEndsOrTalksNonsenseBreaksTheSession) {
   }
 }
 
+TEST_F(BackupIoFailures, AWriteThatHangsNeitherHoldsTheCallerNorOutlivesWhatItUses) {
+  // More than a pipe holds, to a helper that no longer reads: the writer thread stays blocked
+  // while the call times out, the scope ends and the session is gone.
+  Json arguments = path_of("/archive/report.html");
+  arguments["content"] = std::string(1 << 20, 'x');
+  {
+    auto scope = bounded(nullptr, nullptr, fake_helper("stops-reading"));
+    EXPECT_THROW(scope.session().call("publish_text", nullptr, arguments), FileAccessTimeout);
+    EXPECT_TRUE(scope.session().broken());
+  }
+  EXPECT_EQ(current(), nullptr);
+}
+
 TEST_F(BackupIoFailures, SilenceIsNoticedOnTheInjectedClockUntilProgressComes) {
   const fs::path control = root() / "control";
   ASSERT_EQ(::mkfifo(control.c_str(), 0600), 0);
