@@ -9,7 +9,7 @@ CMAKE_FLAGS   ?=
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(CURDIR)/.ccache
 
-.PHONY: deps test run build release bench fuzz clean
+.PHONY: deps test run build release bench fuzz check-windows clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -23,6 +23,11 @@ build: deps $(BUILD_TEST)/build.ninja
 
 test: build
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+# Windows-only code compiled (syntax, types, warnings) by the MinGW-w64 cross compiler, with the
+# definitions of the test build's configuration; see cmake/check_windows.cmake.
+check-windows: deps $(BUILD_TEST)/build.ninja
+	JOBS=$(JOBS) cmake --build $(BUILD_TEST) --target check_windows
 
 $(BUILD_RELEASE)/build.ninja:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF $(CMAKE_FLAGS)

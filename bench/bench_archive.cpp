@@ -131,14 +131,44 @@ const std::array<const char*, 6> TEXTS{"M 3", "1042.fits", "2023-04", "ASI26", "
 
 }  // namespace
 
+// One search as the search worker runs it, its index read beforehand.
 static void BM_SearchArchive(benchmark::State& state) {
   const auto& engine = archive().engine();
   const char* text = TEXTS[static_cast<size_t>(state.range(0))];
   state.SetLabel(text);
   db::Session session(engine);
-  for (auto _ : state) benchmark::DoNotOptimize(search::search_archive(session, text));
+  search::SearchIndex index;
+  index.refresh(session);
+  for (auto _ : state) benchmark::DoNotOptimize(search::search_archive(session, index, text));
 }
 BENCHMARK(BM_SearchArchive)->DenseRange(0, TEXTS.size() - 1)->Unit(benchmark::kMillisecond);
+
+// Reading the search index from the frame table, as after every catalogue change. "bytes" is
+// what the index holds.
+static void BM_SearchIndexRead(benchmark::State& state) {
+  db::Session session(archive().engine());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    search::SearchIndex index;
+    index.refresh(session);
+    bytes = index.memory_bytes();
+    benchmark::DoNotOptimize(index);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SearchIndexRead)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the index read: one bare pass over the columns the search names.
+static void BM_FrameNamesBarePass(benchmark::State& state) {
+  db::Session session(archive().engine());
+  for (auto _ : state) {
+    int64_t rows = 0;
+    session.each("SELECT file_name, captured_at, id, project_id, session_id, instrument, telescope FROM frame", {},
+                 [&](const db::Row&) { ++rows; });
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_FrameNamesBarePass)->Unit(benchmark::kMillisecond);
 
 static void BM_ArchiveTotals(benchmark::State& state) {
   db::Session session(archive().engine());

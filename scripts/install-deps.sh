@@ -5,11 +5,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qt6-translations-l10n libqt6svg6-dev libgl-dev libvulkan-dev libxkbcommon-dev
+  qt6-translations-l10n qt6-svg-dev libgl-dev libvulkan-dev libxkbcommon-dev
   libsqlite3-dev sqlite3 libssl-dev libcfitsio-dev wcslib-dev liberfa-dev zlib1g-dev
   libicu-dev libeigen3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
+  g++-mingw-w64-x86-64-posix
   xvfb xauth x11-utils fonts-dejavu-core locales
 )
 

@@ -1,7 +1,9 @@
 #include "db/session.hpp"
 
 #include <QCoreApplication>
+#include <atomic>
 
+#include "db/write_count.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 
@@ -9,7 +11,8 @@ namespace corvane::db {
 
 namespace {
 const log::Logger logger("corvane.db.transactions");
-}
+std::atomic<uint64_t> ended_writes{0};
+}  // namespace
 
 Session::Session(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
 
@@ -62,7 +65,10 @@ int64_t Session::last_insert_id() { return connection().last_insert_rowid(); }
 bool Session::in_transaction() const { return connection_ && connection_->get().in_transaction(); }
 
 void Session::commit() {
-  if (in_transaction()) connection_->get().exec_script("COMMIT");
+  if (in_transaction()) {
+    connection_->get().exec_script("COMMIT");
+    ended_writes.fetch_add(1, std::memory_order_release);
+  }
   end_outermost();
 }
 
@@ -73,9 +79,12 @@ void Session::rollback() noexcept {
     } catch (const std::exception& e) {
       logger.warning(std::string("rollback failed: ") + e.what());
     }
+    ended_writes.fetch_add(1, std::memory_order_release);
   }
   end_outermost();
 }
+
+uint64_t write_transactions_ended() { return ended_writes.load(std::memory_order_acquire); }
 
 void Session::close() noexcept {
   rollback();

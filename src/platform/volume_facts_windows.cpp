@@ -40,7 +40,9 @@ class WindowsVolumeFacts final : public QtVolumeFacts {
     // The network library is loaded on demand; a system without it has no mapped shares to name.
     HMODULE library = ::LoadLibraryW(L"mpr.dll");
     if (!library) return std::nullopt;
-    const auto call = reinterpret_cast<UniversalNameCall>(::GetProcAddress(library, "WNetGetUniversalNameW"));
+    // Through the generic function pointer type: a direct cast from FARPROC draws a warning.
+    const auto call = reinterpret_cast<UniversalNameCall>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(library, "WNetGetUniversalNameW")));
     std::optional<std::string> out;
     if (call) {
       std::vector<unsigned char> buffer(65536);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "ui/gallery_support.hpp"
 #include "ui/sites/location_picker_dialog.hpp"
 #include "ui/sites/map_canvas.hpp"
+#include "ui/sites/site_chooser.hpp"
 #include "ui/sites/site_dialog.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/sites_support.hpp"
@@ -112,6 +114,24 @@ TEST_F(SitesGallery, RendersTheDialogWithTheAssessmentOffAndOn) {
       ASSERT_TRUE(shot(dialog, QStringLiteral("sites-dialog-") + (talix ? "assessment-" : "plain-") + mode));
       EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
     }
+  }
+}
+
+TEST_F(SitesGallery, RendersTheChooserWithTwoSites) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  add_site("Backyard", {.latitude = 48.52, .longitude = 9.05});
+  add_site("Dark site", {.latitude = 44.05, .longitude = 6.48});
+  const auto sites = write([](db::Session& session) { return corvane::sites::all_sites(session); });
+  for (const char* mode : {"dark", "light"}) {
+    apply(QString::fromLatin1(mode));
+    WarningCollector warnings;
+    ui::sites::SiteChooser chooser(sites);
+    chooser.site_field()->setCurrentIndex(2);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    settle();
+    ASSERT_TRUE(shot(chooser, QStringLiteral("sites-chooser-") + mode));
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
 

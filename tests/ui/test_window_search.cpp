@@ -177,4 +177,34 @@ TEST_F(Search, ThePopupOpensBelowTheFocusedFieldAndTypingGoesOn) {
   EXPECT_FALSE(field.popup()->isVisible());
 }
 
+TEST_F(Search, AnswersWhileAScanWritesAndShowsWhatItCommitted) {
+  add_project("Veil nebula");
+  MainWindow window(test_workspaces());
+  SearchField& field = *window.search_field();
+  type(field, QStringLiteral("veil_"));
+  EXPECT_TRUE(field.hits().empty());
+
+  // A scan in the middle of its write: frames inserted, the transaction still open.
+  db::Session scan(db::init());
+  db::StorageLocation volume{.label = "Disk", .volume_id = "fsuuid-scan"};
+  db::insert(scan, volume);
+  for (int i = 0; i < 3; ++i) {
+    db::Frame frame{.storage_location_id = volume.id,
+                    .relative_path = "veil/veil_" + std::to_string(i) + ".fits",
+                    .file_name = "veil_" + std::to_string(i) + ".fits",
+                    .captured_at = "2024-08-0" + std::to_string(i + 1) + "T22:00:00+00:00"};
+    db::insert(scan, frame);
+  }
+  // Typing goes on at once; the answer comes from the worker, without the uncommitted frames.
+  field.setText(QStringLiteral("veil"));
+  EXPECT_TRUE(field.searching());
+  ASSERT_TRUE(wait_until([&] { return !field.searching(); }));
+  EXPECT_EQ(entries(field), QStringList{"Veil nebula  —  My projects"});
+
+  scan.commit();
+  type(field, QStringLiteral("veil_"));
+  EXPECT_EQ(entries(field),
+            (QStringList{"veil_2.fits  —  My projects", "veil_1.fits  —  My projects", "veil_0.fits  —  My projects"}));
+}
+
 }  // namespace

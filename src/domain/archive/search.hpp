@@ -1,8 +1,9 @@
 #pragma once
 // The archive search behind the main window's search field: projects, capture blocks, files,
 // equipment names and filters whose descriptive columns contain the typed text. No image data
-// is read and no file is touched. Each category is one read cut off at what the limit still
-// leaves, so a search costs at most seven small queries however large the archive is.
+// is read and no file is touched. The small tables are asked directly, each read cut off at
+// what the limit still leaves; file, camera and telescope names come from a `SearchIndex` kept
+// between searches, so a text that matches nothing never reads the frame table.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "db/session.hpp"
+#include "domain/archive/search_index.hpp"
 
 namespace corvane::search {
 
@@ -34,6 +36,11 @@ inline constexpr int64_t DEFAULT_LIMIT = 8;
 // category's own order. The text is trimmed; fewer than two characters left, or a limit below
 // 1, gives no hits without a read. The text is always a literal substring ("%", "_" and "\"
 // match themselves); letters A to Z match in either case, other letters only in their own.
+// `index` is refreshed when a category needs it (see `SearchIndex::refresh`); a file hit whose
+// frame is gone, or whose name no longer holds the text, is passed over.
+std::vector<ArchiveSearchHit> search_archive(db::Session& db, SearchIndex& index, std::string_view text,
+                                             int64_t limit = DEFAULT_LIMIT);
+// The same with an index of its own, read only when a category needs it: for a single search.
 std::vector<ArchiveSearchHit> search_archive(db::Session& db, std::string_view text, int64_t limit = DEFAULT_LIMIT);
 
 }  // namespace corvane::search

@@ -37,6 +37,15 @@ bool covered_by_any(const std::string& path, const std::vector<std::string>& roo
                      [&](const std::string& root) { return path_in_tree(path, root, case_sensitive); });
 }
 
+// Whether a run over `relative_root` looked at `path`: in its tree, and in the tree of no ignore
+// rule and no folder that failed in the run. The platform's own letter-case rule: a subtree scan
+// is no evidence about its neighbours.
+bool checked_by_run(const std::string& path, const std::string& relative_root,
+                    const std::vector<std::string>& ignore_rules, const std::vector<std::string>& failed) {
+  return path_in_tree(path, relative_root, std::nullopt) && !covered_by_any(path, ignore_rules, std::nullopt) &&
+         !covered_by_any(path, failed, std::nullopt);
+}
+
 }  // namespace
 
 std::string relative_to_anchor(const std::string& path, const std::string& anchor) {
@@ -182,10 +191,7 @@ void record_tree_errors(db::Session& session, const db::StorageLocation& volume,
   }
   if (!heal) return;
   for (const auto& row : db::select<db::ScanTreeError>(session, "WHERE storage_location_id = ? ORDER BY id", {volume.id})) {
-    // The platform's own letter-case rule: a subtree scan is no evidence about its neighbours.
-    if (!path_in_tree(row.relative_path, relative_root, std::nullopt)) continue;
-    if (covered_by_any(row.relative_path, ignore_rules, std::nullopt)) continue;
-    if (covered_by_any(row.relative_path, failed, std::nullopt)) continue;
+    if (!checked_by_run(row.relative_path, relative_root, ignore_rules, failed)) continue;
     db::remove(session, row);
     LOG.info(cat("no current scan tree error in the checked area: ", row.relative_path));
   }
@@ -211,10 +217,8 @@ std::map<int64_t, ColumnUpdates> missing_evidence(const KnownFrames& known,
 
 void record_unreadable(db::Session& session, const db::StorageLocation& volume, int64_t scan_root_id,
                        const scanner::ScanResult& result, const std::string& anchor, const std::string& stamp) {
-  std::set<std::string> collected;
   for (const auto& [path, error] : result.unreadable) {
     const std::string rel = volume_relative_path(path, anchor);
-    collected.insert(rel);
     std::optional<int64_t> size;
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) size = static_cast<int64_t>(st.st_size);
@@ -238,8 +242,18 @@ void record_unreadable(db::Session& session, const db::StorageLocation& volume, 
       db::update(session, row);
     }
   }
+}
+
+void clear_read_again(db::Session& session, int64_t scan_root_id, const scanner::ScanResult& result,
+                      const std::string& anchor, const std::string& relative_root,
+                      const std::vector<std::string>& ignore_rules) {
+  // A complete run entered every folder, so no failed folder needs excusing here.
+  if (result.coverage != scanner::COVERAGE_COMPLETE) return;
+  std::set<std::string> collected;
+  for (const auto& [path, error] : result.unreadable) collected.insert(volume_relative_path(path, anchor));
   for (const auto& row : db::select<db::ScanError>(session, "WHERE scan_root_id = ? ORDER BY id", {scan_root_id})) {
     if (collected.contains(row.relative_path)) continue;
+    if (!checked_by_run(row.relative_path, relative_root, ignore_rules, {})) continue;
     db::remove(session, row);
     LOG.info(cat("scan error cleared, the file reads again: ", row.relative_path));
   }

@@ -98,10 +98,17 @@ std::map<int64_t, ColumnUpdates> missing_evidence(const KnownFrames& known,
                                                   const std::string& relative_root, const std::string& stamp,
                                                   std::optional<bool> case_sensitive);
 
-// Revises `scan_error` for the run's unreadable files; rows of the import root that this run
-// read cleanly are deleted.
+// Creates or updates the `scan_error` row of each of the run's unreadable files.
 void record_unreadable(db::Session& session, const db::StorageLocation& volume, int64_t scan_root_id,
                        const scanner::ScanResult& result, const std::string& anchor, const std::string& stamp);
+
+// Deletes the `scan_error` rows of the import root whose files this run read cleanly, logging
+// each as reading again. Only a run whose coverage is "complete" clears anything, and only rows
+// in the scanned tree outside every ignore rule: a file the run never looked at (below a folder
+// that failed, below an ignore rule, left unread by a stop) has not been shown to read again.
+void clear_read_again(db::Session& session, int64_t scan_root_id, const scanner::ScanResult& result,
+                      const std::string& anchor, const std::string& relative_root,
+                      const std::vector<std::string>& ignore_rules);
 
 // Gives every filter name in use (and the empty name when a raw light has none) a definition
 // row; returns the names added, sorted. Flushes.

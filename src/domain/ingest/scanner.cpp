@@ -880,6 +880,8 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   result_.coverage = std::string(!walk_errors.empty() ? COVERAGE_INCOMPLETE
                                  : result_.stopped    ? COVERAGE_PARTIAL
                                                       : COVERAGE_COMPLETE);
+  // Only now is it known whether the run looked at everything it would clear.
+  scan_bookkeeping::clear_read_again(session_, import_root.id, result_, anchor_, relative_root_, ignore_rules_);
   scan_bookkeeping::finish_scan_root(session_, import_root, result_);
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/crud.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/headers/plate_solution.hpp"
 #include "domain/reference/target_names.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -17,12 +18,6 @@ namespace {
 constexpr double DEG = std::numbers::pi / 180.0;
 constexpr double MIN_RADIUS_DEG = 0.25;
 constexpr double MAX_RADIUS_DEG = 10.0;
-
-// The remainder with the divisor's sign, as angles reduced modulo 360 need.
-double floor_mod(double x, double m) {
-  const double r = std::fmod(x, m);
-  return r < 0 ? r + m : r;
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -73,10 +68,11 @@ Pointing median_pointing(const std::vector<std::pair<double, double>>& positions
   ras.reserve(positions.size());
   decs.reserve(positions.size());
   for (const auto& [ra, dec] : positions) {
-    ras.push_back(anchor + (floor_mod(ra - anchor + 180.0, 360.0) - 180.0));
+    ras.push_back(anchor + (plate_solution::wrap_360(ra - anchor + 180.0) - 180.0));
     decs.push_back(dec);
   }
-  return {floor_mod(median(std::move(ras)), 360.0), median(std::move(decs))};
+  // Reduced into [0, 360): a centre a hair west of 0 h is 359.99…, never 360.
+  return {plate_solution::wrap_360(median(std::move(ras))), median(std::move(decs))};
 }
 
 Pointing field_centre(db::Session& db, int64_t session_id) {

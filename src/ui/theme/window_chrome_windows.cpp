@@ -14,7 +14,8 @@ SetAttribute native_set_attribute() {
   static const Fn fn = []() -> Fn {
     HMODULE library = LoadLibraryW(L"dwmapi");
     if (!library) return nullptr;
-    return reinterpret_cast<Fn>(GetProcAddress(library, "DwmSetWindowAttribute"));
+    // Through the generic function pointer type: a direct cast from FARPROC draws a warning.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(library, "DwmSetWindowAttribute")));
   }();
   if (!fn) return {};
   return [](quintptr handle, unsigned attribute, const void* value, unsigned size) -> long {

@@ -34,7 +34,7 @@ void SearchWorker::search(qint64 generation, const QString& text) {
   try {
     const std::string needle = text.toStdString();
     hits = db::session_scope(engine_, [&](db::Session& session) {
-      return search::search_archive(session, needle, SearchField::ARCHIVE_LIMIT);
+      return search::search_archive(session, index_, needle, SearchField::ARCHIVE_LIMIT);
     });
   } catch (...) {
     error = QString::fromStdString(db::describe(std::current_exception()));

@@ -28,7 +28,7 @@ namespace corvane::ui::window {
 using search::ArchiveSearchHit;
 
 // Runs archive searches on its own thread, one at a time, skipping any that a newer one has
-// already replaced.
+// already replaced. Keeps the search index between searches; it is read on this thread.
 class SearchWorker : public QObject {
   Q_OBJECT
  public:
@@ -42,6 +42,7 @@ class SearchWorker : public QObject {
  private:
   std::shared_ptr<db::Engine> engine_;
   std::shared_ptr<std::atomic<qint64>> latest_;
+  search::SearchIndex index_;
 };
 
 class SearchField : public QLineEdit {

@@ -43,7 +43,18 @@ class LockedFolder {
 class BookkeepingTest : public IngestTest {
  protected:
   std::vector<db::ScanTreeError> tree_errors() { return db::select<db::ScanTreeError>(db(), "ORDER BY id"); }
+  std::vector<db::ScanError> scan_errors() { return db::select<db::ScanError>(db(), "ORDER BY id"); }
+  int64_t logged(const std::string& text) const {
+    return std::count_if(logs.begin(), logs.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  }
+  // The volume-relative path of a place below the tree, as the catalogue stores it.
+  std::string stored_path(const std::string& rel) {
+    const std::string good = db::select<db::Frame>(db(), "ORDER BY id")[0].relative_path;
+    return good.substr(0, good.rfind("archive/") + std::string("archive/").size()) + rel;
+  }
 };
+
+constexpr const char* READS_AGAIN = "scan error cleared, the file reads again: ";
 
 TEST_F(BookkeepingTest, FolderThatCannotBeEnteredKeepsOneRowUntilAScanAboveItHeals) {
   capture("a/one.fits", {.object = "M31"});
@@ -153,6 +164,63 @@ TEST_F(BookkeepingTest, StorageLocationKeepsMeasuredSizesWhenUnreachable) {
   const db::StorageLocation after = db::select<db::StorageLocation>(db())[0];
   EXPECT_EQ(after.total_bytes, reached.total_bytes);
   EXPECT_EQ(after.last_seen_at, reached.last_seen_at);
+}
+
+// A damaged file's row is cleared only by a complete run that read the file's folder: neither a
+// run that could not enter the folder nor one stopped in its output pass says it reads again.
+TEST_F(BookkeepingTest, UnreadableFileIsClearedOnlyByACompleteRunThatReadIt) {
+  capture("good.fits", {.object = "M31"});
+  bytes("sub/bad.fits", std::string(3000, 'x'));
+  bytes("out/masterLight.xisf", fx::xisf_bytes(fx::xisf_header_xml({{"OBJECT", "'M31'"}})));
+  scan();
+  ASSERT_EQ(scan_errors().size(), 1u);
+  const db::ScanError recorded = scan_errors()[0];
+
+  capture("sub/bad.fits", {.object = "M31"});  // repaired, but not looked at
+  scanner::ScanResult locked;
+  {
+    LockedFolder lock(tree() / "sub");
+    locked = scan();
+  }
+  EXPECT_EQ(locked.coverage, "incomplete");
+  EXPECT_EQ(scan_errors(), std::vector<db::ScanError>{recorded});
+
+  // Stopped once both FITS files are read, in the output pass (which opens the changed master).
+  bytes("out/masterLight.xisf", fx::xisf_bytes(fx::xisf_header_xml({{"OBJECT", "'M33'"}, {"FILTER", "'Ha'"}})));
+  bool stop = false;
+  int fits_read = 0;
+  scanner::ScanOptions stopping;
+  stopping.should_stop = [&] { return stop; };
+  stopping.on_progress = [&](int64_t, int64_t, const std::string& path) {
+    if (ends_with(path, ".fits") && ++fits_read == 2) stop = true;
+  };
+  const scanner::ScanResult partial = scan("", stopping);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(partial.coverage, "partial");
+  EXPECT_EQ(scan_errors(), std::vector<db::ScanError>{recorded});
+  EXPECT_EQ(logged(READS_AGAIN), 0);
+
+  const scanner::ScanResult complete = scan();
+  EXPECT_EQ(complete.coverage, "complete");
+  EXPECT_TRUE(scan_errors().empty());
+  EXPECT_EQ(logged(READS_AGAIN), 1);
+  EXPECT_EQ(logged(READS_AGAIN + stored_path("sub/bad.fits")), 1);
+}
+
+TEST_F(BookkeepingTest, UnreadableFileBelowAnIgnoreRuleKeepsItsRow) {
+  capture("good.fits", {.object = "M31"});
+  bytes("sub/bad.fits", std::string(3000, 'x'));
+  scan();
+  ASSERT_EQ(scan_errors().size(), 1u);
+  const db::ScanError recorded = scan_errors()[0];
+
+  db::IgnoredPath rule{.storage_location_id = recorded.storage_location_id, .relative_path = stored_path("sub")};
+  db::insert(db(), rule);
+  db().commit();
+  const scanner::ScanResult result = scan();
+  EXPECT_EQ(result.coverage, "complete");
+  EXPECT_EQ(scan_errors(), std::vector<db::ScanError>{recorded});
+  EXPECT_EQ(logged(READS_AGAIN), 0);
 }
 
 }  // namespace

@@ -49,6 +49,20 @@ TEST(TargetIdentification, MedianPointingTakesRightAscensionAroundTheCircle) {
   EXPECT_EQ(ti::median_pointing({}), ti::Pointing{});
 }
 
+// Sets centred on 0 h come out a hair either side of it; the west side is 359.99…, never 360.
+TEST(TargetIdentification, MedianPointingAcrossZeroStaysBelow360) {
+  const std::vector<std::vector<std::pair<double, double>>> sets{
+      {{359.9, 0.0}, {0.1, 0.0}}, {{359.0, 0.0}, {1.0, 0.0}}, {{350.0, 0.0}, {10.0, 0.0}}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.front().first);
+    const auto ra = ti::median_pointing(set).ra_deg;
+    ASSERT_TRUE(ra);
+    EXPECT_GE(*ra, 0.0);
+    EXPECT_LT(*ra, 360.0);
+    EXPECT_LT(std::min(*ra, 360.0 - *ra), 1e-9);
+  }
+}
+
 class TargetSessions : public test::ArchiveTest {
  protected:
   void SetUp() override {
