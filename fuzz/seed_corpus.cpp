@@ -52,6 +52,15 @@ void write_line_seeds(const std::filesystem::path& folder) {
                   "{\"operation\": \"echo\", \"path\": \"/\xed\xa0\x80\"}\n");
 }
 
+void write_destination_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "issue.json",
+                  R"({"code": "no_space", "text": "5 bytes are needed and only 1 are free at the destination now", )"
+                  R"("values": {"needed": 5, "free": 1}})");
+  fx::write_bytes(folder / "relative", "2024-03-01/M 31/Ha/light_001.fits");
+  fx::write_bytes(folder / "windows", "C:\\astro\\CON.fits");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
     fx::write_seed_files(root / "fits_reader", root / "xisf_reader");
     write_image_seeds(root / "fits_image");
     write_log_seeds(root / "wbpp_log");
+    write_destination_seeds(root / "destination");
     write_line_seeds(root / "backup_io_lines");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),

@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "db/engine.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "db/session.hpp"
+#include "domain/backup/backup_io.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"

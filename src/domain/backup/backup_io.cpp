@@ -147,19 +147,6 @@ std::string request_path(const Json& arguments) {
 
 std::string seconds_text(double seconds) { return format_fixed(seconds, 0); }
 
-// The helper's failure as this process raises it: "[Errno N] <helper's text>: '<path>'". A text
-// that already ends with the path (the helper failed on that very path) does not get it twice.
-std::exception_ptr helper_error(int number, const std::string& text, const std::string& path) {
-  const std::exception_ptr named = make_os_error_with_text(number, text, path);
-  const std::exception_ptr bare = make_os_error_with_text(number, text);
-  const std::string with_path = message_of(named);
-  const std::string without = message_of(bare);
-  const std::string path_part = with_path.substr(without.size());
-  const bool repeated = !path.empty() && text.size() >= path_part.size() &&
-                        text.compare(text.size() - path_part.size(), path_part.size(), path_part) == 0;
-  return repeated ? bare : named;
-}
-
 }  // namespace
 
 struct Transport {
@@ -249,12 +236,12 @@ Json Session::wait_for(const std::string& operation, const std::string& path, co
         kill();
         throw OSError(message->text);
       case Message::Kind::ReadFailure:
-        std::rethrow_exception(helper_error(5, message->text, path));
+        std::rethrow_exception(error_of_answer(5, message->text, path));
       case Message::Kind::Line: break;
     }
     Answer answer = classify(message->line);
     switch (answer.kind) {
-      case Answer::Kind::Error: std::rethrow_exception(helper_error(answer.number, answer.text, path));
+      case Answer::Kind::Error: std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
       case Answer::Kind::Ready:
         if (starting) return Json();
         break;

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/text.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::backup_io {
@@ -58,17 +57,6 @@ uint64_t unsigned_member(const Json& value, const char* name) {
     throw ValueError(std::string("the backup file helper sent a status without ") + name);
   }
   return it->get<uint64_t>();
-}
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned i = 0; i < length; ++i) {
-    out += DIGITS[bytes[i] >> 4];
-    out += DIGITS[bytes[i] & 0x0F];
-  }
-  return out;
 }
 
 // The names of a path, without empty ones ("/a//b/" → "a", "b").
@@ -224,10 +212,7 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
   if (!S_ISREG(st.st_mode)) throw_os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    throw RuntimeError("SHA-256 is not available");
-  }
+  Sha256 hash;
   std::vector<unsigned char> block(BLOCK_SIZE);
   int64_t total = 0;
   bool reported = false;
@@ -239,7 +224,7 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
       throw_os_error(errno, path);
     }
     if (got == 0) break;
-    EVP_DigestUpdate(context.get(), block.data(), static_cast<size_t>(got));
+    hash.update(block.data(), static_cast<size_t>(got));
     total += got;
     const double now = clock::monotonic_seconds();
     if (!reported || now - last_report >= PROGRESS_INTERVAL) {
@@ -248,11 +233,8 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
       last_report = now;
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
   progress(phase, total);
-  return hex(digest, length);
+  return hash.hex_digest();
 }
 
 const Operation* helper_operation(const std::string& name) {

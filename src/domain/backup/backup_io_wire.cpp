@@ -1,6 +1,7 @@
 #include "domain/backup/backup_io_wire.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,12 @@ std::optional<int> os_errno(std::string_view message, size_t& text_start) {
   if (i == digits_start || message.substr(i, 2) != "] ") return std::nullopt;
   text_start = i + 2;
   return static_cast<int>(number);
+}
+
+// The OSError kind of a number, as this process raises it for its own failures.
+template <class E>
+std::exception_ptr os_error(std::string message, int number) {
+  return std::make_exception_ptr(E(std::move(message), number));
 }
 
 }  // namespace
@@ -118,6 +125,24 @@ Message decode_helper_line(std::string_view line) {
     message.text = e.what();
   }
   return message;
+}
+
+std::exception_ptr error_of_answer(int number, const std::string& text, const std::string& path) {
+  const std::string bare = os_error_text(number, text);
+  const std::string path_part = os_error_text(number, text, path).substr(bare.size());
+  const bool repeated = !path.empty() && text.size() >= path_part.size() &&
+                        text.compare(text.size() - path_part.size(), path_part.size(), path_part) == 0;
+  std::string message = repeated ? bare : os_error_text(number, text, path);
+  switch (number) {
+    case ENOENT: return os_error<FileNotFoundError>(std::move(message), number);
+    case EEXIST: return os_error<FileExistsError>(std::move(message), number);
+    case EACCES:
+    case EPERM: return os_error<PermissionError>(std::move(message), number);
+    case EISDIR: return os_error<IsADirectoryError>(std::move(message), number);
+    case ENOTDIR: return os_error<NotADirectoryError>(std::move(message), number);
+    case EWOULDBLOCK: return os_error<BlockingIOError>(std::move(message), number);
+    default: return os_error<OSError>(std::move(message), number);
+  }
 }
 
 Answer classify(const Json& line) {

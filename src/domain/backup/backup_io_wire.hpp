@@ -76,6 +76,11 @@ struct Answer {
 };
 Answer classify(const Json& line);
 
+// An error answer (or a line that could not be read, number 5) as this process raises it: the
+// OSError kind of `number` with the text "[Errno N] <text>: '<path>'"; a text that already ends
+// with the path (the helper failed on that very path) does not get it twice.
+std::exception_ptr error_of_answer(int number, const std::string& text, const std::string& path);
+
 // ---- byte streams ----
 
 // Splits what `read` delivers into lines without their line feed; a last line without one is

@@ -164,6 +164,33 @@ TEST(BackupIoWire, FailuresKeepTheSystemNumberAndText) {
   EXPECT_EQ(describe_failure(std::make_exception_ptr(std::runtime_error("plain"))).text, "plain");
 }
 
+TEST(BackupIoWire, ErrorAnswersAreRaisedAsTheKindOfTheirNumber) {
+  // Callers tell a missing file from an existing target by kind and number, as for their own errors.
+  for (int number = 1; number < 134; ++number) {
+    try {
+      std::rethrow_exception(error_of_answer(number, "helper text", "/archive/a.fits"));
+    } catch (const OSError& e) {
+      EXPECT_EQ(e.kind(), os_error_kind(number)) << number;
+      EXPECT_EQ(e.error_number(), number);
+      EXPECT_EQ(e.message(), "[Errno " + std::to_string(number) + "] helper text: '/archive/a.fits'");
+    }
+  }
+  struct Case {
+    std::string text, path, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"No such file or directory: '/a'", "/a", "[Errno 2] No such file or directory: '/a'"},
+           {"No such file or directory: '/a/b'", "/a", "[Errno 2] No such file or directory: '/a/b': '/a'"},
+           {"gone", "", "[Errno 2] gone"},
+       }) {
+    try {
+      std::rethrow_exception(error_of_answer(ENOENT, c.text, c.path));
+    } catch (const FileNotFoundError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
 TEST(BackupIoWire, TheHelperLoopAnswersInOrderAndReadsOnAfterFailures) {
   const Operation echo = [](const OperationCall& call) {
     call.progress("list", 0);
