@@ -385,6 +385,29 @@ TEST_F(BackupIoFailures, AHelperThatNeverGetsReadyTimesOut) {
             "the backup file helper is no longer available");
 }
 
+TEST_F(BackupIoFailures, AHelperSilentInARequestTimesOutNamingIt) {
+  LogRecords records;
+  {
+    auto scope = bounded(nullptr, nullptr, fake_helper("silent"));
+    Session& session = scope.session();
+    EXPECT_EQ(error_text<FileAccessTimeout>([&] { session.call("hash", nullptr, path_of("/archive/M 31/a.fits")); }),
+              "File access timed out after 1s (hash): /archive/M 31/a.fits");
+    EXPECT_EQ(session.sent(), true);
+    EXPECT_TRUE(session.broken());
+    ASSERT_TRUE(session.process()->wait(30));
+    EXPECT_EQ(session.process()->exit_code(), std::nullopt);
+    EXPECT_EQ(error_text<OSError>([&] { session.call("stat", nullptr, path_of("/x")); }),
+              "the backup file helper is no longer available");
+  }
+  EXPECT_TRUE(records.has("ERROR", "corvane.backup: backup file timeout: hash /archive/M 31/a.fits"));
+  EXPECT_EQ(current(), nullptr);
+  // Without a "path" the request's "source" names it.
+  auto scope = bounded(nullptr, nullptr, fake_helper("silent"));
+  EXPECT_EQ(error_text<FileAccessTimeout>(
+                [&] { scope.session().call("copy", nullptr, Json{{"source", "/archive/b.fits"}, {"target", "/d/b.fits"}}); }),
+            "File access timed out after 1s (copy): /archive/b.fits");
+}
+
 TEST_F(BackupIoFailures, AStopEndsTheCallAndTheHelper) {
   const fs::path control = root() / "control";
   ASSERT_EQ(::mkfifo(control.c_str(), 0600), 0);
