@@ -212,12 +212,13 @@ std::optional<std::string> LineReader::next() {
       scanned_ -= start_;
       start_ = 0;
     }
-    char chunk[65536];
-    const size_t got = read_(chunk, sizeof chunk);
+    // One block for all reads: a fresh one per read costs more than a short line's work.
+    if (!chunk_) chunk_.reset(new char[READ_SIZE]);
+    const size_t got = read_(chunk_.get(), READ_SIZE);
     if (got == 0) {
       ended_ = true;
     } else {
-      buffer_.append(chunk, got);
+      buffer_.append(chunk_.get(), got);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,7 +94,9 @@ class LineReader {
   std::optional<std::string> next();
 
  private:
+  static constexpr size_t READ_SIZE = 65536;
   Read read_;
+  std::unique_ptr<char[]> chunk_;
   std::string buffer_;
   size_t start_ = 0;    // where the unfinished line begins
   size_t scanned_ = 0;  // bytes already searched for a line feed
