@@ -1,8 +1,9 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures, and adds the files that once
 // broke a reader: <folder>/fits_reader, <folder>/xisf_reader, <folder>/fits_image (small 16-bit
 // images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
-// destination issues and names) and <folder>/sky_cache (small cut-out pictures, a page that is no
-// picture, and stored hidden-object settings).
+// destination issues and names), <folder>/sky_cache (small cut-out pictures, a page that is no
+// picture, and stored hidden-object settings) and <folder>/backup_io_lines (lines of the file-I/O
+// helper's protocol, both ways).
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
@@ -52,6 +53,25 @@ void write_sky_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "not-object.json", R"(["7", {"7": "NGC 1"}])");
 }
 
+void write_line_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "requests.jsonl",
+                  "{\"operation\": \"hash\", \"speed_limit_mibps\": 0, \"path\": \"/archive/M31/Lum\\u00e9.fits\"}\n"
+                  "{\"operation\": \"echo\", \"speed_limit_mibps\": 12, \"path\": \"/a\", \"values\": [1, 2.5, null]}\n"
+                  "{\"operation\": \"echo\", \"path\": \"/ab\", \"size\": 1700000000123456789}\n"
+                  "{\"operation\": \"copy\", \"source\": \"/a\", \"target\": \"/b\", \"digest\": \"00\"}\n"
+                  "not json\n{\"path\": \"/x\"}\n{\"operation\": \"echo\"}");
+  fx::write_bytes(folder / "answers.jsonl",
+                  "{\"ready\": true}\n{\"phase\": \"hash\", \"progress\": 0}\n{\"progress\": 1048576}\n"
+                  "{\"result\": {\"st_size\": 10, \"st_mtime\": 1700000000.1234567, \"st_mtime_ns\": 1700000000123456789}}\n"
+                  "{\"error\": \"No such file or directory: '/x'\", \"errno\": 2}\n"
+                  "{\"error\": \"backup_cleanup_changed\", \"errno\": null}\n");
+  // Bytes that are not UTF-8, in a request and after one: the answers must still be JSON.
+  fx::write_bytes(folder / "latin1.jsonl",
+                  "{\"operation\": \"echo\", \"path\": \"caf\xe9\"}\n{\"path\": \"/x\"}\xf6\x84\xdd\x8b\n"
+                  "{\"operation\": \"echo\", \"path\": \"/\xed\xa0\x80\"}\n");
+}
+
 void write_destination_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   fx::write_bytes(folder / "issue.json",
@@ -76,6 +96,7 @@ int main(int argc, char** argv) {
     write_log_seeds(root / "wbpp_log");
     write_sky_seeds(root / "sky_cache");
     write_destination_seeds(root / "destination");
+    write_line_seeds(root / "backup_io_lines");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

@@ -40,20 +40,22 @@ void append_string(std::string& out, const std::string& s, bool ascii) {
       out += static_cast<char>(c);
       continue;
     }
-    // Decode one UTF-8 sequence; invalid bytes are written as U+FFFD.
-    unsigned cp = 0xFFFD;
-    size_t len = 1;
-    if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-           (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-      cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-           ((static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-      len = 4;
+    // Decode one UTF-8 sequence. A byte that does not start a well-formed one (a stray
+    // continuation byte, a cut-off, overlong or surrogate sequence, a code point beyond U+10FFFF)
+    // is written as U+FFFD on its own, so the text always reads back as JSON.
+    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    unsigned cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    bool valid = len > 1 && i + len <= s.size();
+    for (size_t k = 1; valid && k < len; ++k) {
+      const unsigned char next = static_cast<unsigned char>(s[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    static constexpr unsigned SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= SMALLEST[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!valid) {
+      cp = 0xFFFD;
+      len = 1;
     }
     i += len - 1;
     if (cp >= 0x10000) {

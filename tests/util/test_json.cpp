@@ -37,6 +37,26 @@ TEST(JsonText, RoundTripTellsIntegersFromFloats) {
   EXPECT_THROW(parse_json("1e99999"), ValueError);  // a number the parser cannot hold
 }
 
+TEST(JsonText, BytesThatAreNotUtf8StillGiveJsonThatReadsBack) {
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"caf\xe9", R"("caf\ufffd")"},                         // a Latin-1 name
+      {"\xed\xa0\x80x", R"("\ufffd\ufffd\ufffdx")"},        // an encoded surrogate
+      {"\xf6\x84\xdd\x8b", R"("\ufffd\ufffd\u074b")"},        // no lead byte beyond U+10FFFF
+      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // U+110000
+      {"\xc0\xaf", R"("\ufffd\ufffd")"},                     // overlong "/"
+      {"\xe2\x82", R"("\ufffd\ufffd")"},                     // cut off
+      {"\x80" "a\xc3\xa9", R"("\ufffda\u00e9")"},              // stray continuation byte
+      {"\xf0\x9d\x94\xb8", R"("\ud835\udd38")"},              // well-formed, four bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(Json(c.bytes)), c.text);
+    EXPECT_NO_THROW(parse_json(json_text(Json(c.bytes))));
+  }
+}
+
 TEST(Truthiness, StoredValues) {
   const std::pair<Json, bool> cases[] = {
       {Json(false), false}, {Json(nullptr), false}, {Json(0), false}, {Json(0.0), false},
