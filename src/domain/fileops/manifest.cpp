@@ -435,7 +435,7 @@ Manifest Manifest::create(const fs::path& root, const Options& options) {
 Manifest Manifest::open(const fs::path& path) {
   const files::Handle in = files::open_read(path);
   std::string first;
-  std::vector<char> buffer(HEADER_CHUNK);
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(HEADER_CHUNK, in.status().size + 1)));
   for (;;) {
     const size_t got = in.read(buffer.data(), buffer.size());
     if (got == 0) break;
@@ -556,7 +556,8 @@ std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
   auto out = std::make_shared<std::vector<Json>>();
   const std::string name = file_name(path_);
   const files::Handle in = files::open_read(path_);
-  std::vector<char> buffer(READ_CHUNK);
+  // Most journals are small: a buffer of the file's size (one byte more to see its end at once).
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(READ_CHUNK, in.status().size + 1)));
   std::string line;
   bool oversize = false;
   int64_t number = 0;
