@@ -18,6 +18,7 @@
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::manifest;

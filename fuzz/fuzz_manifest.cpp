@@ -11,6 +11,7 @@
 #include "input_file.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::manifest;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 #include "util/text.hpp"
 
 namespace corvane {

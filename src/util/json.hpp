@@ -16,11 +16,6 @@ using Json = nlohmann::ordered_json;
 // escaped as \uXXXX, floats in their shortest round-trip form ("60.0"), key order kept.
 // Catalogue JSON columns, payloads and records are written with it.
 std::string json_text(const Json& value);
-// `json_text`'s layout with non-ASCII characters written as themselves (UTF-8), the form of the
-// run journals' lines. The text is always valid UTF-8 and always parses back: a byte that is not
-// part of a UTF-8 character is written as U+FFFD, and a float that is not finite as null.
-// Integers keep all 64 bits, signed or unsigned.
-std::string json_text_unicode(const Json& value);
 // The same layout without blanks (", " → ",", ": " → ":"), still ASCII-only.
 std::string json_compact(const Json& value);
 // Indented by `indent` blanks per level, non-ASCII characters kept as UTF-8.

@@ -5,6 +5,7 @@
 
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 

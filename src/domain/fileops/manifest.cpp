@@ -9,6 +9,7 @@
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -466,6 +466,15 @@ TEST(AreaHelpers, GuardNames) {
   EXPECT_EQ(static_cast<int64_t>(guard_name(0).size()), GUARD_NAME_LENGTH);
 }
 
+TEST(AreaHelpers, FinalPathsLoseTheirLongPathPrefix) {
+  using platform::files::without_long_path_prefix;
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\C:\\astro\\M 31"), L"C:\\astro\\M 31");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\UNC\\nas\\archive\\x"), L"\\\\nas\\archive\\x");
+  EXPECT_EQ(without_long_path_prefix(L"C:\\astro"), L"C:\\astro");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\nas\\archive"), L"\\\\nas\\archive");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\"), L"");
+}
+
 TEST_F(Areas, ResolvedPathsKeepTheirMissingRest) {
   const fs::path real = folder("disk");
   fs::create_directory_symlink(real, root() / "link");
