@@ -36,7 +36,6 @@
 #include "ui/tasks/mutation_availability.hpp"
 #include "ui/tasks/task_availability.hpp"
 #include "ui/window/fill.hpp"
-#include "ui/window/main_window.hpp"
 
 namespace corvane::ui::files {
 namespace {
@@ -226,9 +225,7 @@ void ScanRootsPage::browser_selection_changed() {
   manage_->setEnabled(any);
 
   const auto offered = [this](window::Section section) {
-    if (offered_) return offered_(section);
-    const auto* main = qobject_cast<const window::MainWindow*>(window());
-    return !main || main->offered(section);
+    return offered_ ? offered_(section) : window::section_offered(this, section);
   };
   bool subtree_frames = false;
   if (node && node->is_storage() && node->location_id) {

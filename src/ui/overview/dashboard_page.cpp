@@ -71,6 +71,13 @@ const PanelText& panel_text(const QString& key) {
   return PANELS.front();
 }
 
+// A panel's button leads to its section; while the window does not offer that section the
+// button would do nothing, so it is not shown.
+bool offered(const PanelText& text, const QWidget* page) {
+  const auto section = window::section_from_value(QString::fromLatin1(text.section));
+  return section && window::section_offered(page, *section);
+}
+
 QLabel* heading(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("dashboardHeading"));
@@ -315,7 +322,7 @@ void DashboardPage::show_figures(const OverviewFigures& figures) {
     panel.frame->setProperty("state", view.state);
     repolish(panel.frame);
     repolish(panel.count);
-    panel.button->setVisible(view.button);
+    panel.button->setVisible(view.button && offered(panel_text(key), this));
   }
 
   calendar_->set_records(figures.activity);
