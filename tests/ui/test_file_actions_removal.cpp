@@ -83,7 +83,7 @@ TEST_F(Removal, AvailabilityCountsMissingFilesAndListsThemAlone) {
   QSignalSpy finished(page.work(), &ui::kit::WorkReporter::finished);
   check(page);
   ASSERT_EQ(started.count(), 1);
-  EXPECT_EQ(started[0][0].toString(), QStringLiteral("Checking recorded paths..."));
+  EXPECT_EQ(started[0][0].toString(), QStringLiteral("Checking recorded paths…"));
   ASSERT_EQ(finished.count(), 1);
   EXPECT_EQ(finished[0][0].toString(), QStringLiteral("Availability checked: 3 present, 1 missing."));
   EXPECT_EQ(page.result_line()->text(), QStringLiteral("Availability checked: 3 present, 1 missing."));

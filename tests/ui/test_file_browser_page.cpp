@@ -442,7 +442,7 @@ TEST_F(FileBrowserPage, SelectionAndScopeFollowTheRowOrElseTheNode) {
 TEST_F(FileBrowserPage, TheHeaderButtonAsksForAnImport) {
   Page page;
   QSignalSpy requested(&page, &Page::import_requested);
-  EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Scan folder..."));
+  EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Scan folder…"));
   page.scan_button()->click();
   EXPECT_EQ(requested.count(), 1);
   EXPECT_EQ(page.notice(), nullptr);
@@ -466,7 +466,7 @@ TEST_F(FileBrowserPage, ThePageAndTheHeaderDialogSpeakGerman) {
   {
     Page page;
     EXPECT_EQ(page.header()->title->text(), QStringLiteral("Dateibrowser"));
-    EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Ordner scannen..."));
+    EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Ordner scannen…"));
     EXPECT_EQ(page.status_line()->text(), QStringLiteral("Im Katalog sind noch keine Pfade verzeichnet."));
     EXPECT_EQ(page.caption()->text(), QStringLiteral("0 Orte · 0 Quellen"));
     StoredHeaderDialog dialog(QStringLiteral("a.fits"), Json::object());

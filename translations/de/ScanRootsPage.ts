@@ -316,20 +316,20 @@
         <translation>Durchsuchen Sie, was der Katalog an seinem aktuellen Ort verzeichnet. Importquellen bleiben als historische Herkunft getrennt.</translation>
     </message>
     <message>
-        <source>Scan folder...</source>
-        <translation>Ordner scannen...</translation>
+        <source>Scan folder…</source>
+        <translation>Ordner scannen…</translation>
     </message>
     <message>
         <source>Up one folder</source>
         <translation>Einen Ordner nach oben</translation>
     </message>
     <message>
-        <source>Go to path...</source>
-        <translation>Zu Pfad gehen...</translation>
+        <source>Go to path…</source>
+        <translation>Zu Pfad gehen…</translation>
     </message>
     <message>
-        <source>Search names, paths, projects or sessions...</source>
-        <translation>Namen, Pfade, Projekte oder Sitzungen suchen...</translation>
+        <source>Search names, paths, projects or sessions…</source>
+        <translation>Namen, Pfade, Projekte oder Sitzungen suchen…</translation>
     </message>
     <message>
         <source>Scope</source>
@@ -344,8 +344,8 @@
         <translation>An diesem Ort</translation>
     </message>
     <message>
-        <source>FITS header...</source>
-        <translation>FITS-Header...</translation>
+        <source>FITS header…</source>
+        <translation>FITS-Header…</translation>
     </message>
     <message>
         <source>Catalogue map</source>
@@ -472,20 +472,20 @@
         <translation>Erneut scannen</translation>
     </message>
     <message>
-        <source>Ignore...</source>
-        <translation>Ignorieren...</translation>
+        <source>Ignore…</source>
+        <translation>Ignorieren…</translation>
     </message>
     <message>
-        <source>Stop ignoring...</source>
-        <translation>Nicht mehr ignorieren...</translation>
+        <source>Stop ignoring…</source>
+        <translation>Nicht mehr ignorieren…</translation>
     </message>
     <message>
-        <source>Treat as auxiliary...</source>
-        <translation>Als Hilfsaufnahmen behandeln...</translation>
+        <source>Treat as auxiliary…</source>
+        <translation>Als Hilfsaufnahmen behandeln…</translation>
     </message>
     <message>
-        <source>Stop classifying future scans...</source>
-        <translation>Künftige Scans nicht mehr einordnen...</translation>
+        <source>Stop classifying future scans…</source>
+        <translation>Künftige Scans nicht mehr einordnen…</translation>
     </message>
     <message>
         <source>Check availability</source>
@@ -496,32 +496,32 @@
         <translation>Nur fehlende</translation>
     </message>
     <message>
-        <source>Relink volume...</source>
-        <translation>Datenträger neu verknüpfen...</translation>
+        <source>Relink volume…</source>
+        <translation>Datenträger neu verknüpfen…</translation>
     </message>
     <message>
         <source>Relinking requires a stable filesystem or network-share identity. A mount path alone cannot identify disconnected storage.</source>
         <translation>Neu verknüpfen erfordert eine stabile Dateisystem- oder Netzfreigabe-Kennung. Ein Einhängepfad allein kann getrennten Speicher nicht erkennen.</translation>
     </message>
     <message>
-        <source>Remove from catalogue...</source>
-        <translation>Aus dem Katalog entfernen...</translation>
+        <source>Remove from catalogue…</source>
+        <translation>Aus dem Katalog entfernen…</translation>
     </message>
     <message>
-        <source>Remove subtree...</source>
-        <translation>Teilbaum entfernen...</translation>
+        <source>Remove subtree…</source>
+        <translation>Teilbaum entfernen…</translation>
     </message>
     <message>
-        <source>Remove import...</source>
-        <translation>Import entfernen...</translation>
+        <source>Remove import…</source>
+        <translation>Import entfernen…</translation>
     </message>
     <message>
-        <source>Remove selection from catalogue...</source>
-        <translation>Auswahl aus dem Katalog entfernen...</translation>
+        <source>Remove selection from catalogue…</source>
+        <translation>Auswahl aus dem Katalog entfernen…</translation>
     </message>
     <message>
-        <source>Continue in...</source>
-        <translation>Weiter in...</translation>
+        <source>Continue in…</source>
+        <translation>Weiter in…</translation>
     </message>
     <message>
         <source>Assistant</source>
@@ -648,8 +648,8 @@
         <translation>Pfad relativ zum Datenträger kopiert: {path}</translation>
     </message>
     <message>
-        <source>Checking recorded paths...</source>
-        <translation>Erfasste Pfade werden geprüft...</translation>
+        <source>Checking recorded paths…</source>
+        <translation>Erfasste Pfade werden geprüft…</translation>
     </message>
     <message>
         <source>Availability checked: {available} present, {missing} missing.</source>

@@ -127,7 +127,7 @@ void ScanRootsPage::build() {
                                 tx("Browse what the catalogue records at its current location. Import sources remain "
                                    "separate historical provenance."),
                                 this, tx("Catalogue"));
-  scan_ = new QPushButton(tx("Scan folder..."), header_);
+  scan_ = new QPushButton(tx("Scan folder…"), header_);
   scan_->setProperty("component", "primary-action");
   connect(scan_, &QPushButton::clicked, this, &ScanRootsPage::request_import);
   header_->add_title_widget(scan_);
@@ -177,14 +177,14 @@ QWidget* ScanRootsPage::build_path_bar() {
   crumb_row_->setSpacing(0);
   row->addWidget(crumb_host_, 1);
 
-  go_ = new QPushButton(tx("Go to path..."), bar);
+  go_ = new QPushButton(tx("Go to path…"), bar);
   go_->setProperty("component", "catalog-secondary-action");
   connect(go_, &QPushButton::clicked, this, [this] { go_to_path(); });
   row->addWidget(go_);
 
   search_ = new QLineEdit(bar);
   search_->setProperty("component", "catalog-search");
-  search_->setPlaceholderText(tx("Search names, paths, projects or sessions..."));
+  search_->setPlaceholderText(tx("Search names, paths, projects or sessions…"));
   search_->setClearButtonEnabled(true);
   connect(search_, &QLineEdit::textChanged, this, &ScanRootsPage::refresh_rows);
   row->addWidget(search_, 1);
@@ -207,7 +207,7 @@ QWidget* ScanRootsPage::build_toolbar() {
   row->setSpacing(theme::SPACE_XS);
   row->addWidget(eyebrow(tx("At this location")));
   add_place_actions(bar, row);
-  fits_header_ = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), tx("FITS header..."), bar);
+  fits_header_ = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), tx("FITS header…"), bar);
   fits_header_->setToolTip(tx("Show the FITS header values stored in the catalogue"));
   fits_header_->setProperty("component", "catalog-action");
   fits_header_->setEnabled(false);
