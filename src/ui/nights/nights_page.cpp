@@ -1,11 +1,9 @@
 #include "ui/nights/nights_page.hpp"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizePolicy>
@@ -22,6 +20,7 @@
 #include "domain/reference/filters.hpp"
 #include "domain/reference/sites.hpp"
 #include "domain/reference/target_identification.hpp"
+#include "domain/text/quantities.hpp"
 #include "domain/volumes/capture_purpose.hpp"
 #include "ui/equipment/filter_assignment_dialog.hpp"
 #include "ui/equipment/filter_dialog.hpp"
@@ -406,8 +405,7 @@ void NightsPage::select_session(int64_t session_id) {
 void NightsPage::show_day_heading(const QString& night, const std::vector<NightSummary>& blocks) {
   summary_->setText(night_summary_line(blocks));
   summary_->show();
-  const QDate date = QDate::fromString(night, Qt::ISODate);
-  title_->setText(date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : night);
+  title_->setText(q(quantities::long_date(night.toStdString())));
 }
 
 void NightsPage::show_empty_selection() {

@@ -146,9 +146,8 @@ std::vector<ActivityGroup> legend_groups(const std::map<QDate, SessionActivity>&
 
 QString day_tooltip(const SessionActivity& day, const QString& mode) {
   QStringList lines;
-  const std::optional<QDate> date = date_of(day.date);
   lines << fill(canvas_text("{date}\n{sessions}\n{lights} - {integration}"),
-                {{"date", date ? QLocale().toString(*date, QLocale::LongFormat) : q(day.date)},
+                {{"date", q(quantities::long_date(day.date))},
                  {"sessions", q(plurals::sessions(day.sessions))},
                  {"lights", q(plurals::lights(day.lights))},
                  {"integration", q(quantities::format_duration(day.integration_seconds))}});
