@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
@@ -221,6 +223,83 @@ TEST_F(ImportWindow, StoppingARunningScanKeepsWhatItWrote) {
   EXPECT_EQ(message(*window), QStringLiteral("2 added, 0 updated, 0 unchanged — stopped; the next scan reads the rest"));
   EXPECT_FALSE(stop->isVisible());
   window->shutdown();
+}
+
+// Holds a scan where it has begun to write, until the test opens the gate.
+class WritingHold {
+ public:
+  explicit WritingHold(Gate& gate) {
+    db::fault_points::install([&gate](std::string_view point) {
+      if (point == "scan-writing") gate.pass();
+    });
+  }
+  ~WritingHold() { db::fault_points::clear(); }
+};
+
+int64_t frames_catalogued() {
+  return db::session_scope(db::init(), [](db::Session& s) { return std::get<int64_t>(*s.scalar("SELECT COUNT(*) FROM frame")); });
+}
+
+const QString STOPPING_NOTE = QStringLiteral("Stopping the scan: it finishes the batch it is writing first…");
+
+TEST_F(ImportWindow, StopWhileTheScanWritesIsAnsweredAtOnce) {
+  write_captures(2);
+  task_controller::TaskController& rt = runtime();
+  auto window = open_window(&rt);
+  Gate& writing = gate();
+  const WritingHold hold(writing);
+  person.folder = QString::fromStdString(captures().string());
+  person.answer_dialogs();
+  window->import_flows()->on_import();
+  ASSERT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+
+  QPushButton* stop = window->status()->scan_stop_button();
+  EXPECT_EQ(stop->text(), QStringLiteral("Stop scan"));
+  stop->click();
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_EQ(stop->text(), QStringLiteral("Stopping…"));
+  EXPECT_EQ(message(*window), STOPPING_NOTE);
+
+  writing.open();
+  ASSERT_TRUE(wait_until([&] { return outcome_shown(*window); }));
+  EXPECT_EQ(message(*window), QStringLiteral("2 added, 0 updated, 0 unchanged — stopped; the next scan reads the rest"));
+  EXPECT_FALSE(stop->isVisible());
+  EXPECT_EQ(frames_catalogued(), 2);
+  window->shutdown();
+}
+
+TEST_F(ImportWindow, QuittingWhileTheScanWritesSaysSoAndClosesWhenItEnds) {
+  write_captures(2);
+  task_controller::TaskController& rt = runtime();
+  auto window = open_window(&rt);
+  Gate& writing = gate();
+  const WritingHold hold(writing);
+  person.folder = QString::fromStdString(captures().string());
+  person.answer_dialogs();
+  window->import_flows()->on_import();
+  ASSERT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+
+  // What the window shows while it waits for the scan, seen from inside that wait.
+  QPushButton* stop = window->status()->scan_stop_button();
+  struct {
+    QString button;
+    bool enabled = true;
+    QString message;
+    bool open = false;
+  } seen;
+  QTimer::singleShot(0, window.get(), [&] {
+    seen = {stop->text(), stop->isEnabled(), message(*window), window->isVisible()};
+    writing.open();
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(seen.button, QStringLiteral("Stopping…"));
+  EXPECT_FALSE(seen.enabled);
+  EXPECT_EQ(seen.message, STOPPING_NOTE);
+  EXPECT_TRUE(seen.open);
+  // Closed only once the scan ended, with what it wrote kept.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(rt.closed());
+  EXPECT_EQ(frames_catalogued(), 2);
 }
 
 TEST_F(ImportWindow, AScanStoppedBeforeItStartedAddsNothing) {

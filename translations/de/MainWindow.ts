@@ -284,6 +284,14 @@
         <translation>Wird angehalten…</translation>
     </message>
     <message>
+        <source>Stopping the scan: it finishes the batch it is writing first…</source>
+        <translation>Der Scan wird angehalten: Er schreibt zuerst den laufenden Stapel zu Ende…</translation>
+    </message>
+    <message>
+        <source>Stopping the checksum run: it finishes the file it is reading first…</source>
+        <translation>Die Prüfsummenberechnung wird angehalten: Sie liest zuerst die laufende Datei zu Ende…</translation>
+    </message>
+    <message>
         <source>Scan stopped; nothing was added</source>
         <translation>Scan angehalten; nichts wurde hinzugefügt</translation>
     </message>

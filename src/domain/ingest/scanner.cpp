@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/nights/grouping.hpp"
@@ -814,6 +815,8 @@ void Scan::write_frames() {
 void Scan::write(const std::vector<WalkError>& walk_errors) {
   const int64_t n = result_.files_seen;
   if (options_.walk_stop && options_.walk_stop()) throw ScanStopped(n, n);
+  // From here on a stop no longer undoes the run: it ends after the frames are written.
+  db::fault_points::reach("scan-writing");
   // A fresh look at the mounts: the volume may have been swapped while the files were read.
   const VolumeDescription again = storage_identity::volume_info(root_);
   struct stat st{};

@@ -240,13 +240,44 @@ void ImportFlows::start_scan(const QString& folder, bool compute_hashes, bool sk
 void ImportFlows::stop_scan() {
   if (!scan_ || !scan_->cancel()) return;
   logger().info("the scan was asked to stop from the status bar");
+  show_scan_stopping();
+}
+
+void ImportFlows::show_stopping() {
+  StatusBar& status = *window_.status();
+  if (!status.scan_stop_button()->isHidden()) show_scan_stopping();
+  if (!status.hash_stop_button()->isHidden()) show_hash_stopping();
+  // The caller may block the event loop next (joining a thread): paint the answer now.
+  status.repaint();
+}
+
+void ImportFlows::show_scan_stopping() {
   QPushButton* stop = window_.status()->scan_stop_button();
+  if (!stop->isEnabled()) return;
   stop->setEnabled(false);
   stop->setText(tx("Stopping…"));
+  // A scan that is writing ends only after the batch in hand is safely in the catalogue.
+  note_stopping(tx("Stopping the scan: it finishes the batch it is writing first…"));
+}
+
+void ImportFlows::show_hash_stopping() {
+  QPushButton* stop = window_.status()->hash_stop_button();
+  if (!stop->isEnabled()) return;
+  stop->setEnabled(false);
+  stop->setText(tx("Stopping…"));
+  note_stopping(tx("Stopping the checksum run: it finishes the file it is reading first…"));
+}
+
+void ImportFlows::note_stopping(const QString& text) {
+  // Stays until the outcome replaces it; without a runtime it is a step of the local work, so
+  // a long stop also says how long it has taken.
+  if (runtime_) window_.status()->showMessage(text);
+  else window_.status()->start_work(text, 0);
 }
 
 void ImportFlows::on_scan_progress(int current, int total, const QString& name) {
   if (runtime_ || window_.shutting_down()) return;
+  if (!window_.status()->scan_stop_button()->isEnabled()) return;  // the stopping note stays
   window_.status()->update_work(current, total, name);
 }
 
@@ -309,7 +340,8 @@ void ImportFlows::on_hash_backfill_requested() {
     hash_ = new ingest::HashBackfillController(&window_);
     if (runtime_) hash_->bind_tasks(runtime_);
     connect(hash_, &ingest::HashBackfillController::progress, this, [this](int current, int total, const QString& name) {
-      if (!runtime_ && !window_.shutting_down()) window_.status()->update_work(current, total, name);
+      if (runtime_ || window_.shutting_down() || !window_.status()->hash_stop_button()->isEnabled()) return;
+      window_.status()->update_work(current, total, name);
     });
     connect(hash_, &ingest::HashBackfillController::finished, this, &ImportFlows::on_hash_finished);
     connect(hash_, &ingest::HashBackfillController::failed, this, &ImportFlows::on_hash_failed);
@@ -326,9 +358,7 @@ void ImportFlows::on_hash_backfill_requested() {
 void ImportFlows::stop_hash() {
   if (!hash_ || !hash_->cancel()) return;
   logger().info("the hash backfill was asked to stop from the status bar");
-  QPushButton* stop = window_.status()->hash_stop_button();
-  stop->setEnabled(false);
-  stop->setText(tx("Stopping…"));
+  show_hash_stopping();
 }
 
 void ImportFlows::on_hash_finished(const checksum_backfill::HashBackfillResult& result) {

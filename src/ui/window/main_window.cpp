@@ -658,6 +658,7 @@ void MainWindow::set_close_check(std::function<bool()> check) { close_check_ = s
 void MainWindow::shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
+  flows_->show_stopping();
   if (runtime_) runtime_->shutdown();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const auto& [name, step] : shutdown_steps_) {
