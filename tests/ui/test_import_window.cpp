@@ -403,7 +403,7 @@ TEST_F(ImportWindow, MissingChecksumsAreComputedAfterTheQuestion) {
   emit window->hash_backfill_requested();
   EXPECT_TRUE(window->status()->hash_stop_button()->isVisible());
   ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral("checksums computed")); }));
-  EXPECT_EQ(message(*window), QStringLiteral("1 of 1 checksums computed"));
+  EXPECT_EQ(message(*window), QStringLiteral("1 of 1 checksum computed"));
   EXPECT_FALSE(window->status()->hash_stop_button()->isVisible());
   window->shutdown();
 }
@@ -433,8 +433,8 @@ TEST(ImportOutcome, ScanTextsNameWhatHappened) {
   for (const Case& c : std::vector<Case>{
            {nothing, 0, "0 added, 0 updated, 0 unchanged"},
            {everything, 4,
-            "5 added, 1 updated, 7 unchanged, 2 unreadable, 3 no longer found — 1 folder(s) could not be read; the "
-            "files below them were not checked — 4 findings under Data hygiene — stopped; the next scan reads the "
+            "5 added, 1 updated, 7 unchanged, 2 unreadable, 3 no longer found — 1 folder could not be read; the "
+            "files below it were not checked — 4 findings under Data hygiene — stopped; the next scan reads the "
             "rest"},
            {unreachable, 4, "The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene"},
            {before_writing, 0, "Scan stopped; nothing was added"}}) {
@@ -447,7 +447,7 @@ TEST(ImportOutcome, ChecksumTextsNameWhatHappened) {
   checksum_backfill::HashBackfillResult some{.total = 9, .hashed = 4, .unreachable = 2, .changed = 1, .stopped = true};
   EXPECT_EQ(ui::window::checksum_outcome_text(all), QStringLiteral("4 of 4 checksums computed"));
   EXPECT_EQ(ui::window::checksum_outcome_text(some),
-            QStringLiteral("4 of 9 checksums computed, 2 not reachable, 1 changed since they were scanned — stopped; "
+            QStringLiteral("4 of 9 checksums computed, 2 not reachable, 1 changed since it was scanned — stopped; "
                            "the rest can be computed later"));
 }
 

@@ -40,6 +40,9 @@ namespace {
 using window::fill;
 
 QString tx(const char* text) { return QCoreApplication::translate("ScanRootsPage", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("ScanRootsPage", text, nullptr, static_cast<int>(count));
+}
 QString from(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* surface(const char* component, QWidget* parent = nullptr) {
@@ -369,9 +372,8 @@ void ScanRootsPage::apply_catalogue(std::shared_ptr<const BrowserCatalogue> cata
   missing_only_ = false;
   const std::optional<NodeKey> key = current_key();
   catalogue_ = std::move(catalogue);
-  caption_->setText(fill(tx("{locations} locations · {sources} sources"),
-                         {{QStringLiteral("locations"), QString::number(catalogue_->snapshot().locations.size())},
-                          {QStringLiteral("sources"), QString::number(catalogue_->sources().size())}}));
+  caption_->setText(tx("%n locations", static_cast<int64_t>(catalogue_->snapshot().locations.size())) +
+                    QStringLiteral(" · ") + tx("%n sources", static_cast<int64_t>(catalogue_->sources().size())));
   populate_tree(key);
   refresh_rows();
   emit loaded();
@@ -461,12 +463,12 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
                                      {IMPORT_SOURCE, source.location_id, source.relative_path, source.root_id});
     item->setIcon(0, source_icon);
     add_tooltip_line(item, from(source.path));
-    add_tooltip_line(item, fill(tx("First scanned {first}; last scanned {last}; {runs} runs; {seen} FITS files seen; "
+    add_tooltip_line(item, fill(tx("First scanned {first}; last scanned {last}; {runs}; {seen}; "
                                    "{unreadable} unreadable in the last run."),
                                 {{QStringLiteral("first"), when(source.first_scanned_at)},
                                  {QStringLiteral("last"), when(source.last_scanned_at)},
-                                 {QStringLiteral("runs"), QString::number(source.scan_count)},
-                                 {QStringLiteral("seen"), QString::number(source.files_seen)},
+                                 {QStringLiteral("runs"), tx("%n runs", source.scan_count)},
+                                 {QStringLiteral("seen"), tx("%n FITS files seen", source.files_seen)},
                                  {QStringLiteral("unreadable"), QString::number(source.unreadable_files)}}));
     mark_rules(item, source.location_id, source.relative_path);
     source_nodes_[source.root_id] = item;

@@ -49,6 +49,9 @@ const log::Logger& logger() {
 }
 
 QString tx(const char* source) { return QCoreApplication::translate("NightsPage", source); }
+QString tx(const char* source, int64_t count) {
+  return QCoreApplication::translate("NightsPage", source, nullptr, static_cast<int>(count));
+}
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -128,18 +131,10 @@ QString night_summary_line(const std::vector<NightSummary>& blocks) {
     if (std::find(targets.begin(), targets.end(), *block.project_name) == targets.end())
       targets.push_back(*block.project_name);
   }
-  const auto counted = [](int64_t count, const char* one, const char* many) {
-    return count == 1 ? tx(one) : fill(tx(many), {{QStringLiteral("count"), QString::number(count)}});
-  };
   return fill(tx("{targets} · {blocks} · {auxiliary}"),
-              {{QStringLiteral("targets"),
-                counted(static_cast<int64_t>(targets.size()), QT_TRANSLATE_NOOP("NightsPage", "1 target"),
-                        QT_TRANSLATE_NOOP("NightsPage", "{count} targets"))},
-               {QStringLiteral("blocks"),
-                counted(static_cast<int64_t>(blocks.size()), QT_TRANSLATE_NOOP("NightsPage", "1 capture block"),
-                        QT_TRANSLATE_NOOP("NightsPage", "{count} capture blocks"))},
-               {QStringLiteral("auxiliary"), counted(auxiliary, QT_TRANSLATE_NOOP("NightsPage", "1 auxiliary exposure"),
-                                                     QT_TRANSLATE_NOOP("NightsPage", "{count} auxiliary exposures"))}});
+              {{QStringLiteral("targets"), tx("%n targets", static_cast<int64_t>(targets.size()))},
+               {QStringLiteral("blocks"), tx("%n capture blocks", static_cast<int64_t>(blocks.size()))},
+               {QStringLiteral("auxiliary"), tx("%n auxiliary exposures", auxiliary)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -567,11 +562,9 @@ void NightsPage::assign_filter_to_sessions() {
   }
   reload();
   emit changed();
-  const QString count = QString::number(ids.size());
-  const QString done = chosen
-                           ? fill(tx("Filter “{filter}” set for {count} sessions"),
-                                  {{QStringLiteral("filter"), *chosen}, {QStringLiteral("count"), count}})
-                           : fill(tx("{count} sessions go by their headers again"), {{QStringLiteral("count"), count}});
+  const auto count = static_cast<int64_t>(ids.size());
+  const QString done = chosen ? fill(tx("Filter “{filter}” set for %n sessions", count), {{QStringLiteral("filter"), *chosen}})
+                              : tx("%n sessions go by their headers again", count);
   emit work_->finished(done + QStringLiteral(". ") +
                        tx("Changed filters need reassessment. Manual decisions have been kept."));
 }

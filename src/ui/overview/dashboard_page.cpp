@@ -122,9 +122,9 @@ QString read_time(const std::string& stamp) {
 QString coverage_line(const import_history::ScanCoverage& coverage) {
   if (coverage.roots <= 0) return tx("No capture folder has been read yet.");
   const QString when = read_time(coverage.last_scanned_at);
-  if (coverage.roots == 1) return fill(tx("One capture folder, last read {when}."), {{"when", when}});
-  return fill(tx("{folders} capture folders, last read {when}."),
-              {{"folders", QString::number(coverage.roots)}, {"when", when}});
+  return fill(QCoreApplication::translate("DashboardPage", "%n capture folders, last read {when}.", nullptr,
+                                          static_cast<int>(coverage.roots)),
+              {{"when", when}});
 }
 
 std::vector<std::pair<QString, QString>> archive_metrics(const OverviewFigures& figures) {

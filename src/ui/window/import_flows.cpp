@@ -30,6 +30,9 @@ namespace corvane::ui::window {
 namespace {
 
 QString tx(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("MainWindow", text, nullptr, static_cast<int>(count));
+}
 QString number(int64_t value) { return QString::number(value); }
 
 const log::Logger& logger() {
@@ -64,24 +67,22 @@ QString scan_outcome_text(const scanner::ScanResult& result, int64_t findings) {
   }
   if (result.missing > 0) text += fill(tx(", {count} no longer found"), {{QStringLiteral("count"), number(result.missing)}});
   if (result.coverage == scanner::COVERAGE_INCOMPLETE) {
-    text += fill(tx(" — {count} folder(s) could not be read; the files below them were not checked"),
-                 {{QStringLiteral("count"), number(result.tree_errors)}});
+    text += tx(" — %n folder(s) could not be read; the files below them were not checked", result.tree_errors);
   }
   if (findings > 0) {
-    text += fill(tx(" — {count} findings under Data hygiene"), {{QStringLiteral("count"), number(findings)}});
+    text += tx(" — %n findings under Data hygiene", findings);
   }
   if (result.stopped) text += tx(" — stopped; the next scan reads the rest");
   return text;
 }
 
 QString checksum_outcome_text(const checksum_backfill::HashBackfillResult& result) {
-  QString text = fill(tx("{hashed} of {total} checksums computed"),
-                      {{QStringLiteral("hashed"), number(result.hashed)}, {QStringLiteral("total"), number(result.total)}});
+  QString text = fill(tx("{hashed} of %n checksums computed", result.total), {{QStringLiteral("hashed"), number(result.hashed)}});
   if (result.unreachable > 0) {
     text += fill(tx(", {count} not reachable"), {{QStringLiteral("count"), number(result.unreachable)}});
   }
   if (result.changed > 0) {
-    text += fill(tx(", {count} changed since they were scanned"), {{QStringLiteral("count"), number(result.changed)}});
+    text += tx(", %n changed since they were scanned", result.changed);
   }
   if (result.stopped) text += tx(" — stopped; the rest can be computed later");
   return text;
