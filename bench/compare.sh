@@ -20,23 +20,7 @@ ARCHIVE="$WORK/archive"
 find "$ARCHIVE" -type f -name '*.fits' -print0 > "$WORK/files"
 xargs -0 -a "$WORK/files" cat > /dev/null  # a warm cache for every tool alike
 
-# Wall-clock seconds of a command.
-wall() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
-# The smallest of three numbers printed by a command run three times.
-best_of_three() {
-  local best="" t
-  for _ in 1 2 3; do
-    t=$("$@")
-    if [[ -z "$best" ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 first_scan() {
   rm -f "$WORK"/first.sqlite3*
@@ -57,7 +41,6 @@ t_rescan=$(best_of_three rescan)
 t_sha=$(best_of_three sha)
 t_backfill=$(best_of_three backfill)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf 'first scan        %8.3f s   cfitsio lister %8.3f s   ratio %s (target <= 3)\n' \
   "$t_first" "$t_lister" "$(ratio "$t_first" "$t_lister")"
 printf 'unchanged rescan  %8.3f s   find           %8.3f s   ratio %s (target <= 2)\n' \

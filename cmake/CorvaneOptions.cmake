@@ -16,10 +16,19 @@ endif()
 # Function names in crash dumps and stack reports.
 target_link_options(corvane_flags INTERFACE -rdynamic)
 
-# Adds a static library of the project with the shared flags.
+# The sanitizer build links its layers as shared libraries: each of its many test programs would
+# otherwise carry its own copy of every layer (hundreds of megabytes each, slow to link). Other
+# builds stay static, so the installed program is one file.
+if(CORVANE_SANITIZE)
+  set(CORVANE_LIBRARY_TYPE SHARED)
+else()
+  set(CORVANE_LIBRARY_TYPE STATIC)
+endif()
+
+# Adds a library of the project with the shared flags.
 function(corvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} ${CORVANE_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC corvane_flags ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   corvane_precompile(${name})

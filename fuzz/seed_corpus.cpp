@@ -32,6 +32,15 @@ void write_log_seeds(const std::filesystem::path& folder) {
                   "C:\\pi\\master\\masterLight_BIN-1_6248x4176_EXPOSURE-300.00s_FILTER-L_mono.xisf\n");
 }
 
+void write_destination_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "issue.json",
+                  R"({"code": "no_space", "text": "5 bytes are needed and only 1 are free at the destination now", )"
+                  R"("values": {"needed": 5, "free": 1}})");
+  fx::write_bytes(folder / "relative", "2024-03-01/M 31/Ha/light_001.fits");
+  fx::write_bytes(folder / "windows", "C:\\astro\\CON.fits");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +53,7 @@ int main(int argc, char** argv) {
     fx::write_seed_files(root / "fits_reader", root / "xisf_reader");
     write_image_seeds(root / "fits_image");
     write_log_seeds(root / "wbpp_log");
+    write_destination_seeds(root / "destination");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

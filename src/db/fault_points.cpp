@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/file_system.hpp"
+
 namespace corvane::db::fault_points {
 namespace {
 std::mutex mutex;
@@ -18,8 +20,13 @@ void reach(std::string_view point) {
 }
 
 void install(std::function<void(std::string_view)> h) {
-  std::lock_guard lock(mutex);
-  hook = std::move(h);
+  {
+    std::lock_guard lock(mutex);
+    hook = h;
+  }
+  // The file operations below the catalogue store (the link fallback of the no-replace rename)
+  // reach their points through the platform; they answer to the same hook.
+  platform::files::install_point_hook(std::move(h));
 }
 
 void clear() { install(nullptr); }

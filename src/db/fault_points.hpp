@@ -1,6 +1,7 @@
 #pragma once
-// Named points inside the catalogue's replacement steps where tests interrupt the work (a
-// failing step, or a process that dies right there). Unset in the program: a no-op.
+// Named points inside the catalogue's replacement steps and the file operations where tests
+// interrupt the work (a failing step, or a process that dies right there). Unset in the
+// program: a no-op. The hook also answers the points the platform's file operations reach.
 
 #include <functional>
 #include <string_view>

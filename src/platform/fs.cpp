@@ -1,16 +1,15 @@
 #include "platform/fs.hpp"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <system_error>
 
+#include "platform/file_system.hpp"
 #include "util/error.hpp"
 
 namespace corvane::platform {
@@ -34,11 +33,7 @@ void fsync_dir(const fs::path& path) {
   if (rc != 0 && err != EINVAL && err != ENOTSUP) throw_os_error(err, path.string());
 }
 
-void rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    throw_os_error(errno, from.string(), to.string());
-  }
-}
+void rename_no_replace(const fs::path& from, const fs::path& to) { files::_no_replace(from, to); }
 
 void replace_file(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw_os_error(errno, from.string(), to.string());

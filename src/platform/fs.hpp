@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 void fsync_file(const fs::path& path);
 // Flushes a folder's entries to disk (after a rename or create inside it).
 void fsync_dir(const fs::path& path);
-// Renames without ever replacing an existing destination (FileExistsError when it exists).
+// Renames without ever replacing an existing destination (FileExistsError when it exists): the
+// native no-replace rename, or where the file system has none, a hard link and the removal of
+// the old name (`files::_no_replace`). NoReplaceUnsupportedError when neither is possible.
 void rename_no_replace(const fs::path& from, const fs::path& to);
 // Renames over an existing destination atomically.
 void replace_file(const fs::path& from, const fs::path& to);

@@ -177,7 +177,8 @@ std::string json_shown(const Json& value) {
 Json parse_json(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Parse errors, and numbers the parser cannot hold ("1e99999"), are both malformed text.
     throw ValueError(std::string("invalid JSON: ") + e.what());
   }
 }

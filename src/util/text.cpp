@@ -3,12 +3,15 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +20,44 @@ namespace corvane {
 namespace {
 
 bool is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); }
+
+// Maps each UTF-8 character through `map`, copying bytes that are not UTF-8 unchanged.
+template <class Map>
+std::string map_characters(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) {
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
+      continue;
+    }
+    const UChar32 mapped = map(c);
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t size = 0;
+    UBool error = false;
+    U8_APPEND(buffer, size, U8_MAX_LENGTH, mapped, error);
+    (void)error;  // a mapped code point always fits the buffer
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+  }
+  return out;
+}
+
+std::string hex_of(const unsigned char* digest, unsigned length) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0xF];
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -169,6 +210,40 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
+std::string simple_upper(std::string_view text) {
+  return map_characters(text, [](UChar32 c) { return u_toupper(c); });
+}
+
+std::string swap_case(std::string_view text) {
+  return map_characters(text, [](UChar32 c) {
+    if (u_isupper(c)) return u_tolower(c);
+    if (u_islower(c)) return u_toupper(c);
+    return c;
+  });
+}
+
+std::string nfd(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) return std::string(text);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
+  const icu::UnicodeString decomposed = normalizer->normalize(u, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  decomposed.toUTF8String(out);
+  return out;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -225,14 +300,27 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xF];
+  return hex_of(digest, len);
+}
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+    throw std::runtime_error("SHA-256 is not available");
   }
-  return out;
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void Sha256::update(const void* data, size_t size) {
+  if (size) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, size);
+}
+
+std::string Sha256::hex_digest() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest, &len);
+  return hex_of(digest, len);
 }
 
 std::string random_hex(int bytes) {

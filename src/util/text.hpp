@@ -38,6 +38,14 @@ std::string casefold(std::string_view text);
 // Unicode lower and upper case of UTF-8 text.
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
+// Every character replaced by its simple (one-character) upper-case mapping, so "ß" stays "ß"
+// and the length in characters never changes. Bytes that are not UTF-8 stay as they are.
+std::string simple_upper(std::string_view text);
+// Upper-case letters made lower-case and lower-case letters upper-case, character by character
+// (simple mappings). Bytes that are not UTF-8 stay as they are.
+std::string swap_case(std::string_view text);
+// Unicode canonical decomposition (NFD). Text that is not valid UTF-8 is returned unchanged.
+std::string nfd(std::string_view text);
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
@@ -58,6 +66,21 @@ std::string cat(const Args&... args) {
 
 // SHA-256 of bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
+// SHA-256 fed piece by piece; `hex_digest` ends it.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(const void* data, size_t size);
+  void update(std::string_view bytes) { update(bytes.data(), bytes.size()); }
+  // 64 lower-case hexadecimal digits; the object takes no further bytes afterwards.
+  std::string hex_digest();
+
+ private:
+  void* context_;
+};
 // Random lower-case hexadecimal digits (2 per byte) from a cryptographic source.
 std::string random_hex(int bytes = 16);
 

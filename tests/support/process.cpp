@@ -4,9 +4,11 @@
 
 namespace corvane::test {
 
-Helper::Helper(const QStringList& args) : process_(std::make_unique<QProcess>()) {
+Helper::Helper(const QStringList& args) : Helper(QString::fromUtf8(CORVANE_TEST_HELPER), args) {}
+
+Helper::Helper(const QString& program, const QStringList& args) : process_(std::make_unique<QProcess>()) {
   process_->setProcessChannelMode(QProcess::SeparateChannels);
-  process_->start(QString::fromUtf8(CORVANE_TEST_HELPER), args);
+  process_->start(program, args);
   process_->waitForStarted(30000);
 }
 

@@ -13,6 +13,8 @@ namespace corvane::test {
 class Helper {
  public:
   explicit Helper(const QStringList& args);
+  // Another helper program (one that links more of the program than the catalogue store).
+  Helper(const QString& program, const QStringList& args);
   ~Helper();
   // Waits (bounded) for the first line the helper prints: "held", "busy", "ok" or "error …".
   std::string first_line(int timeout_ms = 30000);

@@ -34,6 +34,7 @@ TEST(JsonText, RoundTripTellsIntegersFromFloats) {
   EXPECT_TRUE(back["i"].is_number_integer());
   EXPECT_TRUE(back["f"].is_number_float());
   EXPECT_THROW(parse_json("{bad"), ValueError);
+  EXPECT_THROW(parse_json("1e99999"), ValueError);  // a number the parser cannot hold
 }
 
 TEST(Truthiness, StoredValues) {

@@ -42,6 +42,19 @@ TEST(Words, StripSplitAndCaseFolding) {
   EXPECT_EQ(to_upper("ngc ä"), "NGC Ä");
 }
 
+TEST(Words, SimpleUpperCaseSwapAndDecomposition) {
+  // Simple mappings keep one character for one: ß has no one-character upper case.
+  EXPECT_EQ(simple_upper("straße ä ǆ"), "STRAßE Ä Ǆ");
+  EXPECT_EQ(swap_case("Lights ÄbC"), "lIGHTS äBc");
+  EXPECT_EQ(swap_case("2024-03-01_01"), "2024-03-01_01");
+  const std::string bad = "a\xFF" "b";
+  EXPECT_EQ(simple_upper(bad), "A\xFF" "B");
+  EXPECT_EQ(nfd("\u00E9"), "e\u0301");
+  EXPECT_EQ(nfd("e\u0301"), "e\u0301");
+  EXPECT_EQ(nfd("plain"), "plain");
+  EXPECT_EQ(nfd(bad), bad);
+}
+
 TEST(Numbers, WholeTextOnly) {
   EXPECT_EQ(parse_double(" 30 "), 30.0);
   EXPECT_EQ(parse_double("1e3"), 1000.0);
@@ -58,6 +71,15 @@ TEST(Digest, Sha256AndRandomHex) {
   const std::string r = random_hex(16);
   EXPECT_EQ(r.size(), 32u);
   EXPECT_NE(r, random_hex(16));
+}
+
+TEST(Digest, StreamedSha256EqualsTheWholeDigest) {
+  Sha256 pieces;
+  pieces.update("a");
+  pieces.update(std::string_view());
+  pieces.update("bc");
+  EXPECT_EQ(pieces.hex_digest(), sha256_hex("abc"));
+  EXPECT_EQ(Sha256().hex_digest(), sha256_hex(""));
 }
 
 TEST(Numbers, NeverFollowTheCLocale) {

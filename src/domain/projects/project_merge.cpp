@@ -246,11 +246,11 @@ MergePlan plan(db::Session& db, int64_t source_id, int64_t target_id, const Opti
       source ? sessions_of(db, source_id, target ? std::optional<int64_t>(target_id) : std::nullopt)
              : std::vector<SessionMove>{};
   std::vector<SessionMove> chosen;
-  if (options.session_ids.empty()) {
+  if (!options.session_ids) {
     chosen = nights;
     out.whole_project = true;
   } else {
-    const std::set<int64_t> wanted(options.session_ids.begin(), options.session_ids.end());
+    const std::set<int64_t> wanted(options.session_ids->begin(), options.session_ids->end());
     for (const auto& n : nights)
       if (wanted.contains(n.session_id)) chosen.push_back(n);
     out.whole_project = !nights.empty() && chosen.size() == nights.size();

@@ -135,7 +135,9 @@ class MergeRefused : public ValueError {
 };
 
 struct Options {
-  std::vector<int64_t> session_ids;  // empty: the whole project
+  // Absent: the whole project. A list names the nights that move; an empty one names none, so
+  // it moves nothing and a mosaic refuses it.
+  std::optional<std::vector<int64_t>> session_ids;
   std::string mode = std::string(MODE_MERGE);
   std::string mosaic_name;  // empty: the proposal
 };
@@ -156,7 +158,7 @@ std::vector<SessionMove> sessions_of(db::Session& db, int64_t project_id,
 AliasSplit alias_split(db::Session& db, int64_t source_id, const std::vector<int64_t>& night_ids, bool whole_project);
 
 // Ids that are no nights of the source are ignored; a list naming all its nights is the whole
-// project.
+// project, an empty list gives "nothing_selected" ("mosaic_needs_whole_project" in mode mosaic).
 MergePlan plan(db::Session& db, int64_t source_id, int64_t target_id, const Options& options = {});
 MergeResult merge(db::Session& db, int64_t source_id, int64_t target_id, const Options& options = {});
 

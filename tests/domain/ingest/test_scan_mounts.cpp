@@ -1,6 +1,4 @@
-// A memory file system mounted below the scanned folder. Mounting never touches the machine's
-// own mount table: each test runs its body again in a child process with a private user and
-// mount namespace of its own.
+// A memory file system mounted below the scanned folder, in a private mount namespace.
 
 #include <sys/mount.h>
 
@@ -8,28 +6,11 @@
 
 #include "db/crud.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
-#include "support/process.hpp"
+#include "support/private_mounts.hpp"
 #include "util/text.hpp"
 
 namespace corvane::test {
 namespace {
-
-constexpr const char* PRIVATE_MARK = "CORVANE_PRIVATE_MOUNTS";
-
-// True in the child that may mount; in the parent, runs the current test in that child.
-bool in_private_namespace() {
-  if (std::getenv(PRIVATE_MARK)) return true;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string out;
-  const int code = run_program("unshare",
-                               {"--user", "--map-root-user", "--mount", "--propagation", "private",
-                                QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                                QString::fromStdString(cat("--gtest_filter=", test->test_suite_name(), ".", test->name()))},
-                               &out, 120000, {QString(PRIVATE_MARK) + "=1"});
-  EXPECT_EQ(code, 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  return false;
-}
 
 class ScanMounts : public IngestTest {
  protected:
@@ -38,8 +19,7 @@ class ScanMounts : public IngestTest {
     IngestTest::TearDown();
   }
   void mount_tmpfs(const fs::path& folder) {
-    fs::create_directories(folder);
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    test::mount_tmpfs(folder, "1m");
     mounted_ = folder;
   }
 

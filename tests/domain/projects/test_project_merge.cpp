@@ -76,9 +76,9 @@ TEST_F(ProjectMerge, NightsListTheirLightsAndTheirDistanceFromTheTarget) {
   for (const auto& c : limits)
     EXPECT_EQ((SessionMove{.separation_arcmin = c.arcmin}.separate_field()), c.separate) << c.arcmin.value_or(-1);
 
-  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = {first_}}).notes,
+  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = Ids{first_}}).notes,
             (Keys{"source_kept", "separate_fields", "aliases_split", "calibration_kept"}));
-  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = {second_}}).notes, (Keys{"source_kept", "aliases_split"}));
+  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = Ids{second_}}).notes, (Keys{"source_kept", "aliases_split"}));
 }
 
 TEST_F(ProjectMerge, BlockersNameWhatCannotBeMerged) {
@@ -116,6 +116,42 @@ TEST_F(ProjectMerge, BlockersNameWhatCannotBeMerged) {
   EXPECT_STREQ(MergeRefused({}).what(), "refused");
 }
 
+// An empty list is a choice of no night, never the whole project: a dialog with every night
+// cleared must not remove the source.
+TEST_F(ProjectMerge, AnEmptyNightListMovesNothing) {
+  light(first_, "M 31");
+  light(second_, "M 31");
+  const struct {
+    const char* what;
+    std::string mode;
+    Keys blockers;
+  } cases[] = {
+      {"merge", "merge", {"nothing_selected"}},
+      {"mosaic", "mosaic", {"mosaic_needs_whole_project"}},
+  };
+  for (const auto& c : cases) {
+    const MergePlan p = plan(db(), source_, target_, {.session_ids = Ids{}, .mode = c.mode});
+    EXPECT_EQ(p.blockers, c.blockers) << c.what;
+    EXPECT_FALSE(p.whole_project) << c.what;
+    EXPECT_TRUE(p.sessions.empty()) << c.what;
+    EXPECT_FALSE(p.source_removed) << c.what;
+
+    const std::string before = dump();
+    try {
+      merge(db(), source_, target_, {.session_ids = Ids{}, .mode = c.mode});
+      ADD_FAILURE() << c.what << ": an empty choice was carried out";
+    } catch (const MergeRefused& refused) {
+      EXPECT_EQ(refused.blockers(), c.blockers) << c.what;
+    }
+    EXPECT_EQ(dump(), before) << c.what;
+  }
+  // A source without nights: absent is still the whole (empty) project, a list still nothing.
+  const int64_t empty = named("Empty");
+  alias("Empty", empty);
+  EXPECT_TRUE(plan(db(), empty, target_).possible());
+  EXPECT_EQ(plan(db(), empty, target_, {.session_ids = Ids{}}).blockers, Keys{"nothing_selected"});
+}
+
 // ---- Some nights ------------------------------------------------------------------------------------
 
 TEST_F(ProjectMerge, OneOfTwoNightsMovesAndTheSourceKeepsTheRest) {
@@ -126,7 +162,7 @@ TEST_F(ProjectMerge, OneOfTwoNightsMovesAndTheSourceKeepsTheRest) {
   stacking_plan(source_, "Deep");
   artifact(source_);
 
-  const MergePlan p = plan(db(), source_, target_, {.session_ids = {first_, 777}});
+  const MergePlan p = plan(db(), source_, target_, {.session_ids = Ids{first_, 777}});
   EXPECT_FALSE(p.whole_project);
   EXPECT_EQ(ids_of(p.sessions), Ids{first_});
   EXPECT_EQ(p.remaining_sessions, 1);
@@ -139,7 +175,7 @@ TEST_F(ProjectMerge, OneOfTwoNightsMovesAndTheSourceKeepsTheRest) {
   EXPECT_EQ(p.notes, (Keys{"source_kept", "aliases_split"}));
   EXPECT_FALSE(p.source_removed);
 
-  const MergeResult r = merge(db(), source_, target_, {.session_ids = {first_}});
+  const MergeResult r = merge(db(), source_, target_, {.session_ids = Ids{first_}});
   EXPECT_EQ(r, (MergeResult{.mode = "merge", .target_id = target_, .target_name = "Andromeda", .source_name = "M 31",
                             .sessions = 1, .frames = 1, .artifacts = 0, .source_removed = false}));
   EXPECT_TRUE(project_exists(source_));
@@ -174,12 +210,12 @@ TEST_F(ProjectMerge, AHeaderNameStaysWhileFramesLeftBehindCarryIt) {
   light(second_, "M 31");
   const struct {
     const char* what;
-    Ids nights;
+    std::optional<Ids> nights;
     Keys moved, kept, notes;
   } cases[] = {
-      {"one of two nights", {first_}, {}, {"M 31"}, {"source_kept", "aliases_split"}},
-      {"both nights by list", {first_, second_}, {"M 31"}, {}, {"source_removed"}},
-      {"the whole project", {}, {"M 31"}, {}, {"source_removed"}},
+      {"one of two nights", Ids{first_}, {}, {"M 31"}, {"source_kept", "aliases_split"}},
+      {"both nights by list", Ids{first_, second_}, {"M 31"}, {}, {"source_removed"}},
+      {"the whole project", std::nullopt, {"M 31"}, {}, {"source_removed"}},
   };
   for (const auto& c : cases) {
     const MergePlan p = plan(db(), source_, target_, {.session_ids = c.nights});
@@ -290,7 +326,7 @@ TEST_F(ProjectMerge, PlanNamesTakenTwiceGetACounterBesideTheSourceName) {
 
 TEST_F(ProjectMerge, AMosaicIsFormedInsteadWhenTheFieldsDiffer) {
   light(first_, "M 31");
-  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = {first_}, .mode = "mosaic"}).blockers,
+  EXPECT_EQ(plan(db(), source_, target_, {.session_ids = Ids{first_}, .mode = "mosaic"}).blockers,
             Keys{"mosaic_needs_whole_project"});
 
   const MergePlan fresh = plan(db(), source_, target_, {.mode = "mosaic"});

@@ -134,7 +134,7 @@ TEST_F(ProjectSplit, TheSourceIsReusedOnlyWhenItIsStillTheSameProject) {
   for (const auto& c : cases) {
     isolated([&] {
       alias("M 31 b", source_);
-      project_merge::merge(db(), source_, target_, {.session_ids = c.whole ? Ids{} : Ids{second_}});
+      project_merge::merge(db(), source_, target_, {.session_ids = c.whole ? std::nullopt : std::optional(Ids{second_})});
       c.afterwards();
       const SplitPlan p = undo_plan(target_, record_into(target_));
       EXPECT_EQ(p.blockers, c.blockers) << c.what;
@@ -145,7 +145,7 @@ TEST_F(ProjectSplit, TheSourceIsReusedOnlyWhenItIsStillTheSameProject) {
 
   // A partial merge goes back into the source it came from.
   alias("M 31 b", source_);
-  project_merge::merge(db(), source_, target_, {.session_ids = {second_}});
+  project_merge::merge(db(), source_, target_, {.session_ids = Ids{second_}});
   const SplitResult r = undo(db(), target_, record_into(target_));
   EXPECT_FALSE(r.created);
   EXPECT_EQ(r.separated_id, source_);

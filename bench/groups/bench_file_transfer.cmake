@@ -1,0 +1,1 @@
+corvane_add_bench(bench_file_transfer SOURCES bench_file_transfer.cpp LIBS corvane_domain)

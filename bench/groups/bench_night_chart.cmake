@@ -1,0 +1,1 @@
+corvane_add_bench(bench_night_chart SOURCES bench_night_chart.cpp LIBS corvane_ui)

@@ -1,0 +1,209 @@
+#pragma once
+// The one engine through which every catalogued file is moved or copied.
+//
+// `move` renames without replacing when source and target share a file system; across file
+// systems it writes a private partial copy, flushes it, reads it back, publishes it under the
+// final name by a rename that refuses an existing file, and removes the source only while the
+// published copy is held and still holds the verified bytes and the source is still the file
+// that was copied. `copy` does the same without touching the source. Nothing here overwrites a
+// file, and nothing here removes a file under its final name.
+//
+// What each outcome leaves, for callers that judge a failed move:
+// - target exists (FileExistsError), a destination refusal, a failure of `Pinned` or of the
+//   announce step: nothing changed;
+// - any failure while copying: the source untouched, the partial removed, the final name
+//   untouched unless publishing itself succeeded;
+// - SourceNotRemovedError: a confirmed copy under the final name and the source, both with the
+//   same bytes: report both, never "nothing done";
+// - DestinationNotConfirmedError: the source kept; the final name left alone;
+// - SubstitutedError: the file that was put under the held name sits at the target.
+//
+// A `Pinned` and every hold belong to the thread running the transfer. Points reached through
+// db::fault_points for tests: "partial created", "partial flushed", "copy published",
+// "copy confirmed", "source removed" (and "link made" in the rename's link fallback).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.hpp"
+#include "util/error.hpp"
+
+namespace corvane::file_transfer {
+
+namespace fs = std::filesystem;
+
+inline constexpr size_t CHUNK_BYTES = 1048576;
+inline constexpr uint64_t SAMPLE_BYTES = 1048576;
+inline constexpr std::string_view SAMPLE_TAG = "corvane-sample-1:";
+inline constexpr std::string_view PARTIAL_SUFFIX = ".corvane-part";
+inline constexpr std::string_view NO_FILE_ID = "the file system reports no file id for this file";
+inline constexpr std::string_view NOT_HELD = "the file is no longer held";
+
+// (file id, size) of one file.
+struct Identity {
+  uint64_t file_id = 0;
+  uint64_t size = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+// What a move did.
+struct Transfer {
+  // SHA-256 of the verified copy when the move copied across file systems; absent for a rename.
+  std::optional<std::string> digest;
+  // The file now at the target, read while it was held; absent without a file id.
+  std::optional<Identity> identity;
+  // Why there is no identity (NO_FILE_ID).
+  std::optional<std::string> unproven;
+  bool operator==(const Transfer&) const = default;
+};
+
+class Pinned;
+
+// The bytes of a file as they were when a run moved it: its full SHA-256, or else its sample.
+struct Reference {
+  std::optional<std::string> digest;
+  std::optional<std::string> sample;
+  bool is_set() const { return digest.has_value() || sample.has_value(); }
+  // Whether the held file has these bytes (by digest, else by sample; true when neither is set).
+  bool holds_for(const Pinned& pin) const;
+  bool operator==(const Reference&) const = default;
+};
+
+// A source file held open as the one file a transfer is about; closed when it goes out of scope.
+// Elsewhere than Windows it is opened read-only without following a link and without blocking,
+// and no lock is taken: the descriptor keeps the file, so what is read through it belongs to it.
+// On Windows only reading is shared (and DELETE access taken when movable), so nobody else can
+// write, rename or delete it while held.
+class Pinned {
+ public:
+  // Holds `path`; a system error when it cannot be held, OSError EINVAL "not a regular file" for
+  // anything but a regular file (a link, a folder, a FIFO: never followed, never waited on).
+  explicit Pinned(const fs::path& path, bool movable = true);
+  static Pinned take(const fs::path& path, bool movable = true) { return Pinned(path, movable); }
+  Pinned(Pinned&&) noexcept = default;
+  Pinned& operator=(Pinned&&) noexcept = default;
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+
+  // The name the file was held by.
+  const fs::path& path() const { return path_; }
+  bool held() const { return handle_.is_open(); }
+  // Whether the hold allows the file to be renamed and deleted through it (Windows).
+  bool movable() const { return movable_; }
+  const platform::files::Handle& handle() const { return handle_; }
+
+  // The held file's own status; ValueError NOT_HELD after release.
+  platform::files::Status stat() const;
+  // (file id, size), absent when the file system reports file id 0.
+  std::optional<Identity> identity() const;
+  // Renames the held file without replacing (by its held name; on Windows through the handle).
+  void rename(const fs::path& target);
+  // After a rename: the transfer, once it is proven that the held file is what now sits at
+  // `target` (SubstitutedError otherwise).
+  Transfer landed(const fs::path& target) const;
+  // SHA-256 of the held file read through its handle from the start; `on_progress` hears 0, then
+  // the bytes read so far after every chunk.
+  std::string digest(const std::function<void(uint64_t)>& on_progress = {}) const;
+  // SHA-256 of the tag, the size (8 bytes little-endian) and the first and last 1 MiB.
+  std::string sample() const;
+  // Removes the held file's name, once it is proven the name still leads to it.
+  void unlink();
+  // Closes the file (a step that must read it by name); `close` does the same and may repeat.
+  void release();
+  void close();
+
+ private:
+  fs::path path_;
+  bool movable_ = true;
+  platform::files::Handle handle_;
+};
+
+// Called with the held file before anything is renamed or copied; what it raises ends the move.
+using Announce = std::function<void(Pinned&)>;
+
+// Moves `source` to `target`, never replacing a file (see the outcomes above). `pin`, when given,
+// is the caller's hold on the source; it is released when the move has to copy.
+Transfer move(const fs::path& source, const fs::path& target, Pinned* pin = nullptr, const Announce& announce = {});
+// A verified copy of `source` at `target`; returns its SHA-256. The source is never touched.
+std::string copy(const fs::path& source, const fs::path& target);
+// The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
+// version-4 UUID and ".corvane-part" (30 characters).
+fs::path partial_path(const fs::path& target);
+
+// A rename within one file system refusing an existing target; with `pin`, the held file moves.
+void rename_no_replace(const fs::path& source, const fs::path& target, Pinned* pin = nullptr);
+// Gives a verified partial copy its final name; an existing final name fails.
+void publish(const fs::path& partial, const fs::path& target);
+using platform::files::crosses_file_system;
+using platform::files::NoReplaceUnsupportedError;
+
+// ----- Errors -----
+
+// The partial copy did not read back as the bytes read from the source (EIO).
+class CopyNotVerifiedError : public OSError {
+ public:
+  explicit CopyNotVerifiedError(const fs::path& partial);
+  std::string kind() const override { return "CopyNotVerifiedError"; }
+};
+
+// The source differs from the file, or the bytes, that were checked or copied (EAGAIN; ENOENT
+// for a held name that changed).
+class SourceChangedError : public OSError {
+ public:
+  SourceChangedError(int error_number, std::string_view text, const fs::path& path);
+  std::string kind() const override { return "SourceChangedError"; }
+};
+
+// The final name no longer holds the verified copy (the cause inside DestinationNotConfirmedError).
+class DestinationChangedError : public OSError {
+ public:
+  DestinationChangedError(int error_number, std::string_view text, const fs::path& path);
+  std::string kind() const override { return "DestinationChangedError"; }
+};
+
+// On macOS and Linux: the file a rename moved is not the held file (EAGAIN).
+class SubstitutedError : public OSError {
+ public:
+  explicit SubstitutedError(const fs::path& target);
+  std::string kind() const override { return "SubstitutedError"; }
+};
+
+// A copy was published and the source was not removed; carries the underlying error.
+class SourceKeptError : public OSError {
+ public:
+  SourceKeptError(std::string message, fs::path source, fs::path target, std::exception_ptr cause);
+  std::string kind() const override { return "SourceKeptError"; }
+  const fs::path& source() const { return source_; }
+  const fs::path& target() const { return target_; }
+  std::exception_ptr cause() const { return cause_; }
+
+ private:
+  fs::path source_;
+  fs::path target_;
+  std::exception_ptr cause_;
+};
+
+// The copy stands confirmed under its final name while the source still exists.
+class SourceNotRemovedError : public SourceKeptError {
+ public:
+  SourceNotRemovedError(const fs::path& source, const fs::path& target, std::exception_ptr cause, std::string digest);
+  std::string kind() const override { return "SourceNotRemovedError"; }
+  const std::string& digest() const { return digest_; }
+
+ private:
+  std::string digest_;
+};
+
+// The published copy is gone, replaced, changed or unreadable; the source was kept and whatever
+// sits under the final name was left alone.
+class DestinationNotConfirmedError : public SourceKeptError {
+ public:
+  DestinationNotConfirmedError(const fs::path& source, const fs::path& target, std::exception_ptr cause);
+  std::string kind() const override { return "DestinationNotConfirmedError"; }
+};
+
+}  // namespace corvane::file_transfer

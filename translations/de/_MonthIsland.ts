@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>_MonthIsland</name>
+    <message>
+        <source>Not calculated</source>
+        <translation>Nicht berechnet</translation>
+    </message>
+</context>
+</TS>
