@@ -194,6 +194,10 @@ QWidget* ScanRootsPage::build_path_bar() {
 
   scope_ = new QComboBox(bar);
   scope_->setProperty("component", "catalog-scope");
+  // Its style was looked up when it was made, before it named its component: looked up again,
+  // its list opens below it with both entries in view instead of scrolled behind an arrow.
+  scope_->style()->unpolish(scope_);
+  scope_->style()->polish(scope_);
   scope_->setAccessibleName(tx("Scope"));
   scope_->addItem(tx("This folder"), QStringLiteral("current"));
   scope_->addItem(tx("Entire archive"), QStringLiteral("archive"));
@@ -252,6 +256,7 @@ QWidget* ScanRootsPage::build_sidebar() {
   // The name column is fitted by hand: the toolkit leaves the spanned headings out of its fit.
   tree_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
   tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  tree_->viewport()->installEventFilter(this);
   connect(tree_, &QTreeWidget::itemExpanded, this, &ScanRootsPage::fit_tree);
   connect(tree_, &QTreeWidget::itemCollapsed, this, &ScanRootsPage::fit_tree);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
@@ -297,6 +302,13 @@ QWidget* ScanRootsPage::build_content() {
     pill->setText(text);
     pill->setCheckable(true);
     pill->setProperty("component", "catalog-filter-pill");
+    // A chosen pill is written in bold; it is as wide as that from the start, so choosing it
+    // neither cuts its text nor moves its neighbours.
+    pill->ensurePolished();
+    QFont bold = pill->font();
+    bold.setBold(true);
+    pill->setMinimumWidth(
+        std::max(pill->sizeHint().width(), QFontMetrics(bold).horizontalAdvance(text) + 2 * theme::SPACE_SM + 2 * theme::SPACE_XS));
     connect(pill, &QToolButton::clicked, this, &ScanRootsPage::refresh_rows);
     filter_row->addWidget(pill);
     pills_.emplace_back(key, pill);
@@ -495,6 +507,11 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
   fit_tree();
 }
 
+bool ScanRootsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (tree_ && watched == tree_->viewport() && event->type() == QEvent::Resize) fit_tree();
+  return PageOf::eventFilter(watched, event);
+}
+
 void ScanRootsPage::fit_tree() {
   namespace theme = corvane::ui::theme;
   int width = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0);
@@ -503,8 +520,11 @@ void ScanRootsPage::fit_tree() {
     const QFontMetrics metrics(heading->font(0));
     width = std::max(width, tree_->indentation() + metrics.horizontalAdvance(heading->text(0)) + 2 * theme::SPACE_SM);
   }
-  tree_->setColumnWidth(0, width);
   tree_->resizeColumnToContents(1);
+  // A long path is cut in the middle (its tooltip holds it whole) rather than pushing the
+  // counts out of the visible tree.
+  const int room = tree_->viewport()->width() - tree_->columnWidth(1);
+  tree_->setColumnWidth(0, std::max(std::min(width, room), theme::CATALOG_TREE_MIN / 2));
 }
 
 QTreeWidgetItem* ScanRootsPage::storage_node(int64_t location_id, const std::string& path) const {

@@ -216,6 +216,10 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   QPushButton* retry_button() const { return retry_; }
   tasks::AvailabilityNotice* notice() const { return notice_; }
 
+ protected:
+  // Fits the tree's columns again whenever its viewport changes width.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void build();
   QWidget* build_path_bar();

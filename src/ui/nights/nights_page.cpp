@@ -157,6 +157,8 @@ NightsPage::NightsPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   actions->setSpacing(8);
   outstanding_ = kit::label({}, QStringLiteral("caption"));
   actions->addWidget(outstanding_, 1);
+  // Takes the room while the count line is hidden, so the buttons stay together at the right.
+  actions->addStretch(1);
   assign_ = new QPushButton(tx("Assign setups and sites…"), this);
   assign_->setToolTip(tx("One choice per rig and per place, applied to every capture block that carries it."));
   assign_->setProperty(guide::ANCHOR_PROPERTY, QStringLiteral("nights.assign"));

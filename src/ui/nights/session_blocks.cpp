@@ -270,7 +270,10 @@ void NightCaptureTimeline::paintEvent(QPaintEvent* event) {
     const int x = static_cast<int>(left + plot * h / 24.0);
     painter.drawLine(x, 23, x, 29);
     const QString label = QStringLiteral("%1:00").arg((12 + h) % 24, 2, 10, QLatin1Char('0'));
-    painter.drawText(QRect(x - 24, 1, 48, 18), Qt::AlignCenter, label);
+    // The last label's box would reach past the right margin: kept inside the widget.
+    QRect box(x - 24, 1, 48, 18);
+    if (box.right() > width() - 1) box.moveRight(width() - 1);
+    painter.drawText(box, Qt::AlignCenter, label);
   }
 
   for (size_t i = 0; i < records_.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -166,6 +167,13 @@ void MainWindow::build_toolbar() {
   }
   toolbar->addWidget(edge());
   addToolBar(Qt::TopToolBarArea, toolbar);
+  // The bar fixed its margins when it was made, before its name matched its style rule; a
+  // theme switch would fix them again with the rule's padding and make the bar taller. Its
+  // style is looked up afresh now, so it has the same margins from the start.
+  toolbar->style()->unpolish(toolbar);
+  toolbar->style()->polish(toolbar);
+  QEvent restyled(QEvent::StyleChange);
+  QCoreApplication::sendEvent(toolbar, &restyled);
 }
 
 void MainWindow::build_menus() {
