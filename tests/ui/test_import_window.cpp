@@ -110,6 +110,17 @@ class ImportWindow : public ImportUiTest {
     ASSERT_TRUE(render(window).save(GALLERY + "/" + name));
   }
 
+  // A window whose import of two captures is held where the scan begins to write.
+  std::unique_ptr<MainWindow> window_with_scan_held(Gate& writing) {
+    write_captures(2);
+    auto window = open_window(&runtime());
+    person.folder = QString::fromStdString(captures().string());
+    person.answer_dialogs();
+    window->import_flows()->on_import();
+    EXPECT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+    return window;
+  }
+
   Person person;
 };
 
@@ -243,15 +254,9 @@ int64_t frames_catalogued() {
 const QString STOPPING_NOTE = QStringLiteral("Stopping the scan: it finishes the batch it is writing first…");
 
 TEST_F(ImportWindow, StopWhileTheScanWritesIsAnsweredAtOnce) {
-  write_captures(2);
-  task_controller::TaskController& rt = runtime();
-  auto window = open_window(&rt);
   Gate& writing = gate();
   const WritingHold hold(writing);
-  person.folder = QString::fromStdString(captures().string());
-  person.answer_dialogs();
-  window->import_flows()->on_import();
-  ASSERT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+  auto window = window_with_scan_held(writing);
 
   QPushButton* stop = window->status()->scan_stop_button();
   EXPECT_EQ(stop->text(), QStringLiteral("Stop scan"));
@@ -269,15 +274,10 @@ TEST_F(ImportWindow, StopWhileTheScanWritesIsAnsweredAtOnce) {
 }
 
 TEST_F(ImportWindow, QuittingWhileTheScanWritesSaysSoAndClosesWhenItEnds) {
-  write_captures(2);
-  task_controller::TaskController& rt = runtime();
-  auto window = open_window(&rt);
   Gate& writing = gate();
   const WritingHold hold(writing);
-  person.folder = QString::fromStdString(captures().string());
-  person.answer_dialogs();
-  window->import_flows()->on_import();
-  ASSERT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+  auto window = window_with_scan_held(writing);
+  const task_controller::TaskController& rt = *window->tasks();
 
   // What the window shows while it waits for the scan, seen from inside that wait.
   QPushButton* stop = window->status()->scan_stop_button();
@@ -402,7 +402,7 @@ TEST_F(ImportWindow, MissingChecksumsAreComputedAfterTheQuestion) {
   person.checksums = QStringLiteral("Yes");
   emit window->hash_backfill_requested();
   EXPECT_TRUE(window->status()->hash_stop_button()->isVisible());
-  ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral("checksums computed")); }));
+  ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral(" computed")); }));
   EXPECT_EQ(message(*window), QStringLiteral("1 of 1 checksum computed"));
   EXPECT_FALSE(window->status()->hash_stop_button()->isVisible());
   window->shutdown();

@@ -368,6 +368,10 @@ TEST_F(OverviewWindow, APanelButtonShowsOnlyWhileTheWindowOffersItsSection) {
                 .relative_path = "a.fits", .captured_at = "2025-11-10T22:00:00+00:00", .frame_type = "light",
                 .exposure_seconds = 60.0};
     db::insert(s, f);
+    // A second light of the night that no project claims yet.
+    db::Frame loose{.session_id = b.id, .storage_location_id = volume.id, .relative_path = "b.fits",
+                    .captured_at = "2025-11-10T22:05:00+00:00", .frame_type = "light", .exposure_seconds = 60.0};
+    db::insert(s, loose);
   });
   const struct {
     const char* panel;
@@ -389,6 +393,8 @@ TEST_F(OverviewWindow, APanelButtonShowsOnlyWhileTheWindowOffersItsSection) {
       ASSERT_NE(overview, nullptr);
       window.show();
       overview->reload();
+      // The window reads its figures in the background as well: its read is awaited.
+      ASSERT_TRUE(wait_until([&] { return overview->panel(c.panel).count->text() != DASH; }));
       QPushButton* button = overview->panel(c.panel).button;
       EXPECT_EQ(button->isVisibleTo(overview), with_section) << with_section;
       if (with_section) {

@@ -254,7 +254,8 @@ void ImportFlows::show_stopping() {
 
 void ImportFlows::show_scan_stopping() {
   QPushButton* stop = window_.status()->scan_stop_button();
-  if (!stop->isEnabled()) return;
+  // A queued scan ends at once when asked: its outcome is already shown.
+  if (!stop->isEnabled() || stop->isHidden()) return;
   stop->setEnabled(false);
   stop->setText(tx("Stopping…"));
   // A scan that is writing ends only after the batch in hand is safely in the catalogue.
@@ -263,7 +264,7 @@ void ImportFlows::show_scan_stopping() {
 
 void ImportFlows::show_hash_stopping() {
   QPushButton* stop = window_.status()->hash_stop_button();
-  if (!stop->isEnabled()) return;
+  if (!stop->isEnabled() || stop->isHidden()) return;
   stop->setEnabled(false);
   stop->setText(tx("Stopping…"));
   note_stopping(tx("Stopping the checksum run: it finishes the file it is reading first…"));

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "domain/text/plurals.hpp"
-#include "platform/paths.hpp"
+#include "platform/fs.hpp"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -206,7 +206,9 @@ TEST_F(CountedTexts, EveryNumerusEntryReadsRightAtZeroOneAndTwo) {
           EXPECT_FALSE(text.contains(QLatin1String("%n"))) << n;
           EXPECT_FALSE(text.contains(QLatin1String("(s)"))) << text.toStdString();
           // Only the form for one may say "one" in words.
-          if (n != 1) EXPECT_TRUE(text.contains(QString::number(n))) << text.toStdString();
+          if (n != 1) {
+            EXPECT_TRUE(text.contains(QString::number(n))) << text.toStdString();
+          }
         }
         // The catalogue's own forms came back, not the source text.
         EXPECT_EQ(shown[1].toStdString(), QString::fromStdString(m.forms[0]).replace(QLatin1String("%n"), QLatin1String("1")).toStdString());

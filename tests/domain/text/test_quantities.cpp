@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
-#include "platform/paths.hpp"
+#include "platform/fs.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;
