@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -160,6 +161,10 @@ TEST_F(FileBrowserGallery, RendersALongPathLongNamesAndAChosenFilter) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
       page.tree()->setCurrentItem(page.source_node(long_root));
       settle();
+      // The long path's middle crumbs fold into "…"; the search field keeps its room.
+      EXPECT_GE(page.search_field()->width(), page.search_field()->minimumWidth());
+      EXPECT_GT(page.search_field()->minimumWidth(), 0);
+      EXPECT_LE(page.crumb_host()->layout()->sizeHint().width(), page.crumb_host()->width());
       // The long path is cut in the middle; the counts stay in view.
       QTreeWidget* tree = page.tree();
       EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width());

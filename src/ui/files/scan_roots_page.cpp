@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <any>
+#include <limits>
 
 #include "db/session.hpp"
 #include "domain/text/quantities.hpp"
@@ -178,7 +179,10 @@ QWidget* ScanRootsPage::build_path_bar() {
   crumb_row_ = new QHBoxLayout(crumb_host_);
   crumb_row_->setContentsMargins(theme::SPACE_SM, 0, theme::SPACE_SM, 0);
   crumb_row_->setSpacing(0);
-  row->addWidget(crumb_host_, 1);
+  // The crumbs give way to the search field: middle crumbs fold into "…" (fit_crumbs).
+  crumb_host_->setSizePolicy(QSizePolicy::Ignored, crumb_host_->sizePolicy().verticalPolicy());
+  crumb_host_->installEventFilter(this);
+  row->addWidget(crumb_host_, 2);
 
   go_ = new QPushButton(tx("Go to path…"), bar);
   go_->setProperty("component", "catalog-secondary-action");
@@ -189,6 +193,7 @@ QWidget* ScanRootsPage::build_path_bar() {
   search_->setProperty("component", "catalog-search");
   search_->setPlaceholderText(tx("Search names, paths, projects or sessions…"));
   search_->setClearButtonEnabled(true);
+  search_->setMinimumWidth(theme::CATALOG_TREE_MIN);
   connect(search_, &QLineEdit::textChanged, this, &ScanRootsPage::refresh_rows);
   row->addWidget(search_, 1);
 
@@ -509,6 +514,9 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
 
 bool ScanRootsPage::eventFilter(QObject* watched, QEvent* event) {
   if (tree_ && watched == tree_->viewport() && event->type() == QEvent::Resize) fit_tree();
+  if (watched == crumb_host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    fit_crumbs();
+  }
   return PageOf::eventFilter(watched, event);
 }
 
@@ -592,12 +600,26 @@ void ScanRootsPage::show_crumbs(const std::vector<Crumb>& crumbs) {
     }
     delete old;
   }
+  folded_crumbs_.clear();
+  crumb_fold_ = nullptr;
+  last_crumb_ = nullptr;
+  last_crumb_text_ = crumbs.empty() ? QString() : crumbs.back().text;
+  QStringList whole;
   for (size_t i = 0; i < crumbs.size(); ++i) {
     const Crumb& crumb = crumbs[i];
+    whole << crumb.text;
     if (i > 0) {
       auto* separator = new QLabel(QStringLiteral("›"), crumb_host_);
       separator->setProperty("component", "catalog-breadcrumb-separator");
       crumb_row_->addWidget(separator);
+      // A middle crumb folds together with the separator after it.
+      if (i >= 2) folded_crumbs_.back().second = separator;
+    }
+    if (i == 1 && crumbs.size() > 2) {
+      crumb_fold_ = new QLabel(QStringLiteral("… ›"), crumb_host_);
+      crumb_fold_->setProperty("component", "catalog-breadcrumb-separator");
+      crumb_fold_->hide();
+      crumb_row_->addWidget(crumb_fold_);
     }
     if (crumb.target) {
       auto* button = new QToolButton(crumb_host_);
@@ -607,14 +629,69 @@ void ScanRootsPage::show_crumbs(const std::vector<Crumb>& crumbs) {
       const auto [location_id, path] = *crumb.target;
       connect(button, &QToolButton::clicked, this, [this, location_id, path] { select_storage(location_id, path); });
       crumb_row_->addWidget(button);
+      if (i > 0 && i + 1 < crumbs.size()) folded_crumbs_.push_back({button, nullptr});
+      if (i + 1 == crumbs.size()) last_crumb_ = button;
     } else {
       auto* label = new QLabel(crumb.text, crumb_host_);
       label->setTextFormat(Qt::PlainText);
       label->setProperty("component", "catalog-breadcrumb-current");
       crumb_row_->addWidget(label);
+      if (i > 0 && i + 1 < crumbs.size()) folded_crumbs_.push_back({label, nullptr});
+      if (i + 1 == crumbs.size()) last_crumb_ = label;
     }
   }
   crumb_row_->addStretch(1);
+  crumb_host_->setToolTip(kit::plain_tooltip(whole.join(QStringLiteral(" › "))));
+  fit_crumbs();
+}
+
+void ScanRootsPage::fit_crumbs() {
+  // The first crumb says where the path starts and the last where it ends: the ones between
+  // fold into "…", first to last, until the rest fits. Only what changes is shown or hidden,
+  // so the layout pass this asks for settles at once.
+  for (QWidget* child : crumb_host_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->ensurePolished();
+  const QMargins margins = crumb_row_->contentsMargins();
+  // A bar not on screen has no width to fit yet: everything is shown whole until it is.
+  const int room = crumb_host_->isVisible() ? crumb_host_->contentsRect().width() - margins.left() - margins.right()
+                                            : std::numeric_limits<int>::max();
+  // The last crumb is measured with its whole name, whatever it shows now.
+  const auto* last_button = qobject_cast<QToolButton*>(last_crumb_);
+  const auto* last_label = qobject_cast<QLabel*>(last_crumb_);
+  const QString shown = last_button ? last_button->text() : last_label ? last_label->text() : QString();
+  const QString whole = last_button ? literal_button_text(last_crumb_text_) : last_crumb_text_;
+  const int last_padding = last_crumb_ ? last_crumb_->sizeHint().width() - last_crumb_->fontMetrics().horizontalAdvance(shown) : 0;
+  int needed = 0;
+  for (int i = 0; i < crumb_row_->count(); ++i) {
+    const QWidget* widget = crumb_row_->itemAt(i)->widget();
+    if (!widget || widget == crumb_fold_) continue;
+    needed += widget == last_crumb_ ? last_padding + widget->fontMetrics().horizontalAdvance(whole) : widget->sizeHint().width();
+  }
+  size_t folded = 0;
+  while (needed > room && folded < folded_crumbs_.size()) {
+    const auto& [crumb, separator] = folded_crumbs_[folded];
+    needed -= crumb->sizeHint().width() + separator->sizeHint().width();
+    if (folded == 0 && crumb_fold_) needed += crumb_fold_->sizeHint().width();
+    ++folded;
+  }
+  const auto show = [](QWidget* widget, bool shown) {
+    if (widget->isHidden() == shown) widget->setVisible(shown);
+  };
+  for (size_t i = 0; i < folded_crumbs_.size(); ++i) {
+    show(folded_crumbs_[i].first, i >= folded);
+    show(folded_crumbs_[i].second, i >= folded);
+  }
+  if (crumb_fold_) show(crumb_fold_, folded > 0);
+  if (!last_crumb_) return;
+  // With every middle crumb folded the last may still be too long: cut in its middle.
+  QString text = whole;
+  if (needed > room) {
+    const int width = std::max(0, last_crumb_->fontMetrics().horizontalAdvance(last_crumb_text_) - (needed - room));
+    const QString cut = last_crumb_->fontMetrics().elidedText(last_crumb_text_, Qt::ElideMiddle, width);
+    text = last_button ? literal_button_text(cut) : cut;
+  }
+  if (text == shown) return;
+  if (auto* button = qobject_cast<QToolButton*>(last_crumb_)) button->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(last_crumb_)) label->setText(text);
 }
 
 void ScanRootsPage::update_actions() { browser_selection_changed(); }
