@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QToolButton>
-#include <QTranslator>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,7 +17,6 @@
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
-#include "platform/fs.hpp"
 #include "ui/kit/table_views.hpp"
 
 using namespace corvane;
@@ -146,12 +144,7 @@ TEST_F(FileBrowserGallery, RendersALongPathLongNamesAndAChosenFilter) {
   frame(disk_id, folder + "/" + long_name, {.scan_root_id = long_root});
   output(disk_id, folder + "/NGC7000_integration_drizzle2x_with_a_very_long_name.xisf", "master", 412000000);
   for (const char* language : {"en", "de"}) {
-    QTranslator german;
-    if (QLatin1String(language) == QLatin1String("de")) {
-      ASSERT_TRUE(german.load(
-          QString::fromStdString((corvane::platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
-      QCoreApplication::installTranslator(&german);
-    }
+    const test::InLanguage in_language(language);
     for (const char* mode : {"dark", "light"}) {
       SCOPED_TRACE(std::string(language) + " " + mode);
       apply(QString::fromLatin1(mode));
@@ -194,7 +187,6 @@ TEST_F(FileBrowserGallery, RendersALongPathLongNamesAndAChosenFilter) {
       }
       scope->hidePopup();
     }
-    QCoreApplication::removeTranslator(&german);
   }
 }
 

@@ -182,12 +182,7 @@ TEST_F(SessionsGallery, ANightOfLongBlocksWithEverythingAssigned) {
     light(noon, stamp);
   }
   for (const char* language : {"en", "de"}) {
-    QTranslator german;
-    if (QLatin1String(language) == QLatin1String("de")) {
-      ASSERT_TRUE(german.load(
-          QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
-      QCoreApplication::installTranslator(&german);
-    }
+    const test::InLanguage in_language(language);
     for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
       SCOPED_TRACE(std::string(language) + " " + mode.toStdString());
       apply(mode);
@@ -204,7 +199,6 @@ TEST_F(SessionsGallery, ANightOfLongBlocksWithEverythingAssigned) {
       EXPECT_GE(page.merge_button()->geometry().right(), page.width() - 40);
       check(page, QStringLiteral("newcomer-") + language + QStringLiteral("-") + mode, warnings);
     }
-    QCoreApplication::removeTranslator(&german);
   }
 }
 

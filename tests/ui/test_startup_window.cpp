@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTranslator>
 
 #include <atomic>
 
@@ -13,7 +12,6 @@
 #include "db/snapshots.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
-#include "platform/fs.hpp"
 #include "platform/settings.hpp"
 #include "ui/guide/guide_controller.hpp"
 #include "ui/guide/spotlight_overlay.hpp"
@@ -86,12 +84,7 @@ TEST_F(WithWindow, TheTourCardsFitTheirTextOverTheApplicationWindow) {
   ui::window::Workspaces& application = ui::window::application_workspaces();
   ui::guide::register_tours(application);
   for (const char* language : {"en", "de"}) {
-    QTranslator german;
-    if (QLatin1String(language) == QLatin1String("de")) {
-      ASSERT_TRUE(german.load(
-          QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
-      QCoreApplication::installTranslator(&german);
-    }
+    const test::InLanguage in_language(language);
     for (const char* mode : {"dark", "light"}) {
       SCOPED_TRACE(std::string(language) + " " + mode);
       ui::theme::apply(test::application(), QString::fromLatin1(mode));
@@ -114,7 +107,6 @@ TEST_F(WithWindow, TheTourCardsFitTheirTextOverTheApplicationWindow) {
       overlay->next_button()->click();
       window.shutdown();
     }
-    QCoreApplication::removeTranslator(&german);
   }
   ui::theme::apply(test::application(), QStringLiteral("dark"));
 }
