@@ -26,7 +26,7 @@ void append_code_point(std::string& out, uint32_t c) {
   for (int shift = 6 * (continuation - 1); shift >= 0; shift -= 6) out += static_cast<char>(0x80 | ((c >> shift) & 0x3F));
 }
 
-void append_like_folded(std::string& out, std::string_view text) {
+void append_like_folded_slowly(std::string& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end && *p != 0) {
@@ -42,6 +42,23 @@ void append_like_folded(std::string& out, std::string_view text) {
     }
     append_code_point(out, c);
   }
+}
+
+void append_like_folded(std::string& out, std::string_view text) {
+  // Most names are plain ASCII: copied in one go and lowered in place; the first byte that is
+  // not (a multi-byte character or a NUL) hands the rest to the character-wise path.
+  const size_t base = out.size();
+  out.append(text);
+  char* p = out.data() + base;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80 || c == 0) break;
+    if (c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c + ('a' - 'A'));
+  }
+  if (i == text.size()) return;
+  out.resize(base + i);
+  append_like_folded_slowly(out, text.substr(i));
 }
 
 }  // namespace
@@ -77,9 +94,13 @@ void SearchIndex::build(db::Session& db) {
   std::string times, folded;
   std::set<std::string, std::less<>> cameras, telescopes;
   std::string scratch;
-  auto add_name = [&](std::set<std::string, std::less<>>& names, const db::Statement& row, int column) {
+  // Rows of one night lie together, so the name of the row before is usually the same.
+  std::string last_camera, last_telescope;
+  auto add_name = [&](std::set<std::string, std::less<>>& names, std::string& last, const db::Statement& row, int column) {
     if (row.is_null(column)) return;
     const std::string_view name = row.text(column, scratch);
+    if (name == last) return;
+    last.assign(name);
     if (names.find(name) == names.end()) names.emplace(name);
   };
   db.each_step("SELECT id, captured_at, file_name, instrument, telescope FROM frame", {}, [&](const db::Statement& row) {
@@ -100,8 +121,8 @@ void SearchIndex::build(db::Session& db) {
       entry.name_size = folded.size() - entry.name_start;
       entries.push_back(entry);
     }
-    add_name(cameras, row, 3);
-    add_name(telescopes, row, 4);
+    add_name(cameras, last_camera, row, 3);
+    add_name(telescopes, last_telescope, row, 4);
   });
   // The order of `ORDER BY captured_at DESC, id DESC`: texts by their bytes, no time last.
   const auto time_of = [&](const Entry& e) { return std::string_view(times).substr(e.time_start, e.time_size); };
