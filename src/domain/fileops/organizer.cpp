@@ -1,7 +1,9 @@
 #include "domain/fileops/organizer.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <list>
 #include <mutex>
 #include <utility>
@@ -9,6 +11,12 @@
 #include <vector>
 
 #include "domain/archive/raw_data.hpp"
+#include "domain/ingest/scanner.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "domain/volumes/storage_paths.hpp"
+#include "platform/file_system.hpp"
+#include "platform/volume_facts.hpp"
+#include "util/time_text.hpp"
 #include "util/text.hpp"
 
 namespace corvane::organizer {
@@ -367,6 +375,169 @@ std::string skip_reason(const db::Frame& frame, const db::ObservingSession* sess
   if (!project) return "no target assigned";
   if (!dated(session)) return "no observing night";
   return "cannot be placed";
+}
+
+// ----- Transfers -----
+
+namespace files = platform::files;
+
+void _refuse_late_arrivals(const PlannedMove& move) {
+  std::vector<fs::path> places{move.target};
+  for (const fs::path& companion : move.companions) places.push_back(move.target.parent_path() / companion.filename());
+  for (const fs::path& place : places) {
+    if (files::status_if_exists(place, false)) {
+      const std::string text = destination::path_text(place);
+      throw FileExistsError(os_error_text(EEXIST, LATE_ARRIVAL, text), EEXIST);
+    }
+  }
+}
+
+file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
+                                      const destination_area::Area* area, const file_transfer::Announce& announce) {
+  if (area) {
+    const destination_area::Scope scope = area->writing(target.parent_path());
+    return file_transfer::move(source, target, nullptr, announce);
+  }
+  const destination_area::HeldPath way = destination_area::returning(target);
+  return file_transfer::move(source, way.path, nullptr, announce);
+}
+
+file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
+                                           const std::optional<manifest::RouteRecord>& route,
+                                           const file_transfer::Announce& before,
+                                           const std::optional<file_transfer::Reference>& reference) {
+  if (route && route->unproven()) {
+    throw destination::TargetRefusedError(
+        Issue(destination::NO_PROOF, english::NO_PROOF,
+              {{"path", source}, {"why", route->evidence_note.value_or("no reason recorded")}, {"original", target}}));
+  }
+  const std::optional<file_transfer::Identity> identity = route ? route->target_identity() : std::nullopt;
+  const std::optional<std::string> source_route = route ? route->source_route : std::nullopt;
+  destination_area::HeldFile held = destination_area::taking_from(source, root, identity, reference);
+  const destination_area::HeldPath way = destination_area::returning(target, source_route);
+  if (before) before(held.file);
+  return file_transfer::move(held.file.path(), way.path, &held.file);
+}
+
+std::optional<std::string> move_file(const fs::path& source, const fs::path& target,
+                                     const destination_area::Area* area) {
+  return transfer_file(source, target, area).digest;
+}
+
+std::optional<std::string> take_back(const fs::path& source, const fs::path& target, const fs::path& root,
+                                     const std::optional<manifest::RouteRecord>& route,
+                                     const std::optional<file_transfer::Reference>& reference) {
+  return take_back_transfer(source, target, root, route, {}, reference).digest;
+}
+
+// ----- The catalogue -----
+
+namespace {
+
+std::string header_text(const Json& header, std::string_view key) {
+  return record_json::text_of(header, key).value_or("");
+}
+
+}  // namespace
+
+std::optional<std::string> flag_effect(const Json& run_header) {
+  const std::string kind = header_text(run_header, "run_kind");
+  if (kind == manifest::QUARANTINE) return std::string(FLAG_SET);
+  if (kind == manifest::RESTORE) return std::string(FLAG_CLEAR);
+  if (kind == manifest::UNDO && header_text(run_header, "undoes_kind") == manifest::QUARANTINE) {
+    return std::string(FLAG_CLEAR);
+  }
+  return std::nullopt;
+}
+
+bool flag_differs(const db::Frame& frame, const std::optional<std::string>& flag) {
+  return (flag == FLAG_SET && !frame.quarantined_at) || (flag == FLAG_CLEAR && frame.quarantined_at);
+}
+
+std::string stamp(const std::optional<std::string>& at) {
+  if (at) {
+    if (const auto parsed = parse_iso(*at)) {
+      int64_t seconds = parsed->epoch_us / 1000000 - (parsed->epoch_us % 1000000 < 0 ? 1 : 0);
+      if (!parsed->offset_seconds) {
+        // Wall-clock time of this machine's zone: let the C library find its offset.
+        const std::time_t wall = static_cast<std::time_t>(seconds);
+        std::tm fields{};
+        gmtime_r(&wall, &fields);
+        fields.tm_isdst = -1;
+        seconds = static_cast<int64_t>(std::mktime(&fields));
+      }
+      return iso_utc_seconds(seconds * 1000000);
+    }
+  }
+  return iso_utc_seconds(clock::now_us());
+}
+
+std::optional<std::string> catalogue_kind(const Json& run_header) {
+  const auto kind = record_json::text_of(run_header, "run_kind");
+  if (kind == manifest::UNDO) return record_json::text_of(run_header, "undoes_kind");
+  return kind;
+}
+
+CatalogueModel catalogue_model(const std::optional<std::string>& kind) {
+  return kind == manifest::OFFLOAD ? CatalogueModel::PipelineArtifact : CatalogueModel::Frame;
+}
+
+std::string relative_to_volume(const fs::path& path, const db::StorageLocation& location) {
+  const fs::path anchor = location.last_known_mount && !location.last_known_mount->empty()
+                              ? destination::text_path(*location.last_known_mount)
+                              : path.root_path();
+  const auto names = destination_area::names_below(path, anchor);
+  if (!names) return storage_paths::canonical_relative_path(destination::path_text(path));
+  return storage_paths::canonical_relative_path(join(*names, "/"));
+}
+
+db::StorageLocation location_for(db::Session& db, const fs::path& target) {
+  const auto facts = platform::read_volume_facts();
+  const std::string folder = storage_identity::existing_ancestor(destination::path_text(target), *facts);
+  return scanner::get_or_create_storage_location(db, storage_identity::volume_info(folder, *facts));
+}
+
+bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, const std::optional<std::string>& flag,
+                        const std::optional<std::string>& at, const std::optional<std::string>& kind) {
+  const bool artifact = catalogue_model(kind) == CatalogueModel::PipelineArtifact;
+  const auto row = artifact ? db.query_one("SELECT storage_location_id, relative_path FROM pipeline_artifact WHERE id = ?",
+                                           {id})
+                            : db.query_one("SELECT storage_location_id, relative_path, quarantined_at FROM frame "
+                                           "WHERE id = ?",
+                                           {id});
+  if (!row) return false;
+  const db::StorageLocation location = location_for(db, target);
+  const std::string relative = relative_to_volume(target, location);
+  const std::string name = destination::path_text(target.filename());
+  if (artifact) {
+    db.exec("UPDATE pipeline_artifact SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
+    return true;
+  }
+  const bool moved = row->opt_integer(0) != location.id || row->opt_text(1) != relative;
+  if (moved) {
+    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL WHERE id = ?", {id});
+  }
+  db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+          {location.id, relative, name, id});
+  if (flag == FLAG_SET && !row->opt_text(2)) {
+    db.exec("UPDATE frame SET quarantined_at = ? WHERE id = ?", {at ? *at : stamp(), id});
+  } else if (flag == FLAG_CLEAR) {
+    db.exec("UPDATE frame SET quarantined_at = NULL WHERE id = ?", {id});
+  }
+  return true;
+}
+
+void _update_frame_location(db::Session& db, const PlannedMove& move) { apply_to_catalogue(db, move.frame_id, move.target); }
+
+manifest::FailureRecord undo_failure(const manifest::MoveRecord& record, const std::string& error) {
+  manifest::FailureRecord out;
+  out.frame_id = record.frame_id;
+  out.source = record.target;
+  out.target = record.source;
+  out.error = error;
+  out.at = iso_utc(clock::now_us());
+  return out;
 }
 
 }  // namespace corvane::organizer

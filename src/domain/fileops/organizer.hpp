@@ -18,10 +18,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/fileops/destination.hpp"
+#include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/reference/equipment.hpp"
 #include "util/error.hpp"
@@ -89,5 +92,75 @@ std::optional<std::string> relative_target(const db::Frame& frame, const db::Obs
 
 // The one English wording of why a frame cannot be placed.
 std::string skip_reason(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project);
+
+// ----- Plans -----
+
+// One frame (or, in an offload run, pipeline artifact) that moves, with the files that travel
+// with it into the target's folder.
+struct PlannedMove {
+  int64_t frame_id = 0;
+  fs::path source;
+  fs::path target;
+  std::vector<fs::path> companions;
+  std::optional<std::string> source_route;  // the source folder's real path at planning
+  bool operator==(const PlannedMove&) const = default;
+};
+
+// ----- Transfers and the catalogue -----
+
+// The effect a run has on the quarantine stamp of each frame it moves.
+inline constexpr std::string_view FLAG_SET = "set";
+inline constexpr std::string_view FLAG_CLEAR = "clear";
+inline constexpr std::string_view LATE_ARRIVAL = "something appeared at the target after the plan was checked";
+
+// FileExistsError (EEXIST) at the first of the move's target and its companions' targets where an
+// entry now exists (a dangling link counts), so a frame and its companions are never separated by
+// a place taken after planning.
+void _refuse_late_arrivals(const PlannedMove& move);
+
+// Moves one file without replacing anything and without losing the last copy: with the run's
+// approved area, through the held way to the target's folder; without, back to a recorded place
+// along a way with no link on it. `announce` hears the held source before anything moves.
+file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
+                                      const destination_area::Area* area, const file_transfer::Announce& announce = {});
+// Returns one recorded file from where the run left it (`source`, below `root`) to where it came
+// from (`target`), only when it is still the file the run left and the way back is the recorded
+// one. `before` hears the held file once both ends are held. TargetRefusedError "no_proof" with
+// nothing touched when the route says no proof was kept.
+file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
+                                           const std::optional<manifest::RouteRecord>& route,
+                                           const file_transfer::Announce& before = {},
+                                           const std::optional<file_transfer::Reference>& reference = {});
+std::optional<std::string> move_file(const fs::path& source, const fs::path& target,
+                                     const destination_area::Area* area);
+std::optional<std::string> take_back(const fs::path& source, const fs::path& target, const fs::path& root,
+                                     const std::optional<manifest::RouteRecord>& route,
+                                     const std::optional<file_transfer::Reference>& reference = {});
+
+// "set" for a quarantine, "clear" for a restore and the undo of a quarantine, else nothing.
+std::optional<std::string> flag_effect(const Json& run_header);
+bool flag_differs(const db::Frame& frame, const std::optional<std::string>& flag);
+// A recorded time (one without offset read as local time), or now, in UTC to the second.
+std::string stamp(const std::optional<std::string>& at = std::nullopt);
+// The kind whose table a run's ids name: the undone kind for an undo, else the run's own.
+std::optional<std::string> catalogue_kind(const Json& run_header);
+enum class CatalogueModel { Frame, PipelineArtifact };
+CatalogueModel catalogue_model(const std::optional<std::string>& kind);
+
+// The path below the location's mount (else below the path's own top) in the catalogue's
+// portable form; a path outside it is stored whole in that form.
+std::string relative_to_volume(const fs::path& path, const db::StorageLocation& location);
+// The storage location of the volume holding `target` (its nearest existing folder), found by
+// identity or created, refreshed.
+db::StorageLocation location_for(db::Session& db, const fs::path& target);
+// Places a frame or artifact at `target` in the caller's transaction; false when the catalogue
+// no longer knows the id. Applying a move twice leaves the same state.
+bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target,
+                        const std::optional<std::string>& flag = std::nullopt,
+                        const std::optional<std::string>& at = std::nullopt,
+                        const std::optional<std::string>& kind = std::nullopt);
+void _update_frame_location(db::Session& db, const PlannedMove& move);
+// The record of a move an undo did not reverse: from where the run left the file to its place.
+manifest::FailureRecord undo_failure(const manifest::MoveRecord& record, const std::string& error);
 
 }  // namespace corvane::organizer
