@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/crud.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
@@ -377,9 +378,337 @@ std::string skip_reason(const db::Frame& frame, const db::ObservingSession* sess
   return "cannot be placed";
 }
 
-// ----- Transfers -----
+// ----- Plans -----
+
+std::optional<bool> OrganisePlan::enough_space() const {
+  if (!free_bytes) {
+    if (required_bytes > 0) return std::nullopt;
+    return true;
+  }
+  return required_bytes <= *free_bytes;
+}
+
+bool OrganisePlan::can_execute() const { return !moves.empty() && area && enough_space() != false; }
 
 namespace files = platform::files;
+
+namespace {
+
+// The size of a file at an absolute path; nothing when it cannot be read. A relative source (a
+// volume without a known mount) is never looked up, so nothing resolves against the working folder.
+std::optional<int64_t> size_of(const fs::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
+  try {
+    const auto status = files::status_if_exists(path, true);
+    if (status && status->is_regular()) return static_cast<int64_t>(status->size);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t OrganisePlan::total_bytes() const {
+  int64_t total = 0;
+  for (const PlannedMove& move : moves) total += size_of(move.source).value_or(0);
+  return total;
+}
+
+std::vector<std::pair<fs::path, std::vector<PlannedMove>>> OrganisePlan::by_target_directory() const {
+  std::map<std::string, std::pair<fs::path, std::vector<PlannedMove>>> groups;
+  for (const PlannedMove& move : moves) {
+    auto& group = groups[destination::path_text(move.target.parent_path())];
+    group.first = move.target.parent_path();
+    group.second.push_back(move);
+  }
+  std::vector<std::pair<fs::path, std::vector<PlannedMove>>> out;
+  for (auto& [text, group] : groups) out.push_back(std::move(group));
+  return out;
+}
+
+ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
+    : PlanError(destination::path_text(root)), root_(std::move(root)) {}
+
+Placement::Placement(db::Session& db, const fs::path& root, bool include_companions, std::string exists_reason)
+    : db_(db),
+      include_companions_(include_companions),
+      exists_reason_(std::move(exists_reason)),
+      targets_(destination_area::approve(root)) {
+  const destination_area::Area& area = targets_.area();
+  if (area.issue) throw PlanError(*area.issue);
+  plan_.root = area.root;
+  plan_.area = area;
+}
+
+void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reason reason) {
+  plan_.skipped.push_back({frame_id, source, std::move(reason)});
+}
+
+std::optional<std::string> Placement::route_for(const fs::path& folder) {
+  const auto found = routes_.find(folder);
+  if (found != routes_.end()) return found->second;
+  std::optional<std::string> route;
+  if (folder.is_absolute()) route = destination_area::route_of(folder);
+  routes_.emplace(folder, route);
+  return route;
+}
+
+std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source) {
+  const auto previous = db::get<db::Frame>(db_, earlier.frame_id);
+  const std::string id_text = std::to_string(earlier.frame_id);
+  if (!previous) return "name taken by frame " + id_text;
+  const bool alike = previous->file_size_bytes && frame.file_size_bytes &&
+                     *previous->file_size_bytes == *frame.file_size_bytes && previous->captured_at == frame.captured_at;
+  if (alike) {
+    // Only frames that collide and look alike are ever read whole; a computed hash is kept.
+    const auto hash_of = [&](const db::Frame& record, const fs::path& path) -> std::optional<std::string> {
+      if (record.file_hash) return record.file_hash;
+      if (!size_of(path)) return std::nullopt;
+      try {
+        std::string digest = scanner::file_hash(path);
+        db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, record.id});
+        return digest;
+      } catch (const OSError&) {
+        return std::nullopt;
+      }
+    };
+    const auto first = hash_of(*previous, earlier.source);
+    const auto second = hash_of(frame, source);
+    if (first && second && *first == *second) {
+      return "duplicate of " + destination::path_text(earlier.source.filename()) + " in " +
+             destination::path_text(earlier.source.parent_path().filename());
+    }
+  }
+  return "different file with the same name as frame " + id_text;
+}
+
+void Placement::place(const db::Frame& frame, const fs::path& source, const std::string& directory) {
+  const destination_area::Area& area = targets_.area();
+  const std::string name =
+      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
+  if (destination::_same_path(plan_.root / destination::text_path(directory) / destination::text_path(name), source)) {
+    ++plan_.already_in_place;
+    return;
+  }
+  std::vector<std::string> folders;
+  if (!directory.empty()) {
+    try {
+      folders = destination::split_relative(directory);
+    } catch (const destination::TargetRefusedError& e) {
+      return skip(frame.id, source, e.issue());
+    }
+  }
+  if (auto issue = destination::name_issue(name)) return skip(frame.id, source, *issue);
+  std::vector<std::string> parts = folders;
+  parts.push_back(name);
+  fs::path target = plan_.root;
+  for (const std::string& part : parts) target /= destination::text_path(part);
+  const bool copies = !source.is_absolute() || area.crosses_file_system(source);
+  if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
+  const std::vector<std::string> key = area.key(parts);
+  if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
+    return skip(frame.id, source, collision_reason(claim->second, frame, source));
+  }
+  if (companion_keys_.contains(key)) return skip(frame.id, source, COMPANION_NAME_TAKEN);
+  if (auto occupant = targets_.occupant(parts)) {
+    if (occupant->text() == destination_area::FILE_THERE && !occupant->issue()) {
+      return skip(frame.id, source, exists_reason_);
+    }
+    return skip(frame.id, source, *occupant);
+  }
+  std::vector<fs::path> companions;
+  std::vector<std::vector<std::string>> companion_keys;
+  if (include_companions_ && source.is_absolute()) {
+    for (fs::path& companion : find_companions(source)) {
+      if (companions_taken_.contains(companion)) continue;
+      const std::string companion_name = destination::path_text(companion.filename());
+      std::vector<std::string> companion_parts = folders;
+      companion_parts.push_back(companion_name);
+      std::optional<Issue> underlying = destination::name_issue(companion_name);
+      if (!underlying) underlying = targets_.issue(companion_parts, copies);
+      if (underlying) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
+                          {{"name", companion_name}, {"why", underlying->text()}}));
+      }
+      std::vector<std::string> companion_key = area.key(companion_parts);
+      if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
+      }
+      if (targets_.occupant(companion_parts)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_EXISTS, english::COMPANION_EXISTS, {{"name", companion_name}}));
+      }
+      companion_keys.push_back(std::move(companion_key));
+      companions.push_back(std::move(companion));
+    }
+  }
+  std::set<std::vector<std::string>> distinct(companion_keys.begin(), companion_keys.end());
+  if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
+    return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
+  }
+  claimed_.emplace(key, Claim{frame.id, source});
+  for (size_t i = 0; i < companions.size(); ++i) {
+    companion_keys_.emplace(companion_keys[i], companions[i]);
+    companions_taken_.insert(companions[i]);
+  }
+  const std::optional<std::string> route = route_for(source.parent_path());
+  if (copies) {
+    plan_.required_bytes += size_of(source).value_or(0);
+    for (const fs::path& companion : companions) plan_.required_bytes += size_of(companion).value_or(0);
+  }
+  plan_.moves.push_back({frame.id, source, std::move(target), std::move(companions), route});
+}
+
+OrganisePlan Placement::finish() {
+  if (const auto free = plan_.area->free_bytes()) plan_.free_bytes = static_cast<int64_t>(*free);
+  return std::move(plan_);
+}
+
+std::vector<fs::path> find_companions(const fs::path& source) {
+  const fs::path folder = source.parent_path();
+  std::vector<std::string> names;
+  try {
+    const auto status = files::status_if_exists(folder, true);
+    if (!status || !status->is_folder()) return {};
+    names = files::list_names(folder, SIZE_MAX);
+  } catch (const std::exception&) {
+    return {};
+  }
+  const std::string own = destination::path_text(source.filename());
+  const std::string stem = destination::path_text(source.stem());
+  std::vector<fs::path> out;
+  for (const std::string& name : names) {
+    if (name == own || scanner::is_fits_name(name)) continue;
+    const std::string other_stem = destination::path_text(destination::text_path(name).stem());
+    const bool belongs = other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
+                         name.starts_with(stem + "-");
+    if (!belongs) continue;
+    const fs::path path = folder / destination::text_path(name);
+    try {
+      const auto status = files::status_if_exists(path, true);
+      if (status && status->is_regular()) out.push_back(path);
+    } catch (const std::exception&) {
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool same_volume(const fs::path& source, const fs::path& target) {
+  try {
+    const auto facts = platform::read_volume_facts();
+    return storage_identity::same_filesystem(destination::path_text(source), destination::path_text(target), *facts);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+std::string qualified(const db::schema::TableDef& def, std::string_view alias) {
+  std::string out;
+  for (const auto& column : def.columns) {
+    if (!out.empty()) out += ", ";
+    out += std::string(alias) + "." + column.name;
+  }
+  return out;
+}
+
+// The values of one table's columns out of a joined row.
+db::Row part_of(const db::Row& row, size_t first, size_t count,
+                const std::shared_ptr<const std::vector<std::string>>& names) {
+  std::vector<db::Value> values(row.values().begin() + static_cast<std::ptrdiff_t>(first),
+                                row.values().begin() + static_cast<std::ptrdiff_t>(first + count));
+  return db::Row(std::move(values), names);
+}
+
+std::shared_ptr<const std::vector<std::string>> names_of(const db::schema::TableDef& def) {
+  auto out = std::make_shared<std::vector<std::string>>();
+  for (const auto& column : def.columns) out->push_back(column.name);
+  return out;
+}
+
+// The top folder (drive or share root) of a resolved path, when the system has more than one.
+std::optional<fs::path> volume_top(const fs::path& path) {
+  if (!destination::WINDOWS) return std::nullopt;
+  if (path.root_name().empty()) return std::nullopt;
+  return path.root_name() / path.root_directory();
+}
+
+}  // namespace
+
+OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view project_template,
+                        std::string_view pool_template, bool include_companions,
+                        const std::optional<std::set<int64_t>>& frame_ids) {
+  if (auto issue = template_issue(project_template)) throw PlanError(std::move(*issue));
+  if (auto issue = template_issue(pool_template)) throw PlanError(std::move(*issue));
+  const fs::path resolved = destination_area::_resolved(root);
+  if (const auto top = volume_top(resolved)) {
+    const auto status = files::status_if_exists(*top, true);
+    if (!status || !status->is_folder()) throw ArchiveUnavailableError(*top);
+  }
+  Placement placement(db, resolved, include_companions);
+
+  const auto& frames = db::table_of<db::Frame>().def;
+  const auto& sessions = db::table_of<db::ObservingSession>().def;
+  const auto& projects = db::table_of<db::Project>().def;
+  const auto& locations = db::table_of<db::StorageLocation>().def;
+  const std::string sql = "SELECT " + qualified(frames, "f") + ", " + qualified(sessions, "s") + ", " +
+                          qualified(projects, "p") + ", " + qualified(locations, "l") + " FROM " + frames.name +
+                          " f LEFT JOIN " + sessions.name + " s ON s.id = f.session_id LEFT JOIN " + projects.name +
+                          " p ON p.id = f.project_id LEFT JOIN " + locations.name +
+                          " l ON l.id = f.storage_location_id ORDER BY f.relative_path";
+  const auto frame_names = names_of(frames);
+  const auto session_names = names_of(sessions);
+  const auto project_names = names_of(projects);
+  const auto location_names = names_of(locations);
+  const size_t nf = frames.columns.size();
+  const size_t ns = sessions.columns.size();
+  const size_t np = projects.columns.size();
+  const size_t nl = locations.columns.size();
+
+  const equipment::Aliases aliases = equipment::canonical_names(db);
+  std::vector<db::Row> rows = db.query(sql);
+  for (const db::Row& row : rows) {
+    const auto frame = db::read_record<db::Frame>(part_of(row, 0, nf, frame_names));
+    if (frame_ids && !frame_ids->contains(frame.id)) continue;
+    std::optional<db::ObservingSession> session;
+    if (!row.is_null(nf)) session = db::read_record<db::ObservingSession>(part_of(row, nf, ns, session_names));
+    std::optional<db::Project> project;
+    if (!row.is_null(nf + ns)) project = db::read_record<db::Project>(part_of(row, nf + ns, np, project_names));
+    std::optional<db::StorageLocation> location;
+    if (!row.is_null(nf + ns + np)) {
+      location = db::read_record<db::StorageLocation>(part_of(row, nf + ns + np, nl, location_names));
+    }
+    fs::path source;
+    const std::optional<std::string> mount =
+        location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
+                                                                                       : std::nullopt;
+    if (mount) {
+      try {
+        source = destination::text_path(storage_paths::file_on_volume(*mount, frame.relative_path));
+      } catch (const storage_paths::PathOutsideVolumeError& e) {
+        placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
+        continue;
+      }
+    } else {
+      // No known mount: the stored path stays relative and is never resolved here.
+      source = destination::text_path(frame.relative_path);
+    }
+    const auto directory = relative_target(frame, session ? &*session : nullptr, project ? &*project : nullptr,
+                                           project_template, pool_template, aliases);
+    if (!directory) {
+      placement.skip(frame.id, source, skip_reason(frame, session ? &*session : nullptr, project ? &*project : nullptr));
+      continue;
+    }
+    placement.place(frame, source, *directory);
+  }
+  return placement.finish();
+}
+
+// ----- Transfers -----
 
 void _refuse_late_arrivals(const PlannedMove& move) {
   std::vector<fs::path> places{move.target};

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,95 @@ struct PlannedMove {
   std::optional<std::string> source_route;  // the source folder's real path at planning
   bool operator==(const PlannedMove&) const = default;
 };
+
+// A frame that cannot go, and why (mostly an issue carrying a code for the wording).
+struct SkippedFrame {
+  int64_t frame_id = 0;
+  fs::path source;
+  destination::Reason reason;
+};
+
+// The reviewed plan the durable run carries out; not changed once finished.
+struct OrganisePlan {
+  fs::path root;
+  std::vector<PlannedMove> moves;
+  std::vector<SkippedFrame> skipped;
+  int64_t already_in_place = 0;
+  std::optional<destination_area::Area> area;
+  int64_t required_bytes = 0;  // the bytes the run will copy (sources on another file system)
+  std::optional<int64_t> free_bytes;
+
+  // Nothing when the free space is unknown and something must be copied.
+  std::optional<bool> enough_space() const;
+  bool can_execute() const;
+  // The sizes of the moves' sources that exist now (read at every call; companions not counted).
+  int64_t total_bytes() const;
+  // The moves grouped by their target's folder, groups by folder text, each in plan order.
+  std::vector<std::pair<fs::path, std::vector<PlannedMove>>> by_target_directory() const;
+};
+
+// A chosen root whose volume is not there; its text is that volume's top folder.
+class ArchiveUnavailableError : public PlanError {
+ public:
+  explicit ArchiveUnavailableError(fs::path root);
+  std::string kind() const override { return "ArchiveUnavailableError"; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+inline constexpr std::string_view FILE_EXISTS_REASON = "a different file already sits at the target";
+inline constexpr std::string_view COMPANION_NAME_TAKEN =
+    "different file with the same name as a companion file planned with another frame";
+
+// Checks every frame and its companion files against one approved destination; the first frame
+// to claim a place keeps it. Lives for one plan.
+class Placement {
+ public:
+  // PlanError carrying the root's issue when it cannot be written.
+  Placement(db::Session& db, const fs::path& root, bool include_companions = true,
+            std::string exists_reason = std::string(FILE_EXISTS_REASON));
+  void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
+  // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
+  // skips it with the reason.
+  void place(const db::Frame& frame, const fs::path& source, const std::string& directory);
+  // Reads the free space at the root into the plan and hands the plan over.
+  OrganisePlan finish();
+
+ private:
+  struct Claim {
+    int64_t frame_id = 0;
+    fs::path source;
+  };
+  std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
+  std::optional<std::string> route_for(const fs::path& folder);
+
+  db::Session& db_;
+  bool include_companions_;
+  std::string exists_reason_;
+  OrganisePlan plan_;
+  destination_area::Targets targets_;
+  std::map<std::vector<std::string>, Claim> claimed_;
+  std::map<std::vector<std::string>, fs::path> companion_keys_;
+  std::set<fs::path> companions_taken_;
+  std::map<fs::path, std::optional<std::string>> routes_;
+};
+
+// The files that travel with one frame file: regular files of its folder (links to one count),
+// not FITS, whose stem is the frame's stem or begins with it and "_", "." or "-". Sorted.
+std::vector<fs::path> find_companions(const fs::path& source);
+// Whether a move from `source` to `target` is expected to stay on one file system; false on any
+// error.
+bool same_volume(const fs::path& source, const fs::path& target);
+
+// The organise plan: every catalogued frame (or those of `frame_ids`) placed by the rules.
+// Reads the catalogue and the disk, moves nothing; its only catalogue writes are the hashes of
+// colliding frames, which the caller commits. PlanError, ArchiveUnavailableError.
+OrganisePlan build_plan(db::Session& db, const fs::path& root,
+                        std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
+                        std::string_view pool_template = DEFAULT_POOL_TEMPLATE, bool include_companions = true,
+                        const std::optional<std::set<int64_t>>& frame_ids = std::nullopt);
 
 // ----- Transfers and the catalogue -----
 
