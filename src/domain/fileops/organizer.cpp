@@ -388,6 +388,8 @@ std::optional<bool> OrganisePlan::enough_space() const {
   return required_bytes <= *free_bytes;
 }
 
+bool PlannedMove::crosses_volume() const { return !same_volume(source, target); }
+
 bool OrganisePlan::can_execute() const { return !moves.empty() && area && enough_space() != false; }
 
 namespace files = platform::files;

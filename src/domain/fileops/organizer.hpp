@@ -96,6 +96,10 @@ std::string skip_reason(const db::Frame& frame, const db::ObservingSession* sess
 
 // ----- Plans -----
 
+// Whether a move from `source` to `target` is expected to stay on one file system; false on any
+// error.
+bool same_volume(const fs::path& source, const fs::path& target);
+
 // One frame (or, in an offload run, pipeline artifact) that moves, with the files that travel
 // with it into the target's folder.
 struct PlannedMove {
@@ -104,6 +108,8 @@ struct PlannedMove {
   fs::path target;
   std::vector<fs::path> companions;
   std::optional<std::string> source_route;  // the source folder's real path at planning
+  // Whether the move is expected to leave the source's file system (reads the disk).
+  bool crosses_volume() const;
   bool operator==(const PlannedMove&) const = default;
 };
 
@@ -184,9 +190,6 @@ class Placement {
 // The files that travel with one frame file: regular files of its folder (links to one count),
 // not FITS, whose stem is the frame's stem or begins with it and "_", "." or "-". Sorted.
 std::vector<fs::path> find_companions(const fs::path& source);
-// Whether a move from `source` to `target` is expected to stay on one file system; false on any
-// error.
-bool same_volume(const fs::path& source, const fs::path& target);
 
 // The organise plan: every catalogued frame (or those of `frame_ids`) placed by the rules.
 // Reads the catalogue and the disk, moves nothing; its only catalogue writes are the hashes of
