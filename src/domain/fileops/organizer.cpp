@@ -521,7 +521,7 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
   std::vector<fs::path> companions;
   std::vector<std::vector<std::string>> companion_keys;
   if (include_companions_ && source.is_absolute()) {
-    for (fs::path& companion : find_companions(source)) {
+    for (fs::path& companion : companions_of(source)) {
       if (companions_taken_.contains(companion)) continue;
       const std::string companion_name = destination::path_text(companion.filename());
       std::vector<std::string> companion_parts = folders;
@@ -568,21 +568,26 @@ OrganisePlan Placement::finish() {
   return std::move(plan_);
 }
 
-std::vector<fs::path> find_companions(const fs::path& source) {
-  const fs::path folder = source.parent_path();
-  std::vector<std::string> names;
+namespace {
+
+// The names of a folder, or nothing when it is not a folder or cannot be listed.
+std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
   try {
     const auto status = files::status_if_exists(folder, true);
-    if (!status || !status->is_folder()) return {};
-    names = files::list_names(folder, SIZE_MAX);
+    if (!status || !status->is_folder()) return std::nullopt;
+    return files::list_names(folder, SIZE_MAX);
   } catch (const std::exception&) {
-    return {};
+    return std::nullopt;
   }
+}
+
+std::vector<fs::path> companions_among(const fs::path& source, const std::vector<std::string>& names) {
+  const fs::path folder = source.parent_path();
   const std::string own = destination::path_text(source.filename());
   const std::string stem = destination::path_text(source.stem());
   std::vector<fs::path> out;
   for (const std::string& name : names) {
-    if (name == own || scanner::is_fits_name(name)) continue;
+    if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) continue;
     const std::string other_stem = destination::path_text(destination::text_path(name).stem());
     const bool belongs = other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
                          name.starts_with(stem + "-");
@@ -596,6 +601,20 @@ std::vector<fs::path> find_companions(const fs::path& source) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> find_companions(const fs::path& source) {
+  const auto names = folder_names(source.parent_path());
+  return names ? companions_among(source, *names) : std::vector<fs::path>{};
+}
+
+std::vector<fs::path> Placement::companions_of(const fs::path& source) {
+  const fs::path folder = source.parent_path();
+  auto found = listings_.find(folder);
+  if (found == listings_.end()) found = listings_.emplace(folder, folder_names(folder)).first;
+  return found->second ? companions_among(source, *found->second) : std::vector<fs::path>{};
 }
 
 bool same_volume(const fs::path& source, const fs::path& target) {

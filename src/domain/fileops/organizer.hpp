@@ -175,6 +175,8 @@ class Placement {
   };
   std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
   std::optional<std::string> route_for(const fs::path& folder);
+  // `find_companions` with each source folder listed once per plan.
+  std::vector<fs::path> companions_of(const fs::path& source);
 
   db::Session& db_;
   bool include_companions_;
@@ -185,6 +187,7 @@ class Placement {
   std::map<std::vector<std::string>, fs::path> companion_keys_;
   std::set<fs::path> companions_taken_;
   std::map<fs::path, std::optional<std::string>> routes_;
+  std::map<fs::path, std::optional<std::vector<std::string>>> listings_;
 };
 
 // The files that travel with one frame file: regular files of its folder (links to one count),
