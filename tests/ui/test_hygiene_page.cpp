@@ -353,38 +353,27 @@ TEST_F(HygienePageTest, SpeaksGermanAndShowsOutsideTextsLiterally) {
 
 TEST_F(HygienePageTest, Gallery) {
   ASSERT_TRUE(QDir().mkpath(test::GALLERY));
-  for (const char* language : {"en", "de"}) {
-    std::optional<test::InLanguage> german;
-    if (std::string(language) == "de") german.emplace("de");
-    for (const char* mode : {"light", "dark"}) {
-      apply(QString::fromLatin1(mode));
-      test::WarningCollector warnings;
-      HygienePage page;
-      page.resize(1280, 720);
-      page.show();
-      page.reload();
-      const QString suffix = QStringLiteral("%1-%2").arg(language, mode);
-      ASSERT_TRUE(test::shot(page, "hygiene-page-empty-" + suffix));
-      EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
+  // The page in both languages and both themes, with the second row current when there is one.
+  const auto shoot = [this](const QString& name) {
+    for (const char* language : {"en", "de"}) {
+      std::optional<test::InLanguage> german;
+      if (std::string(language) == "de") german.emplace("de");
+      for (const char* mode : {"light", "dark"}) {
+        apply(QString::fromLatin1(mode));
+        test::WarningCollector warnings;
+        HygienePage page;
+        page.resize(1280, 720);
+        page.show();
+        page.reload();
+        if (page.count() > 1) select(page, 1);
+        ASSERT_TRUE(test::shot(page, QStringLiteral("hygiene-page-%1-%2-%3").arg(name, language, mode)));
+        EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
+      }
     }
-  }
+  };
+  shoot("empty");
   every_kind();
-  for (const char* language : {"en", "de"}) {
-    std::optional<test::InLanguage> german;
-    if (std::string(language) == "de") german.emplace("de");
-    for (const char* mode : {"light", "dark"}) {
-      apply(QString::fromLatin1(mode));
-      test::WarningCollector warnings;
-      HygienePage page;
-      page.resize(1280, 720);
-      page.show();
-      page.reload();
-      select(page, 1);
-      const QString suffix = QStringLiteral("%1-%2").arg(language, mode);
-      ASSERT_TRUE(test::shot(page, "hygiene-page-every-kind-" + suffix));
-      EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
-    }
-  }
+  shoot("every-kind");
 }
 
 }  // namespace
