@@ -132,14 +132,6 @@ std::vector<Finding> findings(db::Session& session, std::string_view pool_root,
   const Locations locations = read_locations(session);
   std::vector<Finding> out;
 
-  add_frames(session, locations,
-             "SELECT storage_location_id, relative_path, file_size_bytes, processing_evidence FROM frame "
-             "WHERE processing_origin = 'edited' ORDER BY relative_path",
-             KIND_EDITED, out, [](const db::Row& row, Finding& finding) {
-               finding.evidence = evidence_texts(row.opt_text(3));
-               return true;
-             });
-
   for (const duplicate_rule::Group& group : duplicate_rule::groups(session)) {
     for (size_t i = 1; i < group.copies.size(); ++i) {
       const duplicate_rule::Copy& copy = group.copies[i];
@@ -171,25 +163,37 @@ std::vector<Finding> findings(db::Session& session, std::string_view pool_root,
                return true;
              });
 
+  // The frame kinds in one pass over the frame rows: a row is long (its stored header), so each
+  // further pass would cost as much as reading the whole table again. The final sort puts the
+  // rows of each kind in path order.
   const PoolTest pool = pool_test(locations, pool_root, archive_root);
   std::string pool_types;
   for (const std::string_view type : grouping::POOL_FRAME_TYPES)
     pool_types += (pool_types.empty() ? "'" : ", '") + std::string(type) + "'";
   add_frames(session, locations,
-             "SELECT storage_location_id, relative_path, file_size_bytes, frame_type FROM frame WHERE frame_type IN (" +
-                 pool_types + ") ORDER BY relative_path",
-             KIND_POOL_STRAY, out, [&pool](const db::Row& row, Finding& finding) {
-               if (pool.inside(finding.location_id, finding.relative_path)) return false;
-               finding.evidence = {row.opt_text(3).value_or("")};
-               return true;
-             });
-
-  add_frames(session, locations,
-             "SELECT storage_location_id, relative_path, file_size_bytes, scanned_at, availability_evidence_at "
-             "FROM frame WHERE availability_state = 'missing' ORDER BY relative_path",
-             KIND_MISSING, out, [](const db::Row& row, Finding& finding) {
-               finding.evidence = {row.opt_text(3).value_or(""), row.opt_text(4).value_or("")};
-               return true;
+             "SELECT storage_location_id, relative_path, file_size_bytes, processing_origin, processing_evidence, "
+             "frame_type, availability_state, scanned_at, availability_evidence_at FROM frame "
+             "WHERE processing_origin = 'edited' OR availability_state = 'missing' OR frame_type IN (" +
+                 pool_types + ")",
+             KIND_EDITED, out, [&](const db::Row& row, Finding& finding) {
+               if (row.opt_text(3) == "edited") {
+                 Finding edited = finding;
+                 edited.evidence = evidence_texts(row.opt_text(4));
+                 out.push_back(std::move(edited));
+               }
+               const std::optional<std::string> type = row.opt_text(5);
+               if (grouping::is_pool_type(type) && !pool.inside(finding.location_id, finding.relative_path)) {
+                 Finding stray = finding;
+                 stray.kind = std::string(KIND_POOL_STRAY);
+                 stray.evidence = {type.value_or("")};
+                 out.push_back(std::move(stray));
+               }
+               if (row.opt_text(6) == "missing") {
+                 finding.kind = std::string(KIND_MISSING);
+                 finding.evidence = {row.opt_text(7).value_or(""), row.opt_text(8).value_or("")};
+                 return true;
+               }
+               return false;
              });
 
   add_frames(session, locations,
