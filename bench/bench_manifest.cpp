@@ -16,6 +16,7 @@
 
 #include "domain/fileops/manifest.hpp"
 #include "platform/file_system.hpp"
+#include "data_folder.hpp"
 #include "platform/paths.hpp"
 #include "util/json.hpp"
 #include "util/json_lines.hpp"
@@ -31,25 +32,7 @@ constexpr int MANIFESTS = 2000;
 constexpr off_t MANIFEST_BYTES = off_t{5} << 20;
 constexpr int INTENTS = 1000;
 
-// A private data folder for one benchmark, removed at its end.
-class DataFolder {
- public:
-  DataFolder() : path_(fs::temp_directory_path() / ("corvane-bench-manifest-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    paths::set_data_dir(path_);
-  }
-  ~DataFolder() {
-    paths::set_data_dir(std::nullopt);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  DataFolder(const DataFolder&) = delete;
-  DataFolder& operator=(const DataFolder&) = delete;
-
- private:
-  fs::path path_;
-};
+using bench::DataFolder;
 
 Intent intent_for(int64_t op) {
   Intent intent;
@@ -69,7 +52,7 @@ Intent intent_for(int64_t op) {
 }
 
 void BM_IsOpenOverManyLargeManifests(benchmark::State& state) {
-  const DataFolder data;
+  const DataFolder data("manifest");
   // Journaled runs of 5 MB each: header, a sparse middle, an end line.
   for (int i = 0; i < MANIFESTS; ++i) {
     const Manifest run = Manifest::create("/archive");
@@ -116,7 +99,7 @@ void BM_IsOpenOverManyLargeManifests(benchmark::State& state) {
 BENCHMARK(BM_IsOpenOverManyLargeManifests)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ThousandIntents(benchmark::State& state) {
-  const DataFolder data;
+  const DataFolder data("manifest");
   for (auto _ : state) {
     Manifest run = Manifest::create("/archive", {.evidence = true, .journal = true});
     for (int i = 0; i < INTENTS; ++i) run.intend(intent_for(run.next_op()));
@@ -129,7 +112,7 @@ BENCHMARK(BM_ThousandIntents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: the same lines, each appended through its own open, written, flushed and closed.
 void BM_ThousandBareAppendsAndFlushes(benchmark::State& state) {
-  const DataFolder data;
+  const DataFolder data("manifest");
   std::vector<std::string> lines;
   for (int i = 1; i <= INTENTS; ++i) lines.push_back(json_text_unicode(line_of(intent_for(i))) + "\n");
   const fs::path file = paths::manifest_dir() / "bare.jsonl";

@@ -1,6 +1,7 @@
 // Any bytes as a run's journal file: opening it, every reader of its lines, the open/closed
-// check and an append that must first close off a torn tail. Each either works or raises a
-// library error; none may crash, and a line the journal writes always parses back.
+// check, the run's summary and an append that must first close off a torn tail. Each either
+// works or raises a library error; none may crash, and a line the journal writes always parses
+// back.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/run_summary.hpp"
 #include "input_file.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)run.closing();
       (void)run.ended();
     }
+    (void)run_summary::summarise(run);
     run.record_unresolved(1, "unreachable", std::string("fuzz"));
     (void)run.ops();
     (void)run.is_open();

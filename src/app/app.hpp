@@ -89,6 +89,10 @@ ErrorHandler catalogue_exception_handler(QWidget* window, ErrorHandler previous)
 // they were"), rolls everything back and gives absent: it never stops the start.
 std::optional<int64_t> refresh_frame_positions(const std::shared_ptr<db::Engine>& engine);
 
+// Makes every scan report count the data-hygiene findings: the number of `hygiene::findings`
+// with the default pool folder and no archive root. Installed before the task runtime is bound.
+void install_findings_counter();
+
 // The windowed application; returns the exit code: the event loop's, or 1 when the catalogue
 // is in use or hard-linked, the recovery dialog was cancelled, or opening failed after it.
 int run(const std::vector<std::string>& args);

@@ -8,7 +8,9 @@
 #include "db/errors.hpp"
 #include "db/session.hpp"
 #include "domain/assessment/position_refresh.hpp"
+#include "domain/ingest/catalogue_tasks.hpp"
 #include "domain/tasks/task_controller.hpp"
+#include "domain/tidying/hygiene.hpp"
 #include "platform/relaunch.hpp"
 #include "ui/guide/window_guide.hpp"
 #include "ui/kit/modal.hpp"
@@ -65,6 +67,11 @@ std::optional<int64_t> refresh_frame_positions(const std::shared_ptr<db::Engine>
   }
 }
 
+void install_findings_counter() {
+  catalogue_tasks::set_findings_counter(
+      [](db::Session& session) { return static_cast<int64_t>(hygiene::findings(session).size()); });
+}
+
 int run(const std::vector<std::string>& args) {
   std::unique_ptr<Application> app = create_application(args);
   if (qEnvironmentVariableIsSet(ui::kit::TEST_ANSWERS_VARIABLE)) {
@@ -81,6 +88,7 @@ int run(const std::vector<std::string>& args) {
   }
   logger.info("start-up: catalogue open");
   refresh_frame_positions(engine);
+  install_findings_counter();
 
   ui::guide::register_tours(ui::window::application_workspaces());
   ui::window::MainWindow window;

@@ -51,6 +51,21 @@ TEST(RecordTableModel, NumbersSortByValueAndAbsentValuesComeLastBothWays) {
   EXPECT_EQ(column_texts(model, 0), QStringList({"a", "c", "b"}));
 }
 
+// A size shown as text sorts by its byte count: "9.5 MB" stays below "10 GB" both ways.
+TEST(RecordTableModel, ASortValueOrdersTheRowsWhileTheShownTextStays) {
+  const std::vector<std::pair<const char*, double>> sizes = {{"9.5 MB", 9.5e6}, {"10 GB", 1e10}, {"512 B", 512}};
+  Column size{.heading = "Size",
+              .value = on<Frame>([](const Frame& f) { return Value(f.target); }),
+              .sort_value = on<Frame>([](const Frame& f) { return Value(f.exposure); })};
+  std::vector<Record> rows;
+  for (const auto& [text, bytes] : sizes) rows.push_back(Frame{.target = text, .exposure = bytes});
+  RecordTableModel model({size}, rows);
+  model.sort(0, Qt::DescendingOrder);
+  EXPECT_EQ(column_texts(model, 0), QStringList({"10 GB", "9.5 MB", "512 B"}));
+  model.sort(0, Qt::AscendingOrder);
+  EXPECT_EQ(column_texts(model, 0), QStringList({"512 B", "9.5 MB", "10 GB"}));
+}
+
 TEST(RecordTableModel, TextsSortCaseFoldedByCodePointWithStableTies) {
   struct Case {
     std::vector<QString> input;

@@ -202,7 +202,8 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
 std::vector<Record> RecordTableModel::sorted(std::vector<Record> records) const {
   if (!sort_column_ || *sort_column_ >= columnCount()) return records;
   const Column& column = columns_[static_cast<size_t>(*sort_column_)];
-  if (!column.value) return records;
+  const auto& key = column.sort_value ? column.sort_value : column.value;
+  if (!key) return records;
   struct Keyed {
     SortKey key;
     Record record;
@@ -210,7 +211,7 @@ std::vector<Record> RecordTableModel::sorted(std::vector<Record> records) const 
   std::vector<Keyed> present;
   std::vector<Record> absent;
   for (Record& record : records) {
-    const Value value = column.value(record);
+    const Value value = key(record);
     if (value.absent())
       absent.push_back(std::move(record));
     else

@@ -141,6 +141,8 @@ struct Column {
   std::function<QList<Chip>(const Record&)> chips;             // the cell's chips
   std::function<bool(const Record&)> checked;                  // present: user-checkable
   std::function<bool(const Record&)> checkable;                // with checked: false disables
+  // What the rows sort by when it differs from the shown value ("10 GB" shown, its bytes sorted).
+  std::function<Value(const Record&)> sort_value;
 };
 
 // A column holding one value in every row (see uniform_values).

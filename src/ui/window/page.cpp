@@ -3,6 +3,7 @@
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
+#include "ui/hygiene/hygiene_page.hpp"
 #include "ui/nights/nights_page.hpp"
 #include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
@@ -28,6 +29,7 @@ Workspaces& application_workspaces() {
     files::add_file_browser_workspace(initial);
     calibration::add_calibration_workspace(initial);
     planning::add_planner_workspace(initial);
+    hygiene::add_hygiene_workspace(initial);
     return initial;
   }();
   return workspaces;

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_run_summary SOURCES bench_run_summary.cpp LIBS corvane_domain)

@@ -1,0 +1,893 @@
+#include "domain/fileops/organizer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "db/crud.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/ingest/scanner.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "domain/volumes/storage_paths.hpp"
+#include "platform/file_system.hpp"
+#include "platform/volume_facts.hpp"
+#include "util/time_text.hpp"
+#include "util/text.hpp"
+
+namespace corvane::organizer {
+
+namespace english = destination::english;
+using destination::Issue;
+
+PlanError::PlanError(Issue issue) : ValueError(issue.text()), issue_(std::move(issue)) {}
+PlanError::PlanError(std::string text) : ValueError(std::move(text)) {}
+
+// ----- sanitise -----
+
+namespace {
+
+bool refused_in_names(unsigned char c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' ||
+         c == '*';
+}
+
+}  // namespace
+
+std::optional<std::string> sanitise(const std::optional<std::string>& value, const std::optional<std::string>& fallback) {
+  if (!value || value->empty()) return fallback;
+  std::string text = *value;
+  for (char& c : text) {
+    if (refused_in_names(static_cast<unsigned char>(c))) c = '_';
+  }
+  text = strip(text);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  text = join(split(text), " ");
+  if (text.empty()) return fallback;
+  return text;
+}
+
+// ----- Parsing a rule -----
+
+namespace {
+
+// One piece of a parsed rule: literal text (braces already single), then maybe a placeholder.
+struct Field {
+  std::string literal;
+  std::optional<std::string> name;
+  bool format = false;      // ":" after the name
+  bool conversion = false;  // "!" after the name
+};
+
+struct ParseFault {
+  std::string why;
+};
+
+// The fields of a rule, or the reason it cannot be read.
+std::variant<std::vector<Field>, ParseFault> parse(std::string_view rule) {
+  std::vector<Field> out;
+  Field current;
+  size_t at = 0;
+  while (at < rule.size()) {
+    const char c = rule[at];
+    if (c == '}') {
+      if (at + 1 < rule.size() && rule[at + 1] == '}') {
+        current.literal += '}';
+        at += 2;
+        continue;
+      }
+      return ParseFault{"a closing brace stands alone"};
+    }
+    if (c != '{') {
+      current.literal += c;
+      ++at;
+      continue;
+    }
+    if (at + 1 < rule.size() && rule[at + 1] == '{') {
+      current.literal += '{';
+      at += 2;
+      continue;
+    }
+    // A placeholder: its name runs to ":", "!" or "}"; a format may hold nested braces.
+    ++at;
+    std::string name;
+    while (at < rule.size() && rule[at] != '}' && rule[at] != ':' && rule[at] != '!') {
+      if (rule[at] == '{') return ParseFault{"a placeholder's name contains a brace"};
+      name += rule[at++];
+    }
+    if (at >= rule.size()) return ParseFault{"a brace is left open"};
+    if (rule[at] == '!') {
+      current.conversion = true;
+      ++at;
+      while (at < rule.size() && rule[at] != '}' && rule[at] != ':') {
+        if (rule[at] == '{') return ParseFault{"a placeholder's name contains a brace"};
+        ++at;
+      }
+      if (at >= rule.size()) return ParseFault{"a brace is left open"};
+    }
+    if (rule[at] == ':') {
+      current.format = true;
+      int depth = 1;
+      ++at;
+      while (at < rule.size() && depth > 0) {
+        if (rule[at] == '{') ++depth;
+        if (rule[at] == '}') --depth;
+        ++at;
+      }
+      if (depth > 0) return ParseFault{"a brace is left open"};
+    } else {
+      ++at;  // the closing brace
+    }
+    current.name = std::move(name);
+    out.push_back(std::move(current));
+    current = Field{};
+  }
+  if (!current.literal.empty() || out.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+// The fields of a text known to parse (a piece of a usable rule); a literal otherwise.
+std::vector<Field> fields_of(std::string_view text) {
+  auto parsed = parse(text);
+  if (auto* fields = std::get_if<std::vector<Field>>(&parsed)) return std::move(*fields);
+  return {Field{.literal = std::string(text)}};
+}
+
+bool is_separator(char c) { return c == '/' || (destination::WINDOWS && c == '\\'); }
+
+std::vector<std::string_view> pieces_of(std::string_view rule, bool any_separator) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t at = 0; at <= rule.size(); ++at) {
+    if (at == rule.size() || (any_separator ? is_separator(rule[at]) : rule[at] == '/')) {
+      out.push_back(rule.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+  return out;
+}
+
+bool has_placeholder(const std::vector<Field>& fields) {
+  return std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.name.has_value(); });
+}
+
+std::string literal_of(const std::vector<Field>& fields) {
+  std::string out;
+  for (const Field& field : fields) out += field.literal;
+  return out;
+}
+
+std::optional<Issue> judge(std::string_view rule) {
+  auto parsed = parse(rule);
+  if (auto* fault = std::get_if<ParseFault>(&parsed)) {
+    return Issue(destination::TEMPLATE_SYNTAX, english::TEMPLATE_SYNTAX, {{"why", fault->why}});
+  }
+  for (const Field& field : std::get<std::vector<Field>>(parsed)) {
+    if (!field.name) continue;
+    if (field.name->empty()) return Issue(destination::TEMPLATE_SYNTAX, english::TEMPLATE_EMPTY_PLACEHOLDER);
+    if (field.format || field.conversion) {
+      return Issue(destination::TEMPLATE_FORMAT, english::TEMPLATE_FORMAT, {{"name", *field.name}});
+    }
+    if (std::any_of(field.name->begin(), field.name->end(), is_separator)) {
+      return Issue(destination::TEMPLATE_SYNTAX, english::TEMPLATE_SEPARATOR);
+    }
+  }
+  const bool drive = destination::WINDOWS && rule.size() >= 2 && rule[1] == ':' &&
+                     ((rule[0] >= 'A' && rule[0] <= 'Z') || (rule[0] >= 'a' && rule[0] <= 'z'));
+  if ((!rule.empty() && is_separator(rule.front())) || drive) {
+    return Issue(destination::TEMPLATE_ABSOLUTE, english::TEMPLATE_ABSOLUTE);
+  }
+  std::vector<std::string_view> pieces = pieces_of(rule, true);
+  if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  for (std::string_view piece : pieces) {
+    if (piece.empty()) return Issue(destination::TEMPLATE_EMPTY, english::TEMPLATE_EMPTY);
+    // The whole rule parsed, and pieces split outside placeholders (no name holds a separator).
+    const auto fields = fields_of(piece);
+    const std::string literal = literal_of(fields);
+    if (!has_placeholder(fields)) {
+      if (auto issue = destination::name_issue(literal)) {
+        const bool dots = literal == "." || literal == "..";
+        destination::Values values{{"segment", literal}, {"why", issue->text()}};
+        for (const auto& value : issue->values()) values.push_back(value);
+        return Issue(dots ? destination::TEMPLATE_DOTS : std::string_view(issue->code()), english::TEMPLATE_DOTS,
+                     std::move(values));
+      }
+    } else if (destination::WINDOWS) {
+      for (char c : literal) {
+        if (refused_in_names(static_cast<unsigned char>(c))) {
+          return Issue(destination::FORBIDDEN_CHARACTER, english::FORBIDDEN_IN_RULE,
+                       {{"character", std::string(1, c)}, {"name", std::string(piece)}});
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The remembered answers, most recently asked first.
+constexpr size_t REMEMBERED_RULES = 32;
+std::mutex remembered_mutex;
+std::list<std::pair<std::string, std::optional<Issue>>> remembered;
+
+}  // namespace
+
+std::optional<Issue> template_issue(std::string_view rule) {
+  {
+    std::lock_guard lock(remembered_mutex);
+    for (auto it = remembered.begin(); it != remembered.end(); ++it) {
+      if (it->first == rule) {
+        remembered.splice(remembered.begin(), remembered, it);
+        return remembered.front().second;
+      }
+    }
+  }
+  std::optional<Issue> issue = judge(rule);
+  std::lock_guard lock(remembered_mutex);
+  remembered.emplace_front(std::string(rule), issue);
+  if (remembered.size() > REMEMBERED_RULES) remembered.pop_back();
+  return issue;
+}
+
+// ----- Rendering -----
+
+namespace {
+
+// A part's text with its values, or nothing when it has placeholders and all of them are absent.
+std::optional<std::string> fill(const std::vector<Field>& fields, const TemplateValues& values) {
+  bool any_placeholder = false;
+  bool any_present = false;
+  std::string out;
+  for (const Field& field : fields) {
+    out += field.literal;
+    if (!field.name) continue;
+    any_placeholder = true;
+    const auto& value = values.find(*field.name)->second;
+    if (value) {
+      any_present = true;
+      out += *value;
+    }
+  }
+  if (any_placeholder && !any_present) return std::nullopt;
+  return out;
+}
+
+// The "_"-separated parts of a folder, split only outside braces.
+std::vector<std::string_view> underscore_parts(std::string_view folder) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t at = 0; at < folder.size(); ++at) {
+    const char c = folder[at];
+    if (c == '{') ++depth;
+    if (c == '}') depth = std::max(0, depth - 1);
+    if (c == '_' && depth == 0) {
+      out.push_back(folder.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+  out.push_back(folder.substr(start));
+  return out;
+}
+
+}  // namespace
+
+std::string render_template(std::string_view rule, const TemplateValues& values) {
+  if (auto issue = template_issue(rule)) throw PlanError(std::move(*issue));
+  for (const Field& field : fields_of(rule)) {
+    if (field.name && !values.contains(*field.name)) {
+      throw PlanError("unknown placeholder in template: '" + *field.name + "'");
+    }
+  }
+  std::vector<std::string> folders;
+  for (std::string_view piece : pieces_of(rule, false)) {
+    const auto fields = fields_of(piece);
+    if (has_placeholder(fields) && !fill(fields, values)) continue;
+    std::vector<std::string> parts;
+    for (std::string_view part : underscore_parts(piece)) {
+      auto filled = fill(fields_of(part), values);
+      if (filled && !filled->empty()) parts.push_back(std::move(*filled));
+    }
+    std::string folder = join(parts, "_");
+    if (!folder.empty()) folders.push_back(std::move(folder));
+  }
+  return join(folders, "/");
+}
+
+// ----- Values of a frame -----
+
+std::string number_text(double value) { return format_g(value); }
+
+std::string temperature_text(double value) {
+  const double rounded = std::nearbyint(value);  // the default rounding mode: ties to even
+  return std::string(std::signbit(rounded) ? "m" : "p") + format_g(std::fabs(rounded)) + "C";
+}
+
+std::string exposure_text(double seconds) {
+  if (seconds >= 1) return format_g(seconds) + "s";
+  return format_g(seconds * 1000) + "ms";
+}
+
+TemplateValues frame_values(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project,
+                            const equipment::Aliases& aliases) {
+  const auto number = [](const std::optional<double>& value) -> std::optional<std::string> {
+    if (!value) return std::nullopt;
+    return number_text(*value);
+  };
+  const auto telescope = equipment::canonical(aliases, "telescope", frame.telescope);
+  const auto camera = equipment::canonical(aliases, "instrument", frame.instrument);
+  std::optional<std::string> frame_type;
+  if (frame.frame_type) frame_type = to_upper(*frame.frame_type);
+  TemplateValues values;
+  values["target"] = sanitise(project ? std::optional(project->name) : std::nullopt);
+  values["night"] = sanitise(session ? session->session_date : std::nullopt);
+  values["setup"] = sanitise(telescope ? telescope : camera);
+  values["frame_type"] = sanitise(frame_type, "UNKNOWN");
+  values["filter"] = sanitise(frame.filter, "NoFilter");
+  values["camera"] = sanitise(camera);
+  values["telescope"] = sanitise(telescope);
+  values["gain"] = sanitise(number(frame.gain));
+  values["offset"] = sanitise(number(frame.offset));
+  values["set_temp"] = sanitise(frame.set_temp_c ? std::optional(temperature_text(*frame.set_temp_c)) : std::nullopt);
+  values["exposure"] =
+      sanitise(frame.exposure_seconds ? std::optional(exposure_text(*frame.exposure_seconds)) : std::nullopt);
+  values["binning"] = sanitise(std::to_string(frame.binning_x.value_or(1)) + "x" +
+                               std::to_string(frame.binning_y.value_or(1)));
+  return values;
+}
+
+namespace {
+
+bool is_pool_type(const std::optional<std::string>& type) {
+  return type && std::find(POOL_TYPES.begin(), POOL_TYPES.end(), *type) != POOL_TYPES.end();
+}
+
+bool dated(const db::ObservingSession* session) {
+  return session && session->session_date && !session->session_date->empty();
+}
+
+}  // namespace
+
+std::optional<std::string> relative_target(const db::Frame& frame, const db::ObservingSession* session,
+                                           const db::Project* project, std::string_view project_template,
+                                           std::string_view pool_template, const equipment::Aliases& aliases) {
+  if (!frame.frame_type || *frame.frame_type == "master" || raw_data::is_artifact(frame)) return std::nullopt;
+  const bool pool = is_pool_type(frame.frame_type);
+  if (!pool && (!project || !dated(session))) return std::nullopt;
+  return render_template(pool ? pool_template : project_template, frame_values(frame, session, project, aliases));
+}
+
+std::string skip_reason(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project) {
+  if (!frame.frame_type) return "frame type unknown";
+  if (*frame.frame_type == "master" || raw_data::is_artifact(frame)) {
+    std::vector<std::string> evidence;
+    if (frame.processing_evidence && frame.processing_evidence->is_array()) {
+      for (const Json& entry : *frame.processing_evidence) {
+        evidence.push_back(entry.is_string() ? entry.get<std::string>() : json_shown(entry));
+      }
+    }
+    return "a processed result, not a raw frame (" + (evidence.empty() ? *frame.frame_type : join(evidence, ", ")) +
+           ")";
+  }
+  if (!project) return "no target assigned";
+  if (!dated(session)) return "no observing night";
+  return "cannot be placed";
+}
+
+// ----- Plans -----
+
+std::optional<bool> OrganisePlan::enough_space() const {
+  if (!free_bytes) {
+    if (required_bytes > 0) return std::nullopt;
+    return true;
+  }
+  return required_bytes <= *free_bytes;
+}
+
+bool PlannedMove::crosses_volume() const { return !same_volume(source, target); }
+
+bool OrganisePlan::can_execute() const { return !moves.empty() && area && enough_space() != false; }
+
+namespace files = platform::files;
+
+namespace {
+
+// The size of a file at an absolute path; nothing when it cannot be read. A relative source (a
+// volume without a known mount) is never looked up, so nothing resolves against the working folder.
+std::optional<int64_t> size_of(const fs::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
+  try {
+    const auto status = files::status_if_exists(path, true);
+    if (status && status->is_regular()) return static_cast<int64_t>(status->size);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t OrganisePlan::total_bytes() const {
+  int64_t total = 0;
+  for (const PlannedMove& move : moves) total += size_of(move.source).value_or(0);
+  return total;
+}
+
+std::vector<std::pair<fs::path, std::vector<PlannedMove>>> OrganisePlan::by_target_directory() const {
+  std::map<std::string, std::pair<fs::path, std::vector<PlannedMove>>> groups;
+  for (const PlannedMove& move : moves) {
+    auto& group = groups[destination::path_text(move.target.parent_path())];
+    group.first = move.target.parent_path();
+    group.second.push_back(move);
+  }
+  std::vector<std::pair<fs::path, std::vector<PlannedMove>>> out;
+  for (auto& [text, group] : groups) out.push_back(std::move(group));
+  return out;
+}
+
+ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
+    : PlanError(destination::path_text(root)), root_(std::move(root)) {}
+
+Placement::Placement(db::Session& db, const fs::path& root, bool include_companions, std::string exists_reason)
+    : db_(db),
+      include_companions_(include_companions),
+      exists_reason_(std::move(exists_reason)),
+      targets_(destination_area::approve(root)) {
+  const destination_area::Area& area = targets_.area();
+  if (area.issue) throw PlanError(*area.issue);
+  plan_.root = area.root;
+  plan_.area = area;
+}
+
+void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reason reason) {
+  plan_.skipped.push_back({frame_id, source, std::move(reason)});
+}
+
+std::optional<std::string> Placement::route_for(const fs::path& folder) {
+  const auto found = routes_.find(folder);
+  if (found != routes_.end()) return found->second;
+  std::optional<std::string> route;
+  if (folder.is_absolute()) route = destination_area::route_of(folder);
+  routes_.emplace(folder, route);
+  return route;
+}
+
+std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source) {
+  const auto previous = db::get<db::Frame>(db_, earlier.frame_id);
+  const std::string id_text = std::to_string(earlier.frame_id);
+  if (!previous) return "name taken by frame " + id_text;
+  const bool alike = previous->file_size_bytes && frame.file_size_bytes &&
+                     *previous->file_size_bytes == *frame.file_size_bytes && previous->captured_at == frame.captured_at;
+  if (alike) {
+    // Only frames that collide and look alike are ever read whole; a computed hash is kept.
+    const auto hash_of = [&](const db::Frame& record, const fs::path& path) -> std::optional<std::string> {
+      if (record.file_hash) return record.file_hash;
+      if (!size_of(path)) return std::nullopt;
+      try {
+        std::string digest = scanner::file_hash(path);
+        db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, record.id});
+        return digest;
+      } catch (const OSError&) {
+        return std::nullopt;
+      }
+    };
+    const auto first = hash_of(*previous, earlier.source);
+    const auto second = hash_of(frame, source);
+    if (first && second && *first == *second) {
+      return "duplicate of " + destination::path_text(earlier.source.filename()) + " in " +
+             destination::path_text(earlier.source.parent_path().filename());
+    }
+  }
+  return "different file with the same name as frame " + id_text;
+}
+
+void Placement::place(const db::Frame& frame, const fs::path& source, const std::string& directory) {
+  const destination_area::Area& area = targets_.area();
+  const std::string name =
+      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
+  if (destination::_same_path(plan_.root / destination::text_path(directory) / destination::text_path(name), source)) {
+    ++plan_.already_in_place;
+    return;
+  }
+  std::vector<std::string> folders;
+  if (!directory.empty()) {
+    try {
+      folders = destination::split_relative(directory);
+    } catch (const destination::TargetRefusedError& e) {
+      return skip(frame.id, source, e.issue());
+    }
+  }
+  if (auto issue = destination::name_issue(name)) return skip(frame.id, source, *issue);
+  std::vector<std::string> parts = folders;
+  parts.push_back(name);
+  fs::path target = plan_.root;
+  for (const std::string& part : parts) target /= destination::text_path(part);
+  const bool copies = !source.is_absolute() || area.crosses_file_system(source);
+  if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
+  const std::vector<std::string> key = area.key(parts);
+  if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
+    return skip(frame.id, source, collision_reason(claim->second, frame, source));
+  }
+  if (companion_keys_.contains(key)) return skip(frame.id, source, COMPANION_NAME_TAKEN);
+  if (auto occupant = targets_.occupant(parts)) {
+    if (occupant->text() == destination_area::FILE_THERE && !occupant->issue()) {
+      return skip(frame.id, source, exists_reason_);
+    }
+    return skip(frame.id, source, *occupant);
+  }
+  std::vector<fs::path> companions;
+  std::vector<std::vector<std::string>> companion_keys;
+  if (include_companions_ && source.is_absolute()) {
+    for (fs::path& companion : companions_of(source)) {
+      if (companions_taken_.contains(companion)) continue;
+      const std::string companion_name = destination::path_text(companion.filename());
+      std::vector<std::string> companion_parts = folders;
+      companion_parts.push_back(companion_name);
+      std::optional<Issue> underlying = destination::name_issue(companion_name);
+      if (!underlying) underlying = targets_.issue(companion_parts, copies);
+      if (underlying) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
+                          {{"name", companion_name}, {"why", underlying->text()}}));
+      }
+      std::vector<std::string> companion_key = area.key(companion_parts);
+      if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
+      }
+      if (targets_.occupant(companion_parts)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_EXISTS, english::COMPANION_EXISTS, {{"name", companion_name}}));
+      }
+      companion_keys.push_back(std::move(companion_key));
+      companions.push_back(std::move(companion));
+    }
+  }
+  std::set<std::vector<std::string>> distinct(companion_keys.begin(), companion_keys.end());
+  if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
+    return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
+  }
+  claimed_.emplace(key, Claim{frame.id, source});
+  for (size_t i = 0; i < companions.size(); ++i) {
+    companion_keys_.emplace(companion_keys[i], companions[i]);
+    companions_taken_.insert(companions[i]);
+  }
+  const std::optional<std::string> route = route_for(source.parent_path());
+  if (copies) {
+    plan_.required_bytes += size_of(source).value_or(0);
+    for (const fs::path& companion : companions) plan_.required_bytes += size_of(companion).value_or(0);
+  }
+  plan_.moves.push_back({frame.id, source, std::move(target), std::move(companions), route});
+}
+
+OrganisePlan Placement::finish() {
+  if (const auto free = plan_.area->free_bytes()) plan_.free_bytes = static_cast<int64_t>(*free);
+  return std::move(plan_);
+}
+
+namespace {
+
+// The names of a folder, or nothing when it is not a folder or cannot be listed.
+std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
+  try {
+    const auto status = files::status_if_exists(folder, true);
+    if (!status || !status->is_folder()) return std::nullopt;
+    return files::list_names(folder, SIZE_MAX);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<fs::path> companions_among(const fs::path& source, const std::vector<std::string>& names) {
+  const fs::path folder = source.parent_path();
+  const std::string own = destination::path_text(source.filename());
+  const std::string stem = destination::path_text(source.stem());
+  std::vector<fs::path> out;
+  for (const std::string& name : names) {
+    if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) continue;
+    const std::string other_stem = destination::path_text(destination::text_path(name).stem());
+    const bool belongs = other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
+                         name.starts_with(stem + "-");
+    if (!belongs) continue;
+    const fs::path path = folder / destination::text_path(name);
+    try {
+      const auto status = files::status_if_exists(path, true);
+      if (status && status->is_regular()) out.push_back(path);
+    } catch (const std::exception&) {
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> find_companions(const fs::path& source) {
+  const auto names = folder_names(source.parent_path());
+  return names ? companions_among(source, *names) : std::vector<fs::path>{};
+}
+
+std::vector<fs::path> Placement::companions_of(const fs::path& source) {
+  const fs::path folder = source.parent_path();
+  auto found = listings_.find(folder);
+  if (found == listings_.end()) found = listings_.emplace(folder, folder_names(folder)).first;
+  return found->second ? companions_among(source, *found->second) : std::vector<fs::path>{};
+}
+
+bool same_volume(const fs::path& source, const fs::path& target) {
+  try {
+    const auto facts = platform::read_volume_facts();
+    return storage_identity::same_filesystem(destination::path_text(source), destination::path_text(target), *facts);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+std::string qualified(const db::schema::TableDef& def, std::string_view alias) {
+  std::string out;
+  for (const auto& column : def.columns) {
+    if (!out.empty()) out += ", ";
+    out += std::string(alias) + "." + column.name;
+  }
+  return out;
+}
+
+// The values of one table's columns out of a joined row.
+db::Row part_of(const db::Row& row, size_t first, size_t count,
+                const std::shared_ptr<const std::vector<std::string>>& names) {
+  std::vector<db::Value> values(row.values().begin() + static_cast<std::ptrdiff_t>(first),
+                                row.values().begin() + static_cast<std::ptrdiff_t>(first + count));
+  return db::Row(std::move(values), names);
+}
+
+std::shared_ptr<const std::vector<std::string>> names_of(const db::schema::TableDef& def) {
+  auto out = std::make_shared<std::vector<std::string>>();
+  for (const auto& column : def.columns) out->push_back(column.name);
+  return out;
+}
+
+// The top folder (drive or share root) of a resolved path, when the system has more than one.
+std::optional<fs::path> volume_top(const fs::path& path) {
+  if (!destination::WINDOWS) return std::nullopt;
+  if (path.root_name().empty()) return std::nullopt;
+  return path.root_name() / path.root_directory();
+}
+
+}  // namespace
+
+OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view project_template,
+                        std::string_view pool_template, bool include_companions,
+                        const std::optional<std::set<int64_t>>& frame_ids) {
+  if (auto issue = template_issue(project_template)) throw PlanError(std::move(*issue));
+  if (auto issue = template_issue(pool_template)) throw PlanError(std::move(*issue));
+  const fs::path resolved = destination_area::_resolved(root);
+  if (const auto top = volume_top(resolved)) {
+    const auto status = files::status_if_exists(*top, true);
+    if (!status || !status->is_folder()) throw ArchiveUnavailableError(*top);
+  }
+  Placement placement(db, resolved, include_companions);
+
+  const auto& frames = db::table_of<db::Frame>().def;
+  const auto& sessions = db::table_of<db::ObservingSession>().def;
+  const auto& projects = db::table_of<db::Project>().def;
+  const auto& locations = db::table_of<db::StorageLocation>().def;
+  const std::string sql = "SELECT " + qualified(frames, "f") + ", " + qualified(sessions, "s") + ", " +
+                          qualified(projects, "p") + ", " + qualified(locations, "l") + " FROM " + frames.name +
+                          " f LEFT JOIN " + sessions.name + " s ON s.id = f.session_id LEFT JOIN " + projects.name +
+                          " p ON p.id = f.project_id LEFT JOIN " + locations.name +
+                          " l ON l.id = f.storage_location_id ORDER BY f.relative_path";
+  const auto frame_names = names_of(frames);
+  const auto session_names = names_of(sessions);
+  const auto project_names = names_of(projects);
+  const auto location_names = names_of(locations);
+  const size_t nf = frames.columns.size();
+  const size_t ns = sessions.columns.size();
+  const size_t np = projects.columns.size();
+  const size_t nl = locations.columns.size();
+
+  const equipment::Aliases aliases = equipment::canonical_names(db);
+  std::vector<db::Row> rows = db.query(sql);
+  for (const db::Row& row : rows) {
+    const auto frame = db::read_record<db::Frame>(part_of(row, 0, nf, frame_names));
+    if (frame_ids && !frame_ids->contains(frame.id)) continue;
+    std::optional<db::ObservingSession> session;
+    if (!row.is_null(nf)) session = db::read_record<db::ObservingSession>(part_of(row, nf, ns, session_names));
+    std::optional<db::Project> project;
+    if (!row.is_null(nf + ns)) project = db::read_record<db::Project>(part_of(row, nf + ns, np, project_names));
+    std::optional<db::StorageLocation> location;
+    if (!row.is_null(nf + ns + np)) {
+      location = db::read_record<db::StorageLocation>(part_of(row, nf + ns + np, nl, location_names));
+    }
+    fs::path source;
+    const std::optional<std::string> mount =
+        location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
+                                                                                       : std::nullopt;
+    if (mount) {
+      try {
+        source = destination::text_path(storage_paths::file_on_volume(*mount, frame.relative_path));
+      } catch (const storage_paths::PathOutsideVolumeError& e) {
+        placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
+        continue;
+      }
+    } else {
+      // No known mount: the stored path stays relative and is never resolved here.
+      source = destination::text_path(frame.relative_path);
+    }
+    const auto directory = relative_target(frame, session ? &*session : nullptr, project ? &*project : nullptr,
+                                           project_template, pool_template, aliases);
+    if (!directory) {
+      placement.skip(frame.id, source, skip_reason(frame, session ? &*session : nullptr, project ? &*project : nullptr));
+      continue;
+    }
+    placement.place(frame, source, *directory);
+  }
+  return placement.finish();
+}
+
+// ----- Transfers -----
+
+void _refuse_late_arrivals(const PlannedMove& move) {
+  std::vector<fs::path> places{move.target};
+  for (const fs::path& companion : move.companions) places.push_back(move.target.parent_path() / companion.filename());
+  for (const fs::path& place : places) {
+    if (files::status_if_exists(place, false)) {
+      const std::string text = destination::path_text(place);
+      throw FileExistsError(os_error_text(EEXIST, LATE_ARRIVAL, text), EEXIST);
+    }
+  }
+}
+
+file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
+                                      const destination_area::Area* area, const file_transfer::Announce& announce) {
+  if (area) {
+    const destination_area::Scope scope = area->writing(target.parent_path());
+    return file_transfer::move(source, target, nullptr, announce);
+  }
+  const destination_area::HeldPath way = destination_area::returning(target);
+  return file_transfer::move(source, way.path, nullptr, announce);
+}
+
+file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
+                                           const std::optional<manifest::RouteRecord>& route,
+                                           const file_transfer::Announce& before,
+                                           const std::optional<file_transfer::Reference>& reference) {
+  if (route && route->unproven()) {
+    throw destination::TargetRefusedError(
+        Issue(destination::NO_PROOF, english::NO_PROOF,
+              {{"path", source}, {"why", route->evidence_note.value_or("no reason recorded")}, {"original", target}}));
+  }
+  const std::optional<file_transfer::Identity> identity = route ? route->target_identity() : std::nullopt;
+  const std::optional<std::string> source_route = route ? route->source_route : std::nullopt;
+  destination_area::HeldFile held = destination_area::taking_from(source, root, identity, reference);
+  const destination_area::HeldPath way = destination_area::returning(target, source_route);
+  if (before) before(held.file);
+  return file_transfer::move(held.file.path(), way.path, &held.file);
+}
+
+std::optional<std::string> move_file(const fs::path& source, const fs::path& target,
+                                     const destination_area::Area* area) {
+  return transfer_file(source, target, area).digest;
+}
+
+std::optional<std::string> take_back(const fs::path& source, const fs::path& target, const fs::path& root,
+                                     const std::optional<manifest::RouteRecord>& route,
+                                     const std::optional<file_transfer::Reference>& reference) {
+  return take_back_transfer(source, target, root, route, {}, reference).digest;
+}
+
+// ----- The catalogue -----
+
+namespace {
+
+std::string header_text(const Json& header, std::string_view key) {
+  return record_json::text_of(header, key).value_or("");
+}
+
+}  // namespace
+
+std::optional<std::string> flag_effect(const Json& run_header) {
+  const std::string kind = header_text(run_header, "run_kind");
+  if (kind == manifest::QUARANTINE) return std::string(FLAG_SET);
+  if (kind == manifest::RESTORE) return std::string(FLAG_CLEAR);
+  if (kind == manifest::UNDO && header_text(run_header, "undoes_kind") == manifest::QUARANTINE) {
+    return std::string(FLAG_CLEAR);
+  }
+  return std::nullopt;
+}
+
+bool flag_differs(const db::Frame& frame, const std::optional<std::string>& flag) {
+  return (flag == FLAG_SET && !frame.quarantined_at) || (flag == FLAG_CLEAR && frame.quarantined_at);
+}
+
+std::string stamp(const std::optional<std::string>& at) {
+  if (at) {
+    if (const auto parsed = parse_iso(*at)) {
+      int64_t seconds = parsed->epoch_us / 1000000 - (parsed->epoch_us % 1000000 < 0 ? 1 : 0);
+      if (!parsed->offset_seconds) {
+        // Wall-clock time of this machine's zone: let the C library find its offset.
+        const std::time_t wall = static_cast<std::time_t>(seconds);
+        std::tm fields{};
+        gmtime_r(&wall, &fields);
+        fields.tm_isdst = -1;
+        seconds = static_cast<int64_t>(std::mktime(&fields));
+      }
+      return iso_utc_seconds(seconds * 1000000);
+    }
+  }
+  return iso_utc_seconds(clock::now_us());
+}
+
+std::optional<std::string> catalogue_kind(const Json& run_header) {
+  const auto kind = record_json::text_of(run_header, "run_kind");
+  if (kind == manifest::UNDO) return record_json::text_of(run_header, "undoes_kind");
+  return kind;
+}
+
+CatalogueModel catalogue_model(const std::optional<std::string>& kind) {
+  return kind == manifest::OFFLOAD ? CatalogueModel::PipelineArtifact : CatalogueModel::Frame;
+}
+
+std::string relative_to_volume(const fs::path& path, const db::StorageLocation& location) {
+  const fs::path anchor = location.last_known_mount && !location.last_known_mount->empty()
+                              ? destination::text_path(*location.last_known_mount)
+                              : path.root_path();
+  const auto names = destination_area::names_below(path, anchor);
+  if (!names) return storage_paths::canonical_relative_path(destination::path_text(path));
+  return storage_paths::canonical_relative_path(join(*names, "/"));
+}
+
+db::StorageLocation location_for(db::Session& db, const fs::path& target) {
+  const auto facts = platform::read_volume_facts();
+  const std::string folder = storage_identity::existing_ancestor(destination::path_text(target), *facts);
+  return scanner::get_or_create_storage_location(db, storage_identity::volume_info(folder, *facts));
+}
+
+bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, const std::optional<std::string>& flag,
+                        const std::optional<std::string>& at, const std::optional<std::string>& kind) {
+  const bool artifact = catalogue_model(kind) == CatalogueModel::PipelineArtifact;
+  const auto row = artifact ? db.query_one("SELECT storage_location_id, relative_path FROM pipeline_artifact WHERE id = ?",
+                                           {id})
+                            : db.query_one("SELECT storage_location_id, relative_path, quarantined_at FROM frame "
+                                           "WHERE id = ?",
+                                           {id});
+  if (!row) return false;
+  const db::StorageLocation location = location_for(db, target);
+  const std::string relative = relative_to_volume(target, location);
+  const std::string name = destination::path_text(target.filename());
+  if (artifact) {
+    db.exec("UPDATE pipeline_artifact SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
+    return true;
+  }
+  const bool moved = row->opt_integer(0) != location.id || row->opt_text(1) != relative;
+  if (moved) {
+    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL WHERE id = ?", {id});
+  }
+  db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+          {location.id, relative, name, id});
+  if (flag == FLAG_SET && !row->opt_text(2)) {
+    db.exec("UPDATE frame SET quarantined_at = ? WHERE id = ?", {at ? *at : stamp(), id});
+  } else if (flag == FLAG_CLEAR) {
+    db.exec("UPDATE frame SET quarantined_at = NULL WHERE id = ?", {id});
+  }
+  return true;
+}
+
+void _update_frame_location(db::Session& db, const PlannedMove& move) { apply_to_catalogue(db, move.frame_id, move.target); }
+
+manifest::FailureRecord undo_failure(const manifest::MoveRecord& record, const std::string& error) {
+  manifest::FailureRecord out;
+  out.frame_id = record.frame_id;
+  out.source = record.target;
+  out.target = record.source;
+  out.error = error;
+  out.at = iso_utc(clock::now_us());
+  return out;
+}
+
+}  // namespace corvane::organizer

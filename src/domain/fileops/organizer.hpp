@@ -1,0 +1,262 @@
+#pragma once
+// The organiser: folder rules that say where below a chosen archive folder a frame belongs, and
+// the one change a move makes to the catalogue.
+//
+// A folder rule is a path pattern such as "Projects/{target}/{night}": literal text and plain
+// placeholders, "{{" and "}}" for one brace. The tidied archive is a projection of catalogue facts
+// and never a second source of truth: a missing fact drops its folder (or its "_"-separated part
+// of a folder) rather than inventing a word, and a frame whose target, night or type cannot be
+// established is not placed at all. Darks and bias belong to no project and go through the pool
+// rule, so one set of calibration frames serves many projects.
+//
+// Nothing here writes a file. Catalogue changes happen in the caller's transaction.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/records.hpp"
+#include "db/session.hpp"
+#include "domain/fileops/destination.hpp"
+#include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/file_transfer.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "domain/reference/equipment.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace corvane::organizer {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view DEFAULT_PROJECT_TEMPLATE = "Projects/{target}/{night}/{setup}/{frame_type}/{filter}";
+inline constexpr std::string_view DEFAULT_POOL_TEMPLATE =
+    "Calibration/{camera}/gain{gain}_offset{offset}/{set_temp}/{exposure}/{frame_type}";
+// Frame types filed by the pool rule (compared exactly).
+inline constexpr std::array<std::string_view, 2> POOL_TYPES{"dark", "bias"};
+
+// A plan cannot be built at all (as opposed to one frame being skipped): an unusable rule or
+// destination (carrying its issue), or a plain text such as an unknown placeholder.
+class PlanError : public ValueError {
+ public:
+  explicit PlanError(destination::Issue issue);
+  explicit PlanError(std::string text);
+  std::string kind() const override { return "PlanError"; }
+  // The issue it carries, or nothing for a plain text.
+  const destination::Issue* issue() const { return issue_ ? &*issue_ : nullptr; }
+
+ private:
+  std::optional<destination::Issue> issue_;
+};
+
+// ----- Folder rules -----
+
+// Placeholder name → value; nothing stands for a missing fact, an empty text is present.
+using TemplateValues = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// One path segment out of a header value: the characters no file system takes replaced by "_",
+// whitespace trimmed and collapsed, trailing dots and blanks dropped; `fallback` for an absent or
+// empty value or an empty result.
+std::optional<std::string> sanitise(const std::optional<std::string>& value,
+                                    const std::optional<std::string>& fallback = std::nullopt);
+
+// Why a rule cannot be used, or nothing. The answers for the 32 most recently asked rules are kept.
+std::optional<destination::Issue> template_issue(std::string_view rule);
+// The folder path ("/" between folders) the rule gives for the values. PlanError carrying the
+// issue for an unusable rule, or "unknown placeholder in template: 'name'" for a placeholder that
+// is not a key of `values`.
+std::string render_template(std::string_view rule, const TemplateValues& values);
+
+// Value formats of the rules.
+std::string number_text(double value);       // 100 → "100", 1000000 → "1e+06"
+std::string temperature_text(double value);  // -10 → "m10C", 5.5 → "p6C"
+std::string exposure_text(double seconds);   // 300 → "300s", 0.5 → "500ms"
+
+// The placeholder values of one frame.
+TemplateValues frame_values(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project,
+                            const equipment::Aliases& aliases);
+
+// The folder of one frame below the archive root, or nothing when it cannot be placed without
+// guessing (no type, a master or processed result, or a non-pool frame without a project or a
+// dated session). PlanError from rendering.
+std::optional<std::string> relative_target(const db::Frame& frame, const db::ObservingSession* session,
+                                           const db::Project* project,
+                                           std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
+                                           std::string_view pool_template = DEFAULT_POOL_TEMPLATE,
+                                           const equipment::Aliases& aliases = {});
+
+// The one English wording of why a frame cannot be placed.
+std::string skip_reason(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project);
+
+// ----- Plans -----
+
+// Whether a move from `source` to `target` is expected to stay on one file system; false on any
+// error.
+bool same_volume(const fs::path& source, const fs::path& target);
+
+// One frame (or, in an offload run, pipeline artifact) that moves, with the files that travel
+// with it into the target's folder.
+struct PlannedMove {
+  int64_t frame_id = 0;
+  fs::path source;
+  fs::path target;
+  std::vector<fs::path> companions;
+  std::optional<std::string> source_route;  // the source folder's real path at planning
+  // Whether the move is expected to leave the source's file system (reads the disk).
+  bool crosses_volume() const;
+  bool operator==(const PlannedMove&) const = default;
+};
+
+// A frame that cannot go, and why (mostly an issue carrying a code for the wording).
+struct SkippedFrame {
+  int64_t frame_id = 0;
+  fs::path source;
+  destination::Reason reason;
+};
+
+// The reviewed plan the durable run carries out; not changed once finished.
+struct OrganisePlan {
+  fs::path root;
+  std::vector<PlannedMove> moves;
+  std::vector<SkippedFrame> skipped;
+  int64_t already_in_place = 0;
+  std::optional<destination_area::Area> area;
+  int64_t required_bytes = 0;  // the bytes the run will copy (sources on another file system)
+  std::optional<int64_t> free_bytes;
+
+  // Nothing when the free space is unknown and something must be copied.
+  std::optional<bool> enough_space() const;
+  bool can_execute() const;
+  // The sizes of the moves' sources that exist now (read at every call; companions not counted).
+  int64_t total_bytes() const;
+  // The moves grouped by their target's folder, groups by folder text, each in plan order.
+  std::vector<std::pair<fs::path, std::vector<PlannedMove>>> by_target_directory() const;
+};
+
+// A chosen root whose volume is not there; its text is that volume's top folder.
+class ArchiveUnavailableError : public PlanError {
+ public:
+  explicit ArchiveUnavailableError(fs::path root);
+  std::string kind() const override { return "ArchiveUnavailableError"; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+inline constexpr std::string_view FILE_EXISTS_REASON = "a different file already sits at the target";
+inline constexpr std::string_view COMPANION_NAME_TAKEN =
+    "different file with the same name as a companion file planned with another frame";
+
+// Checks every frame and its companion files against one approved destination; the first frame
+// to claim a place keeps it. Lives for one plan.
+class Placement {
+ public:
+  // PlanError carrying the root's issue when it cannot be written.
+  Placement(db::Session& db, const fs::path& root, bool include_companions = true,
+            std::string exists_reason = std::string(FILE_EXISTS_REASON));
+  void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
+  // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
+  // skips it with the reason.
+  void place(const db::Frame& frame, const fs::path& source, const std::string& directory);
+  // Reads the free space at the root into the plan and hands the plan over.
+  OrganisePlan finish();
+
+ private:
+  struct Claim {
+    int64_t frame_id = 0;
+    fs::path source;
+  };
+  std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
+  std::optional<std::string> route_for(const fs::path& folder);
+  // `find_companions` with each source folder listed once per plan.
+  std::vector<fs::path> companions_of(const fs::path& source);
+
+  db::Session& db_;
+  bool include_companions_;
+  std::string exists_reason_;
+  OrganisePlan plan_;
+  destination_area::Targets targets_;
+  std::map<std::vector<std::string>, Claim> claimed_;
+  std::map<std::vector<std::string>, fs::path> companion_keys_;
+  std::set<fs::path> companions_taken_;
+  std::map<fs::path, std::optional<std::string>> routes_;
+  std::map<fs::path, std::optional<std::vector<std::string>>> listings_;
+};
+
+// The files that travel with one frame file: regular files of its folder (links to one count),
+// not FITS, whose stem is the frame's stem or begins with it and "_", "." or "-". Sorted.
+std::vector<fs::path> find_companions(const fs::path& source);
+
+// The organise plan: every catalogued frame (or those of `frame_ids`) placed by the rules.
+// Reads the catalogue and the disk, moves nothing; its only catalogue writes are the hashes of
+// colliding frames, which the caller commits. PlanError, ArchiveUnavailableError.
+OrganisePlan build_plan(db::Session& db, const fs::path& root,
+                        std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
+                        std::string_view pool_template = DEFAULT_POOL_TEMPLATE, bool include_companions = true,
+                        const std::optional<std::set<int64_t>>& frame_ids = std::nullopt);
+
+// ----- Transfers and the catalogue -----
+
+// The effect a run has on the quarantine stamp of each frame it moves.
+inline constexpr std::string_view FLAG_SET = "set";
+inline constexpr std::string_view FLAG_CLEAR = "clear";
+inline constexpr std::string_view LATE_ARRIVAL = "something appeared at the target after the plan was checked";
+
+// FileExistsError (EEXIST) at the first of the move's target and its companions' targets where an
+// entry now exists (a dangling link counts), so a frame and its companions are never separated by
+// a place taken after planning.
+void _refuse_late_arrivals(const PlannedMove& move);
+
+// Moves one file without replacing anything and without losing the last copy: with the run's
+// approved area, through the held way to the target's folder; without, back to a recorded place
+// along a way with no link on it. `announce` hears the held source before anything moves.
+file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
+                                      const destination_area::Area* area, const file_transfer::Announce& announce = {});
+// Returns one recorded file from where the run left it (`source`, below `root`) to where it came
+// from (`target`), only when it is still the file the run left and the way back is the recorded
+// one. `before` hears the held file once both ends are held. TargetRefusedError "no_proof" with
+// nothing touched when the route says no proof was kept.
+file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
+                                           const std::optional<manifest::RouteRecord>& route,
+                                           const file_transfer::Announce& before = {},
+                                           const std::optional<file_transfer::Reference>& reference = {});
+std::optional<std::string> move_file(const fs::path& source, const fs::path& target,
+                                     const destination_area::Area* area);
+std::optional<std::string> take_back(const fs::path& source, const fs::path& target, const fs::path& root,
+                                     const std::optional<manifest::RouteRecord>& route,
+                                     const std::optional<file_transfer::Reference>& reference = {});
+
+// "set" for a quarantine, "clear" for a restore and the undo of a quarantine, else nothing.
+std::optional<std::string> flag_effect(const Json& run_header);
+bool flag_differs(const db::Frame& frame, const std::optional<std::string>& flag);
+// A recorded time (one without offset read as local time), or now, in UTC to the second.
+std::string stamp(const std::optional<std::string>& at = std::nullopt);
+// The kind whose table a run's ids name: the undone kind for an undo, else the run's own.
+std::optional<std::string> catalogue_kind(const Json& run_header);
+enum class CatalogueModel { Frame, PipelineArtifact };
+CatalogueModel catalogue_model(const std::optional<std::string>& kind);
+
+// The path below the location's mount (else below the path's own top) in the catalogue's
+// portable form; a path outside it is stored whole in that form.
+std::string relative_to_volume(const fs::path& path, const db::StorageLocation& location);
+// The storage location of the volume holding `target` (its nearest existing folder), found by
+// identity or created, refreshed.
+db::StorageLocation location_for(db::Session& db, const fs::path& target);
+// Places a frame or artifact at `target` in the caller's transaction; false when the catalogue
+// no longer knows the id. Applying a move twice leaves the same state.
+bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target,
+                        const std::optional<std::string>& flag = std::nullopt,
+                        const std::optional<std::string>& at = std::nullopt,
+                        const std::optional<std::string>& kind = std::nullopt);
+void _update_frame_location(db::Session& db, const PlannedMove& move);
+// The record of a move an undo did not reverse: from where the run left the file to its place.
+manifest::FailureRecord undo_failure(const manifest::MoveRecord& record, const std::string& error);
+
+}  // namespace corvane::organizer

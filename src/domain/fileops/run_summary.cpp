@@ -1,0 +1,281 @@
+#include "domain/fileops/run_summary.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "domain/fileops/destination.hpp"
+#include "platform/paths.hpp"
+#include "util/json.hpp"
+
+namespace corvane::run_summary {
+
+using manifest::Manifest;
+using manifest::MoveRecord;
+namespace member = record_json;
+
+int64_t RunSummary::interrupted_files() const {
+  return std::count_if(problems.begin(), problems.end(),
+                       [](const Problem& p) { return p.state == manifest::FAILED_INTERRUPTED; });
+}
+
+int64_t RunSummary::interrupted_frames() const {
+  return std::count_if(problems.begin(), problems.end(), [](const Problem& p) {
+    return p.state == manifest::FAILED_INTERRUPTED && p.role != manifest::ROLE_COMPANION;
+  });
+}
+
+bool RunSummary::clean() const {
+  return closed && partial == 0 && failed == 0 && unresolved == 0 && pending == 0 && open_ops == 0 && !stopped &&
+         !interrupted();
+}
+
+// ----- summarise -----
+
+namespace {
+
+struct Slot {
+  std::optional<std::string> primary;
+  std::vector<std::string> companions;
+};
+
+int64_t integer_member(const Json& line, std::string_view key) {
+  return member::id_of(member::member(line, key)).value_or(0);
+}
+
+RunSummary summarise_unjournaled(const Manifest& run) {
+  RunSummary out;
+  const auto moves = run.moves();
+  out.files_moved = static_cast<int64_t>(moves.size());
+  out.complete = std::count_if(moves.begin(), moves.end(), [](const MoveRecord& m) { return m.frame_id.has_value(); });
+  for (const auto& failure : run.failures()) {
+    ++out.failed;
+    out.problems.push_back({failure.state.value_or(std::string(FAILED)), std::string(manifest::ROLE_PRIMARY),
+                            failure.source, failure.target, failure.error, true});
+  }
+  return out;
+}
+
+}  // namespace
+
+RunSummary summarise(const Manifest& run) {
+  RunSummary out;
+  {
+    const auto snapshot = run.snapshot();
+    if (!run.journaled()) return summarise_unjournaled(run);
+    const Json closing = run.closing().value_or(Json::object());
+    const Json ended = run.ended().value_or(Json::object());
+    const bool has_closing = !closing.empty();
+    const Json& states = member::member(closing, "states");
+
+    std::map<int64_t, Slot> slots;
+    int64_t own_slot = 0;  // slots of failed lines without an item, below every real item
+    for (const manifest::OpState& op : run.ops()) {
+      const manifest::Intent& intent = op.intent;
+      const std::string word = op.outcome.value_or("open");
+      Slot& slot = slots[intent.item];
+      if (intent.role == manifest::ROLE_COMPANION) {
+        slot.companions.push_back(word);
+      } else {
+        slot.primary = word;
+      }
+      if (word == manifest::OUTCOME_FAILED && op.failure) {
+        out.problems.push_back({op.failure->state.value_or(std::string(FAILED)), intent.role, intent.source,
+                                intent.target, op.failure->error, true});
+      } else if (word == "open") {
+        out.problems.push_back({op.unresolved.value_or(std::string(IN_FLIGHT)), intent.role, intent.source,
+                                intent.target, op.detail.value_or(std::string(IN_FLIGHT_ERROR)), false});
+      } else if (word == manifest::OUTCOME_MOVED && states.is_object()) {
+        const auto it = states.find(std::to_string(intent.op));
+        if (it != states.end() && it->is_string()) {
+          out.problems.push_back(
+              {it->get<std::string>(), intent.role, intent.source, intent.target, std::string(NEEDS_CHECKING), false});
+        }
+      }
+    }
+    for (const auto& failure : run.failures()) {
+      if (failure.op) continue;
+      Slot& slot = slots[failure.item ? *failure.item : --own_slot];
+      const bool companion = !failure.frame_id && failure.item;
+      if (companion) {
+        slot.companions.emplace_back(manifest::OUTCOME_FAILED);
+      } else {
+        slot.primary = std::string(manifest::OUTCOME_FAILED);
+      }
+      out.problems.push_back({failure.state.value_or(std::string(FAILED)),
+                              std::string(failure.frame_id ? manifest::ROLE_PRIMARY : manifest::ROLE_COMPANION),
+                              failure.source, failure.target, failure.error, true});
+    }
+    for (const auto& file : run.unattempted()) {
+      Slot& slot = slots[file.item];
+      if (file.role == manifest::ROLE_COMPANION) {
+        slot.companions.emplace_back(manifest::OUTCOME_FAILED);
+      } else {
+        slot.primary = std::string(manifest::OUTCOME_FAILED);
+      }
+      out.problems.push_back({std::string(manifest::FAILED_INTERRUPTED), file.role, file.source, file.target,
+                              std::string(NOT_ATTEMPTED_ERROR), true});
+    }
+    for (const auto& [item, slot] : slots) {
+      if (!slot.primary) continue;
+      if (*slot.primary == manifest::OUTCOME_MOVED) {
+        const bool all_moved = std::all_of(slot.companions.begin(), slot.companions.end(),
+                                           [](const std::string& w) { return w == manifest::OUTCOME_MOVED; });
+        ++(all_moved ? out.complete : out.partial);
+      } else if (*slot.primary == "open") {
+        ++out.unresolved;
+      } else {
+        ++out.failed;
+      }
+    }
+    out.files_moved = static_cast<int64_t>(run.moves().size());
+    const bool unsynced = truthy(member::member(closing, "unsynced"));
+    if (!has_closing) {
+      out.pending = 0;
+    } else if (member::text_of(closing, "kind") == "end") {
+      out.pending = integer_member(closing, "pending");
+    } else if (states.is_object()) {
+      for (const auto& state : states) out.pending += state.is_string() && state.get<std::string>() == "catalogue-write-failed";
+    }
+    if (has_closing) {
+      out.open_ops = std::max<int64_t>(0, integer_member(closing, "open") - (unsynced ? 1 : 0));
+    } else {
+      out.open_ops = std::count_if(out.problems.begin(), out.problems.end(), [](const Problem& p) { return !p.settled; });
+    }
+    out.stopped = member::text_of(ended, "stopped");
+    out.unsynced = unsynced;
+  }
+  out.closed = !run.is_open();
+  return out;
+}
+
+// ----- Undo bookkeeping -----
+
+namespace {
+
+// The undo series as read once: each record's header and, on demand, its move lines.
+struct UndoRecord {
+  Manifest manifest;
+  std::string undoes;
+};
+
+std::vector<UndoRecord> undo_series() {
+  std::vector<UndoRecord> out;
+  for (const fs::path& path : manifest::list_manifests(manifest::UNDO)) {
+    try {
+      Manifest record = Manifest::open(path);
+      if (member::text_of(record.run(), "run_kind").value_or("") != manifest::UNDO) continue;
+      std::string undoes = member::text_of(record.run(), "undoes").value_or("");
+      out.push_back({std::move(record), std::move(undoes)});
+    } catch (const std::exception&) {
+      // One damaged undo record hides only itself.
+    }
+  }
+  return out;
+}
+
+using Pairs = std::set<std::pair<std::string, std::string>>;
+
+// Every undo's move lines, by the run it undoes.
+std::map<std::string, Pairs> pairs_by_run(const std::vector<UndoRecord>& series) {
+  std::map<std::string, Pairs> out;
+  for (const UndoRecord& undo : series) {
+    try {
+      for (const MoveRecord& move : undo.manifest.moves()) out[undo.undoes].emplace(move.source, move.target);
+    } catch (const std::exception&) {
+    }
+  }
+  return out;
+}
+
+std::vector<MoveRecord> remaining_of(const Manifest& run, const Pairs& restored) {
+  std::vector<MoveRecord> out;
+  for (MoveRecord& move : run.moves()) {
+    if (!restored.contains({move.target, move.source})) out.push_back(std::move(move));
+  }
+  return out;
+}
+
+// Only a bare journal name is looked up in the manifests folder, so no header can make the
+// bookkeeping read a file elsewhere.
+bool bare_journal_name(std::string_view name) {
+  if (name.size() <= manifest::MANIFEST_SUFFIX.size() || !name.ends_with(manifest::MANIFEST_SUFFIX)) return false;
+  if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  return !(destination::WINDOWS && name.find(':') != std::string_view::npos);
+}
+
+std::string name_of(const Manifest& run) { return destination::path_text(run.path().filename()); }
+
+bool is_open_quietly(const Manifest& manifest) {
+  try {
+    return manifest.is_open();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::set<std::string> undone_names() {
+  const std::vector<UndoRecord> series = undo_series();
+  std::set<std::string> result;
+  std::set<std::string> candidates;
+  std::set<std::string> pending;
+  for (const UndoRecord& undo : series) {
+    if (undo.manifest.journaled()) {
+      candidates.insert(undo.undoes);
+      if (is_open_quietly(undo.manifest)) pending.insert(undo.undoes);
+    } else if (member::id_of(member::member(undo.manifest.run(), "failed")).value_or(0) == 0) {
+      result.insert(undo.undoes);
+    }
+  }
+  for (const std::string& name : pending) result.erase(name);
+  std::optional<std::map<std::string, Pairs>> pairs;
+  for (const std::string& name : candidates) {
+    if (result.contains(name) || pending.contains(name) || !bare_journal_name(name)) continue;
+    try {
+      const Manifest run = Manifest::open(paths::manifest_dir() / destination::text_path(name));
+      if (!pairs) pairs = pairs_by_run(series);
+      const auto found = pairs->find(name);
+      if (remaining_of(run, found == pairs->end() ? Pairs{} : found->second).empty()) result.insert(name);
+    } catch (const std::exception&) {
+      // A run that cannot be opened is not counted as put back.
+    }
+  }
+  return result;
+}
+
+std::vector<Manifest> unfinished_undos(const Manifest& run) {
+  const std::string name = name_of(run);
+  std::vector<Manifest> out;
+  for (UndoRecord& undo : undo_series()) {
+    if (undo.undoes == name && undo.manifest.journaled() && is_open_quietly(undo.manifest)) {
+      out.push_back(std::move(undo.manifest));
+    }
+  }
+  return out;
+}
+
+std::set<std::pair<std::string, std::string>> restored_pairs(std::string_view run_name) {
+  std::vector<UndoRecord> series = undo_series();
+  std::erase_if(series, [&](const UndoRecord& undo) { return undo.undoes != run_name; });
+  auto pairs = pairs_by_run(series);
+  return pairs.empty() ? Pairs{} : std::move(pairs.begin()->second);
+}
+
+std::vector<MoveRecord> remaining_moves(const Manifest& run) { return remaining_of(run, restored_pairs(name_of(run))); }
+
+UndoResult conclude_undo(const Manifest& run, const fs::path& root, int64_t restored,
+                         const std::vector<manifest::FailureRecord>& failures) {
+  if (restored == 0 && failures.empty()) return {};
+  Json metadata = Json::object();
+  metadata["undoes"] = name_of(run);
+  metadata["restored"] = restored;
+  metadata["failed"] = static_cast<int64_t>(failures.size());
+  Manifest record = Manifest::create(root, {.kind = std::string(manifest::UNDO), .metadata = metadata});
+  for (const auto& failure : failures) record.record_failure(failure);
+  record.finish(restored, static_cast<int64_t>(failures.size()));
+  return {restored, static_cast<int64_t>(failures.size()), failures, record.path()};
+}
+
+}  // namespace corvane::run_summary

@@ -1,0 +1,245 @@
+// Organise plans over a real catalogue and real files: targets by the rules, companions, frames
+// already in place, collisions, skip reasons, sources without a mount, and that planning writes
+// no file.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "db/crud.hpp"
+#include "domain/fileops/organizer.hpp"
+#include "domain/ingest/ingest_fixture.hpp"
+#include "util/text.hpp"
+
+using namespace corvane;
+using namespace corvane::organizer;
+
+namespace {
+
+class OrganisePlans : public test::IngestTest {
+ protected:
+  fs::path root() const { return tree() / "organised"; }
+  int64_t frame_id(const std::string& rel) { return std::stoll(frame_value(rel, "id")); }
+  // Assigns every scanned frame without a project to a new project of that name.
+  void assign_project(const std::string& name, const std::string& where = "project_id IS NULL") {
+    db::Project project;
+    project.name = name;
+    db::insert(db(), project);
+    db().exec("UPDATE frame SET project_id = ? WHERE " + where, {project.id});
+    db().commit();
+  }
+  // Size, modification time and SHA-256 of every file below the tree.
+  std::map<std::string, std::string> files_below() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(tree())) {
+      if (!entry.is_regular_file()) continue;
+      out[entry.path().string()] = std::to_string(entry.file_size()) + " " +
+                                   std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
+                                   scanner::file_hash(entry.path());
+    }
+    return out;
+  }
+  static std::vector<std::string> reasons(const OrganisePlan& plan) {
+    std::vector<std::string> out;
+    for (const SkippedFrame& skipped : plan.skipped) out.push_back(skipped.reason.text());
+    return out;
+  }
+  static std::string code_of(const SkippedFrame& skipped) {
+    return skipped.reason.issue() ? skipped.reason.issue()->code() : "";
+  }
+};
+
+test::Shot light(std::string filter = "Ha") {
+  test::Shot shot;
+  shot.object = "M31";
+  shot.filter = std::move(filter);
+  return shot;
+}
+
+}  // namespace
+
+TEST_F(OrganisePlans, FramesGoWhereTheRulesSayWithTheirCompanions) {
+  capture("in/a.fits", light());
+  bytes("in/a_thn.jpg", "thumbnail");
+  bytes("in/a.xml", "<sidecar/>");
+  bytes("in/b.txt", "not a companion");
+  scan();
+  assign_project("M 31");
+  const auto before = files_below();
+  const auto catalogue = dump();
+
+  const OrganisePlan plan = build_plan(db(), root());
+  EXPECT_EQ(files_below(), before);
+  EXPECT_EQ(dump(), catalogue);
+  ASSERT_EQ(plan.moves.size(), 1u) << join(reasons(plan), "; ");
+  const PlannedMove& move = plan.moves[0];
+  EXPECT_EQ(move.frame_id, frame_id("in/a.fits"));
+  EXPECT_EQ(move.source, tree() / "in/a.fits");
+  EXPECT_EQ(move.target, root() / "Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/a.fits");
+  EXPECT_EQ(move.companions, (std::vector<fs::path>{tree() / "in/a.xml", tree() / "in/a_thn.jpg"}));
+  EXPECT_EQ(move.source_route, destination_area::route_of(tree() / "in"));
+  EXPECT_EQ(plan.required_bytes, 0);
+  EXPECT_TRUE(plan.free_bytes);
+  EXPECT_EQ(plan.enough_space(), true);
+  EXPECT_TRUE(plan.can_execute());
+  EXPECT_EQ(plan.total_bytes(), static_cast<int64_t>(fs::file_size(tree() / "in/a.fits")));
+  const auto groups = plan.by_target_directory();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].first, move.target.parent_path());
+
+  // Without companions the frame goes alone.
+  const OrganisePlan alone = build_plan(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE, false);
+  ASSERT_EQ(alone.moves.size(), 1u);
+  EXPECT_TRUE(alone.moves[0].companions.empty());
+
+  // Something at a companion's target skips the frame and plans none of the three.
+  bytes("organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/a_thn.jpg", "someone else's");
+  const OrganisePlan blocked = build_plan(db(), root());
+  EXPECT_TRUE(blocked.moves.empty());
+  ASSERT_EQ(blocked.skipped.size(), 1u);
+  EXPECT_EQ(code_of(blocked.skipped[0]), "companion_exists");
+  EXPECT_FALSE(blocked.can_execute());
+  EXPECT_EQ(build_plan(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE, false).moves.size(), 1u);
+}
+
+TEST_F(OrganisePlans, AFrameAlreadyInPlaceIsNeitherMovedNorSkipped) {
+  capture("organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/a.fits", light());
+  scan();
+  assign_project("M 31");
+  const OrganisePlan plan = build_plan(db(), root());
+  EXPECT_EQ(plan.already_in_place, 1);
+  EXPECT_TRUE(plan.moves.empty());
+  EXPECT_TRUE(plan.skipped.empty());
+}
+
+TEST_F(OrganisePlans, TwoFramesForOnePlaceKeepTheLowerPath) {
+  capture("in/N1/a.fits", light());
+  capture("in/N2/a.fits", light());
+  scan();
+  assign_project("M 31");
+  const int64_t first = frame_id("in/N1/a.fits");
+  const int64_t second = frame_id("in/N2/a.fits");
+  const OrganisePlan plan = build_plan(db(), root());
+  ASSERT_EQ(plan.moves.size(), 1u);
+  EXPECT_EQ(plan.moves[0].frame_id, first);
+  ASSERT_EQ(plan.skipped.size(), 1u);
+  EXPECT_EQ(plan.skipped[0].frame_id, second);
+  EXPECT_EQ(plan.skipped[0].reason.text(), "duplicate of a.fits in N1");
+  // The hashes computed for the collision are kept for the caller to commit.
+  EXPECT_EQ(frame_value("in/N1/a.fits", "file_hash"), scanner::file_hash(tree() / "in/N1/a.fits"));
+  EXPECT_EQ(frame_value("in/N2/a.fits", "file_hash"), scanner::file_hash(tree() / "in/N2/a.fits"));
+
+  // Other bytes under the same name: the earlier frame's id is named.
+  db().exec("UPDATE frame SET file_hash = 'other' WHERE id = ?", {second});
+  const OrganisePlan different = build_plan(db(), root());
+  ASSERT_EQ(different.skipped.size(), 1u);
+  EXPECT_EQ(different.skipped[0].reason.text(), "different file with the same name as frame " + std::to_string(first));
+}
+
+TEST_F(OrganisePlans, CompanionsGoWithTheFirstFrameThatClaimsThem) {
+  capture("in/a.fits", light());
+  capture("in/a_2.fits", light());
+  bytes("in/a_2.jpg", "picture");
+  scan();
+  assign_project("M 31");
+  const OrganisePlan plan = build_plan(db(), root(), "{target}/{frame_type}");
+  ASSERT_EQ(plan.moves.size(), 2u) << join(reasons(plan), "; ");
+  EXPECT_EQ(plan.moves[0].source, tree() / "in/a.fits");
+  EXPECT_EQ(plan.moves[0].companions, std::vector<fs::path>{tree() / "in/a_2.jpg"});
+  EXPECT_TRUE(plan.moves[1].companions.empty());
+
+  bytes("c/light_0001.fits", "x");
+  bytes("c/light_0001.fits.bak", "x");
+  bytes("c/light_0001_thn.jpg", "x");
+  bytes("c/light_0001-notes.txt", "x");
+  bytes("c/light_00010.jpg", "x");
+  bytes("c/light_0001.fit", "x");
+  fs::create_directory(tree() / "c/light_0001.d");
+  EXPECT_EQ(find_companions(tree() / "c/light_0001.fits"),
+            (std::vector<fs::path>{tree() / "c/light_0001-notes.txt", tree() / "c/light_0001.fits.bak",
+                                   tree() / "c/light_0001_thn.jpg"}));
+  EXPECT_TRUE(find_companions(tree() / "missing/light_0001.fits").empty());
+}
+
+TEST_F(OrganisePlans, FramesThatCannotBePlacedAreSkippedWithTheirReason) {
+  capture("in/a.fits", light());
+  capture("in/b.fits", light());
+  capture("in/c.fits", light());
+  capture("in/d.fits", light());
+  scan();
+  assign_project("M 31");
+  db().exec("UPDATE frame SET project_id = NULL WHERE relative_path LIKE '%d.fits'");
+  db().exec("UPDATE frame SET frame_type = NULL WHERE relative_path LIKE '%a.fits'");
+  db().exec("UPDATE frame SET processing_origin = 'pixinsight' WHERE relative_path LIKE '%b.fits'");
+  db().exec("UPDATE frame SET session_id = NULL WHERE relative_path LIKE '%c.fits'");
+  const OrganisePlan plan = build_plan(db(), root());
+  EXPECT_TRUE(plan.moves.empty());
+  EXPECT_EQ(reasons(plan), (std::vector<std::string>{"frame type unknown", "a processed result, not a raw frame (light)",
+                                                     "no observing night", "no target assigned"}));
+}
+
+TEST_F(OrganisePlans, StoredPathsOutsideTheVolumeAndVolumesWithoutMount) {
+  capture("in/a.fits", light());
+  bytes("in/a_thn.jpg", "thumbnail");
+  scan();
+  assign_project("M 31");
+  const int64_t id = frame_id("in/a.fits");
+  const std::string relative = frame_value("in/a.fits", "relative_path");
+
+  db().exec("UPDATE frame SET relative_path = '../../etc/a.fits' WHERE id = ?", {id});
+  const OrganisePlan outside = build_plan(db(), root());
+  EXPECT_TRUE(outside.moves.empty());
+  ASSERT_EQ(outside.skipped.size(), 1u);
+  EXPECT_NE(outside.skipped[0].reason.text().find("../../etc/a.fits"), std::string::npos);
+
+  db().exec("UPDATE frame SET relative_path = ? WHERE id = ?", {relative, id});
+  db().exec("UPDATE storage_location SET last_known_mount = NULL");
+  const OrganisePlan unmounted = build_plan(db(), root());
+  ASSERT_EQ(unmounted.moves.size(), 1u);
+  const PlannedMove& move = unmounted.moves[0];
+  EXPECT_EQ(move.source, fs::path(relative));
+  EXPECT_TRUE(move.source.is_relative());
+  EXPECT_TRUE(move.companions.empty());
+  EXPECT_EQ(move.source_route, std::nullopt);
+  EXPECT_EQ(unmounted.required_bytes, 0);
+  EXPECT_EQ(unmounted.total_bytes(), 0);
+}
+
+TEST_F(OrganisePlans, UnusableRulesAndRootsFailTheWholePlan) {
+  capture("in/a.fits", light());
+  scan();
+  assign_project("M 31");
+  try {
+    build_plan(db(), root(), "Projects//{target}");
+    ADD_FAILURE() << "an unusable rule must fail the plan";
+  } catch (const PlanError& e) {
+    ASSERT_NE(e.issue(), nullptr);
+    EXPECT_EQ(e.issue()->code(), "template_empty");
+  }
+  try {
+    build_plan(db(), root(), "Projects/{foo}");
+    ADD_FAILURE() << "an unknown placeholder must fail the plan";
+  } catch (const PlanError& e) {
+    EXPECT_EQ(std::string(e.what()), "unknown placeholder in template: 'foo'");
+  }
+  bytes("a-file", "x");
+  EXPECT_THROW(build_plan(db(), tree() / "a-file"), PlanError);
+  // Only the frames asked for are planned.
+  EXPECT_TRUE(build_plan(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE, true, std::set<int64_t>{})
+                  .moves.empty());
+}
+
+TEST(OrganisePlanSpace, UnreadableFreeSpace) {
+  OrganisePlan plan;
+  plan.area = destination_area::Area{};
+  plan.moves.push_back(PlannedMove{1, "/a/x.fits", "/b/x.fits", {}, std::nullopt});
+  EXPECT_EQ(plan.enough_space(), true);
+  plan.required_bytes = 10;
+  EXPECT_EQ(plan.enough_space(), std::nullopt);
+  EXPECT_TRUE(plan.can_execute());
+  plan.free_bytes = 5;
+  EXPECT_EQ(plan.enough_space(), false);
+  EXPECT_FALSE(plan.can_execute());
+  plan.free_bytes = 10;
+  EXPECT_TRUE(plan.can_execute());
+}

@@ -1,0 +1,100 @@
+// The organiser across a real file-system boundary: the destination is a memory file system in a
+// private mount namespace, so plans count the bytes to copy, transfers copy, the catalogue gets
+// the new volume's row, and failed copies in either direction leave the source where it was.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+
+#include "db/crud.hpp"
+#include "domain/fileops/organizer.hpp"
+#include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_system.hpp"
+#include "support/private_mounts.hpp"
+
+namespace corvane::test {
+namespace {
+
+using namespace corvane::organizer;
+namespace files = corvane::platform::files;
+
+class OrganiserVolumes : public IngestTest {
+ protected:
+  void TearDown() override {
+    files::clear_seam();
+    if (mounted_) ::umount2(other().c_str(), MNT_DETACH);
+    IngestTest::TearDown();
+  }
+  fs::path other() const { return root() / "other"; }
+  void mount_other() {
+    mount_tmpfs(other(), "16m");
+    mounted_ = true;
+  }
+  void planned_light() {
+    capture("in/a.fits", Shot{.object = "M31", .filter = "Ha"});
+    bytes("in/a_thn.jpg", "thumbnail");
+    scan();
+    db::Project project;
+    project.name = "M 31";
+    db::insert(db(), project);
+    db().exec("UPDATE frame SET project_id = ?", {project.id});
+    db().commit();
+  }
+  bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST_F(OrganiserVolumes, PlansCountTheBytesToCopyAndTheCatalogueFollowsTheVolume) {
+  if (!in_private_namespace()) return;
+  mount_other();
+  planned_light();
+  const OrganisePlan plan = build_plan(db(), other() / "organised");
+  ASSERT_EQ(plan.moves.size(), 1u);
+  const PlannedMove& move = plan.moves[0];
+  EXPECT_EQ(plan.required_bytes,
+            static_cast<int64_t>(fs::file_size(tree() / "in/a.fits") + fs::file_size(tree() / "in/a_thn.jpg")));
+  EXPECT_FALSE(same_volume(move.source, move.target));
+  EXPECT_TRUE(move.crosses_volume());
+  EXPECT_TRUE(same_volume(move.source, tree() / "elsewhere/a.fits"));
+
+  const auto transfer = transfer_file(move.source, move.target, &*plan.area);
+  EXPECT_TRUE(transfer.digest);  // copied and verified
+  EXPECT_FALSE(fs::exists(move.source));
+  const std::string old_location = frame_value("in/a.fits", "storage_location_id");
+  ASSERT_TRUE(apply_to_catalogue(db(), move.frame_id, move.target));
+  EXPECT_EQ(count("storage_location"), 2);
+  const auto location = db().scalar("SELECT storage_location_id FROM frame WHERE id = ?", {move.frame_id});
+  EXPECT_NE(std::to_string(std::get<int64_t>(*location)), old_location);
+  const auto relative = db().scalar("SELECT relative_path FROM frame WHERE id = ?", {move.frame_id});
+  EXPECT_EQ(std::get<std::string>(*relative), "organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/a.fits");
+}
+
+TEST_F(OrganiserVolumes, FailedCopiesInEitherDirectionKeepTheSource) {
+  if (!in_private_namespace()) return;
+  mount_other();
+  struct Case {
+    const char* name;
+    files::Call call;
+    int error;
+  } cases[] = {{"EIO reading", files::Call::read, EIO}, {"ENOSPC writing", files::Call::write, ENOSPC},
+               {"EIO flushing", files::Call::sync, EIO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(tree() / "in/a.fits", "frame bytes");
+    write_file(other() / "organised/b.fits", "other bytes");
+    const auto area = destination_area::approve(other() / "organised");
+    files::install_seam({[&](files::Call call, const fs::path&) { return call == c.call ? c.error : 0; }});
+    EXPECT_ANY_THROW(transfer_file(tree() / "in/a.fits", other() / "organised/M 31/a.fits", &area));
+    EXPECT_ANY_THROW(take_back_transfer(other() / "organised/b.fits", tree() / "back/b.fits", other() / "organised",
+                                        std::nullopt));
+    files::clear_seam();
+    EXPECT_EQ(read_file(tree() / "in/a.fits"), "frame bytes");
+    EXPECT_EQ(read_file(other() / "organised/b.fits"), "other bytes");
+    EXPECT_FALSE(fs::exists(other() / "organised/M 31/a.fits"));
+    EXPECT_FALSE(fs::exists(tree() / "back/b.fits"));
+  }
+}
+
+}  // namespace corvane::test
