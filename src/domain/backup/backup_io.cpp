@@ -315,6 +315,20 @@ Session* current() { return current_session; }
 
 int speed_limit() { return thread_speed_limit; }
 
+LimitSpeed::LimitSpeed(const Json& value) : previous_(thread_speed_limit), session_(current_session) {
+  const int limit = checked_speed_limit(value);
+  if (session_) {
+    session_previous_ = session_->speed_limit_mibps();
+    session_->set_speed_limit_mibps(limit);
+  }
+  thread_speed_limit = limit;
+}
+
+LimitSpeed::~LimitSpeed() {
+  thread_speed_limit = previous_;
+  if (session_) session_->set_speed_limit_mibps(session_previous_);
+}
+
 // ---- wrappers ----
 
 namespace {
