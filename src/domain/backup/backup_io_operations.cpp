@@ -96,6 +96,8 @@ const Table& helper_only() {
       {"copy", copy_operation},
       {"companions", companions_operation},
       {"disk_usage", disk_usage_operation},
+      {"volume", volume_operation},
+      {"physical_storage", physical_storage_operation},
       {"stat", [](const OperationCall& call) { return to_json(stat_path(call.path)); }},
       {"exists", [](const OperationCall& call) { return Json(path_exists(call.path)); }},
       {"is_file", [](const OperationCall& call) { return Json(path_is_file(call.path)); }},
@@ -115,6 +117,7 @@ const Table& shared() {
       {"publish_text", publish_text_operation},   {"glob", glob_operation},
       {"unlink_scratch", unlink_scratch_operation}, {"checked_unlink", checked_unlink_operation},
       {"validate_database", validate_database_operation},
+      {"destination_info", destination_info_operation},
   };
   return table;
 }

@@ -20,6 +20,8 @@
 #include "db/snapshots.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/backup_storage.hpp"
+#include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/fs.hpp"
 #include "util/error.hpp"
@@ -374,7 +376,7 @@ std::string nearest_existing(const std::string& path) {
   for (;;) {
     struct stat st{};
     if (::stat(at.c_str(), &st) == 0) return at.string();
-    if (errno != ENOENT || at == at.parent_path()) throw_os_error(errno, at.string());
+    if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) throw_os_error(errno, at.string());
     at = at.parent_path();
   }
 }
@@ -635,6 +637,89 @@ Json checked_unlink_operation(const OperationCall& call) {
   if (::unlink(real_path.c_str()) != 0) throw_os_error(errno, real_path);
   reach("after deletion");
   return nullptr;
+}
+
+}  // namespace corvane::backup_io
+
+// ---- destinations ----
+
+namespace corvane::backup_io {
+
+Json to_json(const DestinationInfo& info) {
+  Json out = Json::object();
+  out["identity"] = info.identity;
+  out["kind"] = info.kind;
+  out["total"] = info.total;
+  out["free"] = info.free;
+  out["folder_exists"] = info.folder_exists;
+  return out;
+}
+
+DestinationInfo destination_info_from_json(const Json& value) {
+  const auto bad = [] { return ValueError("the backup file helper sent malformed destination information"); };
+  if (!value.is_object()) throw bad();
+  DestinationInfo info;
+  const auto text = [&](const char* name) {
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_string()) throw bad();
+    return it->get<std::string>();
+  };
+  const auto number = [&](const char* name) {
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_number_integer()) throw bad();
+    return it->get<int64_t>();
+  };
+  info.identity = text("identity");
+  info.kind = text("kind");
+  info.total = number("total");
+  info.free = number("free");
+  const auto exists = value.find("folder_exists");
+  if (exists == value.end() || !exists->is_boolean()) throw bad();
+  info.folder_exists = exists->get<bool>();
+  return info;
+}
+
+DestinationInfo destination_info(const std::string& path) {
+  std::filesystem::path at = resolve_path(path);
+  struct stat st{};
+  for (;;) {
+    if (::stat(at.c_str(), &st) == 0) break;
+    // A file on the way answers "not a directory"; walking up finds it and names it below.
+    if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) throw_os_error(errno, at.string());
+    at = at.parent_path();
+  }
+  if (!S_ISDIR(st.st_mode)) throw RuntimeError("Not a directory: '" + at.string() + "'");
+  DestinationInfo info;
+  info.identity = "device-" + std::to_string(static_cast<uint64_t>(st.st_dev));
+  info.kind = "filesystem";
+  try {
+    const std::string derived = storage_identity::volume_info(at.string()).volume_id;
+    const std::string volume = derived.substr(0, derived.find(".sub-"));
+    if (volume.starts_with("fsuuid-")) {
+      info.identity = volume;
+    } else if (volume.starts_with("share-")) {
+      info.identity = volume;
+      info.kind = "network";
+    }
+  } catch (const Error&) {
+    // A volume the scan cannot identify keeps the device number.
+  }
+  struct statvfs vfs{};
+  if (::statvfs(at.c_str(), &vfs) != 0) throw_os_error(errno, at.string());
+  info.total = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
+  info.free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  info.folder_exists = path_is_dir(path);
+  return info;
+}
+
+Json destination_info_operation(const OperationCall& call) { return to_json(destination_info(call.path)); }
+
+Json volume_operation(const OperationCall& call) { return destination_info(call.path).identity; }
+
+Json physical_storage_operation(const OperationCall& call) {
+  const auto found = backup_storage::disks(call.path);
+  if (!found) return nullptr;
+  return Json(*found);
 }
 
 }  // namespace corvane::backup_io

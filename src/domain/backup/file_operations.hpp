@@ -91,6 +91,31 @@ Json unlink_scratch_operation(const OperationCall& call);
 // with "backup_cleanup_unsafe" / "backup_cleanup_changed".
 Json checked_unlink_operation(const OperationCall& call);
 
+// What "destination_info" reports of a destination folder.
+struct DestinationInfo {
+  std::string identity;
+  std::string kind;  // "filesystem", "network" or "windows-volume"
+  int64_t total = 0;
+  int64_t free = 0;
+  bool folder_exists = false;
+  bool operator==(const DestinationInfo&) const = default;
+};
+Json to_json(const DestinationInfo& info);
+// Reads the helper's answer; anything else raises ValueError.
+DestinationInfo destination_info_from_json(const Json& value);
+
+// The identity of the volume of `path` (or of its nearest existing parent; a file there fails
+// with a not-a-directory error without a number). Here the identity of the file system the scan
+// derives ("fsuuid-…", or a share's "share-…" of kind "network"), without its subvolume part, so
+// another disk at the same path never passes for the bound one; "device-" and the device number
+// only when none can be derived.
+DestinationInfo destination_info(const std::string& path);
+// "destination_info", and "volume": the identity alone.
+Json destination_info_operation(const OperationCall& call);
+Json volume_operation(const OperationCall& call);
+// "physical_storage": the sorted disk identities of the path's volume, or null.
+Json physical_storage_operation(const OperationCall& call);
+
 // Whether `name` is a scratch name scratch removal may delete in the repository folder `kind`
 // ("objects" or "runs").
 bool scratch_name(const std::string& kind, const std::string& name);

@@ -428,3 +428,23 @@ TEST_F(FileOperations, CheckedDeletionRefusesUnsafePathsAndChangedContent) {
   run("checked_unlink", reviewed);
   EXPECT_FALSE(fs::exists(object));
 }
+
+TEST_F(FileOperations, ADestinationNotYetThereHasItsParentsIdentity) {
+  fs::create_directories(folder() / "backups");
+  const DestinationInfo parent = destination_info((folder() / "backups").string());
+  EXPECT_TRUE(parent.folder_exists);
+  EXPECT_GT(parent.total, 0);
+  const DestinationInfo later = destination_info((folder() / "backups" / "new" / "deeper").string());
+  EXPECT_EQ(later.identity, parent.identity);
+  EXPECT_EQ(later.kind, parent.kind);
+  EXPECT_FALSE(later.folder_exists);
+  EXPECT_EQ(destination_info_from_json(to_json(later)), later);
+  const fs::path a_file = file("plain");
+  auto helper = bounded(nullptr, nullptr, real_helper());
+  const DestinationInfo through = destination_info_from_json(file_operation("destination_info", folder() / "backups" / "new"));
+  EXPECT_EQ(through.identity, later.identity);
+  EXPECT_FALSE(through.folder_exists);
+  EXPECT_EQ(error_number([&] { file_operation("destination_info", a_file / "below"); }), 5);
+  EXPECT_EQ(helper.session().call("volume", nullptr, Json{{"path", (folder() / "backups").string()}}), parent.identity);
+  EXPECT_EQ(helper.session().call("physical_storage", nullptr, Json{{"path", folder().string()}}), nullptr);
+}
