@@ -1,5 +1,6 @@
 corvane_add_test(test_file_operations SOURCES
   domain/backup/test_file_operations.cpp domain/backup/test_backup_storage.cpp
+  domain/backup/test_backup_devices.cpp
   LIBS corvane_domain)
 # The real helper is the program itself.
 target_compile_definitions(test_file_operations PRIVATE CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>")
