@@ -448,3 +448,33 @@ TEST_F(FileOperations, ADestinationNotYetThereHasItsParentsIdentity) {
   EXPECT_EQ(helper.session().call("volume", nullptr, Json{{"path", (folder() / "backups").string()}}), parent.identity);
   EXPECT_EQ(helper.session().call("physical_storage", nullptr, Json{{"path", folder().string()}}), nullptr);
 }
+
+TEST_F(FileOperations, AHelperKilledAtAnyStepOfACopyLeavesTheTargetWholeOrAbsent) {
+  const std::string bytes(3 * 1048576 + 17, 'f');
+  const fs::path source = file("big.fits", bytes);
+  struct Case {
+    const char* point;
+    bool published;
+  };
+  for (const Case& c : {Case{"before scratch write", false}, Case{"after scratch write", false},
+                        Case{"after scratch sync", false}, Case{"before publication", false},
+                        Case{"after publication", true}}) {
+    SCOPED_TRACE(c.point);
+    const fs::path target = folder() / "objects" / c.point / "object";
+    {
+      auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_KILLED_FILE_IO, c.point}, {}});
+      EXPECT_THROW(helper.session().call("copy", nullptr,
+                                         Json{{"source", source.string()}, {"target", target.string()},
+                                              {"digest", sha256_hex(bytes)}}),
+                   Error);
+      EXPECT_TRUE(helper.session().broken());
+    }
+    EXPECT_EQ(fs::exists(target), c.published);
+    if (c.published) {
+      EXPECT_EQ(test::read_file(target), bytes);
+    }
+    // What a killed helper leaves is a scratch file that scratch removal knows by its name.
+    for (const std::string& name : scratch_in(target.parent_path())) EXPECT_TRUE(scratch_name("objects", name)) << name;
+    EXPECT_EQ(scratch_in(target.parent_path()).size(), c.published ? 0U : 1U);
+  }
+}
