@@ -12,9 +12,13 @@
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/file_operations.hpp"
 #include "platform/file_system.hpp"
+#include "support/private_mounts.hpp"
 #include "support/profile.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
+
+// Last: it defines a macro BLOCK_SIZE.
+#include <sys/mount.h>
 
 using namespace corvane;
 using namespace corvane::backup_io;
@@ -477,4 +481,28 @@ TEST_F(FileOperations, AHelperKilledAtAnyStepOfACopyLeavesTheTargetWholeOrAbsent
     for (const std::string& name : scratch_in(target.parent_path())) EXPECT_TRUE(scratch_name("objects", name)) << name;
     EXPECT_EQ(scratch_in(target.parent_path()).size(), c.published ? 0U : 1U);
   }
+}
+
+TEST_F(FileOperations, AFullOrReadOnlyDiskKeepsItsErrorNumberAcrossTheWire) {
+  if (!test::in_private_namespace()) return;
+  const std::string bytes(3 * 1048576, 'f');
+  const fs::path source = file("big.fits", bytes);
+  const fs::path small = folder() / "small";
+  test::mount_tmpfs(small, "1m");
+  const fs::path read_only = folder() / "read-only";
+  test::mount_tmpfs(read_only, "1m");
+  ASSERT_EQ(::mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << errno;
+  const auto copy_to = [&](const fs::path& target) {
+    return Json{{"source", source.string()}, {"target", target.string()}, {"digest", sha256_hex(bytes)}};
+  };
+  EXPECT_EQ(error_number([&] { run("copy", copy_to(small / "object")); }), 28);
+  EXPECT_TRUE(scratch_in(small).empty());
+  auto helper = bounded(nullptr, nullptr, real_helper());
+  EXPECT_EQ(error_number([&] { helper.session().call("copy", nullptr, copy_to(small / "object")); }), 28);
+  EXPECT_TRUE(scratch_in(small).empty());
+  EXPECT_FALSE(fs::exists(small / "object"));
+  EXPECT_EQ(error_number([&] { helper.session().call("copy", nullptr, copy_to(read_only / "object")); }), 30);
+  EXPECT_EQ(error_number([&] { atomic_json(read_only / "inventory.json", Json::object()); }), 30);
+  EXPECT_EQ(error_number([&] { read_text(small / "missing"); }), 2);
+  EXPECT_FALSE(helper.session().broken());
 }
