@@ -13,6 +13,7 @@
 #include <optional>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -67,6 +68,40 @@ void discard_scratch(const fs::path& scratch) noexcept {
   }
 }
 
+enum class Publication { no_replace, replace };
+
+// Writes a scratch file beside `target` (exclusive create) through `write`, forces it to the
+// device, lets `check` read it back, and publishes it: without replacing, or replacing
+// atomically. A failure removes the
+// scratch; only a killed process can leave one, for scratch removal to find by its name.
+void publish_through_scratch(const fs::path& scratch, const fs::path& target, Publication publication,
+                             const std::function<void(const files::Handle& out)>& write,
+                             const std::function<void()>& check = nullptr) {
+  files::Handle out = files::create_exclusive(scratch);
+  try {
+    write(out);
+    reach("before scratch sync");
+    out.sync();
+    reach("after scratch sync");
+    out.close();
+    if (check) check();
+    reach("before publication");
+    if (publication == Publication::replace) {
+      platform::replace_file(scratch, target);
+    } else {
+      files::_no_replace(scratch, target);
+    }
+    reach("after publication");
+    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  } catch (...) {
+    out.close();
+    discard_scratch(scratch);
+    throw;
+  }
+  // A rename took the scratch name along; where the link fallback had to link, it removed it.
+  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+}
+
 }  // namespace
 
 int checked_speed_limit(const Json& value) {
@@ -115,8 +150,8 @@ Json copy_operation(const OperationCall& call) {
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / copy_scratch_name();
-  files::Handle out = files::create_exclusive(scratch);
-  try {
+  std::string streamed;
+  publish_through_scratch(scratch, target, Publication::no_replace, [&](const files::Handle& out) {
     call.progress("copy", 0);
     const files::Handle in = files::open_read(source);
     if (!in.status().is_regular()) throw_os_error(EINVAL, source);
@@ -140,26 +175,15 @@ Json copy_operation(const OperationCall& call) {
         last_report = now;
       }
     }
-    reach("before scratch sync");
-    out.sync();
-    reach("after scratch sync");
-    out.close();
     call.progress("copy", total);
-    if (hash.hex_digest() != expected) throw ValueError("checksum mismatch: " + source);
+    streamed = hash.hex_digest();
+  }, [&] {
+    if (streamed != expected) throw ValueError("checksum mismatch: " + source);
+    // Read back from the device the scratch was forced to.
     if (hash_file(scratch.string(), call.progress, "verify", &pacer) != expected) {
       throw ValueError("checksum mismatch: " + source);
     }
-    reach("before publication");
-    files::_no_replace(scratch, target);
-    reach("after publication");
-    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
-  } catch (...) {
-    out.close();
-    discard_scratch(scratch);
-    throw;
-  }
-  // The no-replace rename took the scratch name along; where it had to link, it removed it.
-  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+  });
   return nullptr;
 }
 
@@ -290,25 +314,12 @@ Json atomic_json_operation(const OperationCall& call) {
   const fs::path target = call.path;
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / publish_scratch_name(target.filename().string());
-  files::Handle out = files::create_exclusive(scratch);
-  try {
-    const std::string text = json_pretty(*value, 2);
+  const std::string text = json_pretty(*value, 2);
+  publish_through_scratch(scratch, target, Publication::replace, [&](const files::Handle& out) {
     reach("before scratch write");
     out.write_all(text.data(), text.size());
     reach("after scratch write");
-    reach("before scratch sync");
-    out.sync();
-    reach("after scratch sync");
-    out.close();
-    reach("before publication");
-    platform::replace_file(scratch, target);
-    reach("after publication");
-    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
-  } catch (...) {
-    out.close();
-    discard_scratch(scratch);
-    throw;
-  }
+  });
   return nullptr;
 }
 
@@ -469,8 +480,7 @@ Json publish_text_operation(const OperationCall& call) {
   const fs::path target = call.path;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const fs::path scratch = folder / publish_scratch_name(target.filename().string());
-  files::Handle out = files::create_exclusive(scratch);
-  try {
+  publish_through_scratch(scratch, target, Publication::no_replace, [&](const files::Handle& out) {
     size_t written = 0;
     while (written < content.size()) {
       const size_t slice = std::min(BLOCK_SIZE, content.size() - written);
@@ -480,20 +490,7 @@ Json publish_text_operation(const OperationCall& call) {
       written += slice;
       call.progress("write", static_cast<int64_t>(written));
     }
-    reach("before scratch sync");
-    out.sync();
-    reach("after scratch sync");
-    out.close();
-    reach("before publication");
-    files::_no_replace(scratch, target);
-    reach("after publication");
-    files::sync_folder(folder);
-  } catch (...) {
-    out.close();
-    discard_scratch(scratch);
-    throw;
-  }
-  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+  });
   return nullptr;
 }
 
