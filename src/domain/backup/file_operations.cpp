@@ -22,6 +22,7 @@
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_io_operations.hpp"
 #include "domain/backup/backup_storage.hpp"
+#include "domain/backup/fits_validation.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/fs.hpp"
@@ -553,6 +554,18 @@ Json disk_usage_operation(const OperationCall& call) {
   const int64_t used = static_cast<int64_t>(vfs.f_blocks - vfs.f_bfree) * unit;
   const int64_t free = static_cast<int64_t>(vfs.f_bavail) * unit;
   return Json::array({total, used, free});
+}
+
+Json validate_fits_operation(const OperationCall& call) {
+  Pacer pacer = request_pacer(call.request);
+  const FitsValidation result = validate_fits(call.path, call.progress, [&](int64_t bytes, int64_t count) {
+    pacer.charge(bytes, call.progress, "fits", count);
+  });
+  Json out = Json::object();
+  out["hdus"] = result.hdus;
+  out["image_hdus"] = result.image_hdus;
+  out["image_bytes"] = result.image_bytes;
+  return out;
 }
 
 Json validate_database_operation(const OperationCall& call) {

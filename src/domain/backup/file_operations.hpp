@@ -82,6 +82,9 @@ Json glob_operation(const OperationCall& call);
 Json companions_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
+// "validate_fits": {"hdus", "image_hdus", "image_bytes"} of a FITS file (or its ".gz" copy)
+// that passed our unit walk, cfitsio's checksums and a read of every image; progress "fits".
+Json validate_fits_operation(const OperationCall& call);
 // "validate_database": the catalogue store's read-only check of a catalogue file; null.
 Json validate_database_operation(const OperationCall& call);
 // "unlink_scratch": root, size, mtime_ns, min_age_seconds. Deletes one old scratch file whose name
