@@ -241,7 +241,9 @@ FitsValidation validate_plain(const std::string& file, const std::string& name, 
   for (size_t i = 0; i < units.size(); ++i) {
     int type = 0;
     if (ffmahd(fits.file, static_cast<int>(i) + 1, &type, &status) != 0) failed("read a header");
-    if (type != IMAGE_HDU) continue;
+    // A tile-compressed image is proven by its checksums only: cfitsio's decompression trusts the
+    // sizes written in the compressed data and allocates whatever they say.
+    if (type != IMAGE_HDU || units[i].tile_compressed) continue;
     int bitpix = 0;
     int naxis = 0;
     std::vector<LONGLONG> axes(999);

@@ -3,7 +3,8 @@
 // reads and checks every header first, and only a file that passed it is opened by cfitsio
 // (read-only, a plain disk file, no scaling) for its checksums and the image data. A ".gz" copy
 // is inflated as a stream into a scratch file in the system's temporary folder, removed again
-// afterwards, and checked the same way, without the truncation test.
+// afterwards, and checked the same way, without the truncation test. A tile-compressed image is
+// checked by its checksums and its table's structure but not decompressed.
 
 #include <cstdint>
 #include <functional>

@@ -729,7 +729,8 @@ FrameMetadata frame_metadata(const Header& h, std::string file_name) {
 
 namespace {
 
-// The closing quote of a text value, where cfitsio would otherwise read on past the card.
+// A text without its closing quote or a pair without its closing parenthesis: cfitsio would read
+// on past the card (or past its own buffers).
 bool unterminated_text(std::string_view card, const fits_header::CardFields& fields) {
   if (!fields.value.empty() || fields.keyword.empty() || fields.keyword == "COMMENT" || fields.keyword == "HISTORY") {
     return false;
@@ -744,7 +745,24 @@ bool unterminated_text(std::string_view card, const fits_header::CardFields& fie
   if (from == std::string_view::npos) return false;
   const std::string_view rest = card.substr(from);
   const size_t first = rest.find_first_not_of(' ');
-  return first != std::string_view::npos && rest[first] == '\'';
+  return first != std::string_view::npos && (rest[first] == '\'' || rest[first] == '(');
+}
+
+// A value of one of the standard's types: a text (delimited when the card was split), a logical,
+// an integer, a real or a pair of two numbers. cfitsio converts whatever a keyword it needs
+// holds, and a malformed value can make it write past its own buffers.
+bool well_formed_value(std::string_view value) {
+  const std::string text = strip(value);
+  if (text.empty() || text[0] == '\'' || text == "T" || text == "F") return true;
+  int64_t whole = 0;
+  double real = 0;
+  if (fits_header::parse_fits_integer(text, whole) || fits_header::parse_fits_real(text, real)) return true;
+  if (text.front() != '(' || text.back() != ')') return false;
+  const std::string_view inner = std::string_view(text).substr(1, text.size() - 2);
+  const size_t comma = inner.find(',');
+  if (comma == std::string_view::npos || inner.find(',', comma + 1) != std::string_view::npos) return false;
+  return fits_header::parse_fits_real(strip(inner.substr(0, comma)), real) &&
+         fits_header::parse_fits_real(strip(inner.substr(comma + 1)), real);
 }
 
 std::optional<int64_t> integer_card(const Header& header, std::string_view keyword) {
@@ -773,6 +791,7 @@ Unit walk_unit(Source& source, uint64_t offset, bool primary) {
   if (blocks.find_first_not_of(' ', end_at + CARD) != std::string::npos) throw_damaged("bytes after END", name);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (unterminated_text(cards[i].bytes, cards[i].fields)) throw_damaged(cat("unterminated text in card ", i + 1), name);
+    if (!well_formed_value(cards[i].fields.value)) throw_damaged(cat("malformed value in card ", i + 1), name);
   }
   if (primary && (cards.empty() || cards[0].fields.keyword != "SIMPLE" || strip(cards[0].fields.value) != "T")) {
     throw FitsFormatError(cat("not a standard FITS file: '", name, "'"));

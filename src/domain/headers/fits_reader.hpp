@@ -115,9 +115,9 @@ struct Unit {
 };
 
 // Walks the headers of every unit of a file, never its data, and checks each by the standard's
-// rules before anything else reads the file: printable ASCII, keyword fields, closed texts,
-// blanks after END, the mandatory keywords in order and in range, a representable data size,
-// an extension type the readers know (IMAGE, TABLE, BINTABLE, A3DTABLE) and, for a
+// rules before anything else reads the file: printable ASCII, keyword fields, closed texts and
+// pairs, values of the standard's types, blanks after END, the mandatory keywords in order and in range, a representable data
+// size, an extension type the readers know (IMAGE, TABLE, BINTABLE, A3DTABLE) and, for a
 // tile-compressed image, its image keywords. The walk ends at the end of the file or at bytes
 // after a unit that do not begin an extension. An empty file gives no units; anything else
 // that breaks a rule raises FitsFormatError, naming `name` (the path when empty).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "domain/backup/backup_io.hpp"
@@ -96,14 +97,20 @@ TEST_F(FitsValidationTest, AValidFileAndItsCompressedCopyPassWithTheirCounts) {
   EXPECT_EQ(reports.back(), std::make_pair(std::string("fits"), FRAME_IMAGE_BYTES));
 
   gzip(frame(), root() / "light.fits.GZ");
-  EXPECT_EQ(validate_fits((root() / "light.fits.GZ").string(), [](const std::string&, int64_t) {}),
-            (FitsValidation{3, 2, FRAME_IMAGE_BYTES}));
-  // The inflated scratch copy is gone again.
-  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("corvane-fits-") &&
-                 entry.path().extension() == ".fits" && fs::last_write_time(entry) > fs::last_write_time(frame()))
-        << entry.path();
+  // The inflated scratch copy goes to the temporary folder and is gone again afterwards.
+  const fs::path temporary = root() / "tmp";
+  fs::create_directories(temporary);
+  const char* before = std::getenv("TMPDIR");
+  const std::string previous = before ? before : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  const FitsValidation packed = validate_fits((root() / "light.fits.GZ").string(), [](const std::string&, int64_t) {});
+  if (before) {
+    ::setenv("TMPDIR", previous.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
   }
+  EXPECT_EQ(packed, (FitsValidation{3, 2, FRAME_IMAGE_BYTES}));
+  EXPECT_TRUE(fs::is_empty(temporary));
 
   // Through the helper, with a section count charged to a limit.
   auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_EXECUTABLE, "--backup-file-io"}, {}});
@@ -154,6 +161,8 @@ TEST_F(FitsValidationTest, AHeaderTheWalkRefusesNeverReachesCfitsio) {
            altered("bitpix.fits", bitpix + 10, "                  17"),
            altered("quote.fits", object, "'M 31                                                            "),
            altered("ascii.fits", object + 1, "\xe9"),
+           altered("pair.fits", object, "( 2       "),
+           altered("value.fits", object, "( 2 / (1, 2)"),
            altered("extension.fits", second + 10, "'FOREIGN '"),
        }) {
     const int64_t opened = fits_validation_opens();
