@@ -506,3 +506,72 @@ TEST_F(FileOperations, AFullOrReadOnlyDiskKeepsItsErrorNumberAcrossTheWire) {
   EXPECT_EQ(error_number([&] { read_text(small / "missing"); }), 2);
   EXPECT_FALSE(helper.session().broken());
 }
+
+TEST_F(FileOperations, AHelperKilledAtAnyStepOfAPublicationLeavesNoPartialFinalFile) {
+  const std::string report(2 * 1048576 + 5, 'r');
+  const Json old_value = Json{{"version", "old"}};
+  const Json new_value = Json{{"version", "new"}, {"objects", Json::array({1, 2, 3})}};
+  for (const char* point : {"before scratch write", "after scratch write", "before scratch sync", "after scratch sync",
+                            "before publication", "after publication"}) {
+    SCOPED_TRACE(point);
+    const fs::path folder_here = folder() / "runs" / point;
+    fs::create_directories(folder_here);
+    const fs::path text = folder_here / "report.html";
+    const fs::path inventory = folder_here / "inventory.json";
+    test::write_file(inventory, old_value.dump());
+    {
+      auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}});
+      EXPECT_THROW(helper.session().call("publish_text", nullptr, Json{{"path", text.string()}, {"content", report}}),
+                   Error);
+    }
+    {
+      auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}});
+      EXPECT_THROW(helper.session().call("atomic_json", nullptr, Json{{"path", inventory.string()}, {"value", new_value}}),
+                   Error);
+    }
+    // A final name holds the whole old or the whole new content, never a part.
+    const bool published = std::string(point) == "after publication";
+    EXPECT_EQ(fs::exists(text), published);
+    if (fs::exists(text)) {
+      EXPECT_EQ(test::read_file(text), report);
+    }
+    EXPECT_EQ(parse_json(test::read_file(inventory)), published ? new_value : old_value);
+  }
+}
+
+TEST_F(FileOperations, AHelperKilledAroundADeletionLeavesTheFileWholeOrGone) {
+  const fs::path root = folder() / "dest";
+  for (const char* point : {"before deletion", "after deletion"}) {
+    SCOPED_TRACE(point);
+    const fs::path object = root / ".corvane-backup" / "objects" / "ab" / (std::string(point) == "after deletion" ? "gone" : "kept");
+    const fs::path scratch = object.parent_path() / ".0123456789ab.part";
+    test::write_file(object, "object bytes");
+    test::write_file(scratch, "partial");
+    const StatResult object_status = stat_path(object.string());
+    const StatResult scratch_status = stat_path(scratch.string());
+    {
+      auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}});
+      EXPECT_THROW(helper.session().call("checked_unlink", nullptr,
+                                         Json{{"path", object.string()}, {"root", (root / ".corvane-backup").string()},
+                                              {"size", object_status.size}, {"mtime_ns", object_status.mtime_ns},
+                                              {"digest", sha256_hex("object bytes")}}),
+                   Error);
+    }
+    {
+      auto helper = bounded(nullptr, nullptr, Options{TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}});
+      EXPECT_THROW(helper.session().call("unlink_scratch", nullptr,
+                                         Json{{"path", scratch.string()}, {"root", root.string()},
+                                              {"size", scratch_status.size}, {"mtime_ns", scratch_status.mtime_ns},
+                                              {"min_age_seconds", 0}}),
+                   Error);
+    }
+    const bool deleted = std::string(point) == "after deletion";
+    EXPECT_EQ(fs::exists(object), !deleted);
+    EXPECT_EQ(fs::exists(scratch), !deleted);
+    if (!deleted) {
+      EXPECT_EQ(test::read_file(object), "object bytes");
+      EXPECT_EQ(test::read_file(scratch), "partial");
+    }
+    fs::remove(scratch);
+  }
+}
