@@ -1,8 +1,8 @@
 // The file-I/O helper's costs, on which every per-frame figure of a backup rests:
-//   "stat" round trips through the real helper beside the same stat in process (a target of at
+//   "stat" round trips through the helper beside the same stat in process (a target of at
 //   least 10,000 round trips per second on an idle machine), and
 //   "hash" of a warm 1 GiB file through the helper beside `openssl dgst -sha256` on the same file
-//   (the same SHA-256 code; a target of at least 0.9 times openssl's throughput).
+//   (the same SHA-256 code; a target of at least 0.9 times openssl's throughput),
 //   a verified "copy" of the same warm file through the helper beside `dd bs=1M conv=fsync` of it
 //   plus `openssl dgst -sha256` of the copy (a target of at most 1.1 times the pair), and
 //   "scan_files" of a folder of 10,000 files through the helper beside
@@ -30,8 +30,15 @@ namespace {
 
 constexpr int64_t HASHED_BYTES = int64_t{1} << 30;
 
+// The helper is this program itself, started with "--backup-file-io": the same loop and
+// operations the application's executable runs, without building the whole application.
+std::string& own_executable() {
+  static std::string path;
+  return path;
+}
+
 const backup_io::Options& helper() {
-  static const backup_io::Options options{backup_io::TIMEOUT, {CORVANE_EXECUTABLE, "--backup-file-io"}, {}};
+  static const backup_io::Options options{backup_io::TIMEOUT, {own_executable(), "--backup-file-io"}, {}};
   return options;
 }
 
@@ -225,6 +232,8 @@ static void BM_FindPrintf(benchmark::State& state) {
 BENCHMARK(BM_FindPrintf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--backup-file-io") return backup_io::worker_main();
+  own_executable() = fs::canonical("/proc/self/exe").string();
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) {
     char text[64];

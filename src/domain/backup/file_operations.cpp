@@ -167,6 +167,10 @@ Json copy_operation(const OperationCall& call) {
     while (const size_t got = in.read(block.data(), block.size())) {
       reach("before scratch write");
       out.write_all(block.data(), got);
+      // The disk starts writing this block back now, while the next ones are read and hashed,
+      // so the final sync finds little left to do.
+      ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
+                        SYNC_FILE_RANGE_WRITE);
       reach("after scratch write");
       hash.update(block.data(), got);
       total += static_cast<int64_t>(got);
@@ -224,7 +228,12 @@ Json scan_files_operation(const OperationCall& call) {
                                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
   }
   Json out = Json::object();
-  for (const auto& [name, stamp] : found) out[name] = Json::array({stamp.first, stamp.second});
+  // The names are distinct already: appended directly, as a keyed insertion into an ordered
+  // object searches all members before it and a folder of thousands of frames would pay that
+  // squared.
+  auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  members.reserve(found.size());
+  for (const auto& [name, stamp] : found) members.emplace_back(name, Json::array({stamp.first, stamp.second}));
   return out;
 }
 

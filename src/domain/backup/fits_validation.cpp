@@ -84,6 +84,20 @@ class Inflated {
     const Descriptor out(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600),
                          scratch.string());
     path_ = scratch;
+    try {
+      inflate_into(in.fd(), out.fd(), path, report);
+    } catch (...) {
+      ::unlink(path_.c_str());
+      throw;
+    }
+  }
+  ~Inflated() { ::unlink(path_.c_str()); }
+  Inflated(const Inflated&) = delete;
+  Inflated& operator=(const Inflated&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  void inflate_into(int in, int out, const std::string& path, Throttle& report) {
     z_stream z{};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw RuntimeError("zlib could not start inflating");
     const struct End {
@@ -94,7 +108,7 @@ class Inflated {
     std::vector<unsigned char> output(BLOCK);
     bool member_ended = false;
     for (;;) {
-      const ssize_t got = ::read(in.fd(), input.data(), input.size());
+      const ssize_t got = ::read(in, input.data(), input.size());
       if (got < 0) {
         if (errno == EINTR) continue;
         throw_os_error(errno, path);
@@ -102,8 +116,11 @@ class Inflated {
       if (got == 0) break;
       z.next_in = input.data();
       z.avail_in = static_cast<uInt>(got);
-      while (z.avail_in > 0) {
+      // Until the input is used up and the output has room left: a full output buffer may
+      // leave more output behind in the stream's state.
+      for (;;) {
         if (member_ended) {
+          if (z.avail_in == 0) break;
           // A further gzip member follows the one that ended.
           inflateReset(&z);
           member_ended = false;
@@ -116,28 +133,21 @@ class Inflated {
         }
         const size_t produced = output.size() - z.avail_out;
         for (size_t done = 0; done < produced;) {
-          const ssize_t wrote = ::write(out.fd(), output.data() + done, produced - done);
+          const ssize_t wrote = ::write(out, output.data() + done, produced - done);
           if (wrote < 0) {
             if (errno == EINTR) continue;
-            throw_os_error(errno, scratch.string());
+            throw_os_error(errno, path_.string());
           }
           done += static_cast<size_t>(wrote);
         }
         if (result == Z_STREAM_END) member_ended = true;
         report(0);
-        if (result == Z_BUF_ERROR && produced == 0) break;
+        if (result == Z_BUF_ERROR || (z.avail_in == 0 && z.avail_out != 0)) break;
       }
     }
     if (!member_ended) throw FitsFormatError(cat("gzip stream cut short: '", path, "'"));
   }
-  ~Inflated() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  Inflated(const Inflated&) = delete;
-  Inflated& operator=(const Inflated&) = delete;
-  const fs::path& path() const { return path_; }
 
- private:
   fs::path path_;
 };
 

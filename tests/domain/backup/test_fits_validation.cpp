@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "domain/backup/backup_io.hpp"
@@ -61,6 +62,26 @@ void gzip(const fs::path& from, const fs::path& to) {
   ASSERT_EQ(gzclose(out), Z_OK);
 }
 
+// The system's temporary folder is `folder` while this lives.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const fs::path& folder) {
+    const char* before = std::getenv("TMPDIR");
+    if (before) previous_ = before;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 std::string failure(const std::string& path) {
   try {
     validate_fits(path, [](const std::string&, int64_t) {});
@@ -100,14 +121,10 @@ TEST_F(FitsValidationTest, AValidFileAndItsCompressedCopyPassWithTheirCounts) {
   // The inflated scratch copy goes to the temporary folder and is gone again afterwards.
   const fs::path temporary = root() / "tmp";
   fs::create_directories(temporary);
-  const char* before = std::getenv("TMPDIR");
-  const std::string previous = before ? before : "";
-  ::setenv("TMPDIR", temporary.c_str(), 1);
-  const FitsValidation packed = validate_fits((root() / "light.fits.GZ").string(), [](const std::string&, int64_t) {});
-  if (before) {
-    ::setenv("TMPDIR", previous.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
+  FitsValidation packed;
+  {
+    const TemporaryFolder scope(temporary);
+    packed = validate_fits((root() / "light.fits.GZ").string(), [](const std::string&, int64_t) {});
   }
   EXPECT_EQ(packed, (FitsValidation{3, 2, FRAME_IMAGE_BYTES}));
   EXPECT_TRUE(fs::is_empty(temporary));
@@ -188,6 +205,11 @@ TEST_F(FitsValidationTest, ACompressedCopySkipsTheTruncationTest) {
   const std::string packed = test::read_file(root() / "short.fits.gz");
   test::write_file(root() / "cut.fits.gz", packed.substr(0, packed.size() / 2));
   test::write_file(root() / "plain.fits.gz", bytes);
+  const fs::path temporary = root() / "tmp";
+  fs::create_directories(temporary);
+  const TemporaryFolder scope(temporary);
   EXPECT_THROW(validate_fits((root() / "cut.fits.gz").string(), [](const std::string&, int64_t) {}), fits_reader::FitsFormatError);
   EXPECT_THROW(validate_fits((root() / "plain.fits.gz").string(), [](const std::string&, int64_t) {}), fits_reader::FitsFormatError);
+  // The scratch copy of a failed check is gone too.
+  EXPECT_TRUE(fs::is_empty(temporary));
 }
