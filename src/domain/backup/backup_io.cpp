@@ -315,6 +315,20 @@ Session* current() { return current_session; }
 
 int speed_limit() { return thread_speed_limit; }
 
+LimitSpeed::LimitSpeed(const Json& value) : previous_(thread_speed_limit), session_(current_session) {
+  const int limit = checked_speed_limit(value);
+  if (session_) {
+    session_previous_ = session_->speed_limit_mibps();
+    session_->set_speed_limit_mibps(limit);
+  }
+  thread_speed_limit = limit;
+}
+
+LimitSpeed::~LimitSpeed() {
+  thread_speed_limit = previous_;
+  if (session_) session_->set_speed_limit_mibps(session_previous_);
+}
+
 // ---- wrappers ----
 
 namespace {
@@ -450,6 +464,8 @@ void validate_database(const fs::path& path) { file_operation("validate_database
 // ---- the helper ----
 
 int worker_main() {
+  // The helper lives for one operation: one snapshot of the volume facts serves all its probes.
+  set_volume_facts_source(nullptr, true);
   const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
   const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
   LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });

@@ -172,6 +172,34 @@ Session* current();
 // The calling thread's speed limit in MiB per second (0 = unlimited), sent by `file_operation`.
 int speed_limit();
 
+// A speed-limit scope: for its lifetime the calling thread's limit and the `speed_limit_mibps` of
+// its current session (if any) are `value`; on leaving both get their own previous values back.
+// The value must be an integer from 0 to 1024, else ValueError "invalid backup speed limit".
+class LimitSpeed {
+ public:
+  explicit LimitSpeed(const Json& value);
+  ~LimitSpeed();
+  LimitSpeed(const LimitSpeed&) = delete;
+  LimitSpeed& operator=(const LimitSpeed&) = delete;
+
+ private:
+  int previous_;
+  Session* session_;
+  int session_previous_ = 0;
+};
+
+[[nodiscard]] inline LimitSpeed limit_speed(const Json& value) { return LimitSpeed(value); }
+
+// Wraps `operation` so that every call runs inside `limit_speed(resolve_limit(arguments…))`. The
+// session must be open before: a session opened inside the call would not carry the limit.
+template <class Resolve, class Operation>
+auto limited(Resolve resolve_limit, Operation operation) {
+  return [resolve_limit = std::move(resolve_limit), operation = std::move(operation)](auto&&... arguments) -> decltype(auto) {
+    const LimitSpeed scope(resolve_limit(arguments...));
+    return operation(std::forward<decltype(arguments)>(arguments)...);
+  };
+}
+
 // ---- wrappers: through the current session, or in the calling thread without one ----
 
 fs::path resolve(const fs::path& path);

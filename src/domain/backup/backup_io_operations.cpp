@@ -88,7 +88,16 @@ bool link_target(const std::string& link, std::string& target) {
 // The operations only the helper answers; their callers have in-process code of their own.
 const Table& helper_only() {
   static const Table table = {
-      {"hash", [](const OperationCall& call) { return Json(hash_file(call.path, call.progress)); }},
+      {"hash",
+       [](const OperationCall& call) {
+         Pacer pacer = request_pacer(call.request);
+         return Json(hash_file(call.path, call.progress, "hash", &pacer));
+       }},
+      {"copy", copy_operation},
+      {"companions", companions_operation},
+      {"disk_usage", disk_usage_operation},
+      {"volume", volume_operation},
+      {"physical_storage", physical_storage_operation},
       {"stat", [](const OperationCall& call) { return to_json(stat_path(call.path)); }},
       {"exists", [](const OperationCall& call) { return Json(path_exists(call.path)); }},
       {"is_file", [](const OperationCall& call) { return Json(path_is_file(call.path)); }},
@@ -100,7 +109,17 @@ const Table& helper_only() {
 
 // The shared table: answered by the helper and run in process by `file_operation`.
 const Table& shared() {
-  static const Table table = {};
+  static const Table table = {
+      {"scan_files", scan_files_operation},       {"read_journal", read_journal_operation},
+      {"read_text", read_text_operation},         {"mkdir", mkdir_operation},
+      {"rename", rename_operation},               {"is_linked", is_linked_operation},
+      {"append_json", append_json_operation},     {"atomic_json", atomic_json_operation},
+      {"publish_text", publish_text_operation},   {"glob", glob_operation},
+      {"unlink_scratch", unlink_scratch_operation}, {"checked_unlink", checked_unlink_operation},
+      {"validate_database", validate_database_operation},
+      {"validate_fits", validate_fits_operation},
+      {"destination_info", destination_info_operation},
+  };
   return table;
 }
 
@@ -197,7 +216,7 @@ std::string resolve_path(const std::string& path) {
   return out;
 }
 
-std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase) {
+std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase, Pacer* pacer) {
   progress(phase, 0);
   // Not blocking on open keeps a named pipe from holding the helper before the type check.
   const int fd = ::open(native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -226,6 +245,7 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
     if (got == 0) break;
     hash.update(block.data(), static_cast<size_t>(got));
     total += got;
+    if (pacer) pacer->charge(got, progress, phase, total);
     const double now = clock::monotonic_seconds();
     if (!reported || now - last_report >= PROGRESS_INTERVAL) {
       progress(phase, total);

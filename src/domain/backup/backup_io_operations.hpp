@@ -13,6 +13,7 @@
 #include <string>
 
 #include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/file_operations.hpp"
 
 namespace corvane::backup_io {
 
@@ -47,7 +48,9 @@ bool path_is_dir(const std::string& path);
 std::string resolve_path(const std::string& path);
 // SHA-256 of a regular file as 64 lower-case hexadecimal digits, reading blocks of BLOCK_SIZE and
 // reporting (phase, bytes so far): 0 first, then at most every PROGRESS_INTERVAL, the size last.
-std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase = "hash");
+// Each block is charged to `pacer` when one is given.
+std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase = "hash",
+                      Pacer* pacer = nullptr);
 
 // The operation the helper answers under `name` (either table), or null.
 const Operation* helper_operation(const std::string& name);

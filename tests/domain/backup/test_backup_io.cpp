@@ -228,7 +228,7 @@ TEST_F(BackupIo, TheHelperAnswersRequestLinesInOrder) {
   EXPECT_NE(malformed[0].find("\"errno\": null"), std::string::npos);
   ask(R"({"speed_limit_mibps": 0, "path": "/"})");
   EXPECT_EQ(answers(), std::vector<std::string>{R"({"error": "invalid backup file request: no operation", "errno": null})"});
-  ask(R"({"operation": "copy", "speed_limit_mibps": 0, "source": "/a", "target": "/b"})");
+  ask(R"({"operation": "move", "speed_limit_mibps": 0, "source": "/a", "target": "/b"})");
   EXPECT_EQ(answers(), std::vector<std::string>{R"({"error": "unsupported backup file operation", "errno": null})"});
   // Without "path" the helper works on ".".
   ask(R"({"operation": "is_dir", "speed_limit_mibps": 0})");
@@ -338,14 +338,15 @@ TEST_F(BackupIo, HashingReportsProgressToTheCaller) {
             "the backup file helper is no longer available");
 }
 
-TEST_F(BackupIo, OperationsOfTheSharedTableAreRefusedUntilTheyExist) {
+TEST_F(BackupIo, UnknownOperationsAreRefusedInProcessAndByTheHelper) {
   const fs::path frame = file("a.fits");
-  EXPECT_EQ(error_text<ValueError>([&] { read_text(frame); }), "unsupported backup file operation");
+  EXPECT_EQ(error_text<ValueError>([&] { file_operation("no_such_operation", frame); }),
+            "unsupported backup file operation");
   auto scope = bounded(nullptr, nullptr, real_helper());
   // An empty batch sends nothing: no helper is even started.
   append_json_batch(frame, {});
   EXPECT_EQ(scope.session().process(), nullptr);
-  EXPECT_EQ(error_text<OSError>([&] { read_text(frame); }),
+  EXPECT_EQ(error_text<OSError>([&] { file_operation("no_such_operation", frame); }),
             "[Errno 5] unsupported backup file operation: '" + frame.string() + "'");
   EXPECT_FALSE(scope.session().broken());
 }

@@ -1,0 +1,858 @@
+#include "domain/backup/file_operations.hpp"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/statvfs.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "db/fault_points.hpp"
+#include "db/snapshots.hpp"
+#include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/backup_storage.hpp"
+#include "domain/backup/fits_validation.hpp"
+#include "domain/volumes/native_paths.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "platform/file_system.hpp"
+#include "platform/fs.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_io {
+namespace {
+
+namespace files = platform::files;
+namespace fs = std::filesystem;
+using db::fault_points::reach;
+
+const std::string& text_member(const Json& request, const char* name) {
+  const auto it = request.find(name);
+  if (it == request.end() || !it->is_string()) {
+    throw ValueError(std::string("the backup file request has no text ") + name);
+  }
+  return it->get_ref<const std::string&>();
+}
+
+void make_folders(const fs::path& folder) {
+  if (folder.empty()) return;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw_os_error(error.value(), folder.string());
+}
+
+// Removes a scratch file that may or may not still be there; a failure to remove it is left to
+// scratch removal, which finds it by name.
+void remove_scratch(const fs::path& scratch) {
+  reach("before deletion");
+  ::unlink(scratch.c_str());
+  reach("after deletion");
+}
+
+// The same on the way out of a failure, which must stay the error raised.
+void discard_scratch(const fs::path& scratch) noexcept {
+  try {
+    remove_scratch(scratch);
+  } catch (...) {
+  }
+}
+
+enum class Publication { no_replace, replace };
+
+// Writes a scratch file beside `target` (exclusive create) through `write`, forces it to the
+// device, lets `check` read it back, and publishes it: without replacing, or replacing
+// atomically. A failure removes the
+// scratch; only a killed process can leave one, for scratch removal to find by its name.
+void publish_through_scratch(const fs::path& scratch, const fs::path& target, Publication publication,
+                             const std::function<void(const files::Handle& out)>& write,
+                             const std::function<void()>& check = nullptr) {
+  files::Handle out = files::create_exclusive(scratch);
+  try {
+    write(out);
+    reach("before scratch sync");
+    out.sync();
+    reach("after scratch sync");
+    out.close();
+    if (check) check();
+    reach("before publication");
+    if (publication == Publication::replace) {
+      platform::replace_file(scratch, target);
+    } else {
+      files::_no_replace(scratch, target);
+    }
+    reach("after publication");
+    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  } catch (...) {
+    out.close();
+    discard_scratch(scratch);
+    throw;
+  }
+  // A rename took the scratch name along; where the link fallback had to link, it removed it.
+  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+}
+
+}  // namespace
+
+int checked_speed_limit(const Json& value) {
+  if (!value.is_number_integer()) throw ValueError("invalid backup speed limit");
+  if (value.is_number_unsigned() ? value.get<uint64_t>() > MAX_SPEED_LIMIT
+                                 : (value.get<int64_t>() < 0 || value.get<int64_t>() > MAX_SPEED_LIMIT)) {
+    throw ValueError("invalid backup speed limit");
+  }
+  return value.get<int>();
+}
+
+Pacer::Pacer(const Json& limit, std::shared_ptr<const task_adapters::StopEvent> stop)
+    : rate_(static_cast<double>(checked_speed_limit(limit)) * 1048576.0),
+      started_(clock::monotonic_seconds()),
+      stop_(std::move(stop)) {}
+
+void Pacer::charge(int64_t count, const Progress& progress, const std::string& phase, int64_t current) {
+  total_ += count;
+  if (rate_ <= 0) return;
+  const double deadline = started_ + static_cast<double>(total_) / rate_;
+  for (;;) {
+    const double remaining = deadline - clock::monotonic_seconds();
+    if (remaining <= 0) return;
+    if (stop_ && stop_->is_set()) throw OperationStopped();
+    progress(phase, current);
+    clock::sleep_for_seconds(std::min(remaining, PROGRESS_INTERVAL));
+    if (stop_ && stop_->is_set()) throw OperationStopped();
+  }
+}
+
+Pacer request_pacer(const Json& request) {
+  const auto it = request.find("speed_limit_mibps");
+  return Pacer(it == request.end() ? Json(0) : *it);
+}
+
+std::string copy_scratch_name() { return "." + random_hex(6) + ".part"; }
+
+std::string publish_scratch_name(const std::string& target_name) {
+  return "." + target_name + "." + random_hex(16) + ".part";
+}
+
+Json copy_operation(const OperationCall& call) {
+  const std::string& source = text_member(call.request, "source");
+  const fs::path target = text_member(call.request, "target");
+  const std::string& expected = text_member(call.request, "digest");
+  Pacer pacer = request_pacer(call.request);
+  make_folders(target.parent_path());
+  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  std::string streamed;
+  publish_through_scratch(scratch, target, Publication::no_replace, [&](const files::Handle& out) {
+    call.progress("copy", 0);
+    const files::Handle in = files::open_read(source);
+    if (!in.status().is_regular()) throw_os_error(EINVAL, source);
+    ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Sha256 hash;
+    std::vector<char> block(BLOCK_SIZE);
+    int64_t total = 0;
+    double last_report = clock::monotonic_seconds();
+    bool reported = false;
+    while (const size_t got = in.read(block.data(), block.size())) {
+      reach("before scratch write");
+      out.write_all(block.data(), got);
+      // The disk starts writing this block back now, while the next ones are read and hashed,
+      // so the final sync finds little left to do.
+      ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
+                        SYNC_FILE_RANGE_WRITE);
+      reach("after scratch write");
+      hash.update(block.data(), got);
+      total += static_cast<int64_t>(got);
+      pacer.charge(static_cast<int64_t>(got), call.progress, "copy", total);
+      const double now = clock::monotonic_seconds();
+      if (!reported || now - last_report >= PROGRESS_INTERVAL) {
+        call.progress("copy", total);
+        reported = true;
+        last_report = now;
+      }
+    }
+    call.progress("copy", total);
+    streamed = hash.hex_digest();
+  }, [&] {
+    if (streamed != expected) throw ValueError("checksum mismatch: " + source);
+    // Read back from the device the scratch was forced to.
+    if (hash_file(scratch.string(), call.progress, "verify", &pacer) != expected) {
+      throw ValueError("checksum mismatch: " + source);
+    }
+  });
+  return nullptr;
+}
+
+Json scan_files_operation(const OperationCall& call) {
+  DIR* folder = ::opendir(call.path.c_str());
+  if (!folder) {
+    if (errno == ENOENT) return Json::object();
+    throw_os_error(errno, call.path);
+  }
+  const struct Closer {
+    DIR* folder;
+    ~Closer() { ::closedir(folder); }
+  } closer{folder};
+  std::map<std::string, std::pair<int64_t, int64_t>> found;
+  int64_t index = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (!entry) {
+      if (errno != 0) throw_os_error(errno, call.path);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (index % 256 == 0) call.progress("list", index);
+    ++index;
+    struct stat st{};
+    if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Gone between the listing and its status: not there any more.
+      if (errno == ENOENT) continue;
+      throw_os_error(errno, (fs::path(call.path) / name).string());
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    found.emplace(name, std::make_pair(static_cast<int64_t>(st.st_size),
+                                       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+  }
+  Json out = Json::object();
+  // The names are distinct already: appended directly, as a keyed insertion into an ordered
+  // object searches all members before it and a folder of thousands of frames would pay that
+  // squared.
+  auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  members.reserve(found.size());
+  for (const auto& [name, stamp] : found) members.emplace_back(name, Json::array({stamp.first, stamp.second}));
+  return out;
+}
+
+Json read_journal_operation(const OperationCall& call) {
+  const files::Handle in = files::open_read(call.path);
+  ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  Json lines = Json::array();
+  std::string pending;
+  std::vector<char> block(BLOCK_SIZE);
+  int64_t index = 0;
+  while (const size_t got = in.read(block.data(), block.size())) {
+    pending.append(block.data(), got);
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (index % 128 == 0) call.progress("read", index);
+      lines.push_back(parse_json(std::string_view(pending).substr(start, end - start)));
+      ++index;
+    }
+    pending.erase(0, start);
+  }
+  // What is left lacks its line feed: a line torn by an interrupted append.
+  return lines;
+}
+
+Json read_text_operation(const OperationCall& call) {
+  const files::Handle in = files::open_read(call.path);
+  ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::string text;
+  std::vector<char> block(BLOCK_SIZE);
+  int64_t blocks = 0;
+  while (const size_t got = in.read(block.data(), block.size())) {
+    text.append(block.data(), got);
+    call.progress("read", ++blocks);
+  }
+  return Json(std::move(text));
+}
+
+Json mkdir_operation(const OperationCall& call) {
+  make_folders(call.path);
+  if (!fs::is_directory(call.path)) throw_os_error(EEXIST, call.path);
+  return nullptr;
+}
+
+Json rename_operation(const OperationCall& call) {
+  const std::string& target = text_member(call.request, "target");
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) == 0) throw RuntimeError(target);
+  // The check above words the common case; the no-replace rename keeps a target that appears
+  // meanwhile.
+  files::_no_replace(call.path, target);
+  return nullptr;
+}
+
+Json is_linked_operation(const OperationCall& call) {
+  struct stat st{};
+  if (::lstat(call.path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw_os_error(errno, call.path);
+  }
+  return S_ISLNK(st.st_mode);
+}
+
+Json append_json_operation(const OperationCall& call) {
+  std::string text;
+  const auto values = call.request.find("values");
+  const auto value = call.request.find("value");
+  if (values != call.request.end()) {
+    if (!values->is_array()) throw ValueError("the backup file request has no list of values");
+    for (const Json& each : *values) text += each.dump() + "\n";
+  } else if (value != call.request.end()) {
+    text = value->dump() + "\n";
+  } else {
+    throw ValueError("the backup file request has no value");
+  }
+  const int fd = ::open(call.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  if (fd < 0) throw_os_error(errno, call.path);
+  const files::Handle out(fd, call.path);
+  reach("before scratch write");
+  out.write_all(text.data(), text.size());
+  reach("after scratch write");
+  reach("before scratch sync");
+  out.sync();
+  reach("after scratch sync");
+  return nullptr;
+}
+
+Json atomic_json_operation(const OperationCall& call) {
+  const auto value = call.request.find("value");
+  if (value == call.request.end()) throw ValueError("the backup file request has no value");
+  const fs::path target = call.path;
+  make_folders(target.parent_path());
+  const fs::path scratch = target.parent_path() / publish_scratch_name(target.filename().string());
+  const std::string text = json_pretty(*value, 2);
+  publish_through_scratch(scratch, target, Publication::replace, [&](const files::Handle& out) {
+    reach("before scratch write");
+    out.write_all(text.data(), text.size());
+    reach("after scratch write");
+  });
+  return nullptr;
+}
+
+}  // namespace corvane::backup_io
+
+// ---- second part: publication of texts, listings, deletions ----
+
+namespace corvane::backup_io {
+namespace {
+
+namespace files = platform::files;
+namespace fs = std::filesystem;
+using db::fault_points::reach;
+
+bool lower_hex(std::string_view text, size_t count) {
+  return text.size() == count &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The names of `path` below `root` as both are written, or none when the path is not inside.
+std::optional<std::vector<std::string>> below(const std::string& path, const std::string& root) {
+  if (root.empty()) return std::nullopt;
+  std::string prefix = root;
+  if (prefix.back() != '/') prefix += '/';
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string& name : [&] {
+         std::vector<std::string> out;
+         size_t start = prefix.size();
+         while (start <= path.size()) {
+           const size_t end = std::min(path.find('/', start), path.size());
+           if (end > start) out.push_back(path.substr(start, end - start));
+           start = end + 1;
+         }
+         return out;
+       }()) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Whether any entry from `path` up to the file-system root is a symbolic link.
+bool through_link(const std::string& path) {
+  fs::path at = fs::path(path).lexically_normal();
+  for (;;) {
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
+    const fs::path up = at.parent_path();
+    if (up == at || up.empty()) return false;
+    at = up;
+  }
+}
+
+int64_t integer_of(const Json& request, const char* name) {
+  const auto it = request.find(name);
+  if (it == request.end() || !it->is_number_integer()) {
+    throw ValueError(std::string("the backup file request has no number ") + name);
+  }
+  return it->get<int64_t>();
+}
+
+// The nearest existing entry at or above `path` as given.
+std::string nearest_existing(const std::string& path) {
+  fs::path at = fs::absolute(path);
+  for (;;) {
+    struct stat st{};
+    if (::stat(at.c_str(), &st) == 0) return at.string();
+    if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) throw_os_error(errno, at.string());
+    at = at.parent_path();
+  }
+}
+
+bool is_fits_suffix(std::string suffix) {
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".fit" || suffix == ".fits" || suffix == ".fts";
+}
+
+struct Listing {
+  std::vector<std::pair<std::string, std::string>> files;  // (stem, path), sorted
+};
+
+// The companion listings of this process, one per folder, taken at the first request for it.
+std::mutex listings_mutex;
+std::map<std::string, Listing> listings;
+
+Listing list_companions(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) throw_os_error(errno, folder.string());
+  const struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  Listing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) throw_os_error(errno, folder.string());
+      break;
+    }
+    const fs::path name = entry->d_name;
+    struct stat st{};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (is_fits_suffix(name.extension().string())) continue;
+    listing.files.emplace_back(name.stem().string(), (folder / name).string());
+  }
+  std::sort(listing.files.begin(), listing.files.end());
+  return listing;
+}
+
+void glob_into(const fs::path& folder, const std::vector<std::string>& parts, size_t index, std::vector<std::string>& out) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  const bool last = index + 1 == parts.size();
+  for (;;) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::fnmatch(parts[index].c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    const fs::path path = folder / name;
+    if (last) {
+      out.push_back(path.string());
+    } else {
+      struct stat st{};
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) glob_into(path, parts, index + 1, out);
+    }
+  }
+}
+
+}  // namespace
+
+bool scratch_name(const std::string& kind, const std::string& name) {
+  if (name.size() < 7 || name.front() != '.' || !name.ends_with(".part")) return false;
+  const std::string_view middle = std::string_view(name).substr(1, name.size() - 6);
+  if (kind == "objects") {
+    if (lower_hex(middle, 12)) return true;
+    return middle.size() == 97 && lower_hex(middle.substr(0, 64), 64) && middle[64] == '.' &&
+           lower_hex(middle.substr(65), 32);
+  }
+  if (kind == "runs") {
+    for (const std::string_view target : {std::string_view("inventory.json"), std::string_view("verification.json")}) {
+      if (middle.size() == target.size() + 33 && middle.substr(0, target.size()) == target &&
+          middle[target.size()] == '.' && lower_hex(middle.substr(target.size() + 1), 32)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Json publish_text_operation(const OperationCall& call) {
+  const std::string& content = text_member(call.request, "content");
+  const fs::path target = call.path;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const fs::path scratch = folder / publish_scratch_name(target.filename().string());
+  publish_through_scratch(scratch, target, Publication::no_replace, [&](const files::Handle& out) {
+    size_t written = 0;
+    while (written < content.size()) {
+      const size_t slice = std::min(BLOCK_SIZE, content.size() - written);
+      reach("before scratch write");
+      out.write_all(content.data() + written, slice);
+      reach("after scratch write");
+      written += slice;
+      call.progress("write", static_cast<int64_t>(written));
+    }
+  });
+  return nullptr;
+}
+
+Json glob_operation(const OperationCall& call) {
+  const std::string& pattern = text_member(call.request, "pattern");
+  const auto recursive_member = call.request.find("recursive");
+  const bool recursive = recursive_member != call.request.end() && recursive_member->is_boolean() &&
+                         recursive_member->get<bool>();
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= pattern.size();) {
+    const size_t end = std::min(pattern.find('/', start), pattern.size());
+    if (end > start) parts.push_back(pattern.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<std::string> found;
+  if (!parts.empty()) {
+    std::vector<fs::path> folders{call.path};
+    if (recursive) {
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(call.path, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path());
+      }
+    }
+    for (const fs::path& folder : folders) glob_into(folder, parts, 0, found);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  Json out = Json::array();
+  for (size_t index = 0; index < found.size(); ++index) {
+    if (index % 128 == 0) call.progress("list", static_cast<int64_t>(index));
+    out.push_back(found[index]);
+  }
+  return out;
+}
+
+Json companions_operation(const OperationCall& call) {
+  const fs::path frame = call.path;
+  const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();
+  const std::string stem = frame.stem().string();
+  std::unique_lock lock(listings_mutex);
+  auto it = listings.find(folder.string());
+  if (it == listings.end()) it = listings.emplace(folder.string(), list_companions(folder)).first;
+  Json out = Json::array();
+  for (const auto& [other_stem, path] : it->second.files) {
+    if (path == frame.string()) continue;
+    const bool same = other_stem == stem;
+    const bool extends = other_stem.size() > stem.size() && other_stem.compare(0, stem.size(), stem) == 0 &&
+                         std::string_view("_.-").find(other_stem[stem.size()]) != std::string_view::npos;
+    if (same || extends) out.push_back(path);
+  }
+  return out;
+}
+
+Json disk_usage_operation(const OperationCall& call) {
+  const std::string at = nearest_existing(call.path);
+  struct statvfs vfs{};
+  if (::statvfs(at.c_str(), &vfs) != 0) throw_os_error(errno, at);
+  const auto unit = static_cast<int64_t>(vfs.f_frsize);
+  const int64_t total = static_cast<int64_t>(vfs.f_blocks) * unit;
+  const int64_t used = static_cast<int64_t>(vfs.f_blocks - vfs.f_bfree) * unit;
+  const int64_t free = static_cast<int64_t>(vfs.f_bavail) * unit;
+  return Json::array({total, used, free});
+}
+
+Json validate_fits_operation(const OperationCall& call) {
+  Pacer pacer = request_pacer(call.request);
+  const FitsValidation result = validate_fits(call.path, call.progress, [&](int64_t bytes, int64_t count) {
+    pacer.charge(bytes, call.progress, "fits", count);
+  });
+  Json out = Json::object();
+  out["hdus"] = result.hdus;
+  out["image_hdus"] = result.image_hdus;
+  out["image_bytes"] = result.image_bytes;
+  return out;
+}
+
+Json validate_database_operation(const OperationCall& call) {
+  db::snapshots::validate_database(call.path);
+  return nullptr;
+}
+
+Json unlink_scratch_operation(const OperationCall& call) {
+  const std::string& root = text_member(call.request, "root");
+  const int64_t size = integer_of(call.request, "size");
+  const int64_t mtime_ns = integer_of(call.request, "mtime_ns");
+  const int64_t min_age = integer_of(call.request, "min_age_seconds");
+  const auto names = below(call.path, root);
+  if (!names || names->size() != 4 || (*names)[0] != ".corvane-backup" || (*names)[2] == "." ||
+      (*names)[2] == ".." || !scratch_name((*names)[1], (*names)[3])) {
+    throw ValueError("backup_scratch_unsafe");
+  }
+  if (through_link(call.path)) throw ValueError("backup_scratch_unsafe");
+  struct stat st{};
+  if (::lstat(call.path.c_str(), &st) != 0) throw_os_error(errno, call.path);
+  const int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const int64_t age_ns = clock::now_us() * 1000 - modified;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != size || modified != mtime_ns ||
+      age_ns < min_age * 1000000000) {
+    throw ValueError("backup_scratch_changed");
+  }
+  reach("before deletion");
+  if (::unlink(call.path.c_str()) != 0) throw_os_error(errno, call.path);
+  reach("after deletion");
+  return nullptr;
+}
+
+Json checked_unlink_operation(const OperationCall& call) {
+  const std::string& root = text_member(call.request, "root");
+  const int64_t size = integer_of(call.request, "size");
+  const int64_t mtime_ns = integer_of(call.request, "mtime_ns");
+  const std::string& digest = text_member(call.request, "digest");
+  const auto names = below(call.path, root);
+  if (!names || names->empty() || std::find(names->begin(), names->end(), "..") != names->end() ||
+      through_link(call.path)) {
+    throw ValueError("backup_cleanup_unsafe");
+  }
+  const std::string real_root = resolve_path(root);
+  const std::string real_path = resolve_path(call.path);
+  if (!below(real_path, real_root)) throw ValueError("backup_cleanup_unsafe");
+  // Held without following a link, so every check below reads the one file that is deleted.
+  const files::Handle held = files::hold(real_path, true);
+  const files::Status before = held.status();
+  if (!before.is_regular() || before.links != 1 || before.size != static_cast<uint64_t>(size) || before.modified_ns != mtime_ns) {
+    throw ValueError("backup_cleanup_changed");
+  }
+  call.progress("hash", 0);
+  Sha256 hash;
+  std::vector<char> block(BLOCK_SIZE);
+  uint64_t offset = 0;
+  double last_report = clock::monotonic_seconds();
+  while (const size_t got = held.read_at(block.data(), block.size(), offset)) {
+    hash.update(block.data(), got);
+    offset += got;
+    const double now = clock::monotonic_seconds();
+    if (now - last_report >= PROGRESS_INTERVAL) {
+      call.progress("hash", static_cast<int64_t>(offset));
+      last_report = now;
+    }
+  }
+  call.progress("hash", static_cast<int64_t>(offset));
+  if (hash.hex_digest() != digest) throw ValueError("backup_cleanup_changed");
+  const files::Status after = held.status();
+  if (after.size != before.size || after.modified_ns != before.modified_ns || after.links != before.links ||
+      after.file_id != before.file_id) {
+    throw ValueError("backup_cleanup_changed");
+  }
+  // The name must still lead to the held file when it is removed.
+  const auto now_there = files::status_if_exists(real_path, false);
+  if (!now_there || now_there->file_id != before.file_id || now_there->device != before.device) {
+    throw ValueError("backup_cleanup_changed");
+  }
+  reach("before deletion");
+  if (::unlink(real_path.c_str()) != 0) throw_os_error(errno, real_path);
+  reach("after deletion");
+  return nullptr;
+}
+
+}  // namespace corvane::backup_io
+
+// ---- destinations ----
+
+namespace corvane::backup_io {
+
+Json to_json(const DestinationInfo& info) {
+  Json out = Json::object();
+  out["identity"] = info.identity;
+  out["kind"] = info.kind;
+  out["total"] = info.total;
+  out["free"] = info.free;
+  out["folder_exists"] = info.folder_exists;
+  return out;
+}
+
+DestinationInfo destination_info_from_json(const Json& value) {
+  const auto bad = [] { return ValueError("the backup file helper sent malformed destination information"); };
+  if (!value.is_object()) throw bad();
+  DestinationInfo info;
+  const auto text = [&](const char* name) {
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_string()) throw bad();
+    return it->get<std::string>();
+  };
+  const auto number = [&](const char* name) {
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_number_integer()) throw bad();
+    return it->get<int64_t>();
+  };
+  info.identity = text("identity");
+  info.kind = text("kind");
+  info.total = number("total");
+  info.free = number("free");
+  const auto exists = value.find("folder_exists");
+  if (exists == value.end() || !exists->is_boolean()) throw bad();
+  info.folder_exists = exists->get<bool>();
+  return info;
+}
+
+namespace {
+
+struct Probed {
+  DestinationInfo info;
+  uint64_t device = 0;
+};
+
+// The nearest existing entry at or above `path` and its volume's identity; a file there is
+// refused unless `file_allowed`.
+Probed probe_destination(const std::string& path, platform::VolumeFacts& facts, const VolumeName& volume_name,
+                         bool file_allowed = false) {
+  const platform::System system = facts.system();
+  const std::string resolved = facts.resolve(path);
+  std::string at = resolved;
+  platform::FileStatus status;
+  for (;;) {
+    try {
+      status = facts.status(at);
+      break;
+    } catch (const OSError& e) {
+      // A file on the way answers "not a directory"; walking up finds it and names it below.
+      const std::string up = native_paths::parent(at, system);
+      if ((e.error_number() != ENOENT && e.error_number() != ENOTDIR) || native_paths::same(up, at, system)) throw;
+      at = up;
+    }
+  }
+  if (!status.is_directory && !file_allowed) throw RuntimeError("Not a directory: '" + at + "'");
+  Probed out;
+  out.device = status.device;
+  DestinationInfo& info = out.info;
+  info.identity = "device-" + std::to_string(status.device);
+  info.kind = "filesystem";
+  if (system == platform::System::Windows) {
+    if (const auto network = network_identity(at)) {
+      info.identity = *network;
+      info.kind = "network";
+    } else if (const auto volume = volume_name ? volume_name(at) : std::nullopt) {
+      info.identity = casefold(*volume);
+      info.kind = "windows-volume";
+    }
+  } else {
+    try {
+      const std::string derived = storage_identity::volume_info(at, facts).volume_id;
+      const std::string volume = derived.substr(0, derived.find(".sub-"));
+      if (volume.starts_with("fsuuid-")) {
+        info.identity = volume;
+      } else if (volume.starts_with("share-")) {
+        info.identity = volume;
+        info.kind = "network";
+      }
+    } catch (const Error&) {
+      // A volume the scan cannot identify keeps the device number.
+    }
+  }
+  const platform::StorageFacts storage = facts.storage(at, status.device);
+  info.total = std::max<int64_t>(storage.bytes_total, 0);
+  info.free = std::max<int64_t>(storage.bytes_available, 0);
+  info.folder_exists = at == resolved && status.is_directory;
+  return out;
+}
+
+struct FactsCache {
+  std::mutex mutex;
+  VolumeFactsSource source;
+  bool keep = false;
+  std::unique_ptr<platform::VolumeFacts> facts;
+  std::set<uint64_t> met;
+  int64_t reads = 0;
+
+  std::unique_ptr<platform::VolumeFacts> read() {
+    ++reads;
+    return source ? source() : platform::read_volume_facts();
+  }
+};
+
+FactsCache& facts_cache() {
+  static FactsCache cache;
+  return cache;
+}
+
+}  // namespace
+
+DestinationInfo destination_info(const std::string& path, platform::VolumeFacts& facts, const VolumeName& volume_name) {
+  return probe_destination(path, facts, volume_name).info;
+}
+
+namespace {
+
+DestinationInfo probe_with_process_facts(const std::string& path, bool file_allowed) {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  if (!cache.keep) return probe_destination(path, *cache.read(), windows_volume_name, file_allowed).info;
+  const bool fresh = !cache.facts;
+  if (fresh) cache.facts = cache.read();
+  Probed probed = probe_destination(path, *cache.facts, windows_volume_name, file_allowed);
+  if (!fresh && !cache.met.contains(probed.device)) {
+    // A volume mounted since the snapshot was read.
+    cache.facts = cache.read();
+    probed = probe_destination(path, *cache.facts, windows_volume_name, file_allowed);
+  }
+  cache.met.insert(probed.device);
+  return probed.info;
+}
+
+}  // namespace
+
+DestinationInfo destination_info(const std::string& path) { return probe_with_process_facts(path, false); }
+
+void set_volume_facts_source(VolumeFactsSource source, bool keep) {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  cache.source = std::move(source);
+  cache.keep = keep;
+  cache.facts.reset();
+  cache.met.clear();
+  cache.reads = 0;
+}
+
+int64_t volume_facts_reads() {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  return cache.reads;
+}
+
+std::optional<std::string> network_identity(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() < 3 || !separator(path[0]) || !separator(path[1]) || separator(path[2])) return std::nullopt;
+  // Server and share: the two names after the leading pair of separators.
+  size_t end = 2;
+  for (int names = 0; names < 2; ++names) {
+    const size_t start = end + (names == 0 ? 0 : 1);
+    if (start >= path.size()) return std::nullopt;
+    end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    if (end == start) return std::nullopt;
+  }
+  std::string share = path.substr(0, end);
+  std::replace(share.begin(), share.end(), '/', '\\');
+  return "network:" + casefold(share);
+}
+
+#if !defined(_WIN32)
+std::optional<std::string> windows_volume_name(const std::string&) { return std::nullopt; }
+#endif
+
+Json destination_info_operation(const OperationCall& call) { return to_json(destination_info(call.path)); }
+
+Json volume_operation(const OperationCall& call) { return probe_with_process_facts(call.path, true).identity; }
+
+Json physical_storage_operation(const OperationCall& call) {
+  const auto found = backup_storage::disks(call.path);
+  if (!found) return nullptr;
+  return Json(*found);
+}
+
+}  // namespace corvane::backup_io

@@ -1,0 +1,152 @@
+#pragma once
+// What the backup engine does to a drive, one function per helper operation, and the pacer that
+// holds reading and copying to the job's speed limit. The tables in backup_io_operations name
+// these functions; each takes the request as the helper received it.
+//
+// Named fault points (db::fault_points) surround every scratch write, sync, publication and
+// deletion: "before scratch write", "after scratch write", "before scratch sync", "after scratch
+// sync", "before publication", "after publication", "before deletion", "after deletion".
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "domain/backup/backup_io_wire.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "platform/volume_facts.hpp"
+
+namespace corvane::backup_io {
+
+// The highest speed limit in MiB per second; 0 is none.
+inline constexpr int MAX_SPEED_LIMIT = 1024;
+
+// The limit a JSON value gives: an integer from 0 to MAX_SPEED_LIMIT (a boolean is no integer),
+// else ValueError "invalid backup speed limit".
+int checked_speed_limit(const Json& value);
+
+// Holds the average rate since its creation to the limit: after each charge it waits (through the
+// process clock's monotonic source and sleeper) until the bytes charged so far are due, sending a
+// progress line before every wait of at most 0.1 s so the parent's silence timer never runs out.
+// With a stop event a set event raises OperationStopped between waits.
+class Pacer {
+ public:
+  explicit Pacer(const Json& limit = Json(0), std::shared_ptr<const task_adapters::StopEvent> stop = nullptr);
+
+  void charge(int64_t count, const Progress& progress, const std::string& phase, int64_t current);
+
+  double rate() const { return rate_; }
+  double started() const { return started_; }
+  int64_t total() const { return total_; }
+
+ private:
+  double rate_;
+  double started_;
+  int64_t total_ = 0;
+  std::shared_ptr<const task_adapters::StopEvent> stop_;
+};
+
+// The pacer a helper request gets from its "speed_limit_mibps" (none: unlimited); no stop event,
+// as the parent kills the helper to stop it.
+Pacer request_pacer(const Json& request);
+
+// A copy's scratch name beside `target`: "." and 12 hexadecimal digits of a random UUID, ".part".
+std::string copy_scratch_name();
+// A published or atomically written file's scratch name: ".", the target's name, ".", 32
+// hexadecimal digits of a random UUID, ".part".
+std::string publish_scratch_name(const std::string& target_name);
+
+// ---- the operations (request members as on the wire) ----
+
+// "copy": source, target, digest. A verified copy published without replacing; null.
+Json copy_operation(const OperationCall& call);
+// "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
+Json scan_files_operation(const OperationCall& call);
+// "read_journal": the JSON values of the complete lines; a torn last line is left out.
+Json read_journal_operation(const OperationCall& call);
+// "read_text": the whole file as text.
+Json read_text_operation(const OperationCall& call);
+// "mkdir": the folder and its missing parents; an existing folder is fine.
+Json mkdir_operation(const OperationCall& call);
+// "rename": path to target, refusing an existing target (error text: the target path).
+Json rename_operation(const OperationCall& call);
+// "is_linked": whether the path itself is a symbolic link.
+Json is_linked_operation(const OperationCall& call);
+// "append_json": value or values, one line each, forced to the device.
+Json append_json_operation(const OperationCall& call);
+// "atomic_json": the value, indented by two, replacing the target atomically.
+Json atomic_json_operation(const OperationCall& call);
+// "publish_text": content written to a scratch file and published without replacing; null.
+Json publish_text_operation(const OperationCall& call);
+// "glob": pattern (shell wildcards per component), recursive; the matching paths, sorted.
+Json glob_operation(const OperationCall& call);
+// "companions" (helper only): the companion files of a frame, its folder listed once per process.
+Json companions_operation(const OperationCall& call);
+// "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
+Json disk_usage_operation(const OperationCall& call);
+// "validate_fits": {"hdus", "image_hdus", "image_bytes"} of a FITS file (or its ".gz" copy)
+// that passed our unit walk, cfitsio's checksums and a read of every image; progress "fits".
+Json validate_fits_operation(const OperationCall& call);
+// "validate_database": the catalogue store's read-only check of a catalogue file; null.
+Json validate_database_operation(const OperationCall& call);
+// "unlink_scratch": root, size, mtime_ns, min_age_seconds. Deletes one old scratch file whose name
+// `SCRATCH_NAMES` knows; refuses with "backup_scratch_unsafe" / "backup_scratch_changed".
+Json unlink_scratch_operation(const OperationCall& call);
+// "checked_unlink": root, size, mtime_ns, digest. Deletes one reviewed repository file; refuses
+// with "backup_cleanup_unsafe" / "backup_cleanup_changed".
+Json checked_unlink_operation(const OperationCall& call);
+
+// What "destination_info" reports of a destination folder.
+struct DestinationInfo {
+  std::string identity;
+  std::string kind;  // "filesystem", "network" or "windows-volume"
+  int64_t total = 0;
+  int64_t free = 0;
+  bool folder_exists = false;
+  bool operator==(const DestinationInfo&) const = default;
+};
+Json to_json(const DestinationInfo& info);
+// Reads the helper's answer; anything else raises ValueError.
+DestinationInfo destination_info_from_json(const Json& value);
+
+// "network:" and the case-folded share part ("\\server\share", slashes made backslashes) of a
+// Windows path on a network share; none for any other path.
+std::optional<std::string> network_identity(const std::string& path);
+// Windows: the volume name (a volume GUID path) of the mount point holding `path`, from
+// GetVolumePathNameW and GetVolumeNameForVolumeMountPointW; none when either fails, and always
+// none elsewhere.
+std::optional<std::string> windows_volume_name(const std::string& path);
+
+// The identity of the volume of `path` (or of its nearest existing parent; a file there fails
+// with a not-a-directory error without a number). Here the identity of the file system the scan
+// derives ("fsuuid-…", or a share's "share-…" of kind "network"), without its subvolume part, so
+// another disk at the same path never passes for the bound one; "device-" and the device number
+// only when none can be derived. On Windows a share's "network:" and its case-folded share part,
+// else the case-folded volume name `volume_name` gives (kind "windows-volume").
+using VolumeName = std::function<std::optional<std::string>(const std::string& path)>;
+DestinationInfo destination_info(const std::string& path, platform::VolumeFacts& facts,
+                                 const VolumeName& volume_name = windows_volume_name);
+// The same over the volume facts of this process (see set_volume_facts_source).
+DestinationInfo destination_info(const std::string& path);
+
+// Where destination probes take their volume facts from: `source` makes a snapshot (null: this
+// system's own). With `keep` one snapshot serves every probe and the mount table is read again
+// only for a device number it has not met, as in the helper, whose life is one operation;
+// without, every probe reads a fresh one, as a long-lived process must to see a swapped disk.
+using VolumeFactsSource = std::function<std::unique_ptr<platform::VolumeFacts>()>;
+void set_volume_facts_source(VolumeFactsSource source, bool keep);
+// How many snapshots the probes have read since the source was set.
+int64_t volume_facts_reads();
+
+// "destination_info", and "volume": the identity alone.
+Json destination_info_operation(const OperationCall& call);
+Json volume_operation(const OperationCall& call);
+// "physical_storage": the sorted disk identities of the path's volume, or null.
+Json physical_storage_operation(const OperationCall& call);
+
+// Whether `name` is a scratch name scratch removal may delete in the repository folder `kind`
+// ("objects" or "runs").
+bool scratch_name(const std::string& kind, const std::string& name);
+
+}  // namespace corvane::backup_io
