@@ -4,6 +4,7 @@
 // each (per-file results of about 1.5 MB per record, stored before `scheduled` and `rotation`).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>

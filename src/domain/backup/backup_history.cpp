@@ -78,14 +78,17 @@ db::BackupRecovery existing(db::Session& db, const std::string& session_id) {
   return *row;
 }
 
-// The latest test per group: ranked on the small leading columns only, then the kept rows read.
+// The latest test per group. Timestamps are written one way (`now_text`), so their text order is
+// time order, and the greatest "<started_at> <id>" is the latest test with the greater id among
+// those of its second; the ranking reads only the small leading columns and aggregates, and the
+// kept rows alone are read for the listed columns.
 std::vector<db::Row> latest(db::Session& db, const std::string& group, const std::string& joined,
                             const std::string& columns) {
   const std::string sql = cat(
-      "WITH ranked AS (SELECT r.id AS id, ", group, " AS grouping, ROW_NUMBER() OVER (PARTITION BY ", group,
-      " ORDER BY r.started_at DESC, r.id DESC) AS place FROM backup_recovery r ", joined,
-      " WHERE r.kind = 'test' AND ", group, " IS NOT NULL) ",
-      "SELECT ranked.grouping, ", columns, " FROM ranked JOIN backup_recovery r ON r.id = ranked.id WHERE ranked.place = 1");
+      "WITH latest AS (SELECT ", group, " AS grouping, MAX(r.started_at || ' ' || r.id) AS mark FROM backup_recovery r ",
+      joined, " WHERE r.kind = 'test' AND ", group, " IS NOT NULL GROUP BY ", group, ") ",
+      "SELECT latest.grouping, ", columns,
+      " FROM latest JOIN backup_recovery r ON r.id = substr(latest.mark, instr(latest.mark, ' ') + 1)");
   return db.query(sql);
 }
 

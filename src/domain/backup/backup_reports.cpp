@@ -113,7 +113,11 @@ void _publish(const fs::path& target, const Json& value, bool replace) {
   if (replace) {
     run_shared("atomic_json", Json{{"operation", "atomic_json"}, {"value", value}}, target.string());
   } else {
-    run_shared("publish_text", Json{{"operation", "publish_text"}, {"content", json_pretty(value, 2)}}, target.string());
+    // A report of many files is tens of megabytes: the text is moved into the request, not copied.
+    Json request = Json::object();
+    request["operation"] = "publish_text";
+    request["content"] = json_pretty(value, 2);
+    run_shared("publish_text", request, target.string());
   }
 }
 
