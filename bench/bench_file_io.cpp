@@ -3,7 +3,11 @@
 //   least 10,000 round trips per second on an idle machine), and
 //   "hash" of a warm 1 GiB file through the helper beside `openssl dgst -sha256` on the same file
 //   (the same SHA-256 code; a target of at least 0.9 times openssl's throughput).
-// Prints the load average beside the figures, and the two ratios at the end.
+//   a verified "copy" of the same warm file through the helper beside `dd bs=1M conv=fsync` of it
+//   plus `openssl dgst -sha256` of the copy (a target of at most 1.1 times the pair), and
+//   "scan_files" of a folder of 10,000 files through the helper beside
+//   `find -maxdepth 1 -printf '%s %T@'` (a target of at most 2 times find).
+// Prints the load average beside the figures, and the ratios at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "domain/backup/backup_io.hpp"
 #include "platform/child_process.hpp"
@@ -120,6 +126,104 @@ static void BM_OpensslDgst(benchmark::State& state) {
 }
 BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A program run to its end, its output read and dropped; false when it failed.
+bool run_tool(const std::vector<std::string>& command) {
+  auto child = platform::start_child(command);
+  child->input()->close();
+  char buffer[4096];
+  while (child->output()->read_some(buffer, sizeof buffer) > 0) {
+  }
+  return child->wait(600) && child->exit_code() == 0;
+}
+
+const std::string& big_digest() {
+  static const std::string digest = backup_io::hash_file(big_file().string(), [](const std::string&, int64_t) {});
+  return digest;
+}
+
+static void BM_CopyThroughHelper(benchmark::State& state) {
+  const fs::path& file = big_file();
+  const fs::path target = work_dir() / "copies" / "object";
+  auto scope = backup_io::bounded(nullptr, nullptr, helper());
+  const Json arguments{{"source", file.string()}, {"target", target.string()}, {"digest", big_digest()}};
+  scope.session().call("stat", nullptr, Json{{"path", file.string()}});
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    scope.session().call("copy", nullptr, arguments);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fs::remove(target);
+  }
+  record("copy helper", state, seconds);
+  state.SetBytesProcessed(state.iterations() * HASHED_BYTES);
+}
+BENCHMARK(BM_CopyThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_DdThenOpensslDgst(benchmark::State& state) {
+  const fs::path& file = big_file();
+  const fs::path target = work_dir() / "dd-copy";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!run_tool({"/usr/bin/dd", "if=" + file.string(), "of=" + target.string(), "bs=1M", "conv=fsync",
+                   "status=none"}) ||
+        !run_tool({"/usr/bin/openssl", "dgst", "-sha256", target.string()})) {
+      state.SkipWithError("dd or openssl dgst failed");
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fs::remove(target);
+  }
+  record("copy dd+dgst", state, seconds);
+  state.SetBytesProcessed(state.iterations() * HASHED_BYTES);
+}
+BENCHMARK(BM_DdThenOpensslDgst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int SCANNED_FILES = 10000;
+
+// 10,000 small files in one folder, listed once so the cache is warm.
+const fs::path& scanned_folder() {
+  static const fs::path folder = [] {
+    const fs::path out = work_dir() / "night";
+    fs::create_directories(out);
+    for (int i = 0; i < SCANNED_FILES; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "light_%05d.fits", i);
+      std::ofstream(out / name) << "SIMPLE  =                    T " << i;
+    }
+    backup_io::scan_files(out);
+    return out;
+  }();
+  return folder;
+}
+
+static void BM_ScanFilesThroughHelper(benchmark::State& state) {
+  const fs::path& folder = scanned_folder();
+  auto scope = backup_io::bounded(nullptr, nullptr, helper());
+  const Json arguments{{"path", folder.string()}};
+  scope.session().call("stat", nullptr, arguments);
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const Json listing = scope.session().call("scan_files", nullptr, arguments);
+    if (listing.size() != SCANNED_FILES) state.SkipWithError("scan_files listed another number of files");
+  }
+  record("scan helper", state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  state.SetItemsProcessed(state.iterations() * SCANNED_FILES);
+}
+BENCHMARK(BM_ScanFilesThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+static void BM_FindPrintf(benchmark::State& state) {
+  const fs::path& folder = scanned_folder();
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (!run_tool({"/usr/bin/find", folder.string(), "-maxdepth", "1", "-printf", "%s %T@\\n"})) {
+      state.SkipWithError("find failed");
+    }
+  }
+  record("scan find", state, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  state.SetItemsProcessed(state.iterations() * SCANNED_FILES);
+}
+BENCHMARK(BM_FindPrintf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 int main(int argc, char** argv) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) {
@@ -138,6 +242,14 @@ int main(int argc, char** argv) {
   if (seconds_per_iteration.count("hash helper") && seconds_per_iteration.count("hash openssl")) {
     std::printf("hash throughput through the helper / openssl dgst: %.3f (target 0.9)\n",
                 seconds_per_iteration["hash openssl"] / seconds_per_iteration["hash helper"]);
+  }
+  if (seconds_per_iteration.count("copy helper") && seconds_per_iteration.count("copy dd+dgst")) {
+    std::printf("verified copy through the helper / dd conv=fsync + openssl dgst: %.3f (target at most 1.1)\n",
+                seconds_per_iteration["copy helper"] / seconds_per_iteration["copy dd+dgst"]);
+  }
+  if (seconds_per_iteration.count("scan helper") && seconds_per_iteration.count("scan find")) {
+    std::printf("scan_files of %d files through the helper / find -printf: %.3f (target at most 2)\n", SCANNED_FILES,
+                seconds_per_iteration["scan helper"] / seconds_per_iteration["scan find"]);
   }
   if (getloadavg(load, 3) == 3) std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   std::error_code ignored;

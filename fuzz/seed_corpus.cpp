@@ -3,10 +3,13 @@
 // images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
 // destination issues and names), <folder>/sky_cache (small cut-out pictures, a page that is no
 // picture, and stored hidden-object settings), <folder>/backup_io_lines (lines of the file-I/O
-// helper's protocol, both ways), <folder>/manifest (run journals) and <folder>/backup_report (local
-// backup reports and stored activities).
+// helper's protocol, both ways), <folder>/manifest (run journals), <folder>/validate_fits
+// (frames for the FITS check of recovery tests) and <folder>/backup_report (local backup reports
+// and stored activities).
 #include <QCoreApplication>
 #include <QImage>
+#include <fitsio.h>
+#include <zlib.h>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -125,6 +128,43 @@ void write_manifest_seeds(const std::filesystem::path& folder) {
                   "\n");
 }
 
+// Frames with extensions, checksums and a table, and a compressed image, each also cut short.
+void write_validation_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_fits(folder / "light.fits", {{"IMAGETYP", std::string("Light Frame")}}, 6, 4);
+  fx::write_fits_with_extension(folder / "extension.fits", {{"ORIGIN", std::string("test")}},
+                                {{"EXTNAME", std::string("SCI")}}, 5, 3);
+  fx::write_compressed_fits(folder / "compressed.fits", {{"OBJECT", std::string("M 31")}}, 8, 8);
+  fitsfile* f = nullptr;
+  int status = 0;
+  const std::filesystem::path summed = folder / "summed.fits";
+  fits_create_diskfile(&f, summed.c_str(), &status);
+  long axes[2] = {4, 2};
+  fits_create_img(f, FLOAT_IMG, 2, axes, &status);
+  float pixels[8] = {0.5f, 1, 2, 3, 4, 5, 6, 7};
+  fits_write_img(f, TFLOAT, 1, 8, pixels, &status);
+  fits_write_chksum(f, &status);
+  char name[] = "FLUX";
+  char form[] = "1J";
+  char* names[] = {name};
+  char* forms[] = {form};
+  fits_create_tbl(f, BINARY_TBL, 1, 1, names, forms, nullptr, "STARS", &status);
+  int flux = 42;
+  fits_write_col(f, TINT, 1, 1, 1, 1, &flux, &status);
+  fits_write_chksum(f, &status);
+  fits_close_file(f, &status);
+  if (status != 0) throw std::runtime_error("could not write summed.fits");
+  const std::string bytes = fx::file_bytes(summed);
+  fx::write_bytes(folder / "cut.fits", bytes.substr(0, bytes.size() - 1000));
+  // The same frame as a gzip stream, which the target also reads as a ".gz" copy.
+  const std::string light = fx::file_bytes(folder / "light.fits");
+  gzFile packed = gzopen((folder / "light.gz").c_str(), "wb9");
+  if (!packed || gzwrite(packed, light.data(), static_cast<unsigned>(light.size())) != static_cast<int>(light.size()) ||
+      gzclose(packed) != Z_OK) {
+    throw std::runtime_error("could not write light.gz");
+  }
+}
+
 void write_report_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   const std::string session =
@@ -168,6 +208,7 @@ int main(int argc, char** argv) {
     write_destination_seeds(root / "destination");
     write_line_seeds(root / "backup_io_lines");
     write_manifest_seeds(root / "manifest");
+    write_validation_seeds(root / "validate_fits");
     write_report_seeds(root / "backup_report");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),

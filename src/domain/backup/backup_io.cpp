@@ -464,6 +464,8 @@ void validate_database(const fs::path& path) { file_operation("validate_database
 // ---- the helper ----
 
 int worker_main() {
+  // The helper lives for one operation: one snapshot of the volume facts serves all its probes.
+  set_volume_facts_source(nullptr, true);
   const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
   const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
   LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });

@@ -117,6 +117,7 @@ const Table& shared() {
       {"publish_text", publish_text_operation},   {"glob", glob_operation},
       {"unlink_scratch", unlink_scratch_operation}, {"checked_unlink", checked_unlink_operation},
       {"validate_database", validate_database_operation},
+      {"validate_fits", validate_fits_operation},
       {"destination_info", destination_info_operation},
   };
   return table;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "db/fault_points.hpp"
@@ -22,6 +23,8 @@
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_io_operations.hpp"
 #include "domain/backup/backup_storage.hpp"
+#include "domain/backup/fits_validation.hpp"
+#include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/fs.hpp"
@@ -555,6 +558,18 @@ Json disk_usage_operation(const OperationCall& call) {
   return Json::array({total, used, free});
 }
 
+Json validate_fits_operation(const OperationCall& call) {
+  Pacer pacer = request_pacer(call.request);
+  const FitsValidation result = validate_fits(call.path, call.progress, [&](int64_t bytes, int64_t count) {
+    pacer.charge(bytes, call.progress, "fits", count);
+  });
+  Json out = Json::object();
+  out["hdus"] = result.hdus;
+  out["image_hdus"] = result.image_hdus;
+  out["image_bytes"] = result.image_bytes;
+  return out;
+}
+
 Json validate_database_operation(const OperationCall& call) {
   db::snapshots::validate_database(call.path);
   return nullptr;
@@ -676,42 +691,154 @@ DestinationInfo destination_info_from_json(const Json& value) {
   return info;
 }
 
-DestinationInfo destination_info(const std::string& path) {
-  std::filesystem::path at = resolve_path(path);
-  struct stat st{};
-  for (;;) {
-    if (::stat(at.c_str(), &st) == 0) break;
-    // A file on the way answers "not a directory"; walking up finds it and names it below.
-    if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) throw_os_error(errno, at.string());
-    at = at.parent_path();
-  }
-  if (!S_ISDIR(st.st_mode)) throw RuntimeError("Not a directory: '" + at.string() + "'");
+namespace {
+
+struct Probed {
   DestinationInfo info;
-  info.identity = "device-" + std::to_string(static_cast<uint64_t>(st.st_dev));
-  info.kind = "filesystem";
-  try {
-    const std::string derived = storage_identity::volume_info(at.string()).volume_id;
-    const std::string volume = derived.substr(0, derived.find(".sub-"));
-    if (volume.starts_with("fsuuid-")) {
-      info.identity = volume;
-    } else if (volume.starts_with("share-")) {
-      info.identity = volume;
-      info.kind = "network";
+  uint64_t device = 0;
+};
+
+// The nearest existing entry at or above `path` and its volume's identity; a file there is
+// refused unless `file_allowed`.
+Probed probe_destination(const std::string& path, platform::VolumeFacts& facts, const VolumeName& volume_name,
+                         bool file_allowed = false) {
+  const platform::System system = facts.system();
+  const std::string resolved = facts.resolve(path);
+  std::string at = resolved;
+  platform::FileStatus status;
+  for (;;) {
+    try {
+      status = facts.status(at);
+      break;
+    } catch (const OSError& e) {
+      // A file on the way answers "not a directory"; walking up finds it and names it below.
+      const std::string up = native_paths::parent(at, system);
+      if ((e.error_number() != ENOENT && e.error_number() != ENOTDIR) || native_paths::same(up, at, system)) throw;
+      at = up;
     }
-  } catch (const Error&) {
-    // A volume the scan cannot identify keeps the device number.
   }
-  struct statvfs vfs{};
-  if (::statvfs(at.c_str(), &vfs) != 0) throw_os_error(errno, at.string());
-  info.total = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
-  info.free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
-  info.folder_exists = path_is_dir(path);
-  return info;
+  if (!status.is_directory && !file_allowed) throw RuntimeError("Not a directory: '" + at + "'");
+  Probed out;
+  out.device = status.device;
+  DestinationInfo& info = out.info;
+  info.identity = "device-" + std::to_string(status.device);
+  info.kind = "filesystem";
+  if (system == platform::System::Windows) {
+    if (const auto network = network_identity(at)) {
+      info.identity = *network;
+      info.kind = "network";
+    } else if (const auto volume = volume_name ? volume_name(at) : std::nullopt) {
+      info.identity = casefold(*volume);
+      info.kind = "windows-volume";
+    }
+  } else {
+    try {
+      const std::string derived = storage_identity::volume_info(at, facts).volume_id;
+      const std::string volume = derived.substr(0, derived.find(".sub-"));
+      if (volume.starts_with("fsuuid-")) {
+        info.identity = volume;
+      } else if (volume.starts_with("share-")) {
+        info.identity = volume;
+        info.kind = "network";
+      }
+    } catch (const Error&) {
+      // A volume the scan cannot identify keeps the device number.
+    }
+  }
+  const platform::StorageFacts storage = facts.storage(at, status.device);
+  info.total = std::max<int64_t>(storage.bytes_total, 0);
+  info.free = std::max<int64_t>(storage.bytes_available, 0);
+  info.folder_exists = at == resolved && status.is_directory;
+  return out;
 }
+
+struct FactsCache {
+  std::mutex mutex;
+  VolumeFactsSource source;
+  bool keep = false;
+  std::unique_ptr<platform::VolumeFacts> facts;
+  std::set<uint64_t> met;
+  int64_t reads = 0;
+
+  std::unique_ptr<platform::VolumeFacts> read() {
+    ++reads;
+    return source ? source() : platform::read_volume_facts();
+  }
+};
+
+FactsCache& facts_cache() {
+  static FactsCache cache;
+  return cache;
+}
+
+}  // namespace
+
+DestinationInfo destination_info(const std::string& path, platform::VolumeFacts& facts, const VolumeName& volume_name) {
+  return probe_destination(path, facts, volume_name).info;
+}
+
+namespace {
+
+DestinationInfo probe_with_process_facts(const std::string& path, bool file_allowed) {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  if (!cache.keep) return probe_destination(path, *cache.read(), windows_volume_name, file_allowed).info;
+  const bool fresh = !cache.facts;
+  if (fresh) cache.facts = cache.read();
+  Probed probed = probe_destination(path, *cache.facts, windows_volume_name, file_allowed);
+  if (!fresh && !cache.met.contains(probed.device)) {
+    // A volume mounted since the snapshot was read.
+    cache.facts = cache.read();
+    probed = probe_destination(path, *cache.facts, windows_volume_name, file_allowed);
+  }
+  cache.met.insert(probed.device);
+  return probed.info;
+}
+
+}  // namespace
+
+DestinationInfo destination_info(const std::string& path) { return probe_with_process_facts(path, false); }
+
+void set_volume_facts_source(VolumeFactsSource source, bool keep) {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  cache.source = std::move(source);
+  cache.keep = keep;
+  cache.facts.reset();
+  cache.met.clear();
+  cache.reads = 0;
+}
+
+int64_t volume_facts_reads() {
+  FactsCache& cache = facts_cache();
+  const std::lock_guard lock(cache.mutex);
+  return cache.reads;
+}
+
+std::optional<std::string> network_identity(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() < 3 || !separator(path[0]) || !separator(path[1]) || separator(path[2])) return std::nullopt;
+  // Server and share: the two names after the leading pair of separators.
+  size_t end = 2;
+  for (int names = 0; names < 2; ++names) {
+    const size_t start = end + (names == 0 ? 0 : 1);
+    if (start >= path.size()) return std::nullopt;
+    end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    if (end == start) return std::nullopt;
+  }
+  std::string share = path.substr(0, end);
+  std::replace(share.begin(), share.end(), '/', '\\');
+  return "network:" + casefold(share);
+}
+
+#if !defined(_WIN32)
+std::optional<std::string> windows_volume_name(const std::string&) { return std::nullopt; }
+#endif
 
 Json destination_info_operation(const OperationCall& call) { return to_json(destination_info(call.path)); }
 
-Json volume_operation(const OperationCall& call) { return destination_info(call.path).identity; }
+Json volume_operation(const OperationCall& call) { return probe_with_process_facts(call.path, true).identity; }
 
 Json physical_storage_operation(const OperationCall& call) {
   const auto found = backup_storage::disks(call.path);

@@ -8,11 +8,14 @@
 // sync", "before publication", "after publication", "before deletion", "after deletion".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "domain/backup/backup_io_wire.hpp"
 #include "domain/tasks/task_adapters.hpp"
+#include "platform/volume_facts.hpp"
 
 namespace corvane::backup_io {
 
@@ -82,6 +85,9 @@ Json glob_operation(const OperationCall& call);
 Json companions_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
+// "validate_fits": {"hdus", "image_hdus", "image_bytes"} of a FITS file (or its ".gz" copy)
+// that passed our unit walk, cfitsio's checksums and a read of every image; progress "fits".
+Json validate_fits_operation(const OperationCall& call);
 // "validate_database": the catalogue store's read-only check of a catalogue file; null.
 Json validate_database_operation(const OperationCall& call);
 // "unlink_scratch": root, size, mtime_ns, min_age_seconds. Deletes one old scratch file whose name
@@ -104,12 +110,35 @@ Json to_json(const DestinationInfo& info);
 // Reads the helper's answer; anything else raises ValueError.
 DestinationInfo destination_info_from_json(const Json& value);
 
+// "network:" and the case-folded share part ("\\server\share", slashes made backslashes) of a
+// Windows path on a network share; none for any other path.
+std::optional<std::string> network_identity(const std::string& path);
+// Windows: the volume name (a volume GUID path) of the mount point holding `path`, from
+// GetVolumePathNameW and GetVolumeNameForVolumeMountPointW; none when either fails, and always
+// none elsewhere.
+std::optional<std::string> windows_volume_name(const std::string& path);
+
 // The identity of the volume of `path` (or of its nearest existing parent; a file there fails
 // with a not-a-directory error without a number). Here the identity of the file system the scan
 // derives ("fsuuid-…", or a share's "share-…" of kind "network"), without its subvolume part, so
 // another disk at the same path never passes for the bound one; "device-" and the device number
-// only when none can be derived.
+// only when none can be derived. On Windows a share's "network:" and its case-folded share part,
+// else the case-folded volume name `volume_name` gives (kind "windows-volume").
+using VolumeName = std::function<std::optional<std::string>(const std::string& path)>;
+DestinationInfo destination_info(const std::string& path, platform::VolumeFacts& facts,
+                                 const VolumeName& volume_name = windows_volume_name);
+// The same over the volume facts of this process (see set_volume_facts_source).
 DestinationInfo destination_info(const std::string& path);
+
+// Where destination probes take their volume facts from: `source` makes a snapshot (null: this
+// system's own). With `keep` one snapshot serves every probe and the mount table is read again
+// only for a device number it has not met, as in the helper, whose life is one operation;
+// without, every probe reads a fresh one, as a long-lived process must to see a swapped disk.
+using VolumeFactsSource = std::function<std::unique_ptr<platform::VolumeFacts>()>;
+void set_volume_facts_source(VolumeFactsSource source, bool keep);
+// How many snapshots the probes have read since the source was set.
+int64_t volume_facts_reads();
+
 // "destination_info", and "volume": the identity alone.
 Json destination_info_operation(const OperationCall& call);
 Json volume_operation(const OperationCall& call);

@@ -55,7 +55,8 @@ class MemorySource final : public Source {
 
 class FileSource final : public Source {
  public:
-  explicit FileSource(const fs::path& path) : name_(path.string()) {
+  explicit FileSource(const fs::path& path, const std::string& name = {})
+      : name_(name.empty() ? path.string() : name) {
     // Non-blocking open, so that a FIFO or device named like a capture cannot stall the scan;
     // anything but a regular file is refused before a byte is read.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -721,6 +722,172 @@ FrameMetadata frame_metadata(const Header& h, std::string file_name) {
   m.processing_evidence = std::move(origin.evidence);
   m.raw_header = h.raw_header();
   return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unit walk of a whole file.
+
+namespace {
+
+// A text without its closing quote or a pair without its closing parenthesis: cfitsio would read
+// on past the card (or past its own buffers).
+bool unterminated_text(std::string_view card, const fits_header::CardFields& fields) {
+  if (!fields.value.empty() || fields.keyword.empty() || fields.keyword == "COMMENT" || fields.keyword == "HISTORY") {
+    return false;
+  }
+  size_t from = std::string_view::npos;
+  if (card.substr(0, 8) == "HIERARCH") {
+    const size_t eq = card.find('=', 8);
+    if (eq != std::string_view::npos) from = eq + 1;
+  } else if (card.substr(8, 2) == "= " || fields.keyword == "CONTINUE") {
+    from = 10;
+  }
+  if (from == std::string_view::npos) return false;
+  const std::string_view rest = card.substr(from);
+  const size_t first = rest.find_first_not_of(' ');
+  return first != std::string_view::npos && (rest[first] == '\'' || rest[first] == '(');
+}
+
+// A value of one of the standard's types: a text (delimited when the card was split), a logical,
+// an integer, a real or a pair of two numbers. cfitsio converts whatever a keyword it needs
+// holds, and a malformed value can make it write past its own buffers.
+bool well_formed_value(std::string_view value) {
+  const std::string text = strip(value);
+  if (text.empty() || text[0] == '\'' || text == "T" || text == "F") return true;
+  int64_t whole = 0;
+  double real = 0;
+  if (fits_header::parse_fits_integer(text, whole) || fits_header::parse_fits_real(text, real)) return true;
+  if (text.front() != '(' || text.back() != ')') return false;
+  const std::string_view inner = std::string_view(text).substr(1, text.size() - 2);
+  const size_t comma = inner.find(',');
+  if (comma == std::string_view::npos || inner.find(',', comma + 1) != std::string_view::npos) return false;
+  return fits_header::parse_fits_real(strip(inner.substr(0, comma)), real) &&
+         fits_header::parse_fits_real(strip(inner.substr(comma + 1)), real);
+}
+
+std::optional<int64_t> integer_card(const Header& header, std::string_view keyword) {
+  const Value* value = header.find(keyword);
+  if (!value || !std::holds_alternative<int64_t>(*value)) return std::nullopt;
+  return std::get<int64_t>(*value);
+}
+
+constexpr int64_t UNIT_LIMIT = int64_t{1} << 60;
+
+// (a + b) * c, or none beyond UNIT_LIMIT; all three are at most UNIT_LIMIT.
+std::optional<int64_t> sized(int64_t a, int64_t b, int64_t c) {
+  const int64_t sum = a + b;
+  if (sum > UNIT_LIMIT || (c != 0 && sum > UNIT_LIMIT / c)) return std::nullopt;
+  return sum * c;
+}
+
+Unit walk_unit(Source& source, uint64_t offset, bool primary) {
+  const std::string& name = source.name();
+  const std::string blocks = read_header_blocks(source, offset, primary);
+  for (const char c : blocks) {
+    if (c < 0x20 || c > 0x7E) throw_damaged("characters other than printable ASCII", name);
+  }
+  const std::vector<WalkedCard> cards = walk_cards(blocks, name);
+  const size_t end_at = cards.size() * CARD;
+  if (blocks.find_first_not_of(' ', end_at + CARD) != std::string::npos) throw_damaged("bytes after END", name);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (unterminated_text(cards[i].bytes, cards[i].fields)) throw_damaged(cat("unterminated text in card ", i + 1), name);
+    if (!well_formed_value(cards[i].fields.value)) throw_damaged(cat("malformed value in card ", i + 1), name);
+  }
+  if (primary && (cards.empty() || cards[0].fields.keyword != "SIMPLE" || strip(cards[0].fields.value) != "T")) {
+    throw FitsFormatError(cat("not a standard FITS file: '", name, "'"));
+  }
+  if (!primary && (cards.empty() || cards[0].fields.keyword != "XTENSION")) throw_damaged("bad XTENSION", name);
+  Unit unit;
+  unit.extension = check_structure(cards, primary, name);
+  if (!primary && unit.extension != "IMAGE" && unit.extension != "TABLE" && unit.extension != "BINTABLE" &&
+      unit.extension != "A3DTABLE") {
+    throw FitsFormatError(cat("unsupported FITS extension '", unit.extension, "': '", name, "'"));
+  }
+  const Header header = header_of(cards);
+  unit.header_offset = offset;
+  unit.data_offset = offset + blocks.size();
+  unit.bitpix = static_cast<int>(*integer_card(header, "BITPIX"));
+  const int64_t naxis = *integer_card(header, "NAXIS");
+  int64_t product = naxis > 0 ? 1 : 0;
+  for (int64_t n = 1; n <= naxis; ++n) {
+    const int64_t length = *integer_card(header, cat("NAXIS", n));
+    unit.axes.push_back(length);
+    product = length == 0 || product <= UNIT_LIMIT / length ? product * length : UNIT_LIMIT + 1;
+  }
+  int64_t pcount = 0;
+  int64_t gcount = 1;
+  const Value* groups = header.find("GROUPS");
+  if (!primary || (naxis > 0 && unit.axes[0] == 0 && groups && std::holds_alternative<bool>(*groups) &&
+                   std::get<bool>(*groups))) {
+    // Random groups in the first unit: PCOUNT parameters and NAXIS2 … NAXISn values per group.
+    const auto p = integer_card(header, "PCOUNT");
+    const auto g = integer_card(header, "GCOUNT");
+    if ((header.contains("PCOUNT") && (!p || *p < 0 || *p > UNIT_LIMIT)) ||
+        (header.contains("GCOUNT") && (!g || *g < 0 || *g > UNIT_LIMIT))) {
+      throw_damaged("bad PCOUNT or GCOUNT", name);
+    }
+    pcount = p.value_or(0);
+    gcount = g.value_or(1);
+    if (primary) {
+      product = 1;
+      for (size_t n = 1; n < unit.axes.size(); ++n) {
+        product = unit.axes[n] == 0 || product <= UNIT_LIMIT / unit.axes[n] ? product * unit.axes[n] : UNIT_LIMIT + 1;
+      }
+    }
+  }
+  const auto elements = product > UNIT_LIMIT ? std::nullopt : sized(pcount, product, gcount);
+  if (!elements || *elements > UNIT_LIMIT / 8) throw_damaged("data size out of range", name);
+  unit.data_bytes = static_cast<uint64_t>(*elements) * static_cast<uint64_t>(std::abs(unit.bitpix) / 8);
+  unit.has_checksum = header.contains("CHECKSUM");
+  unit.has_datasum = header.contains("DATASUM");
+  unit.tile_compressed = tile_compressed(unit.extension, header);
+  if (unit.tile_compressed) {
+    // The image a compressed table stands for must be as well-formed as a plain one.
+    const auto zbitpix = integer_card(header, "ZBITPIX");
+    const auto znaxis = integer_card(header, "ZNAXIS");
+    if (!zbitpix || (*zbitpix != 8 && *zbitpix != 16 && *zbitpix != 32 && *zbitpix != 64 && *zbitpix != -32 &&
+                     *zbitpix != -64)) {
+      throw_damaged("bad or missing ZBITPIX", name);
+    }
+    if (!znaxis || *znaxis < 0 || *znaxis > 999) throw_damaged("bad or missing ZNAXIS", name);
+    int64_t pixels = 1;
+    for (int64_t n = 1; n <= *znaxis; ++n) {
+      const auto length = integer_card(header, cat("ZNAXIS", n));
+      if (!length || *length < 0 || *length > UNIT_LIMIT) throw_damaged(cat("bad or missing ZNAXIS", n), name);
+      pixels = *length == 0 || pixels <= UNIT_LIMIT / *length ? pixels * *length : UNIT_LIMIT + 1;
+    }
+    if (pixels > UNIT_LIMIT / 8) throw_damaged("image size out of range", name);
+    const Value* type = header.find("ZCMPTYPE");
+    if (!type || !std::holds_alternative<std::string>(*type)) throw_damaged("bad or missing ZCMPTYPE", name);
+  }
+  return unit;
+}
+
+std::vector<Unit> walk_all(Source& source) {
+  std::vector<Unit> units;
+  char first;
+  if (source.read_at(0, &first, 1) == 0) return units;
+  uint64_t offset = 0;
+  for (;;) {
+    units.push_back(walk_unit(source, offset, units.empty()));
+    const uint64_t next = units.back().data_offset + units.back().data_span();
+    char probe[9];
+    if (source.read_at(next, probe, sizeof probe) < sizeof probe || std::memcmp(probe, "XTENSION=", 9) != 0) break;
+    offset = next;
+  }
+  return units;
+}
+
+}  // namespace
+
+std::vector<Unit> walk_units(const fs::path& path, const std::string& name) {
+  FileSource source(path, name);
+  return walk_all(source);
+}
+
+std::vector<Unit> walk_units_of_bytes(std::string_view file_bytes) {
+  MemorySource source(file_bytes);
+  return walk_all(source);
 }
 
 }  // namespace corvane::fits_reader

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -95,6 +96,33 @@ FrameMetadata read_frame_metadata(const fs::path& path);
 Header read_frame_header(const fs::path& path);
 // The same for the bytes of a whole file (or its beginning) held in memory.
 Header read_header_bytes(std::string_view file_bytes);
+
+// One header-data unit as the unit walk found it. Sizes are in bytes; `data_bytes` leaves out
+// the padding to whole blocks.
+struct Unit {
+  std::string extension;  // empty for the first unit, else the XTENSION value
+  uint64_t header_offset = 0;
+  uint64_t data_offset = 0;
+  uint64_t data_bytes = 0;
+  int bitpix = 0;
+  std::vector<int64_t> axes;  // NAXIS1 … NAXISn; empty for a unit without axes
+  bool tile_compressed = false;
+  bool has_checksum = false;
+  bool has_datasum = false;
+  // The data with its padding to whole blocks.
+  uint64_t data_span() const { return (data_bytes + fits_header::BLOCK_BYTES - 1) / fits_header::BLOCK_BYTES * fits_header::BLOCK_BYTES; }
+  bool operator==(const Unit&) const = default;
+};
+
+// Walks the headers of every unit of a file, never its data, and checks each by the standard's
+// rules before anything else reads the file: printable ASCII, keyword fields, closed texts and
+// pairs, values of the standard's types, blanks after END, the mandatory keywords in order and in range, a representable data
+// size, an extension type the readers know (IMAGE, TABLE, BINTABLE, A3DTABLE) and, for a
+// tile-compressed image, its image keywords. The walk ends at the end of the file or at bytes
+// after a unit that do not begin an extension. An empty file gives no units; anything else
+// that breaks a rule raises FitsFormatError, naming `name` (the path when empty).
+std::vector<Unit> walk_units(const fs::path& path, const std::string& name = {});
+std::vector<Unit> walk_units_of_bytes(std::string_view file_bytes);
 
 // The record of a header already read (or of a stored `raw_header`).
 FrameMetadata frame_metadata(const Header& header, std::string file_name);

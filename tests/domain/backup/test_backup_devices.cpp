@@ -5,6 +5,8 @@
 #include "db/engine.hpp"
 #include "domain/backup/backup_devices.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/volumes/fake_volume_facts.hpp"
+#include "domain/volumes/storage_identity.hpp"
 #include "support/profile.hpp"
 
 using namespace corvane;
@@ -28,6 +30,7 @@ class BackupDevices : public test::ProfileTest {
     });
   }
   void TearDown() override {
+    backup_io::set_volume_facts_source(nullptr, false);
     db::reset();
     ProfileTest::TearDown();
   }
@@ -110,4 +113,111 @@ TEST_F(BackupDevices, ARebindingOfADeletedJobOrAnotherPathIsRefused) {
   EXPECT_THROW(rebind(plan), ValueError);
   EXPECT_TRUE(manifest::list_manifests(BINDING_JOURNAL_KIND).empty());
   EXPECT_FALSE(expected("job-1", ""));
+}
+
+namespace {
+
+using platform::System;
+
+// A Linux disk at /media/astro: its file-system UUID, under a device number, with a subvolume.
+std::unique_ptr<test::FakeVolumeFacts> astro_disk(const std::string& uuid, uint64_t number,
+                                                  const std::string& subvolume = "") {
+  auto facts = std::make_unique<test::FakeVolumeFacts>(System::Linux);
+  facts->mount("/", "/dev/sda1", "ext4", 1);
+  facts->mount("/media/astro", "/dev/sdb1", "btrfs", number).subvolume = subvolume;
+  facts->uuids["/dev/sdb1"] = uuid;
+  facts->uuids["/dev/sda1"] = "system-disk";
+  facts->add("/media/astro/backups");
+  return facts;
+}
+
+}  // namespace
+
+TEST(DestinationIdentity, TheIdentityFollowsTheFileSystemAndNotItsDeviceNumber) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<test::FakeVolumeFacts> facts;
+    std::string path;
+    DestinationInfo info;
+  };
+  auto share = std::make_unique<test::FakeVolumeFacts>(System::Linux);
+  share->mount("/", "/dev/sda1", "ext4", 1);
+  share->mount("/mnt/nas", "//NAS/Astro", "cifs", 7);
+  share->add("/mnt/nas/backups");
+  auto memory = std::make_unique<test::FakeVolumeFacts>(System::Linux);
+  memory->mount("/", "/dev/sda1", "ext4", 1);
+  memory->mount("/run/backups", "tmpfs", "tmpfs", 33);
+  memory->add("/run/backups");
+  auto windows = std::make_unique<test::FakeVolumeFacts>(System::Windows);
+  windows->mount("E:\\", "\\\\?\\Volume{ab-CD}\\", "NTFS", 4);
+  windows->add("E:\\backups");
+  auto unc = std::make_unique<test::FakeVolumeFacts>(System::Windows);
+  unc->mount("\\\\NAS\\Astro", "", "", 8);
+  unc->add("\\\\NAS\\Astro\\backups");
+  const std::string astro = "fsuuid-abcd-1234";
+  std::vector<Case> cases;
+  cases.push_back({"disk", astro_disk("ABCD-1234", 5), "/media/astro/backups", {astro, "filesystem", 1000, 400, true}});
+  cases.push_back({"same disk, another number", astro_disk("ABCD-1234", 9), "/media/astro/backups",
+                   {astro, "filesystem", 1000, 400, true}});
+  cases.push_back({"subvolume", astro_disk("ABCD-1234", 5, "/@backups"), "/media/astro/backups",
+                   {astro, "filesystem", 1000, 400, true}});
+  cases.push_back({"not there yet", astro_disk("ABCD-1234", 5), "/media/astro/backups/new/deeper",
+                   {astro, "filesystem", 1000, 400, false}});
+  cases.push_back({"another disk, same number", astro_disk("0011-2233", 5), "/media/astro/backups",
+                   {"fsuuid-0011-2233", "filesystem", 1000, 400, true}});
+  cases.push_back({"share", std::move(share), "/mnt/nas/backups",
+                   {storage_identity::share_identity("smb", "//NAS/Astro"), "network", 1000, 400, true}});
+  cases.push_back({"no identity", std::move(memory), "/run/backups", {"device-33", "filesystem", 1000, 400, true}});
+  cases.push_back({"windows volume", std::move(windows), "E:\\backups",
+                   {"\\\\?\\volume{ab-cd}\\", "windows-volume", 1000, 400, true}});
+  cases.push_back({"windows share", std::move(unc), "\\\\NAS\\Astro\\backups",
+                   {"network:\\\\nas\\astro", "network", 1000, 400, true}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto volume_name = [](const std::string& path) -> std::optional<std::string> {
+      if (path.starts_with("E:")) return "\\\\?\\Volume{ab-CD}\\";
+      return std::nullopt;
+    };
+    EXPECT_EQ(backup_io::destination_info(c.path, *c.facts, volume_name), c.info);
+  }
+  // Without a volume name Windows keeps the device number.
+  auto bare = std::make_unique<test::FakeVolumeFacts>(System::Windows);
+  bare->mount("F:\\", "", "FAT32", 12);
+  EXPECT_EQ(backup_io::destination_info("F:\\", *bare, nullptr).identity, "device-12");
+  EXPECT_EQ(backup_io::network_identity("//Nas/Share"), "network:\\\\nas\\share");
+  EXPECT_EQ(backup_io::network_identity("\\\\nas"), std::nullopt);
+  EXPECT_EQ(backup_io::network_identity("/media/astro"), std::nullopt);
+}
+
+TEST_F(BackupDevices, AnotherDiskAtTheBoundPathUnderTheSameNumberIsRefused) {
+  const std::string path = "/media/astro/backups";
+  backup_io::set_volume_facts_source([] { return astro_disk("ABCD-1234", 5); }, false);
+  db::session_scope([&](db::Session& db) { backup_devices::bind(db, "job-1", path, probe(path)); });
+  // Plugged in again under another number: still the bound disk.
+  backup_io::set_volume_facts_source([] { return astro_disk("ABCD-1234", 9); }, false);
+  EXPECT_EQ(check("job-1", path).identity, "fsuuid-abcd-1234");
+  // Another disk that took the number over.
+  backup_io::set_volume_facts_source([] { return astro_disk("0011-2233", 5); }, false);
+  const auto refused = changed([&] { check("job-1", path); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->expected(), "fsuuid-abcd-1234");
+  EXPECT_EQ(refused->actual(), "fsuuid-0011-2233");
+}
+
+TEST_F(BackupDevices, AKeptSnapshotIsReadAgainOnlyForADeviceNumberNotMetBefore) {
+  int number = 5;
+  backup_io::set_volume_facts_source([&] { return astro_disk("ABCD-1234", static_cast<uint64_t>(number)); }, true);
+  probe("/media/astro/backups");
+  probe("/media/astro");
+  EXPECT_EQ(backup_io::volume_facts_reads(), 1);
+  number = 9;
+  // The kept snapshot still knows the disk under 5; a new snapshot is only read for a new number.
+  EXPECT_EQ(probe("/media/astro").identity, "fsuuid-abcd-1234");
+  EXPECT_EQ(backup_io::volume_facts_reads(), 1);
+  probe("/");
+  EXPECT_EQ(backup_io::volume_facts_reads(), 2);
+  probe("/media/astro");
+  EXPECT_EQ(backup_io::volume_facts_reads(), 3);
+  probe("/media/astro");
+  EXPECT_EQ(backup_io::volume_facts_reads(), 3);
 }
