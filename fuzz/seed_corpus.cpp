@@ -3,8 +3,9 @@
 // images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
 // destination issues and names), <folder>/sky_cache (small cut-out pictures, a page that is no
 // picture, and stored hidden-object settings), <folder>/backup_io_lines (lines of the file-I/O
-// helper's protocol, both ways), <folder>/manifest (run journals) and <folder>/validate_fits
-// (frames for the FITS check of recovery tests).
+// helper's protocol, both ways), <folder>/manifest (run journals), <folder>/validate_fits
+// (frames for the FITS check of recovery tests) and <folder>/backup_report (local backup reports
+// and stored activities).
 #include <QCoreApplication>
 #include <QImage>
 #include <fitsio.h>
@@ -164,6 +165,32 @@ void write_validation_seeds(const std::filesystem::path& folder) {
   }
 }
 
+void write_report_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string session =
+      R"({"tasks": [{"key": "copy", "total": 30, "unit": "bytes", "done": 30, "status": "complete", "seconds": 1.5}, )"
+      R"({"key": "logs", "total": 2, "unit": "files", "done": 1, "status": "failed", "seconds": 0.0}, )"
+      R"({"key": "finalize", "total": 1, "unit": "step", "done": 0, "status": "pending", "seconds": 0.0}], )"
+      R"("active": "", "name": "", "elapsed": 4.25, "state": "failed", "planned": {"copy": 40, "logs": 2, "finalize": 1}, )"
+      R"("reused_bytes": 4096, "reuse_total": 8192})";
+  fx::write_bytes(folder / "session.json", session);
+  fx::write_bytes(folder / "final.json",
+                  R"({"format": "corvane-backup-report-v1", "id": "0123456789abcdef0123456789abcdef", )"
+                  R"("job": {"id": "job-1", "name": "Archiv Nächte"}, "retry_of": null, "planned_files": 2, )"
+                  R"("skipped": ["left/out.fits"], "skipped_total": 3, "session": )" +
+                      session +
+                      R"(, "files": [{"relative": "a/b.fits", "source": "/src/a/b.fits", "kind": "frame", "digest": "00ff", )"
+                      R"("size": 10}, {"relative": "c.txt", "source": null, "kind": null, "digest": null, "size": 0}], )"
+                      R"("errors": ["OSError: [Errno 28] No space left on device"]})");
+  fx::write_bytes(folder / "interim.json",
+                  R"({"format": "corvane-backup-report-v1", "interim": true, "id": "0123456789abcdef0123456789abcdef", )"
+                  R"("job": null, "retry_of": null, "planned_files": null, "skipped": [], "skipped_total": 0, )"
+                  R"("session": null, "files": [], "errors": []})");
+  fx::write_bytes(folder / "recovery.json",
+                  R"({"id": "r1", "kind": "test", "mode": "sample", "status": "running", "error": "FileAccessTimeout: x", )"
+                  R"("check": {}, "files": [{"relative": "a.fits", "size": 3, "digest": "d", "fits": "complete", "fits_hdus": 1}]})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +209,7 @@ int main(int argc, char** argv) {
     write_line_seeds(root / "backup_io_lines");
     write_manifest_seeds(root / "manifest");
     write_validation_seeds(root / "validate_fits");
+    write_report_seeds(root / "backup_report");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

@@ -51,6 +51,18 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
     out += hex[cp & 0xF];
   };
   for (size_t i = 0; i < s.size(); ++i) {
+    // Plain ASCII runs, the bulk of paths and names, go out in one append.
+    size_t plain = i;
+    while (plain < s.size()) {
+      const unsigned char p = static_cast<unsigned char>(s[plain]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(s, i, plain - i);
+      i = plain - 1;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     switch (c) {
       case '"': out += "\\\""; continue;
@@ -168,19 +180,23 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
         break;
       }
       out += '{';
-      std::vector<Json::const_iterator> entries;
-      for (auto it = v.begin(); it != v.end(); ++it) entries.push_back(it);
-      // UTF-8 bytes compare in code-point order.
-      if (layout.sort_keys)
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
       bool first = true;
-      for (const auto& it : entries) {
+      const auto member = [&](const std::string& key, const Json& value) {
         if (!first) out += layout.indent < 0 ? layout.item_sep : ",";
         first = false;
         newline(depth + 1);
-        append_string(out, it.key(), layout.ascii, layout.readable);
+        append_string(out, key, layout.ascii, layout.readable);
         out += layout.key_sep;
-        write(out, it.value(), layout, depth + 1);
+        write(out, value, layout, depth + 1);
+      };
+      if (layout.sort_keys) {
+        std::vector<Json::const_iterator> entries;
+        for (auto it = v.begin(); it != v.end(); ++it) entries.push_back(it);
+        // UTF-8 bytes compare in code-point order.
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+        for (const auto& it : entries) member(it.key(), it.value());
+      } else {
+        for (auto it = v.begin(); it != v.end(); ++it) member(it.key(), it.value());
       }
       newline(depth);
       out += '}';

@@ -231,6 +231,9 @@ class Manifest {
   const fs::path& path() const { return path_; }
   // The header.
   const Json& run() const { return run_; }
+  // Sets a member of the header record held in memory (the file keeps its header line), so a
+  // caller can read back what a step of its run noted there.
+  void note(const std::string& key, Json value) { run_[key] = std::move(value); }
   // The reconciliation pass made just before this run (set by the run), or nothing.
   std::shared_ptr<const reconcile::Report> settled_before;
 

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_reports SOURCES bench_backup_reports.cpp LIBS corvane_domain)

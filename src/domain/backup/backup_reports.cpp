@@ -1,0 +1,202 @@
+#include "domain/backup/backup_reports.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "db/crud.hpp"
+#include "db/engine.hpp"
+#include "db/records.hpp"
+#include "db/session.hpp"
+#include "domain/backup/backup_history.hpp"
+#include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_log.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "domain/tasks/task_controller.hpp"
+#include "platform/paths.hpp"
+#include "util/error.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_reports {
+namespace {
+
+using record_json::member;
+
+Json text_or_null(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// The whole file, or nothing when it does not exist; other failures raise.
+std::optional<std::string> read_if_present(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    std::error_code ignored;
+    if (!fs::exists(path, ignored) && !ignored) return std::nullopt;
+    throw_os_error(error ? error : EIO, path.string());
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw_os_error(EIO, path.string());
+  return text.str();
+}
+
+Json catalogue_members(const db::BackupRun& row) {
+  return Json{{"format", FORMAT},
+              {"id", row.id},
+              {"name", row.name},
+              {"root", row.root},
+              {"job_id", text_or_null(row.job_id)},
+              {"started_at", row.started_at},
+              {"finished_at", text_or_null(row.finished_at)},
+              {"status", row.status},
+              {"file_count", row.file_count},
+              {"size_bytes", row.size_bytes},
+              {"copied_files", row.copied_files},
+              {"error", text_or_null(row.error)},
+              {"verified_at", text_or_null(row.verified_at)},
+              {"check", Json{{"at", text_or_null(row.checked_at)},
+                             {"status", text_or_null(row.check_status)},
+                             {"error", text_or_null(row.check_error)}}}};
+}
+
+void run_shared(const char* name, const Json& request, const std::string& path) {
+  const backup_io::Operation* operation = backup_io::shared_operation(name);
+  if (!operation) throw RuntimeError(std::string("the file operation ") + name + " is missing");
+  const backup_io::Progress ignored = [](const std::string&, int64_t) {};
+  (*operation)(backup_io::OperationCall{request, path, ignored});
+}
+
+}  // namespace
+
+fs::path location(const std::string& run_id) {
+  return paths::data_dir() / FOLDER / (sha256_hex(run_id) + ".json");
+}
+
+Json report_file(const std::string& run_id, const Payload& payload, bool interim) {
+  Json out = Json::object();
+  out["format"] = FORMAT;
+  if (interim) out["interim"] = true;
+  out["id"] = run_id;
+  out["job"] = payload.job;
+  out["retry_of"] = text_or_null(payload.retry_of);
+  out["planned_files"] = payload.planned_files ? Json(*payload.planned_files) : Json(nullptr);
+  Json skipped = Json::array();
+  for (size_t i = 0; i < payload.skipped.size() && i < MAX_SKIPPED; ++i) {
+    skipped.push_back(backup_log::cut(payload.skipped[i], SKIPPED_CHARACTERS));
+  }
+  out["skipped"] = std::move(skipped);
+  out["skipped_total"] = payload.skipped.size();
+  out["session"] = payload.session ? payload.session->serialise() : Json(nullptr);
+  Json files = Json::array();
+  for (const Json& entry : payload.entries) {
+    Json file = Json::object();
+    for (const char* key : {"relative", "source", "kind", "digest", "size"}) file[key] = member(entry, key);
+    files.push_back(std::move(file));
+  }
+  out["files"] = std::move(files);
+  out["errors"] = payload.errors;
+  return out;
+}
+
+fs::path save(const std::string& run_id, const Payload& payload, bool interim) {
+  const fs::path target = location(run_id);
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  if (error) throw_os_error(error.value(), target.parent_path().string());
+  _publish(target, report_file(run_id, payload, interim), interim || _interim(target));
+  return target;
+}
+
+void _publish(const fs::path& target, const Json& value, bool replace) {
+  // The operations the helper runs, run here: scratch ".<name>.<uuid>.part" beside the target,
+  // forced to the device, then renamed over it or linked to a name that must not exist.
+  if (replace) {
+    run_shared("atomic_json", Json{{"operation", "atomic_json"}, {"value", value}}, target.string());
+  } else {
+    // A report of many files is tens of megabytes: the text is moved into the request, not copied.
+    Json request = Json::object();
+    request["operation"] = "publish_text";
+    request["content"] = json_pretty(value, 2);
+    run_shared("publish_text", request, target.string());
+  }
+}
+
+bool _interim(const fs::path& path) {
+  try {
+    const std::optional<std::string> text = read_if_present(path);
+    if (!text) return false;
+    return member(parse_json(*text), "interim") == true;
+  } catch (...) {
+    return false;
+  }
+}
+
+Json load(const std::string& run_id) {
+  Json report = db::session_scope([&](db::Session& db) {
+    const auto row = db::get<db::BackupRun>(db, db::Params{run_id});
+    if (!row) throw ValueError(UNAVAILABLE);
+    return catalogue_members(*row);
+  });
+  try {
+    const std::optional<std::string> text = read_if_present(location(run_id));
+    if (!text) return report;
+    const Json local = read_local(*text, run_id);
+    for (const auto& [key, value] : local.items()) report[key] = value;
+  } catch (...) {
+    backup_log::logger().warning("cannot read local backup report " + run_id, std::current_exception());
+  }
+  return report;
+}
+
+fs::path export_report(const Json& report, const fs::path& destination, const Labels& labels) {
+  const std::string suffix = ascii_lower(destination.extension().string());
+  if (suffix != ".html" && suffix != ".json") throw ValueError(UNSUPPORTED_FORMAT);
+  const std::string content = suffix == ".html" ? render_html(report, labels) : json_pretty(report, 2);
+  const Json& id = member(report, "id");
+  manifest::Manifest::Options options;
+  options.kind = EXPORT_JOURNAL_KIND;
+  options.metadata = Json{{"run_id", id}, {"destination", destination.string()}};
+  const fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+  manifest::Manifest journal = manifest::Manifest::create(folder, options);
+  std::string source;
+  if (report.is_object() && report.contains("kind")) {
+    const auto engine = db::current_engine();
+    source = engine ? engine->path().string() : std::string();
+  } else {
+    source = location(id.is_string() ? id.get<std::string>() : std::string()).string();
+  }
+  try {
+    backup_io::file_operation("publish_text", destination, nullptr, Json{{"content", content}});
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    manifest::FailureRecord failure;
+    failure.source = source;
+    failure.target = destination.string();
+    failure.error = recorded_text(error);
+    failure.at = now_text();
+    journal.record_failure(failure);
+    journal.finish(0, 1);
+    throw;
+  }
+  manifest::MoveRecord move;
+  move.source = source;
+  move.target = destination.string();
+  move.operation = EXPORT_OPERATION;
+  move.file_hash = sha256_hex(content);
+  move.size_bytes = static_cast<int64_t>(content.size());
+  const Json& finished = member(report, "finished_at");
+  move.at = finished.is_string() ? finished.get<std::string>() : std::string();
+  journal.record(move);
+  journal.finish(1, 0);
+  return destination;
+}
+
+void install_report_loaders() {
+  task_controller::TaskController::set_report_loader(
+      [](const std::string& kind, const std::string& id, const std::shared_ptr<db::Engine>&) -> std::any {
+        if (kind == "backup-run") return load(id);
+        return backup_history::report(id);
+      });
+}
+
+}  // namespace corvane::backup_reports
