@@ -12,6 +12,7 @@
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
+#include "support/process.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -305,3 +306,99 @@ TEST_F(DurableRun, APassWhileAnotherHoldsTheLockChangesNothing) {
   EXPECT_TRUE(report.busy);
   EXPECT_EQ(report.runs, 0);
 }
+
+namespace {
+
+struct CrashCase {
+  const char* kind;
+  const char* point;
+  int occurrence;
+};
+
+class DurableRunCrashes : public DurableRun, public ::testing::WithParamInterface<CrashCase> {
+ protected:
+  std::string journals() {
+    std::string out;
+    for (const std::string_view kind : reconcile::JOURNALED_KINDS) {
+      for (const fs::path& path : manifest::list_manifests(kind)) out += path.string() + "\n" + test::read_file(path);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// A helper process runs the plan and is killed at a named point; a pass then settles the run.
+// Every file stands with its bytes at its source or its target, no frame row is lost, the
+// catalogue and the stamps follow the disk, and a second pass writes nothing.
+TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
+  const CrashCase c = GetParam();
+  const bool quarantine = std::string(c.kind) == "quarantine";
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true);
+  std::map<fs::path, std::pair<fs::path, std::string>> files_of;  // source → (target, SHA-256)
+  QStringList args{"run-stops", QString::fromStdString(data_dir().string()), c.kind, c.point,
+                   QString::number(c.occurrence), QString::fromStdString(plan.root.string())};
+  for (const PlannedMove& move : plan.moves) {
+    files_of[move.source] = {move.target, sha256_hex(test::read_file(move.source))};
+    std::string arg = std::to_string(move.frame_id) + "|" + move.source.string() + "|" + move.target.string();
+    for (const fs::path& companion : move.companions) {
+      files_of[companion] = {move.target.parent_path() / companion.filename(), sha256_hex(test::read_file(companion))};
+      arg += "|" + companion.string();
+    }
+    args << QString::fromStdString(arg);
+  }
+  const auto rows = [&] { return std::get<int64_t>(*db().scalar("SELECT COUNT(*) FROM frame")); };
+  const int64_t rows_before = rows();
+  close_catalogue();
+  {
+    test::Helper helper(QString::fromUtf8(CORVANE_FILEOPS_HELPER), args);
+    const std::string first = helper.first_line();
+    EXPECT_TRUE(first == std::string("at ") + c.point || first == "ok") << first;
+    helper.kill();
+  }
+  reopen_catalogue();
+  const reconcile::Report report = reconcile::run(db());
+  EXPECT_FALSE(report.busy);
+  EXPECT_FALSE(report.error) << *report.error;
+  for (const auto& [source, place] : files_of) {
+    const auto& [target, sha] = place;
+    const bool at_source = fs::exists(source);
+    const bool at_target = fs::exists(target);
+    ASSERT_TRUE(at_source || at_target) << source << " is lost";
+    EXPECT_FALSE(at_source && at_target) << source << " is at both places";
+    EXPECT_EQ(sha256_hex(test::read_file(at_target ? target : source)), sha) << source;
+  }
+  EXPECT_EQ(rows(), rows_before);
+  for (const PlannedMove& move : plan.moves) {
+    const bool moved = fs::exists(move.target);
+    EXPECT_EQ(column(move.frame_id, "relative_path").find("organised/P/") != std::string::npos, moved) << move.source;
+    if (quarantine) {
+      EXPECT_EQ(column(move.frame_id, "quarantined_at") != "NULL", moved) << move.source;
+    }
+  }
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  const std::string journal_text = journals();
+  const std::string catalogue = dump();
+  const reconcile::Report again = reconcile::run(db());
+  EXPECT_EQ(again.runs, 0);
+  EXPECT_EQ(journals(), journal_text);
+  EXPECT_EQ(dump(), catalogue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, DurableRunCrashes,
+    ::testing::ValuesIn(std::vector<CrashCase>{
+        {"organise", "intent flushed", 1},         {"organise", "intent flushed", 2},
+        {"organise", "transfer done", 1},          {"organise", "transfer done", 3},
+        {"organise", "route and move lines written", 1}, {"organise", "catalogue committed", 1},
+        {"organise", "catalogue committed", 2},    {"organise", "before the checkpoint", 1},
+        {"organise", "before the end line", 1},    {"quarantine", "intent flushed", 1},
+        {"quarantine", "transfer done", 1},        {"quarantine", "route and move lines written", 3},
+        {"quarantine", "catalogue committed", 1},  {"quarantine", "before the end line", 1}}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) {
+      std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" + std::to_string(info.param.occurrence);
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
