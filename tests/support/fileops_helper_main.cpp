@@ -11,6 +11,10 @@
 //       reaches the point. Prints "flushed <what>" after each line that is on the device and
 //       "written <what>" after each line that is only handed to the system, "at <point>" at the
 //       point, "ok" at the end.
+//   run-stops <data folder> <kind> <point> <occurrence> <root> <id|source|target[|companion…]>…
+//       runs the plan of the given moves on the catalogue "corvane.sqlite3" of the data folder
+//       and stops the <occurrence>th time it reaches the point ("at <point>"); "ok" when the run
+//       ends without reaching it.
 
 #include <unistd.h>
 
@@ -18,7 +22,11 @@
 #include <iostream>
 #include <string>
 
+#include "db/engine.hpp"
 #include "db/fault_points.hpp"
+#include "db/session.hpp"
+#include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "platform/file_system.hpp"
@@ -94,6 +102,35 @@ int journal_stops(char** argv) {
   return 0;
 }
 
+int run_stops(int argc, char** argv) {
+  const std::filesystem::path data(argv[2]);
+  paths::set_data_dir(data);
+  organizer::OrganisePlan plan;
+  plan.root = argv[6];
+  plan.area = destination_area::approve(plan.root);
+  for (int i = 7; i < argc; ++i) {
+    std::vector<std::string> parts;
+    std::string rest = argv[i];
+    for (size_t bar = rest.find('|'); bar != std::string::npos; bar = rest.find('|')) {
+      parts.push_back(rest.substr(0, bar));
+      rest.erase(0, bar + 1);
+    }
+    parts.push_back(rest);
+    organizer::PlannedMove move;
+    move.frame_id = std::stoll(parts.at(0));
+    move.source = parts.at(1);
+    move.target = parts.at(2);
+    for (size_t c = 3; c < parts.size(); ++c) move.companions.emplace_back(parts[c]);
+    plan.moves.push_back(std::move(move));
+  }
+  auto engine = db::create_db_engine(data / "corvane.sqlite3");
+  db::Session session(engine);
+  stop_at(argv[4], std::stoi(argv[5]));
+  durable_run::execute_plan(session, plan, {}, argv[3]);
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +139,7 @@ int main(int argc, char** argv) {
   try {
     if (action == "move-stops") return move_stops(argc, argv);
     if (action == "journal-stops") return journal_stops(argv);
+    if (action == "run-stops" && argc >= 7) return run_stops(argc, argv);
   } catch (const std::exception& e) {
     std::cout << "error " << e.what() << std::endl;
     return 1;

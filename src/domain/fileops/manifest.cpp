@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
 
 #include "domain/fileops/destination.hpp"
 #include "platform/file_system.hpp"
@@ -84,7 +87,14 @@ std::optional<uint64_t> as_unsigned(const Json& value) {
 
 struct Fields {
   const Json& line;
+  // The caller owns the line and needs it no more: texts are moved out of it instead of copied.
+  bool take = false;
   bool ok = true;
+
+  std::string string_of(const Json& value) const {
+    if (take) return std::move(const_cast<Json&>(value).get_ref<std::string&>());
+    return value.get<std::string>();
+  }
 
   bool has(std::string_view key) const { return member(line, key) != nullptr; }
   std::string text(std::string_view key) {
@@ -93,13 +103,13 @@ struct Fields {
       ok = false;
       return {};
     }
-    return v->get<std::string>();
+    return string_of(*v);
   }
   std::optional<std::string> opt_text(std::string_view key) {
     const Json* v = member(line, key);
     if (!v || v->is_null()) return std::nullopt;
     if (!v->is_string()) ok = false;
-    return v->is_string() ? std::optional<std::string>(v->get<std::string>()) : std::nullopt;
+    return v->is_string() ? std::optional<std::string>(string_of(*v)) : std::nullopt;
   }
   int64_t integer(std::string_view key) {
     const Json* v = member(line, key);
@@ -128,8 +138,8 @@ struct Fields {
   }
 };
 
-std::optional<MoveRecord> move_of(const Json& line) {
-  Fields f{line};
+std::optional<MoveRecord> move_of(const Json& line, bool take = false) {
+  Fields f{line, take};
   MoveRecord r;
   r.frame_id = f.opt_integer("frame_id");
   r.source = f.text("source");
@@ -144,8 +154,8 @@ std::optional<MoveRecord> move_of(const Json& line) {
   return r;
 }
 
-std::optional<FailureRecord> failure_of(const Json& line) {
-  Fields f{line};
+std::optional<FailureRecord> failure_of(const Json& line, bool take = false) {
+  Fields f{line, take};
   FailureRecord r;
   r.frame_id = f.opt_integer("frame_id");
   r.source = f.text("source");
@@ -159,8 +169,8 @@ std::optional<FailureRecord> failure_of(const Json& line) {
   return r;
 }
 
-std::optional<RouteRecord> route_of_line(const Json& line) {
-  Fields f{line};
+std::optional<RouteRecord> route_of_line(const Json& line, bool take = false) {
+  Fields f{line, take};
   RouteRecord r;
   r.source = f.text("source");
   r.target = f.text("target");
@@ -173,8 +183,8 @@ std::optional<RouteRecord> route_of_line(const Json& line) {
   return r;
 }
 
-std::optional<Intent> intent_of(const Json& line) {
-  Fields f{line};
+std::optional<Intent> intent_of(const Json& line, bool take = false) {
+  Fields f{line, take};
   Intent r;
   r.op = f.integer("op");
   r.item = f.integer("item");
@@ -553,8 +563,7 @@ void Manifest::finish(int64_t moved, int64_t failed, std::optional<int64_t> open
 
 // ----- Reading -----
 
-std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
-  auto out = std::make_shared<std::vector<Json>>();
+void Manifest::for_each_line(const std::function<void(Json&&)>& take) const {
   const std::string name = file_name(path_);
   const files::Handle in = files::open_read(path_);
   // Most journals are small: a buffer of the file's size (one byte more to see its end at once).
@@ -567,11 +576,11 @@ std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
     if (oversize) {
       logger().warning(name + ": line " + std::to_string(number) + " is not readable and is skipped");
     } else if (!blank(line)) {
-      const std::optional<Json> value = parse_line(line);
+      std::optional<Json> value = parse_line(line);
       if (!value) {
         logger().warning(name + ": line " + std::to_string(number) + " is not readable and is skipped");
       } else if (value->is_object()) {
-        out->push_back(*value);
+        take(std::move(*value));
       }
     }
     line.clear();
@@ -599,6 +608,11 @@ std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
     }
   }
   if (!line.empty() || oversize) finish_line();
+}
+
+std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
+  auto out = std::make_shared<std::vector<Json>>();
+  for_each_line([&](Json&& line) { out->push_back(std::move(line)); });
   return out;
 }
 
@@ -659,46 +673,70 @@ Routes Manifest::routes() const {
   return out;
 }
 
-std::vector<OpState> Manifest::ops() const {
-  std::map<int64_t, OpState> states;
-  const auto all = lines();
-  for (const Json& line : *all) {
-    const std::string kind = kind_of_line(line);
+namespace {
+
+// Folds the intent, move, failed and unresolved lines into the operations they describe, kept
+// as full records (`OpState`) or as briefs (`OpBrief`).
+template <typename State>
+class OpsFold {
+ public:
+  explicit OpsFold(const fs::path& path) : path_(path) {}
+
+  // `move` and `failure`: the line already read as that record, when the caller has done so.
+  // `owned`: the line's texts may be moved out.
+  void take(const Json& line, std::string_view kind, const std::optional<MoveRecord>* move = nullptr,
+            const std::optional<FailureRecord>* failure = nullptr, bool owned = false) {
     if (kind == "intent") {
-      if (auto intent = intent_of(line)) {
+      if (auto intent = intent_of(line, owned)) {
         const int64_t op = intent->op;
-        states.insert_or_assign(op, OpState{std::move(*intent), {}, {}, {}, {}, {}});
+        const auto [found, fresh] = index_.try_emplace(op, states_.size());
+        if (fresh) {
+          sorted_ = sorted_ && (states_.empty() || op_of(states_.back()) < op);
+          states_.push_back(start(std::move(*intent)));
+        } else {
+          states_[found->second] = start(std::move(*intent));
+        }
       } else {
         logger().warning(file_name(path_) + ": an intent line is incomplete and is skipped");
       }
-      continue;
+      return;
     }
-    if (kind != "move" && kind != "failed" && kind != "unresolved") continue;
+    if (kind != "move" && kind != "failed" && kind != "unresolved") return;
     const Json* op_member = member(line, "op");
     const std::optional<int64_t> op = op_member ? as_int(*op_member) : std::nullopt;
-    if (!op) continue;
-    const auto found = states.find(*op);
-    if (found == states.end()) continue;
-    OpState& state = found->second;
+    if (!op) return;
+    const auto found = index_.find(*op);
+    if (found == index_.end()) return;
+    State& state = states_[found->second];
     if (kind == "move") {
-      if (auto move = move_of(line)) {
+      const std::optional<MoveRecord> read = move ? std::nullopt : move_of(line);
+      const std::optional<MoveRecord>& record = move ? *move : read;
+      if (record) {
         state.outcome = std::string(OUTCOME_MOVED);
-        state.moved = std::move(*move);
+        if constexpr (std::is_same_v<State, OpState>) state.moved = record;
         state.unresolved.reset();
         state.detail.reset();
       }
     } else if (kind == "failed") {
-      if (auto failure = failure_of(line)) {
-        if (failure->state && is_open_state(*failure->state)) {
+      const std::optional<FailureRecord> read = failure ? std::nullopt : failure_of(line);
+      const std::optional<FailureRecord>& record = failure ? *failure : read;
+      if (record) {
+        if (record->state && is_open_state(*record->state)) {
           state.outcome.reset();
-          state.unresolved = failure->state;
-          state.detail = failure->error;
+          state.unresolved = record->state;
+          state.detail = record->error;
         } else {
           state.outcome = std::string(OUTCOME_FAILED);
           state.unresolved.reset();
           state.detail.reset();
         }
-        state.failure = std::move(*failure);
+        if constexpr (std::is_same_v<State, OpState>) {
+          state.failure = record;
+        } else {
+          state.failed_line = true;
+          state.failure_state = record->state;
+          state.failure_error = record->error;
+        }
       }
     } else if (!state.outcome) {
       Fields f{line};
@@ -710,20 +748,57 @@ std::vector<OpState> Manifest::ops() const {
       }
     }
   }
-  std::vector<OpState> out;
-  out.reserve(states.size());
-  for (auto& [op, state] : states) out.push_back(std::move(state));
-  return out;
-}
 
-std::vector<Unattempted> Manifest::unattempted() const {
-  const std::vector<PlannedItem> plan = planned();
+  std::deque<State> finish() {
+    if (!sorted_) {
+      std::sort(states_.begin(), states_.end(), [](const State& a, const State& b) { return op_of(a) < op_of(b); });
+    }
+    index_.clear();
+    return std::move(states_);
+  }
+
+ private:
+  static int64_t op_of(const State& state) {
+    if constexpr (std::is_same_v<State, OpState>) {
+      return state.intent.op;
+    } else {
+      return state.op;
+    }
+  }
+  static State start(Intent&& intent) {
+    if constexpr (std::is_same_v<State, OpState>) {
+      return OpState{std::move(intent), {}, {}, {}, {}, {}};
+    } else {
+      OpBrief brief;
+      brief.op = intent.op;
+      brief.item = intent.item;
+      brief.role = std::move(intent.role);
+      brief.source = std::move(intent.source);
+      brief.target = std::move(intent.target);
+      return brief;
+    }
+  }
+
+  const fs::path& path_;
+  // Kept in the order the intents came, which is op order in every journal this program writes;
+  // a deque, so a long journal's operations are never moved while it grows.
+  std::deque<State> states_;
+  std::unordered_map<int64_t, size_t> index_;
+  bool sorted_ = true;
+};
+
+const Intent& announced(const OpState& state) { return state.intent; }
+const OpBrief& announced(const OpBrief& brief) { return brief; }
+
+template <typename Ops>
+std::vector<Unattempted> unattempted_of(const std::vector<PlannedItem>& plan, const Ops& ops,
+                                        const std::vector<FailureRecord>& failures) {
   if (plan.empty()) return {};
   std::set<int64_t> primary_seen;
   std::set<int64_t> primary_moved;
   std::set<std::pair<int64_t, std::string>> companion_seen;
-  for (const OpState& state : ops()) {
-    const Intent& intent = state.intent;
+  for (const auto& state : ops) {
+    const auto& intent = announced(state);
     if (intent.role == ROLE_PRIMARY) {
       primary_seen.insert(intent.item);
       if (state.outcome == OUTCOME_MOVED) primary_moved.insert(intent.item);
@@ -731,7 +806,7 @@ std::vector<Unattempted> Manifest::unattempted() const {
       companion_seen.emplace(intent.item, intent.source);
     }
   }
-  for (const FailureRecord& failure : failures()) {
+  for (const FailureRecord& failure : failures) {
     if (!failure.item) continue;
     if (failure.frame_id) {
       primary_seen.insert(*failure.item);
@@ -752,6 +827,64 @@ std::vector<Unattempted> Manifest::unattempted() const {
       }
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<OpState> Manifest::ops() const {
+  OpsFold<OpState> fold(path_);
+  const auto all = lines();
+  for (const Json& line : *all) fold.take(line, kind_of_line(line));
+  std::deque<OpState> folded = fold.finish();
+  return {std::make_move_iterator(folded.begin()), std::make_move_iterator(folded.end())};
+}
+
+std::vector<Unattempted> Manifest::unattempted() const {
+  const std::vector<PlannedItem> plan = planned();
+  if (plan.empty()) return {};
+  return unattempted_of(plan, ops(), failures());
+}
+
+std::vector<Unattempted> RunOutline::unattempted() const { return unattempted_of(planned, ops, failures); }
+
+RunOutline Manifest::outline() const {
+  RunOutline out;
+  OpsFold<OpBrief> fold(path_);
+  const auto take = [&](const Json& line, bool owned) {
+    const std::string kind = kind_of_line(line);
+    if (kind == "move") {
+      const std::optional<MoveRecord> move = move_of(line, owned);
+      fold.take(line, kind, &move);
+      if (move) {
+        ++out.moves;
+        out.moves_of_frames += move->frame_id.has_value();
+      }
+    } else if (kind == "failed") {
+      std::optional<FailureRecord> failure = failure_of(line, owned);
+      fold.take(line, kind, nullptr, &failure);
+      if (failure) out.failures.push_back(std::move(*failure));
+    } else if (kind == "planned") {
+      if (auto item = planned_of(line)) {
+        out.planned.push_back(std::move(*item));
+      } else {
+        logger().warning(file_name(path_) + ": a planned line is incomplete and is skipped");
+      }
+    } else if (kind == "end") {
+      out.closing = line;
+      out.ended = line;
+    } else if (kind == "reconciled") {
+      out.closing = line;
+    } else {
+      fold.take(line, kind, nullptr, nullptr, owned);
+    }
+  };
+  if (snapshot_) {
+    for (const Json& line : *snapshot_) take(line, false);
+  } else {
+    for_each_line([&](Json&& line) { take(line, true); });
+  }
+  out.ops = fold.finish();
   return out;
 }
 

@@ -27,7 +27,9 @@
 // written, not flushed", "half a plan block", "header written, folder not flushed".
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -188,6 +190,35 @@ struct OpState {
 using RouteKey = std::pair<std::string, std::string>;  // (source, target)
 using Routes = std::map<RouteKey, RouteRecord>;
 
+// An operation's standing without its records: the announced file and how its lines left it.
+struct OpBrief {
+  int64_t op = 0;
+  int64_t item = 0;
+  std::string role;
+  std::string source;
+  std::string target;
+  std::optional<std::string> outcome;  // as `OpState::outcome`
+  std::optional<std::string> unresolved;
+  std::optional<std::string> detail;
+  bool failed_line = false;  // a failed line settled it; then its state and error
+  std::optional<std::string> failure_state;
+  std::string failure_error;
+};
+
+// What a summary needs of a journal, gathered in one pass over its lines and kept small, so a
+// journal of a hundred thousand lines is read at little more than the cost of parsing it.
+struct RunOutline {
+  std::vector<PlannedItem> planned;
+  std::vector<FailureRecord> failures;
+  std::deque<OpBrief> ops;  // ascending op order
+  int64_t moves = 0;             // move lines
+  int64_t moves_of_frames = 0;   // move lines with a frame id
+  std::optional<Json> closing;   // the latest end or reconciled line
+  std::optional<Json> ended;     // the latest end line
+  // The planned files without an intent or a failed line (as `Manifest::unattempted`).
+  std::vector<Unattempted> unattempted() const;
+};
+
 // The line form of each record (members in the journal's order, `kind` first).
 Json line_of(const MoveRecord& record);
 Json line_of(const FailureRecord& record);
@@ -265,6 +296,9 @@ class Manifest {
 
   // ----- Reading (inside `snapshot` all of these work on one reading of the file) -----
 
+  // The outline of the file in one pass (a snapshot's lines when one is taken).
+  RunOutline outline() const;
+
   std::vector<PlannedItem> planned() const;
   std::vector<Unattempted> unattempted() const;
   std::vector<MoveRecord> moves() const;
@@ -306,6 +340,8 @@ class Manifest {
   // The objects of the file's lines (a snapshot's, or read now).
   std::shared_ptr<const std::vector<Json>> lines() const;
   std::shared_ptr<const std::vector<Json>> read_lines() const;
+  // Hands each object line of the file to `take`, in file order, keeping none.
+  void for_each_line(const std::function<void(Json&&)>& take) const;
   void append(std::string bytes, bool durable, std::string_view half_point);
 
   fs::path path_;

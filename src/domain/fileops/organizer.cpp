@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <list>
+#include <span>
 #include <mutex>
 #include <utility>
 #include <variant>
@@ -465,10 +466,11 @@ std::string Placement::collision_reason(const Claim& earlier, const db::Frame& f
     // Only frames that collide and look alike are ever read whole; a computed hash is kept.
     const auto hash_of = [&](const db::Frame& record, const fs::path& path) -> std::optional<std::string> {
       if (record.file_hash) return record.file_hash;
+      if (const auto known = hashes_.find(record.id); known != hashes_.end()) return known->second;
       if (!size_of(path)) return std::nullopt;
       try {
         std::string digest = scanner::file_hash(path);
-        db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, record.id});
+        hashes_.emplace(record.id, digest);
         return digest;
       } catch (const OSError&) {
         return std::nullopt;
@@ -564,6 +566,9 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
 }
 
 OrganisePlan Placement::finish() {
+  // Written once the catalogue is no longer being read for the plan.
+  for (const auto& [id, digest] : hashes_) db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, id});
+  hashes_.clear();
   if (const auto free = plan_.area->free_bytes()) plan_.free_bytes = static_cast<int64_t>(*free);
   return std::move(plan_);
 }
@@ -628,11 +633,20 @@ bool same_volume(const fs::path& source, const fs::path& target) {
 
 namespace {
 
-std::string qualified(const db::schema::TableDef& def, std::string_view alias) {
+// The frame's measured and copied records, which no rule or collision check reads: left unread so
+// a plan over a large catalogue does not parse every frame's header.
+constexpr std::string_view UNREAD_FRAME_COLUMNS[] = {"raw_header", "analysis_detail", "quality", "sky_measured"};
+
+std::string qualified(const db::schema::TableDef& def, std::string_view alias,
+                      std::span<const std::string_view> unread = {}) {
   std::string out;
   for (const auto& column : def.columns) {
     if (!out.empty()) out += ", ";
-    out += std::string(alias) + "." + column.name;
+    if (std::find(unread.begin(), unread.end(), column.name) != unread.end()) {
+      out += "NULL";
+    } else {
+      out += std::string(alias) + "." + column.name;
+    }
   }
   return out;
 }
@@ -676,7 +690,7 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
   const auto& sessions = db::table_of<db::ObservingSession>().def;
   const auto& projects = db::table_of<db::Project>().def;
   const auto& locations = db::table_of<db::StorageLocation>().def;
-  const std::string sql = "SELECT " + qualified(frames, "f") + ", " + qualified(sessions, "s") + ", " +
+  const std::string sql = "SELECT " + qualified(frames, "f", UNREAD_FRAME_COLUMNS) + ", " + qualified(sessions, "s") + ", " +
                           qualified(projects, "p") + ", " + qualified(locations, "l") + " FROM " + frames.name +
                           " f LEFT JOIN " + sessions.name + " s ON s.id = f.session_id LEFT JOIN " + projects.name +
                           " p ON p.id = f.project_id LEFT JOIN " + locations.name +
@@ -691,10 +705,11 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
   const size_t nl = locations.columns.size();
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
-  std::vector<db::Row> rows = db.query(sql);
-  for (const db::Row& row : rows) {
+  // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
+  // the catalogue until `finish`.
+  db.each(sql, {}, [&](const db::Row& row) {
     const auto frame = db::read_record<db::Frame>(part_of(row, 0, nf, frame_names));
-    if (frame_ids && !frame_ids->contains(frame.id)) continue;
+    if (frame_ids && !frame_ids->contains(frame.id)) return;
     std::optional<db::ObservingSession> session;
     if (!row.is_null(nf)) session = db::read_record<db::ObservingSession>(part_of(row, nf, ns, session_names));
     std::optional<db::Project> project;
@@ -712,7 +727,7 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
         source = destination::text_path(storage_paths::file_on_volume(*mount, frame.relative_path));
       } catch (const storage_paths::PathOutsideVolumeError& e) {
         placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
-        continue;
+        return;
       }
     } else {
       // No known mount: the stored path stays relative and is never resolved here.
@@ -722,10 +737,10 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
                                            project_template, pool_template, aliases);
     if (!directory) {
       placement.skip(frame.id, source, skip_reason(frame, session ? &*session : nullptr, project ? &*project : nullptr));
-      continue;
+      return;
     }
     placement.place(frame, source, *directory);
-  }
+  });
   return placement.finish();
 }
 

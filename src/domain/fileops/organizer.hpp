@@ -188,6 +188,7 @@ class Placement {
   std::set<fs::path> companions_taken_;
   std::map<fs::path, std::optional<std::string>> routes_;
   std::map<fs::path, std::optional<std::vector<std::string>>> listings_;
+  std::map<int64_t, std::string> hashes_;  // hashes computed for collisions, written by `finish`
 };
 
 // The files that travel with one frame file: regular files of its folder (links to one count),

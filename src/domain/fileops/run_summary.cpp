@@ -42,12 +42,11 @@ int64_t integer_member(const Json& line, std::string_view key) {
   return member::id_of(member::member(line, key)).value_or(0);
 }
 
-RunSummary summarise_unjournaled(const Manifest& run) {
+RunSummary summarise_unjournaled(const manifest::RunOutline& contents) {
   RunSummary out;
-  const auto moves = run.moves();
-  out.files_moved = static_cast<int64_t>(moves.size());
-  out.complete = std::count_if(moves.begin(), moves.end(), [](const MoveRecord& m) { return m.frame_id.has_value(); });
-  for (const auto& failure : run.failures()) {
+  out.files_moved = contents.moves;
+  out.complete = contents.moves_of_frames;
+  for (const auto& failure : contents.failures) {
     ++out.failed;
     out.problems.push_back({failure.state.value_or(std::string(FAILED)), std::string(manifest::ROLE_PRIMARY),
                             failure.source, failure.target, failure.error, true});
@@ -60,17 +59,18 @@ RunSummary summarise_unjournaled(const Manifest& run) {
 RunSummary summarise(const Manifest& run) {
   RunSummary out;
   {
-    const auto snapshot = run.snapshot();
-    if (!run.journaled()) return summarise_unjournaled(run);
-    const Json closing = run.closing().value_or(Json::object());
-    const Json ended = run.ended().value_or(Json::object());
+    // One pass over the file for every reader below.
+    const manifest::RunOutline contents = run.outline();
+    if (!run.journaled()) return summarise_unjournaled(contents);
+    const Json closing = contents.closing.value_or(Json::object());
+    const Json ended = contents.ended.value_or(Json::object());
     const bool has_closing = !closing.empty();
     const Json& states = member::member(closing, "states");
 
     std::map<int64_t, Slot> slots;
     int64_t own_slot = 0;  // slots of failed lines without an item, below every real item
-    for (const manifest::OpState& op : run.ops()) {
-      const manifest::Intent& intent = op.intent;
+    for (const manifest::OpBrief& op : contents.ops) {
+      const manifest::OpBrief& intent = op;
       const std::string word = op.outcome.value_or("open");
       Slot& slot = slots[intent.item];
       if (intent.role == manifest::ROLE_COMPANION) {
@@ -78,9 +78,9 @@ RunSummary summarise(const Manifest& run) {
       } else {
         slot.primary = word;
       }
-      if (word == manifest::OUTCOME_FAILED && op.failure) {
-        out.problems.push_back({op.failure->state.value_or(std::string(FAILED)), intent.role, intent.source,
-                                intent.target, op.failure->error, true});
+      if (word == manifest::OUTCOME_FAILED && op.failed_line) {
+        out.problems.push_back({op.failure_state.value_or(std::string(FAILED)), intent.role, intent.source,
+                                intent.target, op.failure_error, true});
       } else if (word == "open") {
         out.problems.push_back({op.unresolved.value_or(std::string(IN_FLIGHT)), intent.role, intent.source,
                                 intent.target, op.detail.value_or(std::string(IN_FLIGHT_ERROR)), false});
@@ -92,7 +92,7 @@ RunSummary summarise(const Manifest& run) {
         }
       }
     }
-    for (const auto& failure : run.failures()) {
+    for (const auto& failure : contents.failures) {
       if (failure.op) continue;
       Slot& slot = slots[failure.item ? *failure.item : --own_slot];
       const bool companion = !failure.frame_id && failure.item;
@@ -105,7 +105,7 @@ RunSummary summarise(const Manifest& run) {
                               std::string(failure.frame_id ? manifest::ROLE_PRIMARY : manifest::ROLE_COMPANION),
                               failure.source, failure.target, failure.error, true});
     }
-    for (const auto& file : run.unattempted()) {
+    for (const auto& file : contents.unattempted()) {
       Slot& slot = slots[file.item];
       if (file.role == manifest::ROLE_COMPANION) {
         slot.companions.emplace_back(manifest::OUTCOME_FAILED);
@@ -127,7 +127,7 @@ RunSummary summarise(const Manifest& run) {
         ++out.failed;
       }
     }
-    out.files_moved = static_cast<int64_t>(run.moves().size());
+    out.files_moved = contents.moves;
     const bool unsynced = truthy(member::member(closing, "unsynced"));
     if (!has_closing) {
       out.pending = 0;

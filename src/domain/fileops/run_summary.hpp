@@ -64,7 +64,7 @@ struct UndoResult {
   std::optional<fs::path> record;                 // the undo's journal, when one was written
 };
 
-// Reads the journal once (inside a snapshot; whether it is open reads the tail once more). Fails
+// Reads the journal in one pass (whether it is open reads the tail once more). Fails
 // only when the file cannot be read at all.
 RunSummary summarise(const manifest::Manifest& run);
 

@@ -65,6 +65,38 @@ class Journal : public test::ProfileTest {
     for (const std::string& record : records_) count += record.find(text) != std::string::npos;
     return count;
   }
+  // The one-pass outline says what the full readers say (read alone and inside a snapshot).
+  static void expect_outline_agrees(const Manifest& run) {
+    const auto check = [&] {
+      const RunOutline outline = run.outline();
+      const std::vector<OpState> ops = run.ops();
+      ASSERT_EQ(outline.ops.size(), ops.size());
+      for (size_t i = 0; i < ops.size(); ++i) {
+        const OpBrief& brief = outline.ops[i];
+        EXPECT_EQ(brief.op, ops[i].intent.op);
+        EXPECT_EQ(brief.item, ops[i].intent.item);
+        EXPECT_EQ(brief.role, ops[i].intent.role);
+        EXPECT_EQ(brief.source, ops[i].intent.source);
+        EXPECT_EQ(brief.target, ops[i].intent.target);
+        EXPECT_EQ(brief.outcome, ops[i].outcome);
+        EXPECT_EQ(brief.unresolved, ops[i].unresolved);
+        EXPECT_EQ(brief.detail, ops[i].detail);
+        EXPECT_EQ(brief.failed_line, ops[i].failure.has_value());
+        if (ops[i].failure) {
+          EXPECT_EQ(brief.failure_error, ops[i].failure->error);
+        }
+      }
+      EXPECT_EQ(outline.unattempted(), run.unattempted());
+      EXPECT_EQ(outline.failures, run.failures());
+      EXPECT_EQ(outline.planned, run.planned());
+      EXPECT_EQ(outline.moves, static_cast<int64_t>(run.moves().size()));
+      EXPECT_EQ(outline.closing, run.closing());
+      EXPECT_EQ(outline.ended, run.ended());
+    };
+    check();
+    const auto snapshot = run.snapshot();
+    check();
+  }
   static Intent intent(int64_t op, int64_t item, std::string_view role, std::optional<int64_t> frame_id,
                        const std::string& source, const std::string& target = "/archive/organised/x") {
     Intent out;
@@ -415,6 +447,7 @@ TEST_F(Journal, OperationsFoldToTheirLatestTerminalLine) {
   EXPECT_FALSE(ops[4].moved);
   EXPECT_FALSE(ops[5].outcome);
   EXPECT_FALSE(ops[5].failure);
+  expect_outline_agrees(run);
 
   // An open-state failure after a move reopens the doubt.
   run.record_failure(failure(2, 2, 2, "/a/1", "catalogue-conflict", "the catalogue moved on"));
@@ -422,6 +455,7 @@ TEST_F(Journal, OperationsFoldToTheirLatestTerminalLine) {
   EXPECT_FALSE(reopened.outcome);
   EXPECT_EQ(reopened.unresolved, "catalogue-conflict");
   EXPECT_EQ(reopened.detail, "the catalogue moved on");
+  expect_outline_agrees(run);
 }
 
 TEST_F(Journal, FilesTheRunNeverGotTo) {
@@ -449,6 +483,11 @@ TEST_F(Journal, FilesTheRunNeverGotTo) {
   // A companion's failed line (no id) counts it as seen.
   run.record_failure(failure(std::nullopt, 1, std::nullopt, "/a/1.xml", std::string(FAILED_NOT_MOVED)));
   EXPECT_EQ(run.unattempted().size(), 2u);
+  expect_outline_agrees(run);
+  // Operations announced out of order are outlined in op order.
+  run.intend(intent(9, 5, ROLE_PRIMARY, 15, "/a/5.fits"));
+  run.intend(intent(8, 3, ROLE_PRIMARY, 13, "/a/3.fits"));
+  expect_outline_agrees(run);
 }
 
 TEST_F(Journal, RoutesOfMoves) {

@@ -39,6 +39,16 @@ void IngestTest::TearDown() {
   ProfileTest::TearDown();
 }
 
+void IngestTest::close_catalogue() {
+  session_.reset();
+  engine_->dispose();
+}
+
+void IngestTest::reopen_catalogue() {
+  engine_ = db::create_db_engine(data_dir() / "corvane.sqlite3");
+  session_.emplace(engine_);
+}
+
 void IngestTest::capture(const std::string& rel, const Shot& shot) { fits(rel, cards_of(shot)); }
 
 void IngestTest::fits(const std::string& rel, const fx::Cards& cards) { fx::write_fits(tree() / rel, cards); }

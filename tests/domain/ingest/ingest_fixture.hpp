@@ -40,6 +40,9 @@ class IngestTest : public ProfileTest {
 
   db::Session& db() { return *session_; }
   const std::shared_ptr<db::Engine>& engine() const { return engine_; }
+  // Closes the catalogue so another process can own it, and opens it again.
+  void close_catalogue();
+  void reopen_catalogue();
   // The capture tree below the test's temporary folder.
   fs::path tree() const { return root() / "archive"; }
 

@@ -1,0 +1,410 @@
+#include "domain/fileops/durable_run.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "db/fault_points.hpp"
+#include "domain/fileops/destination.hpp"
+#include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/file_operations.hpp"
+#include "domain/fileops/reconcile.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::durable_run {
+namespace {
+
+namespace fs = std::filesystem;
+
+using manifest::FailureRecord;
+using manifest::Intent;
+using manifest::Manifest;
+using organizer::PlannedMove;
+
+const log::Logger& logger() {
+  static const log::Logger instance("corvane.fileops.durable_run");
+  return instance;
+}
+
+std::string text_of(const fs::path& path) { return destination::path_text(path); }
+
+enum class Outcome { moved, failed, open };
+
+struct Filed {
+  Outcome outcome = Outcome::failed;
+  std::optional<int64_t> op;
+};
+
+// One file of a unit.
+struct FileJob {
+  std::string role;
+  std::optional<int64_t> id;
+  std::optional<std::string> hash;
+  std::optional<int64_t> parent;
+  const PrimaryGuard* guard = nullptr;
+  std::optional<std::string> source_route;
+  std::optional<std::string> route;
+  fs::path source;
+  fs::path target;
+  int64_t item = 0;
+};
+
+class Run {
+ public:
+  Run(db::Session& db, Manifest& manifest, const destination_area::Area& area, std::string kind,
+      const PrimaryGuard& guard)
+      : db_(db), manifest_(manifest), area_(area), kind_(std::move(kind)), guard_(guard) {
+    if (kind_ == manifest::QUARANTINE) flag_ = std::string(organizer::FLAG_SET);
+    if (kind_ == manifest::RESTORE) flag_ = std::string(organizer::FLAG_CLEAR);
+  }
+
+  void items(const std::vector<PlannedMove>& moves, const Progress& on_progress) {
+    const int64_t total = static_cast<int64_t>(moves.size());
+    for (int64_t i = 1; i <= total; ++i) {
+      const PlannedMove& move = moves[static_cast<size_t>(i - 1)];
+      if (!stopped_ && on_progress) {
+        try {
+          on_progress(i, total, move);
+        } catch (const std::exception& e) {
+          logger().error("the progress report failed; the run stops here: " + recorded_text(e));
+          stop(recorded_text(e));
+        }
+      }
+      if (stopped_) {
+        not_attempted(i, move);
+        continue;
+      }
+      unit(i, move);
+    }
+  }
+
+  void close() {
+    db::fault_points::reach("before the checkpoint");
+    const bool synced = file_operations::checkpoint(db_);
+    db::fault_points::reach("before the end line");
+    Json counts = Json::object();
+    counts["partial"] = partial_;
+    counts["unresolved"] = unresolved_;
+    counts["pending"] = pending_;
+    if (stopped_) counts["stopped"] = *stopped_;
+    counts["unsynced"] = !synced;
+    try {
+      manifest_.finish(moved_, failed_, open_ops_ + pending_ + (synced ? 0 : 1), counts);
+    } catch (const std::exception& e) {
+      logger().warning("could not close the record " + text_of(manifest_.path().filename()) + ": " + recorded_text(e));
+    }
+  }
+
+ private:
+  void stop(const std::string& text) {
+    if (!stopped_) stopped_ = text;
+  }
+
+  void fail_line(const FailureRecord& failure, const std::string& file) {
+    try {
+      manifest_.record_failure(failure);
+    } catch (const std::exception& e) {
+      logger().warning("could not record the failure of " + file + ": " + recorded_text(e));
+    }
+  }
+
+  void not_attempted(int64_t item, const PlannedMove& move) {
+    fail_line({move.frame_id, text_of(move.source), text_of(move.target), *stopped_, now_text(), std::nullopt, item,
+               std::string(manifest::FAILED_NOT_ATTEMPTED)},
+              text_of(move.source));
+    ++failed_;
+  }
+
+  std::optional<std::string> catalogue_hash(int64_t id) {
+    if (organizer::catalogue_model(kind_) != organizer::CatalogueModel::Frame) return std::nullopt;
+    try {
+      const auto row = db_.query_one("SELECT file_hash FROM frame WHERE id = ?", {id});
+      if (row && !row->is_null(0) && !row->text(0).empty()) return row->text(0);
+    } catch (const std::exception&) {
+      logger().warning("could not read the catalogue's hash of frame " + std::to_string(id));
+      file_operations::rollback_quietly(db_);
+    }
+    return std::nullopt;
+  }
+
+  void unit(int64_t item, const PlannedMove& move) {
+    const std::string source = text_of(move.source);
+    const std::string target = text_of(move.target);
+    if (kind_ != manifest::OFFLOAD && kind_ != manifest::DUPLICATES) {
+      try {
+        organizer::_refuse_late_arrivals(move);
+      } catch (const OSError& e) {
+        logger().warning("could not move " + source + " to " + target + ": " + recorded_text(e));
+        fail_line({move.frame_id, source, target, recorded_text(e), now_text(), std::nullopt, item,
+                   std::string(manifest::FAILED_NOT_MOVED)},
+                  source);
+        ++failed_;
+        return;
+      }
+    }
+    const std::optional<std::string> route =
+        move.source_route ? move.source_route : destination_area::route_of(move.source.parent_path());
+    FileJob job{std::string(manifest::ROLE_PRIMARY), move.frame_id, catalogue_hash(move.frame_id), std::nullopt,
+                guard_ ? &guard_ : nullptr, move.source_route, route, move.source, move.target, item};
+    Filed primary;
+    try {
+      primary = file(job, move);
+    } catch (const RunStoppedError& e) {
+      stop(recorded_text(e));
+      not_attempted(item, move);
+      return;
+    }
+    if (primary.outcome == Outcome::failed) {
+      ++failed_;
+      return;
+    }
+    if (primary.outcome == Outcome::open) {
+      ++unresolved_;
+      return;
+    }
+    try {
+      organizer::apply_to_catalogue(db_, move.frame_id, move.target, flag_, std::nullopt, kind_);
+      db_.commit();
+      db::fault_points::reach("catalogue committed");
+    } catch (const std::exception& e) {
+      logger().error("the catalogue entry of frame " + std::to_string(move.frame_id) +
+                     " could not be written: " + recorded_text(e));
+      file_operations::rollback_quietly(db_);
+      ++pending_;
+      stop(recorded_text(RunStoppedError(
+          "the catalogue cannot be written (" + recorded_text(e) +
+          "); the moved files are recorded and the catalogue is brought in line when it can be written again")));
+    }
+    bool whole = true;
+    for (const fs::path& companion : move.companions) {
+      const fs::path companion_target = move.target.parent_path() / companion.filename();
+      if (stopped_) {
+        fail_line({std::nullopt, text_of(companion), text_of(companion_target), *stopped_, now_text(), std::nullopt,
+                   item, std::string(manifest::FAILED_NOT_ATTEMPTED)},
+                  text_of(companion));
+        whole = false;
+        continue;
+      }
+      FileJob side{std::string(manifest::ROLE_COMPANION), std::nullopt, std::nullopt, primary.op, nullptr,
+                   move.source_route, route, companion, companion_target, item};
+      try {
+        if (file(side, move).outcome != Outcome::moved) whole = false;
+      } catch (const RunStoppedError& e) {
+        stop(recorded_text(e));
+        fail_line({std::nullopt, text_of(companion), text_of(companion_target), *stopped_, now_text(), std::nullopt,
+                   item, std::string(manifest::FAILED_NOT_ATTEMPTED)},
+                  text_of(companion));
+        whole = false;
+      }
+    }
+    ++(whole ? moved_ : partial_);
+  }
+
+  // The file steps; RunStoppedError reaches the unit unchanged.
+  Filed file(const FileJob& job, const PlannedMove& move) {
+    std::optional<Intent> intent;
+    const std::string source = text_of(job.source);
+    const std::string target = text_of(job.target);
+    try {
+      std::shared_ptr<void> guarded;
+      file_transfer::Transfer transfer;
+      {
+        const destination_area::HeldPath from = destination_area::holding_source(job.source, job.source_route);
+        const file_transfer::Announce announce = [&](file_transfer::Pinned& pin) {
+          if (job.guard) guarded = (*job.guard)(move, pin);
+          Intent in;
+          in.op = manifest_.next_op();
+          in.item = job.item;
+          in.role = job.role;
+          in.frame_id = job.id;
+          in.source = source;
+          in.target = target;
+          in.identity = pin.identity();
+          const platform::files::Status held = pin.stat();
+          in.size = held.size;
+          in.digest = job.hash;
+          in.route = job.route;
+          in.parent = job.parent;
+          in.at = now_text();
+          in.device = held.device;
+          if (!job.hash) in.sample = pin.sample();
+          try {
+            manifest_.intend(in);
+          } catch (const std::exception& e) {
+            throw RunStoppedError("the run's record cannot be written (" + recorded_text(e) +
+                                  "), so no further file is moved");
+          }
+          intent = std::move(in);
+          db::fault_points::reach("intent flushed");
+        };
+        transfer = organizer::transfer_file(from.path, job.target, &area_, announce);
+        db::fault_points::reach("transfer done");
+      }
+      guarded.reset();
+      manifest::MoveRecord record;
+      record.frame_id = job.id;
+      record.source = source;
+      record.target = target;
+      const bool companion = job.role == manifest::ROLE_COMPANION;
+      if (companion) {
+        record.operation = std::string(manifest::ROLE_COMPANION);
+      } else if (kind_ == manifest::OFFLOAD || kind_ == manifest::DUPLICATES) {
+        record.operation = kind_;
+      } else {
+        record.operation = transfer.digest ? "copy_verify" : "rename";
+      }
+      if (!companion) {
+        record.file_hash = transfer.digest;
+        if (intent->size) record.size_bytes = static_cast<int64_t>(*intent->size);
+      }
+      record.at = now_text();
+      record.op = intent->op;
+      record.item = job.item;
+      try {
+        manifest_.record_move(record, manifest::route_record(source, target, job.route, transfer));
+        db::fault_points::reach("route and move lines written");
+      } catch (const std::exception& e) {
+        logger().warning("the move of " + source + " is not recorded yet: " + recorded_text(e));
+        ++open_ops_;
+      }
+      return {Outcome::moved, intent->op};
+    } catch (const RunStoppedError&) {
+      throw;
+    } catch (const OSError& e) {
+      logger().warning("could not move " + source + " to " + target + ": " + recorded_text(e));
+      const Filed judged = judge(job, intent, e, false);
+      if (dynamic_cast<const destination::AreaChangedError*>(&e)) stop(recorded_text(e));
+      return judged;
+    } catch (const std::exception& e) {
+      logger().error("unexpected error while moving " + source + " to " + target + ": " + recorded_text(e));
+      const Filed judged = judge(job, intent, e, true);
+      stop(recorded_text(e));
+      return judged;
+    }
+  }
+
+  Filed judge(const FileJob& job, const std::optional<Intent>& intent, const std::exception& error, bool unforeseen) {
+    const std::string source = text_of(job.source);
+    const std::string target = text_of(job.target);
+    const std::string text = recorded_text(error);
+    if (!intent) {
+      fail_line({job.id, source, target, text, now_text(), std::nullopt, job.item,
+                 std::string(manifest::FAILED_NOT_MOVED)},
+                source);
+      return {Outcome::failed, std::nullopt};
+    }
+    const bool changed_nothing = !unforeseen && (error_number_of(error) == EEXIST ||
+                                                 dynamic_cast<const destination::DestinationError*>(&error) != nullptr);
+    const reconcile::Verdict verdict = changed_nothing ? reconcile::Verdict{std::string(reconcile::NOT_MOVED), {}, {}, "rename", {}}
+                                                       : reconcile::classify(*intent);
+    Outcome outcome = Outcome::open;
+    if (verdict.state == reconcile::NOT_MOVED) outcome = Outcome::failed;
+    if (verdict.state == reconcile::MOVED) outcome = Outcome::moved;
+    try {
+      if (outcome == Outcome::failed) {
+        manifest_.record_failure({job.id, source, target, text, now_text(), intent->op, job.item,
+                                  std::string(manifest::FAILED_NOT_MOVED)});
+      } else if (outcome == Outcome::moved) {
+        logger().warning("the transfer of " + source + " reported " + text + ", but the file is at the target");
+        const auto [move, route] = reconcile::moved_lines(*intent, verdict);
+        if (route) {
+          manifest_.record_move(move, *route);
+        } else {
+          manifest_.record(move);
+        }
+      } else {
+        manifest_.record_failure(
+            {job.id, source, target, text + "; " + verdict.detail, now_text(), intent->op, job.item, verdict.state});
+        ++open_ops_;
+      }
+    } catch (const std::exception& e) {
+      logger().warning("could not record the outcome of " + source + ": " + recorded_text(e));
+      ++open_ops_;
+    }
+    return {outcome, intent->op};
+  }
+
+  db::Session& db_;
+  Manifest& manifest_;
+  const destination_area::Area& area_;
+  std::string kind_;
+  const PrimaryGuard& guard_;
+  std::optional<std::string> flag_;
+  int64_t moved_ = 0;
+  int64_t partial_ = 0;
+  int64_t failed_ = 0;
+  int64_t unresolved_ = 0;
+  int64_t open_ops_ = 0;
+  int64_t pending_ = 0;
+  std::optional<std::string> stopped_;
+};
+
+}  // namespace
+
+std::string fingerprint(const organizer::OrganisePlan& plan) {
+  std::string bytes = text_of(plan.root);
+  for (const PlannedMove& move : plan.moves) {
+    bytes += "\n" + std::to_string(move.frame_id) + "|" + text_of(move.source) + "|" + text_of(move.target) + "|";
+    for (size_t i = 0; i < move.companions.size(); ++i) {
+      if (i) bytes += "|";
+      bytes += text_of(move.companions[i]);
+    }
+  }
+  return sha256_hex(bytes).substr(0, 16);
+}
+
+Manifest execute(db::Session& db, const organizer::OrganisePlan& plan, const Progress& on_progress,
+                 std::string_view kind, const Json& metadata, const PrimaryGuard& primary_guard) {
+  if (!plan.area) throw organizer::PlanError(std::string(NO_AREA));
+  file_operations::Held lock = file_operations::hold(db);
+  auto settled = std::make_shared<reconcile::Report>(reconcile::run(db, true));
+  plan.area->confirm(static_cast<uint64_t>(std::max<int64_t>(0, plan.required_bytes)));
+  Json header = Json::object();
+  if (metadata.is_object()) {
+    for (auto it = metadata.begin(); it != metadata.end(); ++it) {
+      if (it.key() != "plan" && it.key() != "items") header[it.key()] = it.value();
+    }
+  }
+  header["plan"] = fingerprint(plan);
+  header["items"] = static_cast<int64_t>(plan.moves.size());
+  Manifest manifest = Manifest::create(
+      plan.root, {.kind = std::string(kind), .metadata = header, .evidence = true, .journal = true});
+  std::vector<manifest::PlannedItem> items;
+  items.reserve(plan.moves.size());
+  for (size_t i = 0; i < plan.moves.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    manifest::PlannedItem planned{static_cast<int64_t>(i + 1), move.frame_id, text_of(move.source),
+                                  text_of(move.target), {}};
+    for (const fs::path& companion : move.companions) {
+      planned.companions.emplace_back(text_of(companion), text_of(move.target.parent_path() / companion.filename()));
+    }
+    items.push_back(std::move(planned));
+  }
+  try {
+    manifest.record_plan(items);
+  } catch (...) {
+    try {
+      manifest.finish(0, 0, 0, Json{{"stopped", "the approved plan could not be written to the run's record"}});
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  manifest.settled_before = settled;
+  Run run(db, manifest, *plan.area, std::string(kind), primary_guard);
+  try {
+    run.items(plan.moves, on_progress);
+  } catch (...) {
+    run.close();
+    throw;
+  }
+  run.close();
+  return manifest;
+}
+
+Manifest execute_plan(db::Session& db, const organizer::OrganisePlan& plan, const Progress& on_progress,
+                      std::string_view kind) {
+  return execute(db, plan, on_progress, kind);
+}
+
+}  // namespace corvane::durable_run

@@ -1,0 +1,404 @@
+// The durable run of an approved plan and the reconciliation of runs that stopped: what reaches
+// the journal and the catalogue per unit, the stop rules, and a pass settling what a run left.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "domain/fileops/durable_run.hpp"
+#include "domain/fileops/file_operations.hpp"
+#include "domain/fileops/reconcile.hpp"
+#include "domain/fileops/run_summary.hpp"
+#include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_system.hpp"
+#include "platform/paths.hpp"
+#include "support/process.hpp"
+#include "util/text.hpp"
+
+using namespace corvane;
+using namespace corvane::durable_run;
+using organizer::OrganisePlan;
+using organizer::PlannedMove;
+namespace files = corvane::platform::files;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DurableRun : public test::IngestTest {
+ protected:
+  void TearDown() override {
+    files::clear_seam();
+    IngestTest::TearDown();
+  }
+  int64_t frame_id(const std::string& rel) { return std::stoll(frame_value(rel, "id")); }
+  std::string column(int64_t id, const std::string& name) {
+    const auto value = db().scalar("SELECT " + name + " FROM frame WHERE id = ?", {id});
+    if (!value || std::holds_alternative<std::monostate>(*value)) return "NULL";
+    if (const auto* number = std::get_if<int64_t>(&*value)) return std::to_string(*number);
+    return std::get<std::string>(*value);
+  }
+  // Frames captured and scanned below the tree's "in" folder, planned into "organised/P".
+  OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false) {
+    for (const std::string& name : names) capture("in/" + name, {});
+    if (companions) {
+      for (const std::string& name : names) {
+        test::write_file(tree() / "in" / (fs::path(name).stem().string() + ".xml"), "sidecar of " + name);
+      }
+    }
+    scan();
+    db().commit();
+    OrganisePlan plan;
+    plan.root = tree() / "organised";
+    plan.area = destination_area::approve(plan.root);
+    for (const std::string& name : names) {
+      PlannedMove move;
+      move.frame_id = frame_id("in/" + name);
+      move.source = tree() / "in" / name;
+      move.target = plan.root / "P" / name;
+      if (companions) move.companions.push_back(tree() / "in" / (fs::path(name).stem().string() + ".xml"));
+      plan.moves.push_back(move);
+    }
+    return plan;
+  }
+  static std::vector<Json> lines_of(const manifest::Manifest& run) {
+    std::vector<Json> out;
+    const std::string text = test::read_file(run.path());
+    size_t start = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+      out.push_back(Json::parse(text.substr(start, at - start)));
+      start = at + 1;
+    }
+    return out;
+  }
+  static int count_kind(const std::vector<Json>& lines, const std::string& kind) {
+    int n = 0;
+    for (const Json& line : lines) n += line.value("kind", "") == kind;
+    return n;
+  }
+  static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
+};
+
+}  // namespace
+
+TEST(DurableRunFingerprint, NamesThePlanInItsOrder) {
+  OrganisePlan plan;
+  plan.root = "/archive";
+  plan.moves.push_back({1, "/src/a.fits", "/archive/P/a.fits", {}, std::nullopt});
+  EXPECT_EQ(fingerprint(plan), "6198161aa39ef231");
+  plan.moves.push_back({2, "/src/b.fits", "/archive/P/b.fits", {"/src/b.xml"}, std::nullopt});
+  const std::string two = fingerprint(plan);
+  EXPECT_EQ(fingerprint(plan), two);
+  std::swap(plan.moves[0], plan.moves[1]);
+  EXPECT_NE(fingerprint(plan), two);
+}
+
+TEST_F(DurableRun, APlanWithoutAreaOrMovesStillSaysWhatItDid) {
+  OrganisePlan none;
+  none.root = tree() / "organised";
+  try {
+    execute_plan(db(), none);
+    FAIL() << "a plan without area ran";
+  } catch (const organizer::PlanError& e) {
+    EXPECT_STREQ(e.what(), "this plan carries no checked destination");
+  }
+  EXPECT_TRUE(manifest::list_manifests(manifest::ORGANISE).empty());
+
+  none.area = destination_area::approve(none.root);
+  const manifest::Manifest run = execute_plan(db(), none);
+  const std::vector<Json> lines = lines_of(run);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["items"], 0);
+  EXPECT_EQ(lines[0]["plan"], fingerprint(none));
+  EXPECT_EQ(end_of(lines)["moved"], 0);
+  EXPECT_EQ(end_of(lines)["failed"], 0);
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_FALSE(run.is_open());
+  ASSERT_TRUE(run.settled_before);
+  EXPECT_TRUE(run.settled_before->quiet());
+}
+
+TEST_F(DurableRun, EachFrameIsAnnouncedMovedAndCommittedOnItsOwn) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true);
+  std::map<fs::path, std::string> bytes;
+  for (const PlannedMove& move : plan.moves) {
+    bytes[move.target] = test::read_file(move.source);
+    bytes[move.target.parent_path() / move.companions[0].filename()] = test::read_file(move.companions[0]);
+  }
+  const manifest::Manifest run = execute_plan(db(), plan);
+  for (const auto& [path, content] : bytes) EXPECT_EQ(test::read_file(path), content) << path;
+  for (const PlannedMove& move : plan.moves) {
+    EXPECT_FALSE(fs::exists(move.source));
+    EXPECT_EQ(column(move.frame_id, "file_name"), move.target.filename().string());
+    EXPECT_NE(column(move.frame_id, "relative_path").find("organised/P/"), std::string::npos);
+  }
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "planned"), 3);
+  EXPECT_EQ(count_kind(lines, "intent"), 6);
+  EXPECT_EQ(count_kind(lines, "move"), 6);
+  EXPECT_EQ(count_kind(lines, "route"), 6);
+  EXPECT_EQ(end_of(lines)["moved"], 3);
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  const run_summary::RunSummary summary = run_summary::summarise(run);
+  EXPECT_EQ(summary.complete, 3);
+  EXPECT_TRUE(summary.clean());
+}
+
+TEST_F(DurableRun, ARaisingProgressReportStopsBeforeAnythingMoves) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"});
+  const manifest::Manifest run =
+      execute_plan(db(), plan, [](int64_t, int64_t, const PlannedMove&) { throw ValueError("stop here"); });
+  for (const PlannedMove& move : plan.moves) EXPECT_TRUE(fs::exists(move.source));
+  const std::vector<Json> lines = lines_of(run);
+  int not_attempted = 0;
+  for (const Json& line : lines) {
+    if (line.value("kind", "") == "failed") {
+      EXPECT_EQ(line["state"], "not-attempted");
+      EXPECT_EQ(line["error"], "ValueError: stop here");
+      ++not_attempted;
+    }
+  }
+  EXPECT_EQ(not_attempted, 2);
+  EXPECT_EQ(end_of(lines)["failed"], 2);
+  EXPECT_EQ(end_of(lines)["stopped"], "ValueError: stop here");
+  EXPECT_FALSE(run.is_open());
+}
+
+TEST_F(DurableRun, ARefusedCatalogueWriteStopsTheRunAndTheNextPassCatchesUp) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  db().exec("CREATE TEMP TRIGGER refuse_moves BEFORE UPDATE OF relative_path ON frame "
+            "BEGIN SELECT RAISE(ABORT, 'the catalogue is refused'); END");
+  db().commit();
+  const manifest::Manifest run = execute_plan(db(), plan);
+  // The first frame moved and stays moved; its companion and the second item were not attempted.
+  EXPECT_TRUE(fs::exists(plan.moves[0].target));
+  EXPECT_TRUE(fs::exists(plan.moves[0].companions[0]));
+  EXPECT_TRUE(fs::exists(plan.moves[1].source));
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(end_of(lines)["pending"], 1);
+  EXPECT_EQ(end_of(lines)["partial"], 1);
+  EXPECT_EQ(end_of(lines)["failed"], 1);
+  EXPECT_GE(end_of(lines)["open"].get<int64_t>(), 1);
+  EXPECT_EQ(end_of(lines)["stopped"].get<std::string>().rfind("RunStoppedError: the catalogue cannot be written", 0), 0u);
+  EXPECT_TRUE(run.is_open());
+  EXPECT_EQ(column(plan.moves[0].frame_id, "file_name"), "a.fits");
+  EXPECT_EQ(column(plan.moves[0].frame_id, "relative_path").find("organised"), std::string::npos);
+
+  db().exec("DROP TRIGGER refuse_moves");
+  db().commit();
+  const reconcile::Report report = reconcile::run(db());
+  EXPECT_FALSE(report.busy);
+  EXPECT_EQ(report.runs, 1);
+  EXPECT_EQ(report.repaired_frames, 1);
+  EXPECT_NE(column(plan.moves[0].frame_id, "relative_path").find("organised/P/a.fits"), std::string::npos);
+  EXPECT_FALSE(manifest::Manifest::open(run.path()).is_open());
+  // A second pass finds nothing open and writes nothing.
+  const std::string journal = test::read_file(run.path());
+  const reconcile::Report again = reconcile::run(db());
+  EXPECT_EQ(again.runs, 0);
+  EXPECT_EQ(test::read_file(run.path()), journal);
+}
+
+TEST_F(DurableRun, ACompanionTargetTakenAfterPlanningKeepsTheWholeUnit) {
+  OrganisePlan plan = plan_of({"a.fits"}, true);
+  test::write_file(plan.root / "P" / "a.xml", "late");
+  const manifest::Manifest run = execute_plan(db(), plan);
+  EXPECT_TRUE(fs::exists(plan.moves[0].source));
+  EXPECT_TRUE(fs::exists(plan.moves[0].companions[0]));
+  EXPECT_FALSE(fs::exists(plan.moves[0].target));
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "intent"), 0);
+  ASSERT_EQ(count_kind(lines, "failed"), 1);
+  EXPECT_EQ(end_of(lines)["failed"], 1);
+}
+
+TEST_F(DurableRun, APassSettlesAnIntentWhoseFileNeverMoved) {
+  OrganisePlan plan = plan_of({"a.fits"});
+  const PlannedMove& move = plan.moves[0];
+  manifest::Manifest run = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  run.record_plan({{1, move.frame_id, move.source.string(), move.target.string(), {}}});
+  const files::Status status = files::status(move.source, false);
+  manifest::Intent intent;
+  intent.op = run.next_op();
+  intent.item = 1;
+  intent.role = "primary";
+  intent.frame_id = move.frame_id;
+  intent.source = move.source.string();
+  intent.target = move.target.string();
+  intent.identity = file_transfer::Identity{status.file_id, status.size};
+  intent.size = status.size;
+  intent.device = status.device;
+  intent.at = "2025-01-01T12:00:00.000000+00:00";
+  run.intend(intent);
+  EXPECT_EQ(reconcile::open_runs(), std::vector<fs::path>{run.path()});
+
+  const reconcile::Report report = reconcile::run(db());
+  ASSERT_EQ(report.resolved.size(), 1u);
+  EXPECT_EQ(report.resolved[0].state, "not-moved");
+  const std::vector<Json> lines = lines_of(run);
+  const Json& failed = lines[lines.size() - 2];
+  EXPECT_EQ(failed["kind"], "failed");
+  EXPECT_EQ(failed["error"], "Interrupted: the run ended before this file was moved");
+  EXPECT_EQ(failed["state"], "interrupted");
+  EXPECT_EQ(end_of(lines)["kind"], "reconciled");
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_FALSE(reconcile::needs_a_person());
+  const std::string journal = test::read_file(run.path());
+  reconcile::run(db());
+  EXPECT_EQ(test::read_file(run.path()), journal);
+}
+
+TEST_F(DurableRun, ClassifyTellsWhereTheFileIsFromItsBytes) {
+  const fs::path source = tree() / "src.fits";
+  const fs::path target = tree() / "dst.fits";
+  const auto intent_for = [&](const std::string& content, bool digest) {
+    test::write_file(source, content);
+    const files::Status status = files::status(source, false);
+    manifest::Intent intent;
+    intent.op = 1;
+    intent.item = 1;
+    intent.role = "primary";
+    intent.frame_id = 1;
+    intent.source = source.string();
+    intent.target = target.string();
+    intent.identity = file_transfer::Identity{status.file_id, status.size};
+    intent.size = status.size;
+    intent.device = status.device;
+    if (digest) intent.digest = sha256_hex(content);
+    return intent;
+  };
+  // Still at its source.
+  manifest::Intent intent = intent_for("light", true);
+  EXPECT_EQ(reconcile::classify(intent).state, "not-moved");
+  // A hard link: both names lead to the same file.
+  files::link(source, target);
+  reconcile::Verdict verdict = reconcile::classify(intent);
+  EXPECT_EQ(verdict.state, "both-present");
+  EXPECT_EQ(verdict.detail, "both names lead to the same file");
+  // Renamed: proven by the digest and the held id.
+  fs::remove(source);
+  verdict = reconcile::classify(intent);
+  EXPECT_EQ(verdict.state, "moved");
+  EXPECT_EQ(verdict.operation, "rename");
+  // Another file of the same size at the target: unproven.
+  fs::remove(target);
+  test::write_file(target, "other");
+  EXPECT_EQ(reconcile::classify(intent).state, "target-unproven");
+  // No digest nor sample recorded: nothing can prove it.
+  intent.digest.reset();
+  verdict = reconcile::classify(intent);
+  EXPECT_EQ(verdict.state, "target-unproven");
+  EXPECT_NE(verdict.detail.find("the run recorded no hash or sample of the file to tell it from another file"),
+            std::string::npos);
+  // Neither place, a folder at the target, and a relative path.
+  fs::remove(target);
+  EXPECT_EQ(reconcile::classify(intent).state, "neither-present");
+  fs::create_directories(target);
+  EXPECT_EQ(reconcile::classify(intent).state, "unexpected-entry");
+  intent.target = "relative/dst.fits";
+  verdict = reconcile::classify(intent);
+  EXPECT_EQ(verdict.state, "unreachable");
+  EXPECT_NE(verdict.detail.find("the path is not a full path"), std::string::npos);
+}
+
+TEST_F(DurableRun, APassWhileAnotherHoldsTheLockChangesNothing) {
+  const file_operations::Held held = file_operations::hold();
+  const reconcile::Report report = reconcile::run(db());
+  EXPECT_TRUE(report.busy);
+  EXPECT_EQ(report.runs, 0);
+}
+
+namespace {
+
+struct CrashCase {
+  const char* kind;
+  const char* point;
+  int occurrence;
+};
+
+class DurableRunCrashes : public DurableRun, public ::testing::WithParamInterface<CrashCase> {
+ protected:
+  std::string journals() {
+    std::string out;
+    for (const std::string_view kind : reconcile::JOURNALED_KINDS) {
+      for (const fs::path& path : manifest::list_manifests(kind)) out += path.string() + "\n" + test::read_file(path);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// A helper process runs the plan and is killed at a named point; a pass then settles the run.
+// Every file stands with its bytes at its source or its target, no frame row is lost, the
+// catalogue and the stamps follow the disk, and a second pass writes nothing.
+TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
+  const CrashCase c = GetParam();
+  const bool quarantine = std::string(c.kind) == "quarantine";
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true);
+  std::map<fs::path, std::pair<fs::path, std::string>> files_of;  // source → (target, SHA-256)
+  QStringList args{"run-stops", QString::fromStdString(data_dir().string()), c.kind, c.point,
+                   QString::number(c.occurrence), QString::fromStdString(plan.root.string())};
+  for (const PlannedMove& move : plan.moves) {
+    files_of[move.source] = {move.target, sha256_hex(test::read_file(move.source))};
+    std::string arg = std::to_string(move.frame_id) + "|" + move.source.string() + "|" + move.target.string();
+    for (const fs::path& companion : move.companions) {
+      files_of[companion] = {move.target.parent_path() / companion.filename(), sha256_hex(test::read_file(companion))};
+      arg += "|" + companion.string();
+    }
+    args << QString::fromStdString(arg);
+  }
+  const auto rows = [&] { return std::get<int64_t>(*db().scalar("SELECT COUNT(*) FROM frame")); };
+  const int64_t rows_before = rows();
+  close_catalogue();
+  {
+    test::Helper helper(QString::fromUtf8(CORVANE_FILEOPS_HELPER), args);
+    const std::string first = helper.first_line();
+    EXPECT_TRUE(first == std::string("at ") + c.point || first == "ok") << first;
+    helper.kill();
+  }
+  reopen_catalogue();
+  const reconcile::Report report = reconcile::run(db());
+  EXPECT_FALSE(report.busy);
+  EXPECT_FALSE(report.error) << *report.error;
+  for (const auto& [source, place] : files_of) {
+    const auto& [target, sha] = place;
+    const bool at_source = fs::exists(source);
+    const bool at_target = fs::exists(target);
+    ASSERT_TRUE(at_source || at_target) << source << " is lost";
+    EXPECT_FALSE(at_source && at_target) << source << " is at both places";
+    EXPECT_EQ(sha256_hex(test::read_file(at_target ? target : source)), sha) << source;
+  }
+  EXPECT_EQ(rows(), rows_before);
+  for (const PlannedMove& move : plan.moves) {
+    const bool moved = fs::exists(move.target);
+    EXPECT_EQ(column(move.frame_id, "relative_path").find("organised/P/") != std::string::npos, moved) << move.source;
+    if (quarantine) {
+      EXPECT_EQ(column(move.frame_id, "quarantined_at") != "NULL", moved) << move.source;
+    }
+  }
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  const std::string journal_text = journals();
+  const std::string catalogue = dump();
+  const reconcile::Report again = reconcile::run(db());
+  EXPECT_EQ(again.runs, 0);
+  EXPECT_EQ(journals(), journal_text);
+  EXPECT_EQ(dump(), catalogue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, DurableRunCrashes,
+    ::testing::ValuesIn(std::vector<CrashCase>{
+        {"organise", "intent flushed", 1},         {"organise", "intent flushed", 2},
+        {"organise", "transfer done", 1},          {"organise", "transfer done", 3},
+        {"organise", "route and move lines written", 1}, {"organise", "catalogue committed", 1},
+        {"organise", "catalogue committed", 2},    {"organise", "before the checkpoint", 1},
+        {"organise", "before the end line", 1},    {"quarantine", "intent flushed", 1},
+        {"quarantine", "transfer done", 1},        {"quarantine", "route and move lines written", 3},
+        {"quarantine", "catalogue committed", 1},  {"quarantine", "before the end line", 1}}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) {
+      std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" + std::to_string(info.param.occurrence);
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
