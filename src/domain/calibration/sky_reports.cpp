@@ -1,0 +1,140 @@
+#include "domain/calibration/sky_reports.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "db/crud.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/calibration/exclusions.hpp"
+#include "domain/calibration/pedestal.hpp"
+#include "domain/reference/sites.hpp"
+#include "util/text.hpp"
+
+namespace corvane::sky_reports {
+
+namespace {
+
+using Usable = std::unordered_map<PhotometricKey, bool, photometric_key::PhotometricKeyHash>;
+
+struct Group {
+  PhotometricKey key;
+  int64_t frames = 0;
+  double seconds = 0.0;
+};
+
+std::vector<Group> measured_groups(db::Session& db) {
+  const query::Sql sql =
+      query::Sql(
+          "SELECT instrument, telescope, focal_length_mm, gain, offset, set_temp_c, binning_x, read_mode, filter,"
+          " exposure_seconds FROM frame WHERE ") +
+      raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
+  std::vector<Group> groups;
+  std::unordered_map<PhotometricKey, size_t, photometric_key::PhotometricKeyHash> index;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    db::Frame f;
+    f.instrument = row.opt_text(0);
+    f.telescope = row.opt_text(1);
+    f.focal_length_mm = row.opt_real(2);
+    f.gain = row.opt_real(3);
+    f.offset = row.opt_real(4);
+    f.set_temp_c = row.opt_real(5);
+    f.binning_x = row.opt_integer(6);
+    f.read_mode = row.opt_text(7);
+    f.filter = row.opt_text(8);
+    f.exposure_seconds = row.opt_real(9);
+    PhotometricKey key = photometric_key::key_of(f);
+    auto [it, added] = index.try_emplace(key, groups.size());
+    if (added) groups.push_back({.key = std::move(key)});
+    Group& g = groups[it->second];
+    ++g.frames;
+    const double exposure = f.exposure_seconds.value_or(0.0);
+    if (std::isfinite(exposure)) g.seconds += exposure;
+  });
+  return groups;
+}
+
+}  // namespace
+
+std::string PedestalGap::summary() const {
+  if (calibratable) return state;
+  return state + ", but this group has no moon to calibrate against either, so darks alone would not make it "
+                 "measurable";
+}
+
+std::string SiteEstimate::caveat() const {
+  if (broadband) return "includes airglow, zodiacal light and everything else in the field";
+  return "narrowband: the band is dominated by airglow lines, so this is not a V band brightness at all";
+}
+
+std::vector<PedestalGap> pedestal_gaps(db::Session& db) {
+  return pedestal_gaps(db, sky_measurement::calibrate(db));
+}
+
+std::vector<PedestalGap> pedestal_gaps(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups) {
+  const std::vector<pedestal::CalibrationRow> rows = pedestal::detail::measured_calibration(db);
+  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
+  Usable usable;
+  for (const auto& g : groups) usable.emplace(g.key, g.usable());
+
+  std::vector<PedestalGap> out;
+  for (const Group& g : measured_groups(db)) {
+    const std::optional<pedestal::Pedestal> p = pedestal::resolve_pedestal(g.key, rows, &confirmed);
+    if (p && p->state == pedestal::PEDESTAL_MEASURED) continue;
+    const auto it = usable.find(g.key);
+    out.push_back({.key = g.key,
+                   .state = p ? p->state : std::string(pedestal::PEDESTAL_NONE),
+                   .detail = p ? p->detail : std::string(NO_PEDESTAL_DETAIL),
+                   .frames = g.frames,
+                   .seconds = g.seconds,
+                   .calibratable = it != usable.end() && it->second});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const PedestalGap& a, const PedestalGap& b) { return a.seconds > b.seconds; });
+  return out;
+}
+
+std::vector<SiteEstimate> site_estimates(db::Session& db,
+                                         const std::optional<std::vector<sky_measurement::GroupCalibration>>& given) {
+  const std::vector<sky_measurement::GroupCalibration> groups = given ? *given : sky_measurement::calibrate(db);
+  const std::vector<db::ObservingSite> sites = sites::all_sites(db);
+  std::map<int64_t, std::pair<std::optional<std::string>, std::optional<std::string>>> sessions;
+  for (const db::ObservingSession& s : db::select<db::ObservingSession>(db, "ORDER BY id")) {
+    const auto site = sites::resolve_site(s, sites);
+    sessions[s.id] = {site ? std::optional<std::string>(site->name) : std::nullopt,
+                      s.session_date && !s.session_date->empty() ? s.session_date : std::nullopt};
+  }
+
+  std::vector<SiteEstimate> out;
+  for (const auto& g : groups) {
+    if (!g.usable()) continue;
+    std::set<std::string> names, dates;
+    for (const int64_t id : g.session_ids) {
+      const auto it = sessions.find(id);
+      if (it == sessions.end()) continue;
+      if (it->second.first) names.insert(*it->second.first);
+      if (it->second.second) dates.insert(*it->second.second);
+    }
+    const std::string site_name =
+        names.empty() ? std::string("?") : join(std::vector<std::string>(names.begin(), names.end()), ", ");
+    const std::string label = g.key.label();
+    for (const auto& fit : g.channels) {
+      out.push_back({.site_name = site_name,
+                     .group = label,
+                     .session_dates = std::vector<std::string>(dates.begin(), dates.end()),
+                     .channel = fit.channel,
+                     .upper_bound_mag = night::nl2mag(fit.implied_zenith_nl()),
+                     .channel_agreement_mag = g.channel_agreement(),
+                     .broadband = g.broadband,
+                     .frames = fit.frames});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const SiteEstimate& a, const SiteEstimate& b) {
+    return std::tie(a.site_name, a.group, a.channel) < std::tie(b.site_name, b.group, b.channel);
+  });
+  return out;
+}
+
+}  // namespace corvane::sky_reports
