@@ -9,6 +9,8 @@
 #include "db/errors.hpp"
 #include "db/fault_points.hpp"
 #include "db/ownership.hpp"
+#include "domain/assessment/assessment.hpp"
+#include "domain/assessment/quality.hpp"
 #include "domain/calibration/sky_fixture.hpp"
 #include "domain/reference/filters.hpp"
 #include "util/text.hpp"
@@ -197,6 +199,34 @@ TEST_F(SkyMeasurement, TwoRunsWithoutChangeWriteTheSameRecords) {
   EXPECT_NE((*first)["computed_at"], (*second)["computed_at"]);
   (*second)["computed_at"] = (*first)["computed_at"];
   EXPECT_EQ(json_text(*first), json_text(*second));
+}
+
+TEST_F(SkyMeasurement, TheLandedReadersTakeTheMeasurement) {
+  describe("L", "broadband");
+  darks();
+  const auto ids = lights("L");
+  generate(ids, broadband());
+  ASSERT_EQ(sky_measurement::measure_sky(db()).frames_measured, 24);
+
+  // The assessment judges measured lines on their measurement.
+  assessment::assess(db());
+  int measured = 0;
+  for (const int64_t id : ids) {
+    const auto detail = db::get<db::Frame>(db(), id)->analysis_detail;
+    ASSERT_TRUE(detail) << id;
+    const Json& line = (*detail)["lines"][0];
+    EXPECT_EQ(line["line"], "RGB");
+    if (line["sky_source"] == "measured") ++measured;
+  }
+  EXPECT_EQ(measured, 24);
+
+  // A fully measured group is scored on its residuals against the model.
+  for (const auto& q : quality::frame_quality(db())) EXPECT_EQ(q.reference, "model residual") << q.frame_id;
+
+  // Another filter for one member withdraws the whole group's measurement.
+  const int64_t first_block = *db::get<db::Frame>(db(), ids[0])->session_id;
+  filters::assign_to_sessions(db(), {first_block}, "R");
+  for (const int64_t id : ids) EXPECT_FALSE(sky_measured(id)) << id;
 }
 
 TEST_F(SkyMeasurement, ADualBandGroupMeasuresHaOnRedAndOxygenOnGreen) {
