@@ -28,13 +28,7 @@ constexpr std::array<Channel, 4> CHANNELS{{{WHOLE_FRAME, "background"},
                                            {"g", "background_g"},
                                            {"b", "background_b"}}};
 
-std::optional<double> finite_member(const Json& record, std::string_view key) {
-  const Json& value = record_json::member(record, key);
-  if (!value.is_number()) return std::nullopt;
-  const double v = value.get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
+using detail::finite_member;
 
 double median_of(std::vector<double> values) { return quality::detail::median(values); }
 
@@ -120,6 +114,14 @@ std::optional<double> Pedestal::level(std::string_view channel) const {
 }
 
 namespace detail {
+
+std::optional<double> finite_member(const Json& record, std::string_view key) {
+  const Json& value = record_json::member(record, key);
+  if (!value.is_number()) return std::nullopt;
+  const double v = value.get<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 std::vector<CalibrationRow> measured_calibration(db::Session& db) {
   std::vector<CalibrationRow> rows;

@@ -78,6 +78,8 @@ std::vector<CalibrationRow> measured_calibration(db::Session& db);
 // Same sensor state: camera, horizontal binning and read mode equal, gain and offset equal, set
 // temperatures within 1 °C.
 bool sensor_matches(const CalibrationRow& row, const photometric_key::PhotometricKey& key);
+// The member of a stored record when it is a finite number.
+std::optional<double> finite_member(const Json& record, std::string_view key);
 // Per channel the median of the finite values present; channels without one are left out.
 std::map<std::string, double, std::less<>> levels(const std::vector<const Json*>& records);
 }  // namespace detail

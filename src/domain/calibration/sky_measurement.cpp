@@ -32,13 +32,9 @@ using Bands = std::vector<night::EvalFilter>;
 
 double median_of(std::vector<double> values) { return quality::detail::median(values); }
 
-std::optional<double> finite_member(const Json& record, std::string_view key) {
-  const Json& value = record_json::member(record, key);
-  if (!value.is_number()) return std::nullopt;
-  const double v = value.get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
+using detail::Light;
+using detail::measured_lights;
+using pedestal::detail::finite_member;
 
 std::optional<Json> tolerant_json(const db::Row& row, size_t i) {
   if (row.is_null(i)) return std::nullopt;
@@ -50,43 +46,6 @@ std::optional<Json> tolerant_json(const db::Row& row, size_t i) {
 }
 
 std::string background_key(std::string_view channel) { return cat("background_", channel); }
-
-// A measured raw light as both the fit and the writer need it.
-struct Light {
-  int64_t id = 0;
-  std::optional<int64_t> session_id;
-  PhotometricKey key;
-  std::optional<Json> quality;
-  bool has_measurement = false;
-};
-
-std::vector<Light> measured_lights(db::Session& db) {
-  const query::Sql sql =
-      query::Sql(
-          "SELECT id, session_id, instrument, telescope, focal_length_mm, gain, offset, set_temp_c, binning_x,"
-          " read_mode, filter, exposure_seconds, quality, sky_measured IS NOT NULL FROM frame WHERE ") +
-      raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
-  std::vector<Light> lights;
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    db::Frame f;
-    f.instrument = row.opt_text(2);
-    f.telescope = row.opt_text(3);
-    f.focal_length_mm = row.opt_real(4);
-    f.gain = row.opt_real(5);
-    f.offset = row.opt_real(6);
-    f.set_temp_c = row.opt_real(7);
-    f.binning_x = row.opt_integer(8);
-    f.read_mode = row.opt_text(9);
-    f.filter = row.opt_text(10);
-    f.exposure_seconds = row.opt_real(11);
-    lights.push_back({.id = row.integer(0),
-                      .session_id = row.opt_integer(1),
-                      .key = photometric_key::key_of(f),
-                      .quality = tolerant_json(row, 12),
-                      .has_measurement = row.integer(13) != 0});
-  });
-  return lights;
-}
 
 Filters filter_definitions(db::Session& db) {
   Filters out;
@@ -487,6 +446,34 @@ std::optional<Band> channel_band(const std::vector<night::EvalFilter>& bands, st
     }
   }
   return std::nullopt;
+}
+
+std::vector<Light> measured_lights(db::Session& db) {
+  const query::Sql sql =
+      query::Sql(
+          "SELECT id, session_id, instrument, telescope, focal_length_mm, gain, offset, set_temp_c, binning_x,"
+          " read_mode, filter, exposure_seconds, quality, sky_measured IS NOT NULL FROM frame WHERE ") +
+      raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
+  std::vector<Light> lights;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    db::Frame f;
+    f.instrument = row.opt_text(2);
+    f.telescope = row.opt_text(3);
+    f.focal_length_mm = row.opt_real(4);
+    f.gain = row.opt_real(5);
+    f.offset = row.opt_real(6);
+    f.set_temp_c = row.opt_real(7);
+    f.binning_x = row.opt_integer(8);
+    f.read_mode = row.opt_text(9);
+    f.filter = row.opt_text(10);
+    f.exposure_seconds = row.opt_real(11);
+    lights.push_back({.id = row.integer(0),
+                      .session_id = row.opt_integer(1),
+                      .key = photometric_key::key_of(f),
+                      .quality = tolerant_json(row, 12),
+                      .has_measurement = row.integer(13) != 0});
+  });
+  return lights;
 }
 
 int64_t Fit::kept_count() const { return static_cast<int64_t>(std::count(kept.begin(), kept.end(), true)); }

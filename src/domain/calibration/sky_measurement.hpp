@@ -171,6 +171,17 @@ SkyResult measure_sky(db::Session& db);
 inline constexpr std::string_view FAULT_AFTER_HALF = "sky_measurement.after_half";
 
 namespace detail {
+// A measured raw light as the fit, the writer and the reports need it.
+struct Light {
+  int64_t id = 0;
+  std::optional<int64_t> session_id;
+  PhotometricKey key;
+  std::optional<Json> quality;  // absent when the stored text is not JSON
+  bool has_measurement = false;  // `sky_measured` holds a value
+};
+// Every raw light whose `quality` is not null, in catalogue order.
+std::vector<Light> measured_lights(db::Session& db);
+
 struct Band {
   double wavelength_nm = 0.0;
   double weight = 0.0;

@@ -1,13 +1,13 @@
 #include "domain/calibration/sky_reports.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "db/crud.hpp"
-#include "domain/archive/raw_data.hpp"
 #include "domain/calibration/exclusions.hpp"
 #include "domain/calibration/pedestal.hpp"
 #include "domain/reference/sites.hpp"
@@ -26,33 +26,16 @@ struct Group {
 };
 
 std::vector<Group> measured_groups(db::Session& db) {
-  const query::Sql sql =
-      query::Sql(
-          "SELECT instrument, telescope, focal_length_mm, gain, offset, set_temp_c, binning_x, read_mode, filter,"
-          " exposure_seconds FROM frame WHERE ") +
-      raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
   std::vector<Group> groups;
   std::unordered_map<PhotometricKey, size_t, photometric_key::PhotometricKeyHash> index;
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    db::Frame f;
-    f.instrument = row.opt_text(0);
-    f.telescope = row.opt_text(1);
-    f.focal_length_mm = row.opt_real(2);
-    f.gain = row.opt_real(3);
-    f.offset = row.opt_real(4);
-    f.set_temp_c = row.opt_real(5);
-    f.binning_x = row.opt_integer(6);
-    f.read_mode = row.opt_text(7);
-    f.filter = row.opt_text(8);
-    f.exposure_seconds = row.opt_real(9);
-    PhotometricKey key = photometric_key::key_of(f);
-    auto [it, added] = index.try_emplace(key, groups.size());
-    if (added) groups.push_back({.key = std::move(key)});
+  for (sky_measurement::detail::Light& light : sky_measurement::detail::measured_lights(db)) {
+    const double exposure = light.key.exposure_seconds.value_or(0.0);
+    auto [it, added] = index.try_emplace(light.key, groups.size());
+    if (added) groups.push_back({.key = std::move(light.key)});
     Group& g = groups[it->second];
     ++g.frames;
-    const double exposure = f.exposure_seconds.value_or(0.0);
     if (std::isfinite(exposure)) g.seconds += exposure;
-  });
+  }
   return groups;
 }
 

@@ -13,6 +13,7 @@
 #include "domain/assessment/quality.hpp"
 #include "domain/calibration/sky_fixture.hpp"
 #include "domain/reference/filters.hpp"
+#include "support/process.hpp"
 #include "util/text.hpp"
 
 namespace corvane::test {
@@ -396,6 +397,41 @@ TEST_F(SkyMeasurement, AnErrorHalfWayLeavesEveryMeasurementAsBefore) {
   db().rollback();
   EXPECT_EQ(reached, 1);
   EXPECT_EQ(dump(), before);
+}
+
+// Every row of the frame table as text.
+std::string frame_dump(db::Session& s) {
+  std::string out;
+  for (const auto& row : s.query("SELECT * FROM frame ORDER BY id")) {
+    for (size_t i = 0; i < row.size(); ++i) out += (row.is_null(i) ? std::string("-") : row.text(i)) + "|";
+    out += "\n";
+  }
+  return out;
+}
+
+TEST_F(SkyMeasurement, AProcessKilledHalfWayLeavesTheCatalogueAsBefore) {
+  describe("L", "broadband");
+  darks();
+  const auto ids = lights("L");
+  generate(ids, broadband());
+  db().exec("UPDATE frame SET sky_measured = '{\"lines\": []}', sky_measured_at = 'then' WHERE id = ?", {ids[0]});
+  db().commit();
+  const std::string before = frame_dump(db());
+  const std::filesystem::path copy = data_dir() / "killed.sqlite3";
+  db().connection().exec("VACUUM INTO ?", {copy.string()});  // outside any transaction
+
+  Helper killed(QString::fromUtf8(CORVANE_SKY_HELPER),
+                {"measure-stops", QString::fromStdString(copy.string()),
+                 QString::fromUtf8(sky_measurement::FAULT_AFTER_HALF.data())});
+  ASSERT_EQ(killed.first_line(), "at " + std::string(sky_measurement::FAULT_AFTER_HALF));
+  killed.kill();
+
+  auto engine = db::create_db_engine(copy);
+  {
+    db::Session reopened(engine);
+    EXPECT_EQ(frame_dump(reopened), before);
+  }
+  engine->dispose();
 }
 
 }  // namespace

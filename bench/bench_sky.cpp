@@ -1,0 +1,138 @@
+// The sky measurement on the generated archive shaped as 1,000 capture blocks of about 100
+// measured raw lights each, with the archive's darks, bias frames and dark flats measured and its
+// filters described, built once per process:
+//   measure_sky beside 1,000 whole modelled nights as the planner computes them (target: ours
+//   within the reference plus 3 s; the counter "margin_s" is ours minus the reference),
+//   pedestal_gaps plus gaps beside calibrate alone (target: ≤ 1.2×).
+// Each pair is timed in the same iteration; the counter "ratio" is ours over the reference.
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <chrono>
+#include <memory>
+
+#include "bench_catalogue.hpp"
+#include "calibration_archive.hpp"
+#include "db/crud.hpp"
+#include "db/session.hpp"
+#include "domain/calibration/gaps.hpp"
+#include "domain/calibration/sky_measurement.hpp"
+#include "domain/calibration/sky_reports.hpp"
+#include "domain/sky/night.hpp"
+#include "generated_archive.hpp"
+
+using namespace corvane;
+
+namespace {
+
+constexpr int BLOCKS = 1000;
+constexpr int NIGHTS = 1000;
+
+class Archive {
+ public:
+  Archive() {
+    db::session_scope(store_.engine(), [&](db::Session& s) {
+      bench::fill_archive(s, {.frames = 125000, .blocks = BLOCKS, .projects = 100});
+      bench::add_calibration(s, 2000, 2000, "frame_type IN ('dark', 'bias', 'dark_flat')");
+      for (const char* name : {"Ha", "OIII", "SII"}) {
+        db::FilterDefinition d{.raw_name = name, .kind = "narrowband",
+                               .lines = Json::array({Json{{"line", name}, {"bandwidth_nm", 7.0}}})};
+        db::insert(s, d);
+      }
+      for (const char* name : {"L", "R", "G", "B"}) {
+        db::FilterDefinition d{.raw_name = name, .kind = "broadband"};
+        db::insert(s, d);
+      }
+      // Backgrounds that follow the frame's place in its night only loosely: the fits run to the
+      // end whether or not they calibrate.
+      s.exec(
+          "UPDATE frame SET quality = json_object('background', 900.0 + (id % 97),"
+          " 'background_r', 880.0 + (id % 89), 'background_g', 910.0 + (id % 83), 'background_b', 930.0 + (id % 79),"
+          " 'noise', 3.1), quality_measured_at = '2025-11-11T21:03:45+00:00'"
+          " WHERE frame_type = 'light' AND processing_origin IS NULL");
+    });
+    db::Session s(store_.engine());
+    lights_ = s.query_one("SELECT COUNT(*) FROM frame WHERE frame_type = 'light' AND quality IS NOT NULL")->integer(0);
+  }
+  const std::shared_ptr<db::Engine>& engine() const { return store_.engine(); }
+  int64_t lights() const { return lights_; }
+
+ private:
+  bench::TempCatalogue store_{"sky"};
+  int64_t lights_ = 0;
+};
+
+const Archive& archive() {
+  static const Archive a;
+  return a;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// What the planner computes for one night: the night, one target's track and its sky.
+double whole_nights() {
+  double sum = 0.0;
+  for (int day = 0; day < NIGHTS; ++day) {
+    const QDate date = QDate(2025, 1, 1).addDays(day % 366);
+    const night::NightResult n = night::compute_night(48.1, 11.6, date, "Europe/Berlin");
+    const night::TargetResult target = night::compute_target(n, 83.82, -5.39);
+    sum += night::compute_sky(n, target, 20.8).samples.back().magnitude;
+  }
+  return sum;
+}
+
+}  // namespace
+
+static void BM_MeasureSky(benchmark::State& state) {
+  db::Session session(archive().engine());
+  sky_measurement::SkyResult result;
+  double ours = 0.0, reference = 0.0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(whole_nights());
+    const double bare = seconds_since(start);
+    start = Clock::now();
+    result = sky_measurement::measure_sky(session);
+    const double elapsed = seconds_since(start);
+    session.rollback();
+    state.SetIterationTime(elapsed);
+    ours += elapsed;
+    reference += bare;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["reference_ms"] = 1000.0 * reference / n;
+  state.counters["margin_s"] = (ours - reference) / n;
+  state.counters["lights"] = static_cast<double>(archive().lights());
+  state.counters["frames"] = static_cast<double>(result.frames);
+  state.counters["measured"] = static_cast<double>(result.frames_measured);
+  state.counters["groups"] = static_cast<double>(result.groups);
+  state.counters["calibrated"] = static_cast<double>(result.groups_calibrated);
+}
+BENCHMARK(BM_MeasureSky)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_PedestalGapsAndGaps(benchmark::State& state) {
+  db::Session session(archive().engine());
+  size_t entries = 0;
+  double ours = 0.0, reference = 0.0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(sky_measurement::calibrate(session));
+    const double bare = seconds_since(start);
+    start = Clock::now();
+    const auto list = gaps::gaps(session, sky_reports::pedestal_gaps(session));
+    const double elapsed = seconds_since(start);
+    entries = list.size();
+    state.SetIterationTime(elapsed);
+    ours += elapsed;
+    reference += bare;
+  }
+  state.counters["reference_ms"] = 1000.0 * reference / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ours / reference;
+  state.counters["gaps"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_PedestalGapsAndGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
