@@ -35,15 +35,12 @@ class Archive {
     db::session_scope(store_.engine(), [&](db::Session& s) {
       bench::fill_archive(s, {.frames = 125000, .blocks = BLOCKS, .projects = 100});
       bench::add_calibration(s, 2000, 2000, "frame_type IN ('dark', 'bias', 'dark_flat')");
+      // The generated archive names its filters without describing them.
       for (const char* name : {"Ha", "OIII", "SII"}) {
-        db::FilterDefinition d{.raw_name = name, .kind = "narrowband",
-                               .lines = Json::array({Json{{"line", name}, {"bandwidth_nm", 7.0}}})};
-        db::insert(s, d);
+        s.exec("UPDATE filter_definition SET kind = 'narrowband', lines = ? WHERE raw_name = ?",
+               {json_text(Json::array({Json{{"line", name}, {"bandwidth_nm", 7.0}}})), std::string(name)});
       }
-      for (const char* name : {"L", "R", "G", "B"}) {
-        db::FilterDefinition d{.raw_name = name, .kind = "broadband"};
-        db::insert(s, d);
-      }
+      s.exec("UPDATE filter_definition SET kind = 'broadband' WHERE raw_name IN ('L', 'R', 'G', 'B')");
       // Backgrounds that follow the frame's place in its night only loosely: the fits run to the
       // end whether or not they calibrate.
       s.exec(

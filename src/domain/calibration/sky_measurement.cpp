@@ -448,11 +448,11 @@ std::optional<Band> channel_band(const std::vector<night::EvalFilter>& bands, st
   return std::nullopt;
 }
 
-std::vector<Light> measured_lights(db::Session& db) {
+std::vector<Light> measured_lights(db::Session& db, bool with_quality) {
   const query::Sql sql =
-      query::Sql(
-          "SELECT id, session_id, instrument, telescope, focal_length_mm, gain, offset, set_temp_c, binning_x,"
-          " read_mode, filter, exposure_seconds, quality, sky_measured IS NOT NULL FROM frame WHERE ") +
+      query::Sql(cat("SELECT id, session_id, instrument, telescope, focal_length_mm, gain, offset, set_temp_c,"
+                     " binning_x, read_mode, filter, exposure_seconds, ",
+                     with_quality ? "quality" : "NULL", ", sky_measured IS NOT NULL FROM frame WHERE ")) +
       raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
   std::vector<Light> lights;
   db.each(sql.text, sql.params, [&](const db::Row& row) {

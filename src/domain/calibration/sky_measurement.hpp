@@ -179,8 +179,9 @@ struct Light {
   std::optional<Json> quality;  // absent when the stored text is not JSON
   bool has_measurement = false;  // `sky_measured` holds a value
 };
-// Every raw light whose `quality` is not null, in catalogue order.
-std::vector<Light> measured_lights(db::Session& db);
+// Every raw light whose `quality` is not null, in catalogue order; the record itself is read
+// only `with_quality`.
+std::vector<Light> measured_lights(db::Session& db, bool with_quality = true);
 
 struct Band {
   double wavelength_nm = 0.0;

@@ -28,7 +28,7 @@ struct Group {
 std::vector<Group> measured_groups(db::Session& db) {
   std::vector<Group> groups;
   std::unordered_map<PhotometricKey, size_t, photometric_key::PhotometricKeyHash> index;
-  for (sky_measurement::detail::Light& light : sky_measurement::detail::measured_lights(db)) {
+  for (sky_measurement::detail::Light& light : sky_measurement::detail::measured_lights(db, false)) {
     const double exposure = light.key.exposure_seconds.value_or(0.0);
     auto [it, added] = index.try_emplace(light.key, groups.size());
     if (added) groups.push_back({.key = std::move(light.key)});
