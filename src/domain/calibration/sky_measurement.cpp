@@ -229,10 +229,9 @@ GroupCalibration calibrate_group(const PhotometricKey& key, const std::vector<co
   return g;
 }
 
-std::vector<GroupCalibration> calibrate_lights(db::Session& db, const std::vector<Light>& lights,
-                                               const Terms& terms, const Filters& filters) {
-  const std::vector<pedestal::CalibrationRow> rows = pedestal::detail::measured_calibration(db);
-  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
+std::vector<GroupCalibration> calibrate_lights(const std::vector<Light>& lights, const Terms& terms,
+                                               const Filters& filters, const std::vector<pedestal::CalibrationRow>& rows,
+                                               const exclusions::Exclusions& confirmed) {
   std::vector<PhotometricKey> order;
   std::unordered_map<PhotometricKey, std::vector<const Light*>, photometric_key::PhotometricKeyHash> members;
   for (const Light& l : lights) {
@@ -289,7 +288,8 @@ SkyResult run(db::Session& db) {
   const Filters filters = filter_definitions(db);
   const Terms terms = archive_terms(db, sites);
   const std::vector<Light> lights = measured_lights(db);
-  const std::vector<GroupCalibration> groups = calibrate_lights(db, lights, terms, filters);
+  const std::vector<GroupCalibration> groups = calibrate_lights(
+      lights, terms, filters, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
   std::unordered_map<PhotometricKey, const GroupCalibration*, photometric_key::PhotometricKeyHash> by_key;
   for (const GroupCalibration& g : groups) {
     by_key.emplace(g.key, &g);
@@ -418,10 +418,7 @@ Terms archive_terms(db::Session& db, const std::vector<db::ObservingSite>& sites
 }
 
 std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Terms>& terms) {
-  const Filters filters = filter_definitions(db);
-  const std::vector<Light> lights = measured_lights(db);
-  if (terms) return calibrate_lights(db, lights, *terms, filters);
-  return calibrate_lights(db, lights, archive_terms(db, sites::all_sites(db)), filters);
+  return detail::calibrate(db, terms, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
 }
 
 SkyResult measure_sky(db::Session& db) { return db::ownership::coordinated(db, run); }
@@ -474,6 +471,15 @@ std::vector<Light> measured_lights(db::Session& db, bool with_quality) {
                       .has_measurement = row.integer(13) != 0});
   });
   return lights;
+}
+
+std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Terms>& terms,
+                                        const std::vector<pedestal::CalibrationRow>& rows,
+                                        const exclusions::Exclusions& confirmed) {
+  const Filters filters = filter_definitions(db);
+  const std::vector<Light> lights = measured_lights(db);
+  if (terms) return calibrate_lights(lights, *terms, filters, rows, confirmed);
+  return calibrate_lights(lights, archive_terms(db, sites::all_sites(db)), filters, rows, confirmed);
 }
 
 int64_t Fit::kept_count() const { return static_cast<int64_t>(std::count(kept.begin(), kept.end(), true)); }

@@ -179,6 +179,10 @@ struct Light {
   std::optional<Json> quality;  // absent when the stored text is not JSON
   bool has_measurement = false;  // `sky_measured` holds a value
 };
+// `calibrate` over calibration rows and confirmed exclusions the caller has read.
+std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Terms>& terms,
+                                        const std::vector<pedestal::CalibrationRow>& rows,
+                                        const exclusions::Exclusions& confirmed);
 // Every raw light whose `quality` is not null, in catalogue order; the record itself is read
 // only `with_quality`.
 std::vector<Light> measured_lights(db::Session& db, bool with_quality = true);

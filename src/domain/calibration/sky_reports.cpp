@@ -52,13 +52,11 @@ std::string SiteEstimate::caveat() const {
   return "narrowband: the band is dominated by airglow lines, so this is not a V band brightness at all";
 }
 
-std::vector<PedestalGap> pedestal_gaps(db::Session& db) {
-  return pedestal_gaps(db, sky_measurement::calibrate(db));
-}
+namespace {
 
-std::vector<PedestalGap> pedestal_gaps(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups) {
-  const std::vector<pedestal::CalibrationRow> rows = pedestal::detail::measured_calibration(db);
-  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
+std::vector<PedestalGap> gaps_of(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups,
+                                 const std::vector<pedestal::CalibrationRow>& rows,
+                                 const exclusions::Exclusions& confirmed) {
   Usable usable;
   for (const auto& g : groups) usable.emplace(g.key, g.usable());
 
@@ -77,6 +75,19 @@ std::vector<PedestalGap> pedestal_gaps(db::Session& db, const std::vector<sky_me
   std::stable_sort(out.begin(), out.end(),
                    [](const PedestalGap& a, const PedestalGap& b) { return a.seconds > b.seconds; });
   return out;
+}
+
+}  // namespace
+
+std::vector<PedestalGap> pedestal_gaps(db::Session& db) {
+  // The calibration and the gaps rest on the same rows, read once.
+  const std::vector<pedestal::CalibrationRow> rows = pedestal::detail::measured_calibration(db);
+  const exclusions::Exclusions confirmed = exclusions::exclusions(db);
+  return gaps_of(db, sky_measurement::detail::calibrate(db, std::nullopt, rows, confirmed), rows, confirmed);
+}
+
+std::vector<PedestalGap> pedestal_gaps(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups) {
+  return gaps_of(db, groups, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
 }
 
 std::vector<SiteEstimate> site_estimates(db::Session& db,
