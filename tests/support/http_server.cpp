@@ -18,6 +18,8 @@ QByteArray reason(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 302:
+      return "Found";
     case 404:
       return "Not Found";
     case 500:
@@ -125,6 +127,7 @@ bool HttpServer::answer(QTcpSocket* socket, const HttpRequest& request) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
   head += "Content-Type: " + response.content_type + "\r\n";
   head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "Cache-Control: max-age=86400\r\n\r\n";
   socket->write(head + response.body);
   return true;

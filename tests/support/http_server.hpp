@@ -31,6 +31,7 @@ struct HttpResponse {
   QByteArray content_type = "application/octet-stream";
   QByteArray body;
   bool drop = false;  // close the connection without an answer
+  std::vector<std::pair<QByteArray, QByteArray>> headers;  // further header lines (a redirect's Location)
 };
 
 class HttpServer : public QObject {

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 
 #include "domain/text/plurals.hpp"
+#include "domain/text/sexagesimal.hpp"
 #include "ui/nights/object_types.hpp"
 #include "ui/window/fill.hpp"
 #include "util/text.hpp"
@@ -25,39 +25,13 @@ QString tx(const char* source) { return QCoreApplication::translate("TargetDialo
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-constexpr int64_t TENTHS_PER_MINUTE = 600;
-constexpr int64_t TENTHS_PER_UNIT = 36000;  // tenths of a second in an hour, of an arcsecond in a degree
-constexpr int64_t TENTHS_PER_DAY = 24 * TENTHS_PER_UNIT;
-
-// A sexagesimal value held in tenths, rounded once, as "05h 35m 17.3s".
-QString sexagesimal(int64_t tenths, const QChar& unit, const QChar& minutes, const QChar& seconds) {
-  const int64_t whole = tenths / TENTHS_PER_UNIT;
-  const int64_t minute = (tenths % TENTHS_PER_UNIT) / TENTHS_PER_MINUTE;
-  const int64_t rest = tenths % TENTHS_PER_MINUTE;
-  char text[64];
-  std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(whole));
-  QString out = QString::fromLatin1(text) + unit + QLatin1Char(' ');
-  std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(minute));
-  out += QString::fromLatin1(text) + minutes + QLatin1Char(' ');
-  std::snprintf(text, sizeof text, "%02lld.%lld", static_cast<long long>(rest / 10), static_cast<long long>(rest % 10));
-  return out + QString::fromLatin1(text) + seconds;
-}
-
-// Tenths of `seconds`, ties to the even tenth.
-int64_t tenths_of(double seconds) { return std::llround(round_half_even(seconds, 1) * 10.0); }
-
 }  // namespace
 
 QString format_position(std::optional<double> ra_deg, std::optional<double> dec_deg) {
   if (!ra_deg || !dec_deg || !std::isfinite(*ra_deg) || !std::isfinite(*dec_deg)) return QStringLiteral("unknown");
-  double ra = std::fmod(*ra_deg, 360.0);
-  if (ra < 0) ra += 360.0;
-  // 24h 00m 00.0s is the same place as 0h.
-  const int64_t ra_tenths = tenths_of(ra / 15.0 * 3600.0) % TENTHS_PER_DAY;
-  const double dec = std::min(std::fabs(*dec_deg), 90.0);
-  const QString sign = *dec_deg >= 0 ? QStringLiteral("+") : QStringLiteral("-");
-  return sexagesimal(ra_tenths, QLatin1Char('h'), QLatin1Char('m'), QLatin1Char('s')) + QStringLiteral("   ") + sign +
-         sexagesimal(tenths_of(dec * 3600.0), QChar(0x00B0), QChar(0x2032), QChar(0x2033));
+  const QString sign = sexagesimal::declination_south(*dec_deg) ? QStringLiteral("-") : QStringLiteral("+");
+  return q(sexagesimal::right_ascension(*ra_deg)) + QStringLiteral("   ") + sign +
+         q(sexagesimal::declination_size(*dec_deg));
 }
 
 QString candidate_text(const catalog::Match& match) {

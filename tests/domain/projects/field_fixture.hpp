@@ -55,28 +55,9 @@ class FieldTest : public ArchiveTest {
     ArchiveTest::TearDown();
   }
 
-  struct SkyObject {
-    std::string name;
-    double east = 0;  // degrees about (RA0, DEC0)
-    double north = 0;
-    int rank = 1;
-    std::string common = "";
-  };
+  using SkyObject = test::SkyObject;
   // A deep-sky catalogue holding exactly these objects, in this file order.
-  void sky(const std::vector<SkyObject>& objects) {
-    std::string rows = OBJECT_HEADER;
-    for (const auto& o : objects) {
-      const auto [ra, dec] = sky_offsets::offset_position(RA0, DEC0, o.east, o.north);
-      char position[64];
-      std::snprintf(position, sizeof position, "%.12f\t%.12f", ra, dec);
-      rows += "object\t" + o.name + "\t" + o.common + "\t\tG\t" + position + "\t10.5\t3\t2\t45\tUMa\tOpenNGC\t" +
-              std::to_string(o.rank) + "\n";
-    }
-    const auto folder = root() / "sky";
-    write_gzip(folder / catalog::CATALOG_FILES[0], rows);
-    write_gzip(folder / catalog::CATALOG_FILES[1], OBJECT_HEADER);
-    catalog::set_data_folder(folder);
-  }
+  void sky(const std::vector<SkyObject>& objects) { write_sky(root() / "sky", objects, RA0, DEC0); }
 
   int64_t setup(const std::string& name, std::optional<double> pixel, std::optional<double> reducer = std::nullopt,
                 std::optional<int64_t> width = std::nullopt, std::optional<int64_t> height = std::nullopt) {

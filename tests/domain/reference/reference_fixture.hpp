@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "domain/headers/sky_offsets.hpp"
 #include "domain/reference/catalog.hpp"
 #include "support/profile.hpp"
 
@@ -34,6 +37,32 @@ inline void write_gzip(const std::filesystem::path& path, std::string_view text)
 inline constexpr const char* OBJECT_HEADER =
     "kind\tname\tnames\taliases\ttype\tra_deg\tdec_deg\tmag\tmajor_arcmin\tminor_arcmin\tpa_"
     "deg\tconst\tcatalog\trank\n";
+
+// One galaxy of a test catalogue, placed by its offset in degrees about a centre.
+struct SkyObject {
+  std::string name;
+  double east = 0;
+  double north = 0;
+  int rank = 1;
+  std::string common = "";
+};
+
+// Points the deep-sky catalogue at `folder`, holding exactly these objects about (ra0, dec0)
+// in this file order (each 3′ × 2′ at 45°, magnitude 10.5) and no supplement.
+inline void write_sky(const std::filesystem::path& folder, const std::vector<SkyObject>& objects, double ra0,
+                      double dec0) {
+  std::string rows = OBJECT_HEADER;
+  for (const auto& o : objects) {
+    const auto [ra, dec] = sky_offsets::offset_position(ra0, dec0, o.east, o.north);
+    char position[64];
+    std::snprintf(position, sizeof position, "%.12f\t%.12f", ra, dec);
+    rows += "object\t" + o.name + "\t" + o.common + "\t\tG\t" + position + "\t10.5\t3\t2\t45\tUMa\tOpenNGC\t" +
+            std::to_string(o.rank) + "\n";
+  }
+  write_gzip(folder / catalog::CATALOG_FILES[0], rows);
+  write_gzip(folder / catalog::CATALOG_FILES[1], OBJECT_HEADER);
+  catalog::set_data_folder(folder);
+}
 
 class CatalogFilesTest : public ProfileTest {
  protected:
