@@ -473,11 +473,26 @@ std::vector<Light> measured_lights(db::Session& db, bool with_quality) {
   return lights;
 }
 
+std::vector<GroupTotal> group_totals(const std::vector<Light>& lights) {
+  std::vector<GroupTotal> groups;
+  std::unordered_map<PhotometricKey, size_t, photometric_key::PhotometricKeyHash> index;
+  for (const Light& light : lights) {
+    const auto [it, added] = index.try_emplace(light.key, groups.size());
+    if (added) groups.push_back({.key = light.key});
+    GroupTotal& g = groups[it->second];
+    ++g.frames;
+    const double exposure = light.key.exposure_seconds.value_or(0.0);
+    if (std::isfinite(exposure)) g.seconds += exposure;
+  }
+  return groups;
+}
+
 std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Terms>& terms,
                                         const std::vector<pedestal::CalibrationRow>& rows,
-                                        const exclusions::Exclusions& confirmed) {
+                                        const exclusions::Exclusions& confirmed, std::vector<GroupTotal>* totals) {
   const Filters filters = filter_definitions(db);
   const std::vector<Light> lights = measured_lights(db);
+  if (totals) *totals = group_totals(lights);
   if (terms) return calibrate_lights(lights, *terms, filters, rows, confirmed);
   return calibrate_lights(lights, archive_terms(db, sites::all_sites(db)), filters, rows, confirmed);
 }

@@ -179,13 +179,23 @@ struct Light {
   std::optional<Json> quality;  // absent when the stored text is not JSON
   bool has_measurement = false;  // `sky_measured` holds a value
 };
-// `calibrate` over calibration rows and confirmed exclusions the caller has read.
+// The lights of one photometric group and their summed exposure (absent exposures count as 0).
+struct GroupTotal {
+  PhotometricKey key;
+  int64_t frames = 0;
+  double seconds = 0.0;
+};
+// `calibrate` over calibration rows and confirmed exclusions the caller has read; `totals`, when
+// given, receives every group of the lights it read, in the order first met.
 std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Terms>& terms,
                                         const std::vector<pedestal::CalibrationRow>& rows,
-                                        const exclusions::Exclusions& confirmed);
+                                        const exclusions::Exclusions& confirmed,
+                                        std::vector<GroupTotal>* totals = nullptr);
 // Every raw light whose `quality` is not null, in catalogue order; the record itself is read
 // only `with_quality`.
 std::vector<Light> measured_lights(db::Session& db, bool with_quality = true);
+// The groups of `lights` in the order first met.
+std::vector<GroupTotal> group_totals(const std::vector<Light>& lights);
 
 struct Band {
   double wavelength_nm = 0.0;

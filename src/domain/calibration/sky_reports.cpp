@@ -1,7 +1,6 @@
 #include "domain/calibration/sky_reports.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -14,32 +13,6 @@
 #include "util/text.hpp"
 
 namespace corvane::sky_reports {
-
-namespace {
-
-using Usable = std::unordered_map<PhotometricKey, bool, photometric_key::PhotometricKeyHash>;
-
-struct Group {
-  PhotometricKey key;
-  int64_t frames = 0;
-  double seconds = 0.0;
-};
-
-std::vector<Group> measured_groups(db::Session& db) {
-  std::vector<Group> groups;
-  std::unordered_map<PhotometricKey, size_t, photometric_key::PhotometricKeyHash> index;
-  for (sky_measurement::detail::Light& light : sky_measurement::detail::measured_lights(db, false)) {
-    const double exposure = light.key.exposure_seconds.value_or(0.0);
-    auto [it, added] = index.try_emplace(light.key, groups.size());
-    if (added) groups.push_back({.key = std::move(light.key)});
-    Group& g = groups[it->second];
-    ++g.frames;
-    if (std::isfinite(exposure)) g.seconds += exposure;
-  }
-  return groups;
-}
-
-}  // namespace
 
 std::string PedestalGap::summary() const {
   if (calibratable) return state;
@@ -54,23 +27,30 @@ std::string SiteEstimate::caveat() const {
 
 namespace {
 
-std::vector<PedestalGap> gaps_of(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups,
+using sky_measurement::detail::GroupTotal;
+
+std::vector<PedestalGap> gaps_of(const std::vector<sky_measurement::GroupCalibration>& groups,
+                                 const std::vector<GroupTotal>& totals,
                                  const std::vector<pedestal::CalibrationRow>& rows,
                                  const exclusions::Exclusions& confirmed) {
-  Usable usable;
-  for (const auto& g : groups) usable.emplace(g.key, g.usable());
+  std::unordered_map<PhotometricKey, const sky_measurement::GroupCalibration*, photometric_key::PhotometricKeyHash>
+      calibrated;
+  for (const auto& g : groups) calibrated.emplace(g.key, &g);
 
   std::vector<PedestalGap> out;
-  for (const Group& g : measured_groups(db)) {
-    const std::optional<pedestal::Pedestal> p = pedestal::resolve_pedestal(g.key, rows, &confirmed);
+  for (const GroupTotal& g : totals) {
+    const auto it = calibrated.find(g.key);
+    const sky_measurement::GroupCalibration* c = it == calibrated.end() ? nullptr : it->second;
+    // The calibration resolved the pedestal already wherever it got that far.
+    const std::optional<pedestal::Pedestal> p =
+        c && c->pedestal ? c->pedestal : pedestal::resolve_pedestal(g.key, rows, &confirmed);
     if (p && p->state == pedestal::PEDESTAL_MEASURED) continue;
-    const auto it = usable.find(g.key);
     out.push_back({.key = g.key,
                    .state = p ? p->state : std::string(pedestal::PEDESTAL_NONE),
                    .detail = p ? p->detail : std::string(NO_PEDESTAL_DETAIL),
                    .frames = g.frames,
                    .seconds = g.seconds,
-                   .calibratable = it != usable.end() && it->second});
+                   .calibratable = c && c->usable()});
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const PedestalGap& a, const PedestalGap& b) { return a.seconds > b.seconds; });
@@ -83,11 +63,15 @@ std::vector<PedestalGap> pedestal_gaps(db::Session& db) {
   // The calibration and the gaps rest on the same rows, read once.
   const std::vector<pedestal::CalibrationRow> rows = pedestal::detail::measured_calibration(db);
   const exclusions::Exclusions confirmed = exclusions::exclusions(db);
-  return gaps_of(db, sky_measurement::detail::calibrate(db, std::nullopt, rows, confirmed), rows, confirmed);
+  // The groups come from the lights the calibration reads, so they are read once too.
+  std::vector<GroupTotal> totals;
+  const auto groups = sky_measurement::detail::calibrate(db, std::nullopt, rows, confirmed, &totals);
+  return gaps_of(groups, totals, rows, confirmed);
 }
 
 std::vector<PedestalGap> pedestal_gaps(db::Session& db, const std::vector<sky_measurement::GroupCalibration>& groups) {
-  return gaps_of(db, groups, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
+  return gaps_of(groups, sky_measurement::detail::group_totals(sky_measurement::detail::measured_lights(db, false)),
+                 pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
 }
 
 std::vector<SiteEstimate> site_estimates(db::Session& db,

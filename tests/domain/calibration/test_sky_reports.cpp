@@ -37,6 +37,8 @@ TEST_F(SkyReports, AWorkedOutPedestalIsAGapWithItsExposure) {
   EXPECT_TRUE(gap.calibratable);
   EXPECT_EQ(gap.summary(), "single exposure");
   EXPECT_EQ(gap.exposure_seconds(), 300.0);
+  // The groups and pedestals the calibration worked out stand for a second read of the lights.
+  EXPECT_EQ(list, sky_reports::pedestal_gaps(db(), sky_measurement::calibrate(db())));
 }
 
 TEST_F(SkyReports, GapsOfGroupsThatCannotCalibrateCarryTheLongSummaryLargestFirst) {
@@ -55,6 +57,7 @@ TEST_F(SkyReports, GapsOfGroupsThatCannotCalibrateCarryTheLongSummaryLargestFirs
   EXPECT_EQ(list[1].state, "none");
   EXPECT_EQ(list[1].detail, "no darks, bias or dark flats for this camera at this gain");
   EXPECT_EQ(list[1].frames, 2);
+  EXPECT_EQ(list, sky_reports::pedestal_gaps(db(), sky_measurement::calibrate(db())));
 }
 
 TEST_F(SkyReports, ACalibratablePedestalGapReachesTheShoppingList) {
