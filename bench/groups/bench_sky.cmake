@@ -1,0 +1,2 @@
+corvane_add_bench(bench_sky SOURCES bench_sky.cpp generated_archive.cpp LIBS corvane_domain)
+add_dependencies(bench_sky corvane_stage_migrations)
