@@ -15,15 +15,14 @@
 #include <QToolButton>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "domain/planning/chosen_nights.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
+#include "ui/planner_run_support.hpp"
 #include "ui/planner_support.hpp"
 #include "ui/planning/planner_calendar.hpp"
 #include "ui/planning/planner_heatmap.hpp"
@@ -34,28 +33,6 @@ namespace {
 
 using ui::planning::PlannerPage;
 
-// Holds the worker before one chosen night until the test opens it.
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
-
 // The leap year among the roadmap's seven year buttons, and a common year beside it.
 int leap_year() {
   const int now = QDate::currentDate().year();
@@ -64,11 +41,6 @@ int leap_year() {
   return year;
 }
 int common_year() { return leap_year() + (leap_year() + 1 <= QDate::currentDate().year() + 3 ? 1 : -1); }
-
-// Runs the interface thread's events until `done` holds.
-void wait_for(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 class PlannerRunTest : public PlannerTest {
  protected:
@@ -102,9 +74,9 @@ class PlannerRunTest : public PlannerTest {
     };
     return chosen.model();
   }
-  Gate& hold(const QDate& date) {
+  NightGate& hold(const QDate& date) {
     auto& gate = gates[date];
-    gate = std::make_unique<Gate>();
+    gate = std::make_unique<NightGate>();
     return *gate;
   }
   void window(const QDate& date, std::map<std::string, double> minutes) {
@@ -126,7 +98,7 @@ class PlannerRunTest : public PlannerTest {
   void year(int value) { p->schedule_year_buttons().at(value)->click(); }
 
   ChosenNights chosen;
-  std::map<QDate, std::unique_ptr<Gate>> gates;
+  std::map<QDate, std::unique_ptr<NightGate>> gates;
   std::unique_ptr<PlannerPage> p;
 };
 
@@ -252,7 +224,7 @@ TEST_F(PlannerRunTest, InputChangeCancelsTheComparisonAndDropsALateResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p->site()->setCurrentIndex(c.by_user ? 0 : 1);
-    Gate& gate = hold(c.held);
+    NightGate& gate = hold(c.held);
     QSignalSpy progress(p->work(), &ui::kit::WorkReporter::progress);
     QSignalSpy finished(p->work(), &ui::kit::WorkReporter::finished);
     QString action_at_end;
@@ -398,7 +370,7 @@ TEST_F(PlannerRunTest, CancellingTheRoadmapAndInputsChangedUnderIt) {
   window(QDate(leap, 1, 1), {{"Ha", 120.0}});
   ha_page(QDate(2026, 7, 10));
   year(leap);
-  Gate* gate = &hold(QDate(leap, 1, 3));
+  NightGate* gate = &hold(QDate(leap, 1, 3));
   QSignalSpy progress(p->work(), &ui::kit::WorkReporter::progress);
   p->schedule_action()->click();
   wait_progress(progress, 3);
@@ -429,7 +401,7 @@ TEST_F(PlannerRunTest, HandingOverAProjectDropsALiveRoadmap) {
   const int64_t project = positioned_project("Rosette", 98.0, 5.0);
   goals(project, {{.kind = "filter", .label = "Ha 7nm", .target_seconds = 3600.0}});
   year(leap);
-  Gate& gate = hold(QDate(leap, 12, 31));
+  NightGate& gate = hold(QDate(leap, 12, 31));
   QSignalSpy progress(p->work(), &ui::kit::WorkReporter::progress);
   QSignalSpy finished(p->work(), &ui::kit::WorkReporter::finished);
   p->schedule_action()->click();
