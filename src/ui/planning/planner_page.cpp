@@ -196,6 +196,41 @@ struct ScheduleWindowRow {
 
 QString night_date_text(const QDate& date) { return QLocale().toString(date, QStringLiteral("ddd, dd.MM.yyyy")); }
 
+// "{done} of {total} · {night}" on a run's bar.
+void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
+  bar.setRange(0, total);
+  bar.setValue(done);
+  bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
+                                                                 {QStringLiteral("total"), QString::number(total)},
+                                                                 {QStringLiteral("night"), night}}));
+}
+
+// What a background run reports to the page, on the interface thread.
+struct RunHandlers {
+  std::function<void(int, int, const QString&)> progressed;
+  std::function<void(const QString&)> failed;
+  std::function<void()> cancelled;
+  std::function<void(QThread*)> stopped;  // the thread has ended, whatever the outcome
+};
+
+// Starts `worker` on a thread of `owner` named `name`: each ending signal also quits the
+// thread, whose end deletes the worker and itself.
+template <class Worker, class Finished>
+QThread* start_run(QObject* owner, const char* name, Worker* worker, RunHandlers handlers, Finished finished) {
+  QThread* thread = workers::create_thread(owner, QString::fromLatin1(name));
+  QObject::connect(worker, &Worker::progress, owner, handlers.progressed);
+  QObject::connect(worker, &Worker::finished, owner, [finished](const auto& result) { finished(*result); });
+  QObject::connect(worker, &Worker::failed, owner, handlers.failed);
+  QObject::connect(worker, &Worker::cancelled, owner, handlers.cancelled);
+  QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
+  QObject::connect(worker, &Worker::failed, thread, &QThread::quit);
+  QObject::connect(worker, &Worker::cancelled, thread, &QThread::quit);
+  QObject::connect(thread, &QThread::finished, owner, [stopped = handlers.stopped, thread] { stopped(thread); });
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  workers::start_worker(thread, worker, &Worker::run);
+  return thread;
+}
+
 }  // namespace
 
 // ---- Texts and rules ------------------------------------------------------------------------
@@ -1129,32 +1164,21 @@ void PlannerPage::calendar_or_cancel() {
   emit work_->started(tx("Comparing the months…"), nights);
 
   calendar_outdated_ = false;
-  QThread* thread = workers::create_thread(this, QString::fromLatin1(CALENDAR_THREAD));
   auto* worker = new PlanningRankWorker(std::move(*request), night_model_);
-  connect(worker, &PlanningRankWorker::progress, this, &PlannerPage::calendar_progressed);
-  connect(worker, &PlanningRankWorker::finished, this,
-          [this](const RankingResultRef& result) { calendar_finished(*result); });
-  connect(worker, &PlanningRankWorker::failed, this, &PlannerPage::calendar_failed);
-  connect(worker, &PlanningRankWorker::cancelled, this, &PlannerPage::calendar_cancelled);
-  connect(worker, &PlanningRankWorker::finished, thread, &QThread::quit);
-  connect(worker, &PlannerWorker::failed, thread, &QThread::quit);
-  connect(worker, &PlannerWorker::cancelled, thread, &QThread::quit);
-  connect(thread, &QThread::finished, this, [this, thread] {
-    if (calendar_thread_.get() == thread) calendar_stopped();
-  });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  calendar_thread_ = thread;
   calendar_worker_ = worker;
-  workers::start_worker(thread, worker, &PlanningRankWorker::run);
+  calendar_thread_ = start_run(
+      this, CALENDAR_THREAD, worker,
+      {.progressed = [this](int done, int total, const QString& night) { calendar_progressed(done, total, night); },
+       .failed = [this](const QString& error) { calendar_failed(error); },
+       .cancelled = [this] { calendar_cancelled(); },
+       .stopped = [this](QThread* thread) {
+         if (calendar_thread_.get() == thread) calendar_stopped();
+       }},
+      [this](const planning_rank::RankingResult& result) { calendar_finished(result); });
 }
 
 void PlannerPage::calendar_progressed(int done, int total, const QString& night) {
-  QProgressBar& bar = *calendar_panel_->progress;
-  bar.setRange(0, total);
-  bar.setValue(done);
-  bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
-                                                                 {QStringLiteral("total"), QString::number(total)},
-                                                                 {QStringLiteral("night"), night}}));
+  show_progress(*calendar_panel_->progress, done, total, night);
   emit work_->progress(done, total, night);
 }
 
@@ -1269,23 +1293,17 @@ void PlannerPage::schedule_or_cancel() {
   emit work_->started(tx("Building project roadmap…"), nights);
 
   schedule_outdated_ = false;
-  QThread* thread = workers::create_thread(this, QString::fromLatin1(SCHEDULE_THREAD));
   auto* worker = new ProjectScheduleWorker(std::move(*request), night_model_);
-  connect(worker, &ProjectScheduleWorker::progress, this, &PlannerPage::schedule_progressed);
-  connect(worker, &ProjectScheduleWorker::finished, this,
-          [this](const ScheduleResultRef& result) { schedule_finished(*result); });
-  connect(worker, &ProjectScheduleWorker::failed, this, &PlannerPage::schedule_failed);
-  connect(worker, &ProjectScheduleWorker::cancelled, this, &PlannerPage::schedule_cancelled);
-  connect(worker, &ProjectScheduleWorker::finished, thread, &QThread::quit);
-  connect(worker, &PlannerWorker::failed, thread, &QThread::quit);
-  connect(worker, &PlannerWorker::cancelled, thread, &QThread::quit);
-  connect(thread, &QThread::finished, this, [this, thread] {
-    if (schedule_thread_.get() == thread) schedule_stopped();
-  });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  schedule_thread_ = thread;
   schedule_worker_ = worker;
-  workers::start_worker(thread, worker, &ProjectScheduleWorker::run);
+  schedule_thread_ = start_run(
+      this, SCHEDULE_THREAD, worker,
+      {.progressed = [this](int done, int total, const QString& night) { schedule_progressed(done, total, night); },
+       .failed = [this](const QString& error) { schedule_failed(error); },
+       .cancelled = [this] { schedule_cancelled(); },
+       .stopped = [this](QThread* thread) {
+         if (schedule_thread_.get() == thread) schedule_stopped();
+       }},
+      [this](const project_schedule::ScheduleResult& result) { schedule_finished(result); });
 }
 
 void PlannerPage::set_schedule_inputs_enabled(bool enabled) {
@@ -1302,12 +1320,7 @@ void PlannerPage::drop_schedule_run() {
 }
 
 void PlannerPage::schedule_progressed(int done, int total, const QString& night) {
-  schedule_progress_->setRange(0, total);
-  schedule_progress_->setValue(done);
-  schedule_progress_->setFormat(window::fill(tx("{done} of {total} · {night}"),
-                                             {{QStringLiteral("done"), QString::number(done)},
-                                              {QStringLiteral("total"), QString::number(total)},
-                                              {QStringLiteral("night"), night}}));
+  show_progress(*schedule_progress_, done, total, night);
   emit work_->progress(done, total, night);
 }
 
