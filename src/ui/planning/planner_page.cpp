@@ -196,6 +196,11 @@ struct ScheduleWindowRow {
 
 QString night_date_text(const QDate& date) { return QLocale().toString(date, QStringLiteral("ddd, dd.MM.yyyy")); }
 
+// Rebuilding the month cards costs a repaint of each; a range shown already is kept.
+void show_range(MonthIslandHeatmap& heatmap, const QDate& first, const QDate& last) {
+  if (heatmap.start_date() != first || heatmap.end_date() != last) heatmap.set_range(first, last);
+}
+
 // "{done} of {total} · {night}" on a run's bar.
 void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
   bar.setRange(0, total);
@@ -879,7 +884,7 @@ void PlannerPage::invalidate_calendar() {
 void PlannerPage::reset_schedule_heatmap() {
   const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
   schedule_heatmap_->clear_values();
-  schedule_heatmap_->set_range(first, last);
+  show_range(*schedule_heatmap_, first, last);
   const QDate today = QDate::currentDate();
   schedule_heatmap_->select_date(schedule_year_ == today.year() ? today : first);
 }
@@ -1276,7 +1281,7 @@ void PlannerPage::schedule_or_cancel() {
   schedule_selected_date_.reset();
   schedule_window_model_->set_records({});
   schedule_window_stack_->sync();
-  schedule_heatmap_->set_range(request->start_date(), request->end_date());
+  show_range(*schedule_heatmap_, request->start_date(), request->end_date());
   const QDate today = QDate::currentDate();
   schedule_heatmap_->select_date(today.year() == schedule_year_ ? today : request->start_date());
   schedule_heatmap_->clear_values();
@@ -1358,7 +1363,7 @@ void PlannerPage::schedule_finished(const project_schedule::ScheduleResult& resu
   else
     schedule_selected_date_.reset();
   const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
-  schedule_heatmap_->set_range(first, last);
+  show_range(*schedule_heatmap_, first, last);
   schedule_progress_->setValue(schedule_progress_->maximum());
   std::vector<HeatmapNight> nights;
   nights.reserve(result.nights.size());
