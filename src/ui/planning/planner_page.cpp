@@ -203,6 +203,10 @@ void show_range(MonthIslandHeatmap& heatmap, const QDate& first, const QDate& la
 
 // "{done} of {total} · {night}" on a run's bar.
 void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
+  // The bar would repaint at once on every night; a deferred update lets the toolkit merge the
+  // reports that arrive between two frames.
+  bar.setUpdatesEnabled(false);
+  const auto deferred = qScopeGuard([&bar] { bar.setUpdatesEnabled(true); });
   bar.setRange(0, total);
   bar.setValue(done);
   bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
