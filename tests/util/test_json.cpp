@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 
@@ -55,6 +59,36 @@ TEST(JsonText, BytesThatAreNotUtf8StillGiveJsonThatReadsBack) {
     EXPECT_EQ(json_text(Json(c.bytes)), c.text);
     EXPECT_NO_THROW(parse_json(json_text(Json(c.bytes))));
   }
+}
+
+TEST(JsonText, JournalFormWritesUnicodeAsItselfAndAlwaysReadsBack) {
+  Json j = Json::object();
+  j["name"] = "Nächte 𝔸\t\"x\"";
+  j["id"] = UINT64_MAX;
+  j["low"] = INT64_MIN;
+  j["ratio"] = 60.0;
+  EXPECT_EQ(json_text_unicode(j), "{\"name\": \"Nächte 𝔸\\t\\\"x\\\"\", \"id\": 18446744073709551615, "
+                                  "\"low\": -9223372036854775808, \"ratio\": 60.0}");
+  const Json back = parse_json(json_text_unicode(j));
+  EXPECT_EQ(back["id"].get<uint64_t>(), UINT64_MAX);
+  EXPECT_EQ(back["low"].get<int64_t>(), INT64_MIN);
+  // Bytes that are no UTF-8 character (a stray continuation, a cut end, an overlong form, a
+  // surrogate) become U+FFFD; a float that is not finite becomes null.
+  const struct {
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"a\x80" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xC3", "\"\xEF\xBF\xBD\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text_unicode(Json(c.bytes)), c.written);
+    EXPECT_NO_THROW(parse_json(json_text_unicode(Json(c.bytes))));
+  }
+  EXPECT_EQ(json_text_unicode(Json::array({std::nan(""), INFINITY})), "[null, null]");
 }
 
 TEST(Truthiness, StoredValues) {

@@ -354,7 +354,7 @@ QCalendarWidget QToolButton#qt_calendar_monthbutton, QCalendarWidget QToolButton
 QCalendarWidget QToolButton#qt_calendar_monthbutton:hover, QCalendarWidget QToolButton#qt_calendar_yearbutton:hover, QCalendarWidget QToolButton#qt_calendar_prevmonth:hover, QCalendarWidget QToolButton#qt_calendar_nextmonth:hover { background: $ACCENT_SOFT; }
 
 QLineEdit[component="catalog-search"] { background: $BACKGROUND; border: 1px solid $BORDER; border-radius: $RADIUS_SM; min-height: $control; padding: 0 $SPACE_SM; }
-QComboBox[component="catalog-scope"] { min-height: $control; padding: 0 $SPACE_SM; }
+QComboBox[component="catalog-scope"] { min-height: $control; padding: 0 $SPACE_SM; combobox-popup: 0; }
 
 QProgressBar[component="planner-window-quality"] { min-height: $FONT_TITLE; }
 QProgressBar[component="backup-progress"] { background: $SURFACE_ALT; border: 0; border-radius: $RADIUS_SM; min-height: $SPACE_LG; text-align: center; }

@@ -8,8 +8,14 @@
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
+#include "ui/window/main_window.hpp"
 
 namespace corvane::ui::window {
+
+bool section_offered(const QWidget* widget, Section section) {
+  const auto* main = widget ? qobject_cast<const MainWindow*>(widget->window()) : nullptr;
+  return !main || main->offered(section);
+}
 
 Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
