@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,17 +202,88 @@ void show_range(MonthIslandHeatmap& heatmap, const QDate& first, const QDate& la
   if (heatmap.start_date() != first || heatmap.end_date() != last) heatmap.set_range(first, last);
 }
 
+// How often a run's bar takes a report at most.
+constexpr int PROGRESS_PACE_MS = 250;
+
 // "{done} of {total} · {night}" on a run's bar.
-void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
-  // The bar would repaint at once on every night; a deferred update lets the toolkit merge the
-  // reports that arrive between two frames.
-  bar.setUpdatesEnabled(false);
-  const auto deferred = qScopeGuard([&bar] { bar.setUpdatesEnabled(true); });
+void apply_progress(QProgressBar& bar, int done, int total, const QString& night) {
   bar.setRange(0, total);
   bar.setValue(done);
   bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
                                                                  {QStringLiteral("total"), QString::number(total)},
                                                                  {QStringLiteral("night"), night}}));
+}
+
+// Lays a run's reports on its bar: a report arriving while the bar is quiet at once, the last
+// night's at once, those in between as the latest of each PROGRESS_PACE_MS. Each costs the bar a
+// relayout of its text and a repaint, which for every night of a year would cost the interface
+// thread several times what the run's result does.
+class ProgressPacer : public QObject {
+ public:
+  explicit ProgressPacer(QProgressBar* bar) : QObject(bar), bar_(bar) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(PROGRESS_PACE_MS);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (!pending_) return;
+      pending_ = false;
+      apply_progress(*bar_, done_, total_, night_);
+      timer_.start();
+    });
+  }
+
+  static ProgressPacer& of(QProgressBar& bar) {
+    if (auto* pacer = static_cast<ProgressPacer*>(bar.property(PROPERTY).value<QObject*>())) return *pacer;
+    auto* pacer = new ProgressPacer(&bar);
+    bar.setProperty(PROPERTY, QVariant::fromValue<QObject*>(pacer));
+    return *pacer;
+  }
+
+  void report(int done, int total, const QString& night) {
+    if (timer_.isActive() && done < total) {
+      done_ = done;
+      total_ = total;
+      night_ = night;
+      pending_ = true;
+      return;
+    }
+    pending_ = false;
+    apply_progress(*bar_, done, total, night);
+    if (done < total) timer_.start();
+  }
+
+  // A new run, or the end of one: what is held back belongs to the old run.
+  void drop() {
+    pending_ = false;
+    timer_.stop();
+  }
+
+ private:
+  static constexpr const char* PROPERTY = "corvane_progress_pacer";
+  QProgressBar* bar_;
+  QTimer timer_;
+  bool pending_ = false;
+  int done_ = 0;
+  int total_ = 0;
+  QString night_;
+};
+
+void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
+  ProgressPacer::of(bar).report(done, total, night);
+}
+
+// Resets a run's bar to `nights` nights to go.
+void reset_progress(QProgressBar& bar, int nights) {
+  ProgressPacer::of(bar).drop();
+  bar.setRange(0, nights);
+  bar.setValue(0);
+  bar.setFormat(QString());
+  bar.show();
+}
+
+// Hides a run's bar when its thread has ended.
+void end_progress(QProgressBar& bar) {
+  ProgressPacer::of(bar).drop();
+  bar.hide();
 }
 
 // What a background run reports to the page, on the interface thread.
@@ -1165,10 +1237,7 @@ void PlannerPage::calendar_or_cancel() {
   card.clear_results();
   card.summary->setText(
       window::fill(tx("Comparing {nights}…"), {{QStringLiteral("nights"), qtext(plurals::nights(nights))}}));
-  card.progress->setRange(0, nights);
-  card.progress->setValue(0);
-  card.progress->setFormat(QString());
-  card.progress->show();
+  reset_progress(*card.progress, nights);
   card.action->setText(tx("Cancel comparison"));
   emit work_->started(tx("Comparing the months…"), nights);
 
@@ -1218,7 +1287,7 @@ void PlannerPage::calendar_stopped() {
   calendar_worker_.clear();
   calendar_outdated_ = false;
   PlannerCalendar& card = *calendar_panel_;
-  card.progress->hide();
+  end_progress(*card.progress);
   card.action->setEnabled(true);
   card.action->setText(tx("Compare 3 months"));
 }
@@ -1293,10 +1362,7 @@ void PlannerPage::schedule_or_cancel() {
                                           {{QStringLiteral("filter"), schedule_filter_->currentText()},
                                            {QStringLiteral("nights"), QString::number(nights)},
                                            {QStringLiteral("goals"), QString::number(request->goals().size())}}));
-  schedule_progress_->setRange(0, nights);
-  schedule_progress_->setValue(0);
-  schedule_progress_->setFormat(QString());
-  schedule_progress_->show();
+  reset_progress(*schedule_progress_, nights);
   set_schedule_inputs_enabled(false);
   schedule_action_->setText(tx("Cancel roadmap"));
   emit work_->started(tx("Building project roadmap…"), nights);
@@ -1400,7 +1466,7 @@ void PlannerPage::schedule_stopped() {
   schedule_thread_.reset();
   schedule_worker_.clear();
   schedule_outdated_ = false;
-  schedule_progress_->hide();
+  end_progress(*schedule_progress_);
   set_schedule_inputs_enabled(true);
   refresh_schedule_gate();
   schedule_action_->setText(tx("Build project roadmap"));
