@@ -1,15 +1,25 @@
 // The planner page on a generated catalogue of 100,000 frames in 3,000 capture blocks and 1,000
 // projects, none with stored coordinates, so every project is positioned from its raw lights:
 // the reads of a reload beside a bare read of the positioned lights, one night read-out beside
-// BM_WholeNight, and one step of the time slider.
+// BM_WholeNight, and one step of the time slider. The two background runs from the press to
+// `work.finished` beside the domain call they run (the year's roadmap of 2028, the 92 nights
+// around July), each with the interface thread's CPU time of the run ("gui_ms": the request,
+// every progress report, applying the result and the repaints it causes).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <ctime>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +29,11 @@
 #include "db/session.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/planning/planner_inputs.hpp"
+#include "domain/planning/planning_rank.hpp"
+#include "domain/planning/project_schedule.hpp"
+#include "domain/sky/settings.hpp"
+#include "ui/planning/planner_calendar.hpp"
+#include "ui/planning/planner_heatmap.hpp"
 #include "generated_archive.hpp"
 #include "platform/settings.hpp"
 #include "ui/planning/planner_page.hpp"
@@ -161,6 +176,123 @@ void BM_SliderStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SliderStep)->ArgName("repaint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// CPU time of the calling thread, in milliseconds.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Presses `action` and runs the interface thread's events until the run's thread has ended;
+// the interface thread's CPU milliseconds of the run.
+double run_to_end(QPushButton* action, const std::function<QThread*()>& thread) {
+  const double before = thread_cpu_ms();
+  action->click();
+  while (thread() != nullptr) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return thread_cpu_ms() - before;
+}
+
+night::WindowSettings window_of(const ui::planning::planner::SiteChoice& site) {
+  return db::session_scope(archive().engine(), [&site](db::Session& s) {
+    return settings::load(s).for_site(site.sqm, site.threshold_broadband, site.threshold_narrowband).window();
+  });
+}
+
+constexpr int ROADMAP_YEAR = 2028;
+
+// The roadmap tab on 2028 (its year button exists until 2031) and the Duo.
+ui::planning::PlannerPage& roadmap_page() {
+  ui::planning::PlannerPage& planner = page();
+  planner.schedule_filter()->setCurrentIndex(planner.schedule_filter()->findText(QStringLiteral("Duo 7nm")));
+  planner.schedule_year_buttons().at(ROADMAP_YEAR)->click();
+  return planner;
+}
+
+// With `shown` 0 the page is hidden during the runs, so "gui_ms" holds the handlers alone,
+// without the repaints a run causes.
+void BM_RoadmapYearRun(benchmark::State& state) {
+  ui::planning::PlannerPage& planner = roadmap_page();
+  planner.results_tabs()->setCurrentIndex(planner.schedule_tab_index());
+  planner.setVisible(state.range(0) != 0);
+  double gui_ms = 0.0;
+  for (auto _ : state)
+    gui_ms += run_to_end(planner.schedule_action(), [&planner] { return planner.schedule_thread(); });
+  state.counters["gui_ms"] = gui_ms / static_cast<double>(state.iterations());
+  state.counters["nights"] = planner.schedule_result() ? static_cast<double>(planner.schedule_result()->nights.size()) : 0.0;
+}
+BENCHMARK(BM_RoadmapYearRun)->ArgName("shown")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The worker's own computation of the same year.
+void BM_RoadmapYearDomain(benchmark::State& state) {
+  namespace ps = project_schedule;
+  namespace planner_ns = ui::planning::planner;
+  ui::planning::PlannerPage& planner = roadmap_page();
+  const auto target = planner.schedule_matches()->currentData().value<planner_ns::TargetChoice>();
+  const auto site = planner.schedule_site()->currentData().value<planner_ns::SiteChoice>();
+  const auto filter = planner.schedule_filter()->currentData().value<planner_ns::FilterChoice>();
+  const std::string name = planner.schedule_filter()->currentText().toStdString();
+  const ps::ScheduleRequest request(
+      {.latitude = site.latitude,
+       .longitude = site.longitude,
+       .sqm = site.sqm,
+       .ra_deg = target.ra_deg,
+       .dec_deg = target.dec_deg,
+       .start_date = QDate(ROADMAP_YEAR, 1, 1),
+       .end_date = QDate(ROADMAP_YEAR, 12, 31),
+       .goals = {ps::OpenGoal({.goal_id = -1,
+                               .kind = std::string(ps::KIND_FILTER),
+                               .label = name,
+                               .target_seconds = 1.0,
+                               .remaining_seconds = 1.0,
+                               .options = {ps::AcquisitionOption({name, filter.kind, filter.bands})}})},
+       .timezone = site.timezone,
+       .settings = window_of(site)});
+  for (auto _ : state) benchmark::DoNotOptimize(ps::build_schedule(request));
+}
+BENCHMARK(BM_RoadmapYearDomain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The calendar around 10 July 2026: 92 nights.
+ui::planning::PlannerPage& july_page() {
+  ui::planning::PlannerPage& planner = page();
+  planner.date()->setDate(QDate(2026, 7, 10));
+  return planner;
+}
+
+void BM_CalendarRun(benchmark::State& state) {
+  ui::planning::PlannerPage& planner = july_page();
+  planner.results_tabs()->setCurrentIndex(0);
+  planner.setVisible(state.range(0) != 0);
+  double gui_ms = 0.0;
+  for (auto _ : state)
+    gui_ms += run_to_end(planner.calendar()->action, [&planner] { return planner.calendar_thread(); });
+  state.counters["gui_ms"] = gui_ms / static_cast<double>(state.iterations());
+  state.counters["nights"] = static_cast<double>(planner.calendar()->heatmap->values().size());
+}
+BENCHMARK(BM_CalendarRun)->ArgName("shown")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// `rank_nights` of the same nights.
+void BM_CalendarDomain(benchmark::State& state) {
+  namespace planner_ns = ui::planning::planner;
+  ui::planning::PlannerPage& planner = july_page();
+  const auto target = planner.matches()->currentData().value<planner_ns::TargetChoice>();
+  const auto site = planner.site()->currentData().value<planner_ns::SiteChoice>();
+  const auto filter = planner.filter()->currentData().value<planner_ns::FilterChoice>();
+  const auto [first, last] = planner.calendar()->range();
+  const planning_rank::RankRequest request({.latitude = site.latitude,
+                                            .longitude = site.longitude,
+                                            .sqm = site.sqm,
+                                            .ra_deg = target.ra_deg,
+                                            .dec_deg = target.dec_deg,
+                                            .start_date = first,
+                                            .end_date = last,
+                                            .bands = filter.bands,
+                                            .timezone = site.timezone,
+                                            .settings = window_of(site),
+                                            .combination = planning_rank::BandCombination::SIMULTANEOUS});
+  for (auto _ : state) benchmark::DoNotOptimize(planning_rank::rank_nights(request));
+}
+BENCHMARK(BM_CalendarDomain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -1,1 +1,2 @@
 corvane_add_bench(bench_planner SOURCES bench_planner.cpp generated_archive.cpp LIBS corvane_ui)
+add_dependencies(bench_planner corvane_stage_migrations)

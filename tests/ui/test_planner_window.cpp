@@ -10,18 +10,24 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <optional>
 
+#include "domain/planning/chosen_nights.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/reference_fixture.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/planner_run_support.hpp"
 #include "ui/planning/night_chart.hpp"
+#include "ui/planning/planner_calendar.hpp"
+#include "ui/planning/planner_heatmap.hpp"
 #include "ui/planning/planner_page.hpp"
 #include "ui/planning_support.hpp"
 #include "ui/window/navigation_rail.hpp"
@@ -121,6 +127,18 @@ TEST_F(PlannerWindow, OpensFromTheRailAndGoesWithTalix) {
 
 using Gallery = PlannerWindow;
 
+// Windows that open in the long nights of winter and close around midsummer, the OIII line a
+// little shorter, for two years around the gallery's night.
+void seasonal_windows(ChosenNights& chosen) {
+  for (QDate day(2025, 1, 1); day <= QDate(2027, 12, 31); day = day.addDays(1)) {
+    const double season = std::cos(2.0 * M_PI * (day.dayOfYear() + 10) / 365.0);
+    const double wobble = 40.0 * std::sin(day.toJulianDay() * 0.9);
+    const double ha = std::max(0.0, 330.0 * season + wobble);
+    chosen.on(day).windows["Ha"] = ChosenNights::minutes(day, ha);
+    chosen.on(day).windows["OIII"] = ChosenNights::minutes(day, ha * 0.8);
+  }
+}
+
 TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
   ASSERT_TRUE(QDir().mkpath(GALLERY));
   struct Shot {
@@ -155,6 +173,33 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
         planner->find_button()->click();
         ASSERT_TRUE(planner->chart()->night().has_value());
         ASSERT_TRUE(shot(window, "planner-night-" + suffix, squeezed_wrapped_labels));
+
+        // The background runs on chosen nights: the calendar while it runs, with its results and
+        // a picked night; the roadmap's year with a night selected.
+        ChosenNights chosen;
+        seasonal_windows(chosen);
+        NightGate gate;
+        chosen.before_night = [&gate](QDate day) {
+          if (day == QDate(2025, 12, 10)) gate.wait();
+        };
+        planner->set_night_model(chosen.model());
+        ui::planning::PlannerCalendar& calendar = *planner->calendar();
+        calendar.action->click();
+        wait_for([&] { return calendar.progress->value() >= 40; });
+        ASSERT_TRUE(shot(window, "planner-calendar-running-" + suffix, squeezed_wrapped_labels));
+        gate.open();
+        wait_for([&] { return planner->calendar_thread() == nullptr; });
+        ASSERT_EQ(calendar.heatmap->values().size(), 92u);
+        calendar.heatmap->select_date(QDate(2025, 12, 27));
+        emit calendar.heatmap->night_activated(QDate(2025, 12, 27));
+        ASSERT_TRUE(shot(window, "planner-calendar-" + suffix, squeezed_wrapped_labels));
+
+        planner->results_tabs()->setCurrentIndex(planner->schedule_tab_index());
+        planner->schedule_action()->click();
+        wait_for([&] { return planner->schedule_thread() == nullptr; });
+        ASSERT_TRUE(planner->schedule_result().has_value());
+        emit planner->schedule_heatmap()->night_activated(QDate(QDate::currentDate().year(), 2, 14));
+        ASSERT_TRUE(shot(window, "planner-roadmap-year-" + suffix, squeezed_wrapped_labels));
       }
       window.shutdown();
       EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();

@@ -301,5 +301,100 @@
         <source>{time} ({basis})</source>
         <translation>{time} ({basis})</translation>
     </message>
+    <message>
+        <source>Pick a target, a site with a known sky brightness and a described filter first.</source>
+        <translation>Wählen Sie zuerst ein Ziel, einen Standort mit bekannter Himmelshelligkeit und einen beschriebenen Filter.</translation>
+    </message>
+    <message>
+        <source>Comparing {nights}…</source>
+        <translation>Vergleiche {nights} …</translation>
+    </message>
+    <message>
+        <source>Cancel comparison</source>
+        <translation>Vergleich abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancelling…</source>
+        <translation>Wird abgebrochen …</translation>
+    </message>
+    <message>
+        <source>Comparing the months…</source>
+        <translation>Vergleiche die Monate …</translation>
+    </message>
+    <message>
+        <source>{done} of {total} · {night}</source>
+        <translation>{done} von {total} · {night}</translation>
+    </message>
+    <message>
+        <source>{nights} compared</source>
+        <translation>{nights} verglichen</translation>
+    </message>
+    <message>
+        <source>Month comparison failed</source>
+        <translation>Monatsvergleich fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Heatmap comparison cancelled.</source>
+        <translation>Heatmap-Vergleich abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Month comparison cancelled</source>
+        <translation>Monatsvergleich abgebrochen</translation>
+    </message>
+    <message>
+        <source>Compare 3 months</source>
+        <translation>3 Monate vergleichen</translation>
+    </message>
+    <message>
+        <source>Planning inputs changed; cancelling the old month comparison.</source>
+        <translation>Planungseingaben geändert; der alte Monatsvergleich wird abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Pick a target and a site with known sky brightness.</source>
+        <translation>Wählen Sie ein Ziel und einen Standort mit bekannter Himmelshelligkeit.</translation>
+    </message>
+    <message>
+        <source>Comparing {filter} across {nights} nights and {goals} goals…</source>
+        <translation>Vergleiche {filter} über {nights} Nächte und {goals} Ziele …</translation>
+    </message>
+    <message>
+        <source>Cancel roadmap</source>
+        <translation>Roadmap abbrechen</translation>
+    </message>
+    <message>
+        <source>Building project roadmap…</source>
+        <translation>Projekt-Roadmap wird erstellt …</translation>
+    </message>
+    <message>
+        <source>{minutes} min usable</source>
+        <translation>{minutes} min nutzbar</translation>
+    </message>
+    <message>
+        <source>No exposure window</source>
+        <translation>Kein Belichtungsfenster</translation>
+    </message>
+    <message>
+        <source>Project roadmap failed</source>
+        <translation>Projekt-Roadmap fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Project roadmap cancelled.</source>
+        <translation>Projekt-Roadmap abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Project roadmap cancelled</source>
+        <translation>Projekt-Roadmap abgebrochen</translation>
+    </message>
+    <message>
+        <source>{filter}: {usable} of {total} nights offer an exposure window. Selected: {date}.</source>
+        <translation>{filter}: {usable} von {total} Nächten bieten ein Belichtungsfenster. Ausgewählt: {date}.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n roadmap nights calculated</source>
+        <translation>
+            <numerusform>%n Roadmap-Nacht berechnet</numerusform>
+            <numerusform>%n Roadmap-Nächte berechnet</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

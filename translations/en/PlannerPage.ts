@@ -17,5 +17,12 @@
             <numerusform>{line} offers {minutes} model minutes. The remaining {remaining} needs at least %n comparable nights.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n roadmap nights calculated</source>
+        <translation>
+            <numerusform>%n roadmap night calculated</numerusform>
+            <numerusform>%n roadmap nights calculated</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

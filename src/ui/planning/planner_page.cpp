@@ -11,12 +11,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +39,7 @@
 #include "ui/kit/states.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/planning/night_chart.hpp"
+#include "ui/planning/planner_calendar.hpp"
 #include "ui/planning/planner_heatmap.hpp"
 #include "ui/planning/planning_rank_worker.hpp"
 #include "ui/planning/project_schedule_worker.hpp"
@@ -194,6 +197,121 @@ struct ScheduleWindowRow {
 
 QString night_date_text(const QDate& date) { return QLocale().toString(date, QStringLiteral("ddd, dd.MM.yyyy")); }
 
+// Rebuilding the month cards costs a repaint of each; a range shown already is kept.
+void show_range(MonthIslandHeatmap& heatmap, const QDate& first, const QDate& last) {
+  if (heatmap.start_date() != first || heatmap.end_date() != last) heatmap.set_range(first, last);
+}
+
+// How often a run's bar takes a report at most.
+constexpr int PROGRESS_PACE_MS = 250;
+
+// "{done} of {total} · {night}" on a run's bar.
+void apply_progress(QProgressBar& bar, int done, int total, const QString& night) {
+  bar.setRange(0, total);
+  bar.setValue(done);
+  bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
+                                                                 {QStringLiteral("total"), QString::number(total)},
+                                                                 {QStringLiteral("night"), night}}));
+}
+
+// Lays a run's reports on its bar: a report arriving while the bar is quiet at once, the last
+// night's at once, those in between as the latest of each PROGRESS_PACE_MS. Each costs the bar a
+// relayout of its text and a repaint, which for every night of a year would cost the interface
+// thread several times what the run's result does.
+class ProgressPacer : public QObject {
+ public:
+  explicit ProgressPacer(QProgressBar* bar) : QObject(bar), bar_(bar) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(PROGRESS_PACE_MS);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (!pending_) return;
+      pending_ = false;
+      apply_progress(*bar_, done_, total_, night_);
+      timer_.start();
+    });
+  }
+
+  static ProgressPacer& of(QProgressBar& bar) {
+    if (auto* pacer = static_cast<ProgressPacer*>(bar.property(PROPERTY).value<QObject*>())) return *pacer;
+    auto* pacer = new ProgressPacer(&bar);
+    bar.setProperty(PROPERTY, QVariant::fromValue<QObject*>(pacer));
+    return *pacer;
+  }
+
+  void report(int done, int total, const QString& night) {
+    if (timer_.isActive() && done < total) {
+      done_ = done;
+      total_ = total;
+      night_ = night;
+      pending_ = true;
+      return;
+    }
+    pending_ = false;
+    apply_progress(*bar_, done, total, night);
+    if (done < total) timer_.start();
+  }
+
+  // A new run, or the end of one: what is held back belongs to the old run.
+  void drop() {
+    pending_ = false;
+    timer_.stop();
+  }
+
+ private:
+  static constexpr const char* PROPERTY = "corvane_progress_pacer";
+  QProgressBar* bar_;
+  QTimer timer_;
+  bool pending_ = false;
+  int done_ = 0;
+  int total_ = 0;
+  QString night_;
+};
+
+void show_progress(QProgressBar& bar, int done, int total, const QString& night) {
+  ProgressPacer::of(bar).report(done, total, night);
+}
+
+// Resets a run's bar to `nights` nights to go.
+void reset_progress(QProgressBar& bar, int nights) {
+  ProgressPacer::of(bar).drop();
+  bar.setRange(0, nights);
+  bar.setValue(0);
+  bar.setFormat(QString());
+  bar.show();
+}
+
+// Hides a run's bar when its thread has ended.
+void end_progress(QProgressBar& bar) {
+  ProgressPacer::of(bar).drop();
+  bar.hide();
+}
+
+// What a background run reports to the page, on the interface thread.
+struct RunHandlers {
+  std::function<void(int, int, const QString&)> progressed;
+  std::function<void(const QString&)> failed;
+  std::function<void()> cancelled;
+  std::function<void(QThread*)> stopped;  // the thread has ended, whatever the outcome
+};
+
+// Starts `worker` on a thread of `owner` named `name`: each ending signal also quits the
+// thread, whose end deletes the worker and itself.
+template <class Worker, class Finished>
+QThread* start_run(QObject* owner, const char* name, Worker* worker, RunHandlers handlers, Finished finished) {
+  QThread* thread = workers::create_thread(owner, QString::fromLatin1(name));
+  QObject::connect(worker, &Worker::progress, owner, handlers.progressed);
+  QObject::connect(worker, &Worker::finished, owner, [finished](const auto& result) { finished(*result); });
+  QObject::connect(worker, &Worker::failed, owner, handlers.failed);
+  QObject::connect(worker, &Worker::cancelled, owner, handlers.cancelled);
+  QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
+  QObject::connect(worker, &Worker::failed, thread, &QThread::quit);
+  QObject::connect(worker, &Worker::cancelled, thread, &QThread::quit);
+  QObject::connect(thread, &QThread::finished, owner, [stopped = handlers.stopped, thread] { stopped(thread); });
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  workers::start_worker(thread, worker, &Worker::run);
+  return thread;
+}
+
 }  // namespace
 
 // ---- Texts and rules ------------------------------------------------------------------------
@@ -350,6 +468,7 @@ PlannerPage::PlannerPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
     : PageOf(parent),
       engine_(std::move(engine)),
       evaluate_([](const night_detail::NightDetailRequest& request) { return night_detail::evaluate(request); }),
+      night_model_(planning_model::standard_model()),
       work_(new kit::WorkReporter(this)),
       schedule_year_(QDate::currentDate().year()) {
   auto* layout = new QVBoxLayout(this);
@@ -388,7 +507,10 @@ PlannerPage::PlannerPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   column->setContentsMargins(0, theme::SPACE_SM, 0, theme::SPACE_LG);
   column->setSpacing(theme::SPACE_MD);
   column->addWidget(build_form());
-  // The three-month calendar card takes its place here once it exists.
+  calendar_panel_ = new PlannerCalendar;
+  column->addWidget(calendar_panel_);
+  connect(calendar_panel_->action, &QPushButton::clicked, this, &PlannerPage::calendar_or_cancel);
+  connect(calendar_panel_->heatmap, &MonthIslandHeatmap::night_activated, this, &PlannerPage::calendar_selected);
   column->addWidget(new kit::SectionHeader(
       tx("Imaging windows"), nullptr, tx("Each signal is compared with RGB under the same sky and altitude limits.")));
   auto* cards = new QWidget;
@@ -440,7 +562,7 @@ QWidget* PlannerPage::build_form() {
   connect(matches_, &QComboBox::currentIndexChanged, this, &PlannerPage::on_target_chosen);
   connect(site_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
   connect(filter_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
-  connect(date_, &QDateEdit::dateChanged, this, &PlannerPage::night_inputs_changed);
+  connect(date_, &QDateEdit::dateChanged, this, &PlannerPage::date_changed);
   return card;
 }
 
@@ -550,6 +672,7 @@ QWidget* PlannerPage::build_project_schedule() {
   schedule_action_->setProperty("component", "primary-action");
   schedule_gate_ = new kit::BlockedAction(schedule_action_);
   years->addWidget(schedule_gate_);
+  connect(schedule_action_, &QPushButton::clicked, this, &PlannerPage::schedule_or_cancel);
   auto* years_holder = new QWidget;
   years->setContentsMargins(0, 0, 0, 0);
   years_holder->setLayout(years);
@@ -571,6 +694,7 @@ QWidget* PlannerPage::build_project_schedule() {
   const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
   schedule_heatmap_->set_range(first, last);
   schedule_heatmap_->select_date(first);
+  connect(schedule_heatmap_, &MonthIslandHeatmap::night_activated, this, &PlannerPage::schedule_selected);
   column->addWidget(schedule_heatmap_);
   column->addWidget(new kit::SectionHeader(tx("Exposure windows for the selected filter")));
 
@@ -636,6 +760,17 @@ void PlannerPage::fill_sites(QComboBox* list, const std::vector<planner_inputs::
 void PlannerPage::reload() {
   const planner_inputs::Choices choices =
       db::session_scope(engine(), [](db::Session& session) { return planner_inputs::read_choices(session); });
+  // What the shown results were computed for; a reselection that falls back to another entry
+  // makes them another site's or filter's.
+  const auto night_choice = [this] {
+    return std::pair(entry_data<planner::SiteChoice>(site_), entry_data<planner::FilterChoice>(filter_));
+  };
+  const auto schedule_choice = [this] {
+    return std::tuple(entry_data<planner::SiteChoice>(schedule_site_), schedule_filter_->currentText(),
+                      entry_data<planner::FilterChoice>(schedule_filter_));
+  };
+  const auto night_before = night_choice();
+  const auto schedule_before = schedule_choice();
 
   fill_sites(site_, choices.sites);
   fill_sites(schedule_site_, choices.sites);
@@ -676,6 +811,11 @@ void PlannerPage::reload() {
     list->setCurrentIndex(0);
   }
 
+  if (night_choice() != night_before) invalidate_calendar();
+  if (schedule_choice() != schedule_before) {
+    drop_schedule_run();
+    invalidate_schedule();
+  }
   refresh_schedule_gate();
   recompute();
 }
@@ -748,6 +888,7 @@ void PlannerPage::plan_project(int64_t project_id) {
   project_provenance_->setText(planner::provenance_text(*project_plan_));
   project_context_->show();
 
+  drop_schedule_run();
   refresh_schedule_gate();
   schedule_summary_->setText(tx("Choose a physical filter and colour its exposure windows across the period."));
   schedule_result_.reset();
@@ -785,8 +926,13 @@ void PlannerPage::on_target_chosen() {
 }
 
 void PlannerPage::night_inputs_changed() {
-  // Until the calendar card exists there is nothing of it to recentre or invalidate.
   invalidate_calendar();
+  recompute();
+}
+
+void PlannerPage::date_changed() {
+  // A night picked in the calendar only moves its selection; a typed date may move its months.
+  if (calendar_panel_->set_selected_date(date_->date(), !selecting_calendar_night_)) invalidate_calendar();
   recompute();
 }
 
@@ -801,13 +947,20 @@ void PlannerPage::schedule_year_changed(int year) {
 }
 
 void PlannerPage::invalidate_calendar() {
-  // The three-month calendar card is not built yet: nothing to drop.
+  if (!calendar_panel_) return;
+  if (calendar_thread_ && calendar_worker_) {
+    calendar_worker_->cancel();
+    calendar_outdated_ = true;
+    calendar_panel_->summary->setText(tx("Planning inputs changed; cancelling the old month comparison."));
+    return;
+  }
+  calendar_panel_->clear_results();
 }
 
 void PlannerPage::reset_schedule_heatmap() {
   const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
   schedule_heatmap_->clear_values();
-  schedule_heatmap_->set_range(first, last);
+  show_range(*schedule_heatmap_, first, last);
   const QDate today = QDate::currentDate();
   schedule_heatmap_->select_date(schedule_year_ == today.year() ? today : first);
 }
@@ -833,6 +986,8 @@ void PlannerPage::refresh_schedule_gate() {
     reason = tx("Choose described equipment or a filter.");
   schedule_gate_reason_ = reason;
   schedule_gate_->set_blocked(reason);
+  // A cancel asked for stays visible until the run's thread has ended.
+  if (schedule_worker_ && schedule_worker_->cancel_requested()) schedule_action_->setEnabled(false);
 }
 
 void PlannerPage::set_expert_mode(bool expert) {
@@ -1034,6 +1189,317 @@ void PlannerPage::update_time_readout() {
                    whole(night::relative_band_quality(sample, row.band, current_sky_->sqm_zenith) * 100.0) + "%";
   time_values_.at(QStringLiteral("quality"))->setText(quality.isEmpty() ? DASH : quality.join(QStringLiteral(" · ")));
   chart_->set_cursor(sample.t);
+}
+
+// ---- Three-month calendar run ---------------------------------------------------------------
+
+planning_rank::RankRequest PlannerPage::calendar_request() {
+  const std::optional<planner::TargetChoice> target = entry_data<planner::TargetChoice>(matches_);
+  const std::optional<planner::SiteChoice> site = entry_data<planner::SiteChoice>(site_);
+  const std::optional<planner::FilterChoice> filter = entry_data<planner::FilterChoice>(filter_);
+  if (!target || !site || !filter || filter->bands.empty())
+    throw ValueError(tx("Pick a target, a site with a known sky brightness and a described filter first.").toStdString());
+  const night::WindowSettings settings = *window_settings(*site);
+  const auto [first, last] = calendar_panel_->range();
+  const QString kind = filter_->currentData(planner::FILTER_KIND_ROLE).toString();
+  const bool simultaneous = kind == QLatin1String("dual") || kind == QLatin1String("multi");
+  return planning_rank::RankRequest(
+      {.latitude = site->latitude,
+       .longitude = site->longitude,
+       .sqm = site->sqm,
+       .ra_deg = target->ra_deg,
+       .dec_deg = target->dec_deg,
+       .start_date = first,
+       .end_date = last,
+       .bands = filter->bands,
+       .timezone = site->timezone,
+       .settings = settings,
+       .combination = simultaneous ? planning_rank::BandCombination::SIMULTANEOUS
+                                   : planning_rank::BandCombination::SEQUENTIAL});
+}
+
+void PlannerPage::calendar_or_cancel() {
+  PlannerCalendar& card = *calendar_panel_;
+  if (calendar_thread_ && calendar_worker_) {
+    calendar_worker_->cancel();
+    card.action->setEnabled(false);
+    card.action->setText(tx("Cancelling…"));
+    return;
+  }
+  std::optional<planning_rank::RankRequest> request;
+  try {
+    request.emplace(calendar_request());
+  } catch (const ValueError& refusal) {
+    card.summary->setText(qtext(refusal.message()));
+    return;
+  }
+  const int nights = request->night_count();
+  card.clear_results();
+  card.summary->setText(
+      window::fill(tx("Comparing {nights}…"), {{QStringLiteral("nights"), qtext(plurals::nights(nights))}}));
+  reset_progress(*card.progress, nights);
+  card.action->setText(tx("Cancel comparison"));
+  emit work_->started(tx("Comparing the months…"), nights);
+
+  calendar_outdated_ = false;
+  auto* worker = new PlanningRankWorker(std::move(*request), night_model_);
+  calendar_worker_ = worker;
+  calendar_thread_ = start_run(
+      this, CALENDAR_THREAD, worker,
+      {.progressed = [this](int done, int total, const QString& night) { calendar_progressed(done, total, night); },
+       .failed = [this](const QString& error) { calendar_failed(error); },
+       .cancelled = [this] { calendar_cancelled(); },
+       .stopped = [this](QThread* thread) {
+         if (calendar_thread_.get() == thread) calendar_stopped();
+       }},
+      [this](const planning_rank::RankingResult& result) { calendar_finished(result); });
+}
+
+void PlannerPage::calendar_progressed(int done, int total, const QString& night) {
+  show_progress(*calendar_panel_->progress, done, total, night);
+  emit work_->progress(done, total, night);
+}
+
+void PlannerPage::calendar_finished(const planning_rank::RankingResult& result) {
+  // A cancel sent by an input change came after the last night had started: the figures are of
+  // inputs no longer shown.
+  if (calendar_outdated_) {
+    calendar_cancelled();
+    return;
+  }
+  calendar_panel_->set_results(result);
+  emit work_->finished(window::fill(tx("{nights} compared"),
+                                    {{QStringLiteral("nights"), qtext(plurals::nights(static_cast<int64_t>(result.nights.size())))}}));
+}
+
+void PlannerPage::calendar_failed(const QString& error) {
+  calendar_panel_->summary->setText(error);
+  emit work_->failed(tx("Month comparison failed"), error);
+}
+
+void PlannerPage::calendar_cancelled() {
+  calendar_panel_->summary->setText(tx("Heatmap comparison cancelled."));
+  emit work_->finished(tx("Month comparison cancelled"));
+}
+
+void PlannerPage::calendar_stopped() {
+  calendar_thread_.reset();
+  calendar_worker_.clear();
+  calendar_outdated_ = false;
+  PlannerCalendar& card = *calendar_panel_;
+  end_progress(*card.progress);
+  card.action->setEnabled(true);
+  card.action->setText(tx("Compare 3 months"));
+}
+
+void PlannerPage::calendar_selected(const QDate& date) {
+  if (date == date_->date()) return;
+  selecting_calendar_night_ = true;
+  const auto done = qScopeGuard([this] { selecting_calendar_night_ = false; });
+  date_->setDate(date);
+}
+
+PlannerWorker* PlannerPage::calendar_worker() const { return calendar_worker_.data(); }
+PlannerWorker* PlannerPage::schedule_worker() const { return schedule_worker_.data(); }
+
+// ---- Roadmap run ----------------------------------------------------------------------------
+
+project_schedule::ScheduleRequest PlannerPage::schedule_request() {
+  const std::optional<planner::TargetChoice> target = entry_data<planner::TargetChoice>(schedule_matches_);
+  const std::optional<planner::SiteChoice> site = entry_data<planner::SiteChoice>(schedule_site_);
+  if (!target || !site) throw ValueError(tx("Pick a target and a site with known sky brightness.").toStdString());
+  const std::string filter_text = strip(schedule_filter_->currentText().toStdString());
+  const std::optional<planner::FilterChoice> filter = entry_data<planner::FilterChoice>(schedule_filter_);
+  if (filter_text.empty() || !filter) throw ValueError(tx("Choose described equipment or a filter.").toStdString());
+  const night::WindowSettings settings = *window_settings(*site);
+  using project_schedule::AcquisitionOption;
+  using project_schedule::OpenGoal;
+  // The roadmap's one goal only asks for the filter's window on each night.
+  OpenGoal visibility({.goal_id = -1,
+                       .kind = std::string(project_schedule::KIND_FILTER),
+                       .label = filter_text,
+                       .target_seconds = 1.0,
+                       .remaining_seconds = 1.0,
+                       .options = {AcquisitionOption(
+                           {.filter_name = filter_text, .filter_kind = filter->kind, .bands = filter->bands})}});
+  const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
+  return project_schedule::ScheduleRequest({.latitude = site->latitude,
+                                            .longitude = site->longitude,
+                                            .sqm = site->sqm,
+                                            .ra_deg = target->ra_deg,
+                                            .dec_deg = target->dec_deg,
+                                            .start_date = first,
+                                            .end_date = last,
+                                            .goals = {std::move(visibility)},
+                                            .timezone = site->timezone,
+                                            .settings = settings});
+}
+
+void PlannerPage::schedule_or_cancel() {
+  if (schedule_thread_ && schedule_worker_) {
+    schedule_worker_->cancel();
+    schedule_action_->setEnabled(false);
+    schedule_action_->setText(tx("Cancelling…"));
+    return;
+  }
+  std::optional<project_schedule::ScheduleRequest> request;
+  try {
+    request.emplace(schedule_request());
+  } catch (const ValueError& refusal) {
+    schedule_summary_->setText(qtext(refusal.message()));
+    return;
+  }
+  const int nights = request->night_count();
+  schedule_result_.reset();
+  schedule_selected_date_.reset();
+  schedule_window_model_->set_records({});
+  schedule_window_stack_->sync();
+  show_range(*schedule_heatmap_, request->start_date(), request->end_date());
+  const QDate today = QDate::currentDate();
+  schedule_heatmap_->select_date(today.year() == schedule_year_ ? today : request->start_date());
+  schedule_heatmap_->clear_values();
+  schedule_summary_->setText(window::fill(tx("Comparing {filter} across {nights} nights and {goals} goals…"),
+                                          {{QStringLiteral("filter"), schedule_filter_->currentText()},
+                                           {QStringLiteral("nights"), QString::number(nights)},
+                                           {QStringLiteral("goals"), QString::number(request->goals().size())}}));
+  reset_progress(*schedule_progress_, nights);
+  set_schedule_inputs_enabled(false);
+  schedule_action_->setText(tx("Cancel roadmap"));
+  emit work_->started(tx("Building project roadmap…"), nights);
+
+  schedule_outdated_ = false;
+  auto* worker = new ProjectScheduleWorker(std::move(*request), night_model_);
+  schedule_worker_ = worker;
+  schedule_thread_ = start_run(
+      this, SCHEDULE_THREAD, worker,
+      {.progressed = [this](int done, int total, const QString& night) { schedule_progressed(done, total, night); },
+       .failed = [this](const QString& error) { schedule_failed(error); },
+       .cancelled = [this] { schedule_cancelled(); },
+       .stopped = [this](QThread* thread) {
+         if (schedule_thread_.get() == thread) schedule_stopped();
+       }},
+      [this](const project_schedule::ScheduleResult& result) { schedule_finished(result); });
+}
+
+void PlannerPage::set_schedule_inputs_enabled(bool enabled) {
+  for (const auto& [year, button] : schedule_year_buttons_) button->setEnabled(enabled);
+  for (QWidget* control : std::initializer_list<QWidget*>{schedule_matches_, schedule_site_, schedule_filter_,
+                                                          schedule_search_, schedule_find_})
+    control->setEnabled(enabled);
+}
+
+void PlannerPage::drop_schedule_run() {
+  if (!schedule_thread_ || !schedule_worker_) return;
+  schedule_worker_->cancel();
+  schedule_outdated_ = true;
+}
+
+void PlannerPage::schedule_progressed(int done, int total, const QString& night) {
+  show_progress(*schedule_progress_, done, total, night);
+  emit work_->progress(done, total, night);
+}
+
+namespace {
+
+// The longest window among a night's opportunities; 0 when none opens.
+double window_minutes(const project_schedule::NightRoadmap& night) {
+  double minutes = 0.0;
+  for (const project_schedule::GoalOpportunity& opportunity : night.opportunities)
+    if (opportunity.window_minutes > 0.0) minutes = std::max(minutes, opportunity.window_minutes);
+  return minutes;
+}
+
+const project_schedule::NightRoadmap* night_of(const project_schedule::ScheduleResult& result, const QDate& date) {
+  const auto found = std::find_if(result.nights.begin(), result.nights.end(),
+                                  [&date](const project_schedule::NightRoadmap& night) { return night.night_date == date; });
+  return found == result.nights.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+void PlannerPage::schedule_finished(const project_schedule::ScheduleResult& result) {
+  // The inputs were replaced under the run (a project handed over, a reload's fallback): its
+  // nights belong to another target, site or filter.
+  if (schedule_outdated_) {
+    schedule_cancelled();
+    return;
+  }
+  schedule_result_ = result;
+  const QDate today = QDate::currentDate();
+  if (night_of(result, today))
+    schedule_selected_date_ = today;
+  else if (!result.nights.empty())
+    schedule_selected_date_ = result.nights.front().night_date;
+  else
+    schedule_selected_date_.reset();
+  const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
+  show_range(*schedule_heatmap_, first, last);
+  schedule_progress_->setValue(schedule_progress_->maximum());
+  std::vector<HeatmapNight> nights;
+  nights.reserve(result.nights.size());
+  for (const project_schedule::NightRoadmap& night : result.nights) {
+    const double minutes = window_minutes(night);
+    nights.push_back({.night_date = night.night_date,
+                      .minutes = minutes,
+                      .detail = minutes > 0.0
+                                    ? window::fill(tx("{minutes} min usable"), {{QStringLiteral("minutes"), whole(minutes)}})
+                                    : tx("No exposure window")});
+  }
+  schedule_heatmap_->set_nights(nights);
+  if (schedule_selected_date_) schedule_heatmap_->select_date(*schedule_selected_date_);
+  refresh_schedule_view();
+  emit work_->finished(QCoreApplication::translate(CONTEXT, "%n roadmap nights calculated", nullptr,
+                                                   static_cast<int>(result.nights.size())));
+}
+
+void PlannerPage::schedule_failed(const QString& error) {
+  schedule_summary_->setText(error);
+  emit work_->failed(tx("Project roadmap failed"), error);
+}
+
+void PlannerPage::schedule_cancelled() {
+  schedule_summary_->setText(tx("Project roadmap cancelled."));
+  emit work_->finished(tx("Project roadmap cancelled"));
+}
+
+void PlannerPage::schedule_stopped() {
+  schedule_thread_.reset();
+  schedule_worker_.clear();
+  schedule_outdated_ = false;
+  end_progress(*schedule_progress_);
+  set_schedule_inputs_enabled(true);
+  refresh_schedule_gate();
+  schedule_action_->setText(tx("Build project roadmap"));
+}
+
+void PlannerPage::schedule_selected(const QDate& date) {
+  if (!schedule_result_ || !night_of(*schedule_result_, date)) return;
+  schedule_selected_date_ = date;
+  schedule_heatmap_->select_date(date);
+  refresh_schedule_view();
+}
+
+void PlannerPage::refresh_schedule_view() {
+  const project_schedule::NightRoadmap* night =
+      schedule_result_ && schedule_selected_date_ ? night_of(*schedule_result_, *schedule_selected_date_) : nullptr;
+  if (!night) {
+    schedule_window_model_->set_records({});
+    schedule_window_stack_->sync();
+    return;
+  }
+  std::vector<kit::Record> rows;
+  for (const project_schedule::GoalOpportunity& opportunity : night->opportunities)
+    if (opportunity.window_minutes > 0.0) rows.emplace_back(ScheduleWindowRow{opportunity});
+  schedule_window_model_->set_records(std::move(rows));
+  schedule_window_stack_->sync();
+  const auto usable = std::count_if(schedule_result_->nights.begin(), schedule_result_->nights.end(),
+                                    [](const project_schedule::NightRoadmap& n) { return window_minutes(n) > 0.0; });
+  schedule_summary_->setText(
+      window::fill(tx("{filter}: {usable} of {total} nights offer an exposure window. Selected: {date}."),
+                   {{QStringLiteral("filter"), schedule_filter_->currentText()},
+                    {QStringLiteral("usable"), QString::number(usable)},
+                    {QStringLiteral("total"), QString::number(schedule_result_->nights.size())},
+                    {QStringLiteral("date"), night_date_text(night->night_date)}}));
 }
 
 // ---- Shutdown -------------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 
 #include "domain/planning/night_detail.hpp"
 #include "domain/planning/planner_inputs.hpp"
+#include "domain/planning/planning_model.hpp"
+#include "domain/planning/planning_rank.hpp"
 #include "domain/planning/project_schedule.hpp"
 #include "domain/sky/night.hpp"
 #include "ui/kit/workers.hpp"
@@ -41,6 +43,7 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTableView;
+class QThread;
 class QToolButton;
 
 namespace corvane::db {
@@ -59,6 +62,8 @@ namespace corvane::ui::planning {
 
 class NightChart;
 class MonthIslandHeatmap;
+class PlannerCalendar;
+class PlannerWorker;
 class PlanningRankWorker;
 class ProjectScheduleWorker;
 
@@ -174,6 +179,9 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void set_expert_mode(bool expert);
   bool expert_mode() const { return expert_; }
   void set_evaluator(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
+  // The per-night model of the calendar and roadmap runs; the standard one unless a test
+  // chooses the nights.
+  void set_night_model(planning_model::NightModel model) { night_model_ = std::move(model); }
 
   // For tests and the gallery.
   QLabel* status() const { return status_; }
@@ -208,6 +216,16 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   MonthIslandHeatmap* schedule_heatmap() const { return schedule_heatmap_; }
   kit::RecordTableModel* schedule_window_model() const { return schedule_window_model_; }
   int schedule_year() const { return schedule_year_; }
+  QProgressBar* schedule_progress() const { return schedule_progress_; }
+  kit::TableStack* schedule_window_stack() const { return schedule_window_stack_; }
+  const std::optional<project_schedule::ScheduleResult>& schedule_result() const { return schedule_result_; }
+  const std::optional<QDate>& schedule_selected_date() const { return schedule_selected_date_; }
+  PlannerCalendar* calendar() const { return calendar_panel_; }
+  // The live runs' threads; null while idle.
+  QThread* calendar_thread() const { return calendar_thread_.get(); }
+  QThread* schedule_thread() const { return schedule_thread_.get(); }
+  PlannerWorker* calendar_worker() const;
+  PlannerWorker* schedule_worker() const;
   const std::optional<planner::ProjectPlan>& project_plan() const { return project_plan_; }
   const std::vector<planner::Row>& current_rows() const { return current_rows_; }
   const std::optional<night::NightResult>& current_night() const { return current_night_; }
@@ -227,8 +245,31 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void night_inputs_changed();
   void schedule_inputs_changed();
   void schedule_year_changed(int year);
+  void date_changed();
   void invalidate_calendar();
   void invalidate_schedule();
+  // The three-month calendar's run.
+  void calendar_or_cancel();
+  planning_rank::RankRequest calendar_request();
+  void calendar_progressed(int done, int total, const QString& night);
+  void calendar_finished(const planning_rank::RankingResult& result);
+  void calendar_failed(const QString& error);
+  void calendar_cancelled();
+  void calendar_stopped();
+  void calendar_selected(const QDate& date);
+  // The roadmap's run.
+  void schedule_or_cancel();
+  project_schedule::ScheduleRequest schedule_request();
+  void schedule_progressed(int done, int total, const QString& night);
+  void schedule_finished(const project_schedule::ScheduleResult& result);
+  void schedule_failed(const QString& error);
+  void schedule_cancelled();
+  void schedule_stopped();
+  void schedule_selected(const QDate& date);
+  void refresh_schedule_view();
+  void set_schedule_inputs_enabled(bool enabled);
+  // Cancels a live roadmap run whose result no longer fits the inputs; it ends as cancelled.
+  void drop_schedule_run();
   void refresh_schedule_gate();
   void update_time_readout();
   void show_no_night(const QString& reason);
@@ -242,6 +283,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
 
   std::shared_ptr<db::Engine> engine_;
   Evaluate evaluate_;
+  planning_model::NightModel night_model_;
   kit::WorkReporter* work_;
   std::optional<planner::ProjectPlan> project_plan_;
 
@@ -252,6 +294,11 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QPointer<ProjectScheduleWorker> schedule_worker_;
   workers::ThreadRef rank_thread_;
   QPointer<PlanningRankWorker> rank_worker_;
+  // Set when an input change asked the live run to cancel: whatever it still delivers belongs
+  // to inputs no longer shown, so it is dropped.
+  bool calendar_outdated_ = false;
+  bool schedule_outdated_ = false;
+  bool selecting_calendar_night_ = false;
 
   std::optional<night::NightResult> current_night_;
   std::optional<night::TargetResult> current_track_;
@@ -275,7 +322,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QComboBox* site_ = nullptr;
   QDateEdit* date_ = nullptr;
   QComboBox* filter_ = nullptr;
-  QWidget* calendar_panel_ = nullptr;
+  PlannerCalendar* calendar_panel_ = nullptr;
   QGridLayout* window_card_layout_ = nullptr;
   QLabel* window_empty_ = nullptr;
   QLabel* status_ = nullptr;
