@@ -1,6 +1,11 @@
 #include "domain/calibration/matching.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <set>
@@ -425,18 +430,227 @@ std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confi
 
 namespace {
 
+// The light groups are formed here rather than by the catalogue's GROUP BY, which sorted every
+// raw light on twelve keys; these are the catalogue's own rules for grouping and ordering.
+constexpr int LIGHT_KEYS = 12;
+
+// One key of the current row, valid until the next step.
+struct Cell {
+  int type = SQLITE_NULL;
+  int64_t integer = 0;
+  double real = 0.0;
+  std::string_view bytes;
+};
+
+// A group's key as stored once it is formed.
+struct StoredCell {
+  int type = SQLITE_NULL;
+  int64_t integer = 0;
+  double real = 0.0;
+  std::string bytes;
+};
+
+Cell cell_of(const StoredCell& c) { return {c.type, c.integer, c.real, c.bytes}; }
+
+// The catalogue's comparison of two values under BINARY collation: NULL first, then numbers
+// (an integer and a real compared by value), then text, then blobs, both bytewise.
+int storage_class(int type) {
+  switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+  }
+}
+
+int compare_integer_real(int64_t i, double r) {
+  // Beyond what a double carries exactly the double side decides; within it compare as doubles,
+  // then as integers so 2^53 + 1 stays apart from 2^53.
+  if (r < -9223372036854775808.0) return 1;
+  if (r >= 9223372036854775808.0) return -1;
+  const auto ri = static_cast<int64_t>(r);
+  if (i < ri) return -1;
+  if (i > ri) return 1;
+  const auto di = static_cast<double>(i);
+  if (di < r) return -1;
+  if (di > r) return 1;
+  return 0;
+}
+
+int compare_cells(const Cell& a, const Cell& b) {
+  const int ca = storage_class(a.type), cb = storage_class(b.type);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  if (ca == 0) return 0;
+  if (ca == 1) {
+    if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER) return a.integer < b.integer ? -1 : a.integer > b.integer;
+    if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT) return a.real < b.real ? -1 : a.real > b.real;
+    if (a.type == SQLITE_INTEGER) return compare_integer_real(a.integer, b.real);
+    return -compare_integer_real(b.integer, a.real);
+  }
+  const size_t n = std::min(a.bytes.size(), b.bytes.size());
+  const int c = n ? std::memcmp(a.bytes.data(), b.bytes.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size();
+}
+
+// Equal under `compare_cells` means equal hash: numbers by their value as a double (0 and -0
+// alike), text and blobs by their bytes.
+size_t hash_cell(const Cell& c) {
+  switch (storage_class(c.type)) {
+    case 0: return 0x9e3779b9u;
+    case 1: {
+      double v = c.type == SQLITE_INTEGER ? static_cast<double>(c.integer) : c.real;
+      if (v == 0.0) v = 0.0;
+      return std::hash<double>{}(v);
+    }
+    default: return std::hash<std::string_view>{}(c.bytes) ^ static_cast<size_t>(storage_class(c.type));
+  }
+}
+
+void read_cell(sqlite3_stmt* h, int i, Cell& c) {
+  c.type = sqlite3_column_type(h, i);
+  switch (c.type) {
+    case SQLITE_INTEGER: c.integer = sqlite3_column_int64(h, i); break;
+    case SQLITE_FLOAT: c.real = sqlite3_column_double(h, i); break;
+    case SQLITE_TEXT:
+      c.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(h, i)),
+                 static_cast<size_t>(sqlite3_column_bytes(h, i))};
+      c.real = sqlite3_column_double(h, i);  // what SUM adds for it; the text stays as it was
+      break;
+    case SQLITE_BLOB: {
+      const auto* blob = static_cast<const char*>(sqlite3_column_blob(h, i));
+      c.bytes = {blob ? blob : "", static_cast<size_t>(sqlite3_column_bytes(h, i))};
+      c.real = sqlite3_column_double(h, i);
+      break;
+    }
+    default: break;
+  }
+}
+
+db::Value value_of(const StoredCell& c) {
+  switch (c.type) {
+    case SQLITE_NULL: return db::null_value();
+    case SQLITE_INTEGER: return c.integer;
+    case SQLITE_FLOAT: return c.real;
+    case SQLITE_TEXT: return c.bytes;
+    default: return db::Blob{c.bytes};
+  }
+}
+
+// SUM as the linked catalogue library computes it: integers add exactly until a real joins, then
+// every value is added as a double in row order; NULLs are skipped and nothing added stays absent
+// (read as 0.0, as the old COALESCE did). A group's exposures are one key, so the order of its
+// rows never changes the sum.
+struct Sum {
+  int64_t integer = 0;
+  double real = 0.0;
+  bool approximate = false;
+  bool any = false;
+
+  void add(const Cell& c) {
+    if (c.type == SQLITE_NULL) return;
+    any = true;
+    if (c.type == SQLITE_INTEGER) {
+      real += static_cast<double>(c.integer);
+      if (!approximate && __builtin_add_overflow(integer, c.integer, &integer)) {
+        throw ValueError("integer overflow");
+      }
+    } else {
+      real += c.real;
+      approximate = true;
+    }
+  }
+  double value() const { return !any ? 0.0 : approximate ? real : static_cast<double>(integer); }
+};
+
+struct LightGroup {
+  std::array<StoredCell, LIGHT_KEYS> key;
+  int64_t lights = 0;
+  Sum seconds;
+  int64_t usable_lights = 0;
+  Sum usable_seconds;
+};
+
+}  // namespace
+
+namespace detail {
+
+query::Sql light_rows_query(const std::optional<std::string>& project) {
+  const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
+  query::Sql sql = query::Sql("SELECT s.session_date, p.name, " + std::string(GROUP_COLUMNS) + ", CASE WHEN ") +
+                   usable +
+                   query::Sql(
+                       " THEN 1 ELSE 0 END FROM frame AS f"
+                       " LEFT JOIN session AS s ON s.id = f.session_id"
+                       " LEFT JOIN project AS p ON p.id = f.project_id WHERE ") +
+                   raw_data::raw_lights("f");
+  if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
+  return sql;
+}
+
+}  // namespace detail
+
+namespace {
+
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
-  const query::Sql sql = detail::light_groups_query(project);
-  std::vector<Requirement> groups;
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    Requirement g = detail::group_of(row);
-    g.lights = row.integer(12);
-    g.seconds = row.real(13);
-    g.usable_lights = row.integer(14);
-    g.usable_seconds = row.real(15);
-    groups.push_back(std::move(g));
+  const query::Sql sql = detail::light_rows_query(project);
+  std::vector<LightGroup> groups;
+  std::unordered_multimap<size_t, size_t> by_hash;
+  std::array<Cell, LIGHT_KEYS> cells;
+  db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+    sqlite3_stmt* h = row.handle();
+    size_t hash = 0;
+    for (int i = 0; i < LIGHT_KEYS; ++i) {
+      read_cell(h, i, cells[static_cast<size_t>(i)]);
+      hash = hash * 1000003u ^ hash_cell(cells[static_cast<size_t>(i)]);
+    }
+    LightGroup* group = nullptr;
+    for (auto [it, end] = by_hash.equal_range(hash); it != end && !group; ++it) {
+      LightGroup& candidate = groups[it->second];
+      bool same = true;
+      for (size_t i = 0; i < cells.size() && same; ++i) same = compare_cells(cell_of(candidate.key[i]), cells[i]) == 0;
+      if (same) group = &candidate;
+    }
+    if (!group) {
+      by_hash.emplace(hash, groups.size());
+      group = &groups.emplace_back();
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& c = cells[i];
+        group->key[i] = {c.type, c.integer, c.real, std::string(c.bytes)};
+      }
+    }
+    const Cell& exposure = cells[9];
+    ++group->lights;
+    group->seconds.add(exposure);
+    if (row.integer(LIGHT_KEYS) != 0) {
+      ++group->usable_lights;
+      group->usable_seconds.add(exposure);
+    }
   });
-  return groups;
+  std::vector<const LightGroup*> order;
+  order.reserve(groups.size());
+  for (const LightGroup& g : groups) order.push_back(&g);
+  std::sort(order.begin(), order.end(), [](const LightGroup* a, const LightGroup* b) {
+    for (size_t i = 0; i < a->key.size(); ++i) {
+      if (const int c = compare_cells(cell_of(a->key[i]), cell_of(b->key[i])); c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<Requirement> out;
+  out.reserve(order.size());
+  for (const LightGroup* g : order) {
+    std::vector<db::Value> values;
+    values.reserve(LIGHT_KEYS);
+    for (const StoredCell& c : g->key) values.push_back(value_of(c));
+    Requirement r = detail::group_of(db::Row(std::move(values), nullptr));
+    r.lights = g->lights;
+    r.seconds = g->seconds.value();
+    r.usable_lights = g->usable_lights;
+    r.usable_seconds = g->usable_seconds.value();
+    out.push_back(std::move(r));
+  }
+  return out;
 }
 
 void evaluate(std::vector<Requirement>& groups, const std::vector<PoolEntry>& pool, bool cleaned_only) {

@@ -234,6 +234,9 @@ Requirement group_of(const db::Row& row);
 // captured and usable figures (of the projects of that name when one is given).
 query::Sql pool_query();
 query::Sql light_groups_query(const std::optional<std::string>& project);
+// The raw lights `light_groups_query` groups, one row each: night, project name,
+// `GROUP_COLUMNS` and 1 when the light is usable, else 0. `requirements` groups these itself.
+query::Sql light_rows_query(const std::optional<std::string>& project);
 }  // namespace detail
 
 }  // namespace corvane::matching

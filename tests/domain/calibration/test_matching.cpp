@@ -550,5 +550,54 @@ TEST_F(Matching, ThePoolGroupedFromSingleFramesIsThePoolRead) {
   EXPECT_EQ(matching::group_pool(singles), matching::pool(db()));
 }
 
+// The light groups are formed in the program; the catalogue's own GROUP BY is the reference for
+// every key's grouping and order (NULLs, numbers of either storage class, text, odd values
+// written behind the records' back) and for the figures.
+TEST_F(CalibrationTest, LightGroupsAgreeWithTheCataloguesGrouping) {
+  const int64_t m31 = project({.name = "M 31"});
+  const int64_t twin = project({.name = "M 31"});  // same name: one group by name
+  const int64_t other = project({.name = "\u00c4lpha"});
+  const int64_t a = night("2024-03-01", m31), b = night("2024-02-28", twin), c = night("2024-03-01", other);
+  add({.count = 3, .block = a, .exposure = 0.1});
+  add({.count = 2, .block = b, .exposure = 0.1, .status = "excluded"});
+  add({.count = 2, .block = b, .exposure = 0.1, .quarantined_at = "2024-03-02T10:00:00"});
+  add({.block = c, .instrument = std::nullopt, .gain = std::nullopt, .exposure = std::nullopt});
+  add({.block = c, .binning = std::nullopt, .read_mode = "High Gain", .filter = "Ha", .telescope = "RedCat"});
+  add({.block = c, .read_mode = "high gain", .filter = "ha", .telescope = "redcat"});
+  add({.count = 2, .block = c, .set_temp = 0.0});
+  add({.block = c, .set_temp = -0.5, .filter = "OIII"});
+  add({.exposure = 2.5});  // no night, no project
+  add({.instrument = "ZWO ASI183MM", .exposure = 2.5, .project = other});
+  // Values a foreign writer may leave: a fraction as binning, -0, an integer as exposure.
+  const int64_t whole = add({.block = c, .exposure = 60.0}).front();
+  db().exec("UPDATE frame SET exposure_seconds = 60 WHERE id = ?", {whole});
+  const int64_t half = add({.block = c, .exposure = 60.0}).front();
+  db().exec("UPDATE frame SET binning_x = 1.5 WHERE id = ?", {half});
+  const int64_t negative_zero = add({.block = c, .exposure = 60.0}).front();
+  db().exec("UPDATE frame SET set_temp_c = -0.0 WHERE id = ?", {negative_zero});
+  add({.block = c, .set_temp = 0.0, .exposure = 60.0});
+  add({.block = a, .origin = "integrated"});  // not raw: in no group
+  add({.block = a, .purpose = "auxiliary"});
+  add({.type = "dark", .count = 4, .block = a});
+
+  for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("M 31"),
+                                                 std::optional<std::string>("\u00c4lpha")}) {
+    const query::Sql sql = matching::detail::light_groups_query(name);
+    std::vector<Requirement> expected;
+    db().each(sql.text, sql.params, [&](const db::Row& row) {
+      Requirement g = matching::detail::group_of(row);
+      g.lights = row.integer(12);
+      g.seconds = row.real(13);
+      g.usable_lights = row.integer(14);
+      g.usable_seconds = row.real(15);
+      expected.push_back(std::move(g));
+    });
+    std::vector<Requirement> groups = matching::requirements(db(), {}, false, name);
+    for (Requirement& g : groups) g.matches.clear();
+    EXPECT_EQ(groups, expected) << name.value_or("all projects");
+    EXPECT_GE(expected.size(), name ? 2u : 10u);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test
