@@ -7,7 +7,6 @@
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "domain/ingest/scanner.hpp"
-#include "domain/volumes/storage_paths.hpp"
 #include "platform/file_system.hpp"
 
 namespace corvane::file_output {
@@ -87,17 +86,6 @@ std::optional<std::string> destination_issue(db::Session& session, const fs::pat
     }
   }
   return std::nullopt;
-}
-
-std::optional<fs::path> absolute_source(std::string_view relative_path, const std::optional<std::string>& mount) {
-  if (!mount || mount->empty()) return std::nullopt;
-  const auto joined = storage_paths::path_on_volume(*mount, relative_path);
-  if (!joined) return std::nullopt;
-  return destination::text_path(*joined);
-}
-
-std::optional<fs::path> absolute_source(const db::Frame& frame, const std::optional<db::StorageLocation>& location) {
-  return absolute_source(frame.relative_path, location ? location->last_known_mount : std::nullopt);
 }
 
 std::string fallback_name(int64_t frame_id) { return "frame-" + std::to_string(frame_id) + ".fits"; }
