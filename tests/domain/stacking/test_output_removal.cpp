@@ -8,6 +8,7 @@
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_removal.hpp"
 #include "domain/stacking/output_run.hpp"
+#include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 
 namespace corvane::test {
@@ -266,6 +267,23 @@ TEST_F(OutputRemoval, AFileChangedAfterTheReviewOrDuringTheRunStays) {
   EXPECT_FALSE(fs::exists(target("c.fits")));
   EXPECT_EQ(lines[4]["moved"], 2);
   EXPECT_EQ(lines[4]["failed"], 1);
+}
+
+TEST_F(OutputRemoval, AnInjectedFailureKeepsOnlyThatFile) {
+  const fs::path manifest_path = written();
+  const RemovalPlan reviewed = build_removal_plan(manifest_path, &db());
+  platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
+    return call == platform::files::Call::unlink && path.filename() == "b.fits" ? EIO : 0;
+  }});
+  const manifest::Manifest removal = execute_removal(db(), reviewed);
+  platform::files::clear_seam();
+  const std::vector<Json> lines = lines_of(removal.path());
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
+  const std::string error = lines[2]["error"];
+  EXPECT_NE(error.find("[Errno 5]"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(target("b.fits")));
+  EXPECT_EQ(statuses(build_removal_plan(manifest_path, &db())),
+            (std::vector<std::string>{"absent", "removable", "absent"}));
 }
 
 }  // namespace

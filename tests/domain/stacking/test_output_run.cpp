@@ -157,24 +157,30 @@ TEST_F(OutputRun, ABusyCatalogueRefusesBeforeAnythingIsWritten) {
 }
 
 TEST_F(OutputRun, InjectedSystemFailuresFailOnlyTheirFile) {
-  for (const int error : {EIO, ENOSPC}) {
-    SCOPED_TRACE(error);
-    fs::remove_all(out());
-    const output_plan::OutputPlan reviewed = plan();
-    std::vector<fs::path> seen;  // the partial copies in the order they are written
-    platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
-      if (call != platform::files::Call::write || !path.filename().string().ends_with(".corvane-part")) return 0;
-      if (std::find(seen.begin(), seen.end(), path) == seen.end()) seen.push_back(path);
-      return seen.size() == 2 && seen.back() == path ? error : 0;
-    }});
-    const manifest::Manifest run = execute(db(), reviewed);
-    platform::files::clear_seam();
-    const std::vector<Json> lines = lines_of(run.path());
-    ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
-    const std::string text = lines[2]["error"];
-    EXPECT_NE(text.find("[Errno " + std::to_string(error) + "]"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(target("b.fits")));
-    EXPECT_TRUE(partials(out()).empty());
+  for (const std::string_view mode : {output_plan::MODE_COPY, output_plan::MODE_HARDLINK}) {
+    for (const int error : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(error));
+      fs::remove_all(out());
+      const output_plan::OutputPlan reviewed = plan(mode);
+      std::vector<fs::path> seen;  // the partial copies in the order they are written
+      platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
+        if (mode == output_plan::MODE_HARDLINK) {
+          return call == platform::files::Call::link && path.filename() == "b.fits" ? error : 0;
+        }
+        if (call != platform::files::Call::write || !path.filename().string().ends_with(".corvane-part")) return 0;
+        if (std::find(seen.begin(), seen.end(), path) == seen.end()) seen.push_back(path);
+        return seen.size() == 2 && seen.back() == path ? error : 0;
+      }});
+      const manifest::Manifest run = execute(db(), reviewed);
+      platform::files::clear_seam();
+      const std::vector<Json> lines = lines_of(run.path());
+      ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
+      const std::string text = lines[2]["error"];
+      EXPECT_NE(text.find("[Errno " + std::to_string(error) + "]"), std::string::npos) << text;
+      EXPECT_FALSE(fs::exists(target("b.fits")));
+      EXPECT_TRUE(partials(out()).empty());
+      EXPECT_EQ(fs::hard_link_count(raw() / "n/b.fits"), 1U);
+    }
   }
 }
 
