@@ -15,6 +15,7 @@
 #include <QDate>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -28,6 +29,7 @@
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/position_refresh.hpp"
 #include "domain/assessment/retrospect.hpp"
+#include "domain/stacking/stacking_plans.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/paths.hpp"
 #include "util/time_text.hpp"
@@ -321,5 +323,84 @@ void BM_WholeNight(benchmark::State& state) {
 BENCHMARK(BM_WholeNight)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// --- Stacking preview -------------------------------------------------------------------------
+// The preview of a project of 100 assessed blocks of 100 duo-band lights (10,000 frames, each a
+// real empty file), beside 100 retrospects of the same blocks: the preview may take at most
+// those plus 200 ms.
+
+constexpr int PREVIEW_BLOCKS = 100;
+constexpr int PREVIEW_LIGHTS = 100;
+
+struct PreviewProject {
+  Catalogue catalogue{"stacking-preview"};
+  fs::path files = temp_folder("stacking-preview-files");
+  int64_t project_id = 0;
+  std::vector<int64_t> sessions;
+  ~PreviewProject() {
+    std::error_code ignored;
+    fs::remove_all(files, ignored);
+  }
+};
+
+const PreviewProject& assessed_project() {
+  static PreviewProject project;
+  static const bool filled = [] {
+    db::session_scope(project.catalogue.engine(), [](db::Session& s) {
+      const Common ids = common(s);
+      project.project_id = ids.project;
+      s.exec("UPDATE storage_location SET last_known_mount = ?", {project.files.string()});
+      for (int b = 0; b < PREVIEW_BLOCKS; ++b) {
+        db::ObservingSession session{.project_id = ids.project, .session_date = std::string(NIGHT), .site_id = ids.site};
+        db::insert(s, session);
+        project.sessions.push_back(session.id);
+        for (int seq = 0; seq < PREVIEW_LIGHTS; ++seq) {
+          const std::string rel = std::to_string(b) + "/L_" + std::to_string(seq) + ".fits";
+          fs::create_directories((project.files / rel).parent_path());
+          std::ofstream(project.files / rel).put('x');
+          db::Frame f{.session_id = session.id,
+                      .project_id = ids.project,
+                      .storage_location_id = ids.volume,
+                      .relative_path = rel,
+                      .file_name = fs::path(rel).filename().string(),
+                      .captured_at = stamp(NIGHT, 3600 + seq * 62),
+                      .frame_type = "light",
+                      .exposure_seconds = 60.0,
+                      .filter = std::string("Duo"),
+                      .frame_ra_deg = 83.82,
+                      .frame_dec_deg = -5.39};
+          db::insert(s, f);
+        }
+      }
+      assessment::assess(s, project.sessions);
+    });
+    return true;
+  }();
+  (void)filled;
+  return project;
+}
+
+void BM_StackingPreviewOfHundredBlocks(benchmark::State& state) {
+  const PreviewProject& project = assessed_project();
+  int64_t kept = 0;
+  for (auto _ : state) {
+    db::Session session(project.catalogue.engine());
+    const auto preview = stacking_plans::build_preview(session, project.project_id);
+    if (!preview || preview->groups.size() != 2 * PREVIEW_BLOCKS) state.SkipWithError("the preview is not whole");
+    kept = preview ? static_cast<int64_t>(preview->frame_seconds.size()) : 0;
+    benchmark::DoNotOptimize(preview);
+  }
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_StackingPreviewOfHundredBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HundredRetrospects(benchmark::State& state) {
+  const PreviewProject& project = assessed_project();
+  for (auto _ : state) {
+    db::Session session(project.catalogue.engine());
+    for (const int64_t id : project.sessions) benchmark::DoNotOptimize(retrospect::retrospect(session, id));
+  }
+}
+BENCHMARK(BM_HundredRetrospects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

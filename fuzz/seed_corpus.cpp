@@ -4,8 +4,8 @@
 // destination issues and names), <folder>/sky_cache (small cut-out pictures, a page that is no
 // picture, and stored hidden-object settings), <folder>/backup_io_lines (lines of the file-I/O
 // helper's protocol, both ways), <folder>/manifest (run journals), <folder>/validate_fits
-// (frames for the FITS check of recovery tests) and <folder>/backup_report (local backup reports
-// and stored activities).
+// (frames for the FITS check of recovery tests), <folder>/backup_report (local backup reports
+// and stored activities) and <folder>/stacking_output (recorded stacking outputs and selections).
 #include <QCoreApplication>
 #include <QImage>
 #include <fitsio.h>
@@ -189,6 +189,31 @@ void write_report_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "recovery.json",
                   R"({"id": "r1", "kind": "test", "mode": "sample", "status": "running", "error": "FileAccessTimeout: x", )"
                   R"("check": {}, "files": [{"relative": "a.fits", "size": 3, "digest": "d", "fits": "complete", "fits_hdus": 1}]})");
+void write_stacking_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "output.jsonl",
+                  R"({"kind": "run", "run_kind": "stacking-output", "started_at": "2025-01-01T12:00:00+00:00", )"
+                  R"("root": "/tmp/corvane-fuzz-out", "dry_run": false, "project_id": 1, "project_name": "M 31", )"
+                  R"("stacking_plan_id": 2, "stacking_plan_name": "Final", "output_mode": "copy"})"
+                  "\n"
+                  R"({"kind": "move", "frame_id": 7, "source": "/tmp/corvane-fuzz-raw/a.fits", )"
+                  R"("target": "/tmp/corvane-fuzz-out/M 31/Final/Ha - Ha/2025-01-01/a.fits", "operation": "copy_verify", )"
+                  R"("file_hash": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "size_bytes": 0, )"
+                  R"("at": "2025-01-01T12:00:01+00:00"})"
+                  "\n"
+                  R"({"kind": "failed", "frame_id": 8, "source": "/r/b.fits", "target": "/o/b.fits", "error": "E: x", "at": ""})"
+                  "\n"
+                  R"({"kind": "move", "frame_id": null, "source": "rel", "target": "/tmp/corvane-fuzz-out/../x", )"
+                  R"("operation": "hardlink", "file_hash": null, "size_bytes": null, "at": ""})"
+                  "\n"
+                  R"({"kind": "end", "finished_at": "2025-01-01T12:00:05+00:00", "moved": 2, "failed": 1})"
+                  "\n");
+  fx::write_bytes(folder / "selection.json",
+                  R"({"version": 1, "project_id": 1, "groups": [{"session_id": 3, "night": "2025-01-01", )"
+                  R"("filter": "Ha", "line": "Ha", "captured_frame_ids": [1, 2, 3], "assessed_frame_ids": [1, 2], )"
+                  R"("frame_ids": [1], "manual_frame_ids": [], "seconds": 300.0, "analysis_profile": null, )"
+                  R"("aggregate": null, "min_coverage": null, "window_mode": "model", )"
+                  R"("configured_intervals": [["20:00", "23:00"]]}, 5, {"session_id": "3", "filter": 1}]})");
 }
 
 }  // namespace
@@ -210,6 +235,7 @@ int main(int argc, char** argv) {
     write_manifest_seeds(root / "manifest");
     write_validation_seeds(root / "validate_fits");
     write_report_seeds(root / "backup_report");
+    write_stacking_seeds(root / "stacking_output");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

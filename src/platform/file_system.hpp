@@ -106,6 +106,8 @@ void link(const fs::path& existing, const fs::path& new_name);
 void unlink(const fs::path& path);
 // Creates one folder with the system's default permissions; an existing name fails with EEXIST.
 void make_folder(const fs::path& folder);
+// Removes one empty folder (a link at the name is not followed; a folder with entries fails).
+void remove_folder(const fs::path& folder);
 // The real path of an existing file or folder: absolute, every link resolved, every part
 // required to exist (a missing part, a link loop or an invalid path fails).
 fs::path real_path(const fs::path& path);

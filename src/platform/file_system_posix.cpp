@@ -172,6 +172,11 @@ void make_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0777) != 0) throw_os_error(errno, folder.string());
 }
 
+void remove_folder(const fs::path& folder) {
+  seam(Call::unlink, folder);
+  if (::rmdir(folder.c_str()) != 0) throw_os_error(errno, folder.string());
+}
+
 fs::path real_path(const fs::path& path) {
   seam(Call::resolve, path);
   char* real = ::realpath(path.c_str(), nullptr);

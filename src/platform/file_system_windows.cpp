@@ -204,6 +204,11 @@ void make_folder(const fs::path& folder) {
   if (!::CreateDirectoryW(folder.c_str(), nullptr)) throw_last(folder);
 }
 
+void remove_folder(const fs::path& folder) {
+  seam(Call::unlink, folder);
+  if (!::RemoveDirectoryW(folder.c_str())) throw_last(folder);
+}
+
 fs::path real_path(const fs::path& path) {
   const Handle handle = open_with(Call::resolve, path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);

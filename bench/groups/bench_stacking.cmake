@@ -1,0 +1,1 @@
+corvane_add_bench(bench_stacking SOURCES bench_stacking.cpp LIBS corvane_domain)

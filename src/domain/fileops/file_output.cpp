@@ -1,0 +1,143 @@
+#include "domain/fileops/file_output.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "db/crud.hpp"
+#include "domain/fileops/file_transfer.hpp"
+#include "domain/fileops/organizer.hpp"
+#include "domain/ingest/scanner.hpp"
+#include "platform/file_system.hpp"
+
+namespace corvane::file_output {
+
+namespace files = platform::files;
+using destination::Reason;
+
+bool is_blocking(std::string_view status) {
+  return std::find(BLOCKING.begin(), BLOCKING.end(), status) != BLOCKING.end();
+}
+
+std::string kind_folder(std::string_view kind) {
+  if (kind == "dark") return "Darks";
+  if (kind == "bias") return "Bias";
+  if (kind == "flat") return "Flats";
+  if (kind == "dark_flat") return "Dark flats";
+  return std::string(kind);
+}
+
+std::string target_key(const destination_area::Area& area, const std::vector<std::string>& names) {
+  std::string key;
+  for (const std::string& part : area.key(names)) {
+    key += part;
+    key.push_back('/');  // never part of a name
+  }
+  return key;
+}
+
+TargetCheck check_target(destination_area::Targets& targets, std::set<std::string>& claimed, std::string_view relative,
+                         bool copies, std::string_view clash) {
+  const bool windows = targets.area().rules.windows;
+  std::vector<std::string> names;
+  try {
+    names = destination::split_relative(relative, windows);
+  } catch (const destination::DestinationError& e) {
+    return {std::string(TARGET_INVALID), Reason(e.issue()), false};
+  }
+  const std::string key = target_key(targets.area(), names);
+  if (claimed.contains(key)) return {std::string(TARGET_CONFLICT), Reason(std::string(clash)), false};
+  claimed.insert(key);
+  if (auto issue = targets.issue(names, copies)) return {std::string(TARGET_INVALID), Reason(*issue), false};
+  const std::optional<Reason> occupant = targets.occupant(names);
+  if (!occupant) return {std::string(READY), std::nullopt, false};
+  if (!occupant->issue() && occupant->text() == destination_area::FILE_THERE) {
+    return {std::string(READY), std::nullopt, true};
+  }
+  return {std::string(TARGET_CONFLICT), *occupant, false};
+}
+
+std::string copy_verified(const fs::path& source, const fs::path& target) { return file_transfer::copy(source, target); }
+
+bool same_file_content(const fs::path& source, const fs::path& target) {
+  try {
+    const auto a = files::status(source, true);
+    const auto b = files::status(target, true);
+    if (!a.is_regular() || !b.is_regular() || a.size != b.size) return false;
+    return scanner::file_hash(source) == scanner::file_hash(target);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::optional<uint64_t> free_bytes(const fs::path& root) { return destination_area::free_bytes(root); }
+
+std::optional<std::string> destination_issue(db::Session& session, const fs::path& root) {
+  const auto rows = session.query(
+      "SELECT sr.relative_path, sl.last_known_mount FROM scan_root AS sr "
+      "JOIN storage_location AS sl ON sl.id = sr.storage_location_id ORDER BY sr.id");
+  for (const db::Row& row : rows) {
+    try {
+      fs::path folder = destination::text_path(row.text(0));
+      const auto mount = row.opt_text(1);
+      if (!folder.is_absolute() && mount && !mount->empty()) folder = destination::text_path(*mount) / folder;
+      if (destination_area::names_below(root, folder)) return std::string(INSIDE_SCANNED);
+    } catch (const std::exception&) {
+      // A folder that cannot be compared is passed over.
+    }
+  }
+  return std::nullopt;
+}
+
+std::string fallback_name(int64_t frame_id) { return "frame-" + std::to_string(frame_id) + ".fits"; }
+
+std::string output_name(const db::Frame& frame, const std::optional<fs::path>& source) {
+  const std::string fallback = fallback_name(frame.id);
+  std::string name;
+  if (frame.file_name && !frame.file_name->empty()) {
+    name = *frame.file_name;
+  } else if (source && !source->filename().empty()) {
+    name = destination::path_text(source->filename());
+  } else {
+    name = fallback;
+  }
+  const auto safe = organizer::sanitise(name, fallback);
+  return safe && !safe->empty() ? *safe : fallback;
+}
+
+namespace {
+
+std::string segment(const std::optional<std::string>& value, std::string_view fallback) {
+  const auto safe = organizer::sanitise(value, std::string(fallback));
+  return safe && !safe->empty() ? *safe : std::string(fallback);
+}
+
+}  // namespace
+
+std::string number_segment(std::optional<double> value, std::string_view fallback, std::string_view prefix,
+                           std::string_view suffix) {
+  if (!value) return std::string(fallback);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%g", *value);
+  return segment(std::string(prefix) + buffer + std::string(suffix), fallback);
+}
+
+fs::path calibration_hierarchy(const db::Frame& frame, const selected_sets::SelectedSet& selected) {
+  std::vector<std::string> names{std::string(CALIBRATION_FOLDER), kind_folder(selected.kind)};
+  const std::string camera = segment(frame.instrument, UNKNOWN_CAMERA);
+  const std::string exposure = number_segment(frame.exposure_seconds, UNKNOWN_EXPOSURE, "", " s");
+  if (selected.kind == "flat") {
+    names.push_back(segment(selected.night, UNKNOWN_NIGHT));
+    names.push_back(segment(frame.filter, UNKNOWN_FILTER));
+  } else if (selected.kind == "dark_flat") {
+    names.insert(names.end(), {camera, segment(selected.night, UNKNOWN_NIGHT), exposure});
+  } else {
+    const std::string gain = number_segment(frame.gain, UNKNOWN_GAIN, "gain ");
+    const std::string temperature = number_segment(frame.set_temp_c, UNKNOWN_TEMPERATURE, "", " C");
+    names.insert(names.end(), {camera, exposure + " - " + gain + " - " + temperature});
+  }
+  fs::path out;
+  for (const std::string& name : names) out /= destination::text_path(name);
+  return out;
+}
+
+}  // namespace corvane::file_output

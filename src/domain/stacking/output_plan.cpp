@@ -1,0 +1,289 @@
+#include "domain/stacking/output_plan.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "db/crud.hpp"
+#include "db/records.hpp"
+#include "domain/archive/query.hpp"
+#include "domain/fileops/organizer.hpp"
+#include "platform/file_system.hpp"
+
+namespace corvane::output_plan {
+
+namespace files = platform::files;
+using destination::Reason;
+
+bool is_blocking(std::string_view status) {
+  return std::find(BLOCKING.begin(), BLOCKING.end(), status) != BLOCKING.end();
+}
+
+std::vector<OutputItem> OutputPlan::ready_items() const {
+  std::vector<OutputItem> out;
+  for (const OutputItem& item : items) {
+    if (item.status == READY) out.push_back(item);
+  }
+  return out;
+}
+
+int64_t OutputPlan::already_present() const {
+  return std::count_if(items.begin(), items.end(), [](const OutputItem& i) { return i.status == ALREADY_PRESENT; });
+}
+
+int64_t OutputPlan::calibration_items() const {
+  return std::count_if(items.begin(), items.end(), [](const OutputItem& i) { return i.frame_type != "light"; });
+}
+
+int64_t OutputPlan::missing_calibration_sets() const {
+  return std::count_if(calibration_sets.begin(), calibration_sets.end(),
+                       [](const selected_sets::SelectedSet& s) { return s.missing(); });
+}
+
+int64_t OutputPlan::short_calibration_sets() const {
+  return std::count_if(calibration_sets.begin(), calibration_sets.end(),
+                       [](const selected_sets::SelectedSet& s) { return s.is_short(); });
+}
+
+std::vector<OutputItem> OutputPlan::blocked_items() const {
+  std::vector<OutputItem> out;
+  for (const OutputItem& item : items) {
+    if (is_blocking(item.status)) out.push_back(item);
+  }
+  return out;
+}
+
+std::optional<bool> OutputPlan::enough_space() const {
+  if (!free_bytes) return std::nullopt;
+  return static_cast<uint64_t>(required_bytes) <= *free_bytes;
+}
+
+bool OutputPlan::can_execute() const {
+  const bool any_ready = std::any_of(items.begin(), items.end(), [](const OutputItem& i) { return i.status == READY; });
+  const bool blocked = std::any_of(items.begin(), items.end(), [](const OutputItem& i) { return is_blocking(i.status); });
+  return any_ready && !blocked && !root_issue && !destination_issue && area && enough_space() != false;
+}
+
+namespace {
+
+struct Source {
+  db::Frame frame;
+  std::optional<std::string> mount;
+};
+
+std::string safe(const std::optional<std::string>& value, std::string_view fallback) {
+  const auto out = organizer::sanitise(value, std::string(fallback));
+  return out && !out->empty() ? *out : std::string(fallback);
+}
+
+std::optional<files::Status> regular_status(const std::optional<fs::path>& path) {
+  if (!path) return std::nullopt;
+  try {
+    auto status = files::status_if_exists(*path, true);
+    if (status && status->is_regular()) return status;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// The frames of `ids` with their volumes' mounts, read per chunk of ids.
+std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<int64_t>& ids) {
+  std::map<int64_t, std::optional<std::string>> mounts;
+  for (const auto& row : session.query("SELECT id, last_known_mount FROM storage_location")) {
+    mounts[row.integer(0)] = row.opt_text(1);
+  }
+  std::map<int64_t, Source> out;
+  for (const query::Sql& in : query::in_chunks("frame", "id", ids)) {
+    for (db::Frame& frame : db::select<db::Frame>(session, "WHERE " + in.text, in.params)) {
+      const auto it = mounts.find(frame.storage_location_id);
+      const int64_t id = frame.id;
+      out[id] = Source{std::move(frame), it == mounts.end() ? std::nullopt : it->second};
+    }
+  }
+  return out;
+}
+
+class Planner {
+ public:
+  Planner(const destination_area::Area& area, std::string mode)
+      : targets_(area), root_(area.root), mode_(std::move(mode)) {}
+
+  // Plans one file; `base` holds the folders below the root, `source` is absent for a frame the
+  // catalogue no longer has.
+  OutputItem plan(OutputItem item, const std::vector<std::string>& base, const Source* source,
+                  std::string_view unreachable) {
+    std::string name;
+    std::optional<files::Status> found;
+    if (!source) {
+      item.status = SOURCE_MISSING;
+      item.reason = Reason(FRAME_GONE);
+      item.size_bytes = 0;
+      name = file_output::fallback_name(item.frame_id);
+      item.source = destination::text_path(name);
+    } else {
+      const auto path = file_output::absolute_source(source->frame.relative_path, source->mount);
+      item.source = path ? *path : destination::text_path(source->frame.relative_path);
+      name = file_output::output_name(source->frame, path);
+      item.size_bytes = source->frame.file_size_bytes.value_or(0);
+      found = regular_status(path);
+      if (found) {
+        item.status = READY;
+        if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
+      } else {
+        item.status = SOURCE_MISSING;
+        item.reason = Reason(unreachable);
+      }
+    }
+    std::string relative;
+    for (const std::string& folder : base) relative += folder + "/";
+    relative += name;
+    item.relative_target = destination::text_path(relative);
+    item.target = root_ / item.relative_target;
+
+    const bool copies = mode_ == MODE_COPY;
+    const file_output::TargetCheck check = file_output::check_target(targets_, claimed_, relative, copies, RECORD_CLASH);
+    if (check.status == TARGET_CONFLICT && check.reason && check.reason->text() == RECORD_CLASH) {
+      item.status = TARGET_CONFLICT;
+      item.reason = check.reason;
+      return item;
+    }
+    if (item.status != READY) return item;
+    if (check.status != READY) {
+      item.status = check.status;
+      item.reason = check.reason;
+      return item;
+    }
+    if (!copies && !organizer::same_volume(item.source, item.target)) {
+      item.status = LINK_UNAVAILABLE;
+      item.reason = Reason(CROSSES_VOLUMES);
+      return item;
+    }
+    if (check.file_there) {
+      if (file_output::same_file_content(item.source, item.target)) {
+        item.status = ALREADY_PRESENT;
+        item.reason = Reason(IDENTICAL_PRESENT);
+      } else {
+        item.status = TARGET_CONFLICT;
+        item.reason = Reason(DIFFERENT_PRESENT);
+      }
+    }
+    return item;
+  }
+
+ private:
+  destination_area::Targets targets_;
+  fs::path root_;
+  std::string mode_;
+  std::set<std::string> claimed_;
+};
+
+}  // namespace
+
+OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& stored, const fs::path& chosen,
+                      std::string_view layout, std::string_view mode, bool include_calibration) {
+  if (layout != LAYOUT_SIGNAL_NIGHT && layout != LAYOUT_NIGHT_SIGNAL) {
+    throw OutputError("unknown stacking output layout: " + std::string(layout));
+  }
+  if (mode != MODE_COPY && mode != MODE_HARDLINK) throw OutputError("unknown stacking output mode: " + std::string(mode));
+  const destination_area::Area area = destination_area::approve(chosen);
+  const auto project = db::get<db::Project>(session, stored.project_id);
+  if (!project) throw OutputError("the project no longer exists");
+
+  OutputPlan plan;
+  plan.stored_plan_id = stored.id;
+  plan.stored_plan_name = stored.name;
+  plan.project_id = stored.project_id;
+  plan.project_name = project->name;
+  plan.root = area.root;
+  plan.layout = std::string(layout);
+  plan.mode = std::string(mode);
+
+  std::vector<const Json*> groups;
+  const Json& stored_groups = record_json::member(stored.selection, "groups");
+  if (stored_groups.is_array()) {
+    for (const Json& group : stored_groups) {
+      if (group.is_object()) groups.push_back(&group);
+    }
+  }
+  std::set<int64_t> wanted;
+  for (const Json* group : groups) {
+    for (const int64_t id : record_json::id_list(record_json::member(*group, "frame_ids"))) wanted.insert(id);
+  }
+  const std::map<int64_t, Source> lights = read_sources(session, {wanted.begin(), wanted.end()});
+
+  const std::string project_folder = safe(project->name, PROJECT_FALLBACK);
+  const std::string plan_folder = safe(stored.name, PLAN_FALLBACK);
+  Planner planner(area, plan.mode);
+
+  for (const Json* group : groups) {
+    const auto session_id = record_json::id_of(record_json::member(*group, "session_id"));
+    const auto filter = record_json::text_of(*group, "filter");
+    const auto line = record_json::text_of(*group, "line");
+    if (!session_id || !filter || !line) continue;
+    const auto night = record_json::text_of(*group, "night");
+    const std::string night_segment =
+        safe(night && !night->empty() ? night : std::nullopt, file_output::UNKNOWN_NIGHT);
+    const std::string signal_segment = safe(*filter + " - " + *line, SIGNAL_FALLBACK);
+    const std::vector<std::string> base =
+        layout == LAYOUT_SIGNAL_NIGHT
+            ? std::vector<std::string>{project_folder, plan_folder, signal_segment, night_segment}
+            : std::vector<std::string>{project_folder, plan_folder, night_segment, signal_segment};
+    const Json& ids = record_json::member(*group, "frame_ids");
+    if (!ids.is_array()) continue;
+    for (const Json& entry : ids) {
+      const auto id = record_json::id_of(entry);
+      if (!id) continue;
+      OutputItem item;
+      item.frame_id = *id;
+      item.frame_type = "light";
+      item.session_id = *session_id;
+      item.night = night;
+      item.filter_name = *filter;
+      item.line = *line;
+      const auto it = lights.find(*id);
+      plan.items.push_back(planner.plan(std::move(item), base, it == lights.end() ? nullptr : &it->second,
+                                        RAW_UNREACHABLE));
+    }
+  }
+
+  if (include_calibration) {
+    std::vector<int64_t> light_ids;
+    for (const auto& [id, source] : lights) light_ids.push_back(id);
+    plan.calibration_sets = selected_sets::selected_sets(session, light_ids);
+    std::map<int64_t, size_t> set_of;  // the last set that names a frame wins
+    for (size_t i = 0; i < plan.calibration_sets.size(); ++i) {
+      for (const int64_t id : plan.calibration_sets[i].frame_ids) set_of[id] = i;
+    }
+    std::vector<int64_t> ids;
+    for (const auto& [id, index] : set_of) ids.push_back(id);
+    const std::map<int64_t, Source> calibration = read_sources(session, ids);
+    for (const auto& [id, source] : calibration) {
+      const selected_sets::SelectedSet& set = plan.calibration_sets[set_of.at(id)];
+      OutputItem item;
+      item.frame_id = id;
+      item.frame_type = source.frame.frame_type && !source.frame.frame_type->empty() ? *source.frame.frame_type : set.kind;
+      item.session_id = source.frame.session_id.value_or(0);
+      item.night = set.night;
+      item.filter_name = source.frame.filter ? *source.frame.filter : set.filter ? *set.filter : std::string("-");
+      item.line = set.kind;
+      std::vector<std::string> base{project_folder, plan_folder};
+      for (const fs::path& part : file_output::calibration_hierarchy(source.frame, set)) {
+        base.push_back(destination::path_text(part));
+      }
+      plan.items.push_back(planner.plan(std::move(item), base, &source, CALIBRATION_UNREACHABLE));
+    }
+  }
+
+  if (plan.mode == MODE_COPY) {
+    for (const OutputItem& item : plan.items) {
+      if (item.status == READY) plan.required_bytes += item.size_bytes;
+    }
+  }
+  plan.free_bytes = file_output::free_bytes(plan.root);
+  plan.root_issue = file_output::destination_issue(session, plan.root);
+  plan.destination_issue = area.issue;
+  plan.area = area;
+  return plan;
+}
+
+}  // namespace corvane::output_plan

@@ -1,0 +1,222 @@
+// The stacking output plan over a real catalogue and real files: the tree in both layouts,
+// fallback names, clashes, missing and unreachable sources, scanned destinations, space,
+// hard links across volumes, calibration files, and that planning writes nothing.
+
+#include <gtest/gtest.h>
+
+#include "db/crud.hpp"
+#include "domain/fileops/file_output.hpp"
+#include "domain/stacking/output_plan.hpp"
+#include "domain/stacking/stacking_fixture.hpp"
+#include "platform/file_system.hpp"
+#include "support/private_mounts.hpp"
+
+namespace corvane::test {
+namespace {
+
+using namespace output_plan;
+
+class OutputPlans : public StackingTest {
+ protected:
+  void SetUp() override {
+    StackingTest::SetUp();
+    project_ = project({.name = "M 31"});
+    block_ = night_block(project_, "2024-03-05");
+    a_ = raw_light(block_, "n/a.fits", "2024-03-05T20:00:00+00:00", 300, "Ha");
+    b_ = raw_light(block_, "n/b.fits", "2024-03-05T20:05:00+00:00", 300, "Ha");
+  }
+  fs::path out() const { return root() / "out"; }
+  stacking_plans::StoredPlan final_plan(std::vector<int64_t> ids = {}) {
+    if (ids.empty()) ids = {a_, b_};
+    return stored(project_, "Final", {{block_, "2024-03-05", "Ha", "Ha", ids}});
+  }
+  static std::vector<std::string> statuses(const OutputPlan& plan) {
+    std::vector<std::string> out;
+    for (const OutputItem& item : plan.items) out.push_back(item.status);
+    return out;
+  }
+  static std::string reason(const OutputItem& item) { return item.reason ? item.reason->text() : ""; }
+  int64_t project_ = 0, block_ = 0, a_ = 0, b_ = 0;
+};
+
+TEST_F(OutputPlans, TheTreeFollowsTheLayout) {
+  const auto before = files_below(root());
+  const OutputPlan plan = build_plan(db(), final_plan(), out());
+  EXPECT_EQ(files_below(root()), before);
+  EXPECT_FALSE(fs::exists(out()));
+  ASSERT_EQ(plan.items.size(), 2U);
+  EXPECT_EQ(plan.items[0].relative_target.generic_string(), "M 31/Final/Ha - Ha/2024-03-05/a.fits");
+  EXPECT_EQ(plan.items[0].target, out() / "M 31/Final/Ha - Ha/2024-03-05/a.fits");
+  EXPECT_EQ(plan.items[0].source, raw() / "n/a.fits");
+  EXPECT_EQ(plan.items[0].size_bytes, static_cast<int64_t>(fs::file_size(raw() / "n/a.fits")));
+  EXPECT_EQ(plan.items[0].frame_type, "light");
+  EXPECT_EQ(statuses(plan), (std::vector<std::string>{"ready", "ready"}));
+  EXPECT_EQ(plan.required_bytes, plan.items[0].size_bytes + plan.items[1].size_bytes);
+  EXPECT_TRUE(plan.free_bytes.has_value());
+  EXPECT_TRUE(plan.can_execute());
+  EXPECT_EQ(plan.project_name, "M 31");
+  EXPECT_EQ(plan.stored_plan_name, "Final");
+
+  const OutputPlan night_first = build_plan(db(), final_plan(), out(), LAYOUT_NIGHT_SIGNAL);
+  EXPECT_EQ(night_first.items[0].relative_target.generic_string(), "M 31/Final/2024-03-05/Ha - Ha/a.fits");
+}
+
+TEST_F(OutputPlans, FallbackNamesAndRefusedLayouts) {
+  db().exec("UPDATE project SET name = '' WHERE id = ?", {project_});
+  const OutputPlan plan = build_plan(db(), stored(project_, ":", {{block_, std::nullopt, "Ha", "Ha", {a_}}}), out());
+  EXPECT_EQ(plan.items[0].relative_target.generic_string(), "Project/_/Ha - Ha/Unknown night/a.fits");
+  try {
+    build_plan(db(), final_plan(), out(), "x");
+    ADD_FAILURE();
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), "unknown stacking output layout: x");
+  }
+  EXPECT_THROW(build_plan(db(), final_plan(), out(), LAYOUT_SIGNAL_NIGHT, "move"), OutputError);
+  db().exec("DELETE FROM frame");
+  db().exec("DELETE FROM session");
+  db().exec("DELETE FROM project");
+  try {
+    build_plan(db(), final_plan(), out());
+    ADD_FAILURE();
+  } catch (const ValueError& e) {
+    EXPECT_EQ(std::string(e.what()), "the project no longer exists");
+  }
+}
+
+TEST_F(OutputPlans, ClashesMissingAndUnreachableSourcesBlock) {
+  const int64_t same_name = raw_light(block_, "m/a.fits", "2024-03-05T20:10:00+00:00", 300, "Ha");
+  const int64_t gone = raw_light(block_, "n/gone.fits", "2024-03-05T20:15:00+00:00", 300, "Ha");
+  fs::remove(raw() / "n/gone.fits");
+  const int64_t deleted = raw_light(block_, "n/deleted.fits", "2024-03-05T20:20:00+00:00", 300, "Ha");
+  db().exec("DELETE FROM frame WHERE id = ?", {deleted});
+  Json selection = final_plan({a_, same_name, gone, deleted, b_}).selection;
+  selection["groups"][0]["frame_ids"].push_back("text");
+  selection["groups"].push_back(17);
+  stacking_plans::StoredPlan plan_row = final_plan();
+  plan_row.selection = selection;
+
+  const OutputPlan plan = build_plan(db(), plan_row, out());
+  ASSERT_EQ(plan.items.size(), 5U);
+  EXPECT_EQ(statuses(plan), (std::vector<std::string>{"ready", "target_conflict", "source_missing", "source_missing",
+                                                      "ready"}));
+  EXPECT_EQ(reason(plan.items[1]), "two selected records resolve to the same target");
+  EXPECT_EQ(reason(plan.items[2]), "the raw file is not currently reachable");
+  EXPECT_EQ(reason(plan.items[3]), "the catalogue frame no longer exists");
+  EXPECT_EQ(plan.items[3].target.filename(), "frame-" + std::to_string(deleted) + ".fits");
+  EXPECT_EQ(plan.items[3].size_bytes, 0);
+  EXPECT_EQ(plan.blocked_items().size(), 3U);
+  EXPECT_FALSE(plan.can_execute());
+}
+
+TEST_F(OutputPlans, AFrameWithoutAKnownMountIsNeverOpened) {
+  db().exec("UPDATE storage_location SET last_known_mount = NULL");
+  std::vector<fs::path> asked;
+  platform::files::install_seam({[&](platform::files::Call, const fs::path& path) {
+    asked.push_back(path);
+    return 0;
+  }});
+  const OutputPlan plan = build_plan(db(), final_plan(), out());
+  platform::files::clear_seam();
+  for (const fs::path& path : asked) EXPECT_TRUE(path.is_absolute()) << path;
+  for (const fs::path& path : asked) EXPECT_EQ(path.string().find("n/a.fits"), std::string::npos) << path;
+  ASSERT_EQ(plan.items.size(), 2U);
+  EXPECT_EQ(plan.items[0].status, "source_missing");
+  EXPECT_EQ(reason(plan.items[0]), "the raw file is not currently reachable");
+}
+
+TEST_F(OutputPlans, ScannedDestinationsAndSpace) {
+  db::ScanRoot scanned{.storage_location_id = 1, .relative_path = "n"};
+  db::insert(db(), scanned);
+  for (const fs::path& folder : {raw() / "n", raw() / "n/out"}) {
+    const OutputPlan plan = build_plan(db(), final_plan(), folder);
+    EXPECT_EQ(plan.root_issue, "the destination is inside a scanned capture folder");
+    EXPECT_TRUE(plan.blocked_items().empty());
+    EXPECT_FALSE(plan.can_execute());
+  }
+  OutputPlan plan = build_plan(db(), final_plan(), out());
+  plan.free_bytes = 1;
+  EXPECT_EQ(plan.enough_space(), false);
+  EXPECT_FALSE(plan.can_execute());
+  plan.free_bytes.reset();
+  EXPECT_EQ(plan.enough_space(), std::nullopt);
+  EXPECT_TRUE(plan.can_execute());
+  write_file(root() / "file", "x");
+  const OutputPlan not_folder = build_plan(db(), final_plan(), root() / "file");
+  EXPECT_TRUE(not_folder.destination_issue.has_value());
+  EXPECT_FALSE(not_folder.can_execute());
+}
+
+TEST_F(OutputPlans, PresentFilesAreComparedByContent) {
+  const OutputPlan first = build_plan(db(), final_plan(), out());
+  for (const OutputItem& item : first.items) {
+    fs::create_directories(item.target.parent_path());
+    file_output::copy_verified(item.source, item.target);
+  }
+  const OutputPlan again = build_plan(db(), final_plan(), out());
+  EXPECT_EQ(statuses(again), (std::vector<std::string>{"already_present", "already_present"}));
+  EXPECT_EQ(reason(again.items[0]), "an identical verified file is already present");
+  EXPECT_EQ(again.required_bytes, 0);
+  EXPECT_FALSE(again.can_execute());
+  fs::remove(first.items[1].target);
+  write_file(first.items[1].target, "something else");
+  EXPECT_EQ(statuses(build_plan(db(), final_plan(), out())),
+            (std::vector<std::string>{"already_present", "target_conflict"}));
+  EXPECT_EQ(reason(build_plan(db(), final_plan(), out()).items[1]), "a different file already exists at the target");
+}
+
+TEST_F(OutputPlans, DualBandLightsGoIntoEachLineFolder) {
+  const int64_t duo = raw_light(block_, "n/duo.fits", "2024-03-05T20:30:00+00:00", 300, "Duo");
+  const OutputPlan plan = build_plan(
+      db(), stored(project_, "Final", {{block_, "2024-03-05", "Duo", "Ha", {duo}}, {block_, "2024-03-05", "Duo", "OIII", {duo}}}),
+      out());
+  EXPECT_EQ(statuses(plan), (std::vector<std::string>{"ready", "ready"}));
+  EXPECT_EQ(plan.items[1].relative_target.generic_string(), "M 31/Final/Duo - OIII/2024-03-05/duo.fits");
+}
+
+TEST_F(OutputPlans, HardLinksStayOnOneVolume) {
+  if (!in_private_namespace()) return;
+  const fs::path other = root() / "other";
+  mount_tmpfs(other, "1m");
+  const OutputPlan across = build_plan(db(), final_plan(), other / "out", LAYOUT_SIGNAL_NIGHT, MODE_HARDLINK);
+  EXPECT_EQ(statuses(across), (std::vector<std::string>{"link_unavailable", "link_unavailable"}));
+  EXPECT_EQ(reason(across.items[0]), "a hard link cannot cross storage volumes");
+  EXPECT_FALSE(across.can_execute());
+
+  OutputPlan linked = build_plan(db(), final_plan(), out(), LAYOUT_SIGNAL_NIGHT, MODE_HARDLINK);
+  EXPECT_EQ(statuses(linked), (std::vector<std::string>{"ready", "ready"}));
+  EXPECT_EQ(linked.required_bytes, 0);
+  linked.free_bytes = 0;  // a full destination does not block a link
+  EXPECT_TRUE(linked.can_execute());
+}
+
+class CalibrationOutput : public OutputPlans {
+ protected:
+  int64_t calibration(const std::string& rel, db::Frame f) {
+    write_file(raw() / rel, "calibration " + rel);
+    f.relative_path = rel;
+    f.file_name = fs::path(rel).filename().string();
+    return frame(f);
+  }
+};
+
+TEST_F(CalibrationOutput, CalibrationFilesFollowTheirSetsAndMissingSetsDoNotBlock) {
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10 WHERE frame_type = 'light'");
+  const int64_t dark = calibration("cal/d.fits", {.captured_at = "2024-03-05T10:00:00+00:00", .frame_type = "dark",
+                                                   .exposure_seconds = 300, .gain = 100, .set_temp_c = -10,
+                                                   .instrument = "CamA"});
+  const OutputPlan plan = build_plan(db(), final_plan(), out(), LAYOUT_SIGNAL_NIGHT, MODE_COPY, true);
+  ASSERT_FALSE(plan.calibration_sets.empty());
+  EXPECT_GT(plan.missing_calibration_sets(), 0);
+  EXPECT_EQ(plan.calibration_items(), 1);
+  ASSERT_EQ(plan.items.size(), 3U);
+  const OutputItem& item = plan.items[2];
+  EXPECT_EQ(item.frame_id, dark);
+  EXPECT_EQ(item.frame_type, "dark");
+  EXPECT_EQ(item.line, "dark");
+  EXPECT_EQ(item.relative_target.generic_string(), "M 31/Final/Calibration/Darks/CamA/300 s - gain 100 - -10 C/d.fits");
+  EXPECT_EQ(item.status, "ready");
+  EXPECT_TRUE(plan.can_execute());
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,208 @@
+// Writing stacking output: the run manifest line by line, files that fail without stopping the
+// run, refusals before anything is written, changed destinations, hard links, injected system
+// failures, and the listing of recorded outputs.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+
+#include "db/errors.hpp"
+#include "db/ownership.hpp"
+#include "domain/stacking/output_fixture.hpp"
+#include "domain/stacking/output_run.hpp"
+#include "platform/file_system.hpp"
+#include "platform/paths.hpp"
+
+namespace corvane::test {
+namespace {
+
+using namespace output_run;
+using output_plan::OutputError;
+
+class OutputRun : public OutputTest {};
+
+TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
+  const output_plan::OutputPlan reviewed = plan();
+  ASSERT_TRUE(reviewed.can_execute());
+  write_file(target("b.fits"), "somebody else's");
+  const auto raws = files_below(raw());
+  std::vector<int64_t> positions;
+  const manifest::Manifest run = execute(db(), reviewed, [&](int64_t at, int64_t total, const auto&) {
+    positions.push_back(at);
+    EXPECT_EQ(total, 3);
+  });
+  EXPECT_EQ(positions, (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(files_below(raw()), raws);
+  EXPECT_EQ(read_file(target("b.fits")), "somebody else's");
+  EXPECT_TRUE(partials(out()).empty());
+  EXPECT_TRUE(std::regex_match(run.path().filename().string(),
+                               std::regex(R"(stacking-output-\d{8}-\d{6}\.jsonl)")));
+
+  const std::vector<Json> lines = lines_of(run.path());
+  EXPECT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
+  EXPECT_EQ(keys(lines[0]), (std::vector<std::string>{"kind", "run_kind", "started_at", "root", "dry_run", "project_id",
+                                                      "project_name", "stacking_plan_id", "stacking_plan_name",
+                                                      "output_mode"}));
+  EXPECT_EQ(lines[0]["run_kind"], "stacking-output");
+  EXPECT_EQ(lines[0]["project_name"], "M 31");
+  EXPECT_EQ(lines[0]["output_mode"], "copy");
+  EXPECT_EQ(keys(lines[1]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "operation", "file_hash",
+                                                      "size_bytes", "at"}));
+  EXPECT_EQ(lines[1]["operation"], "copy_verify");
+  EXPECT_EQ(lines[1]["file_hash"], scanner::file_hash(raw() / "n/a.fits"));
+  EXPECT_EQ(lines[1]["size_bytes"], 4097);
+  EXPECT_EQ(lines[1]["target"], target("a.fits").string());
+  EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "error", "at"}));
+  const std::string error = lines[2]["error"];
+  EXPECT_TRUE(error.starts_with("FileExistsError: ")) << error;
+  EXPECT_NE(error.find(target("b.fits").string()), std::string::npos) << error;
+  EXPECT_EQ(lines[4]["moved"], 2);
+  EXPECT_EQ(lines[4]["failed"], 1);
+  EXPECT_FALSE(lines[4].contains("open"));
+  EXPECT_EQ(scanner::file_hash(target("c.fits")), scanner::file_hash(raw() / "n/c.fits"));
+
+  // A second run in the same second gets a name of its own; present files get no line.
+  fs::remove(target("b.fits"));
+  const manifest::Manifest second = execute(db(), plan());
+  EXPECT_EQ(kinds(lines_of(second.path())), (std::vector<std::string>{"run", "move", "end"}));
+  EXPECT_NE(second.path(), run.path());
+  // Nothing ready: refused, no manifest.
+  const auto before = manifest::list_manifests(manifest::STACKING_OUTPUT);
+  try {
+    execute(db(), plan());
+    ADD_FAILURE();
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), "the stacking output plan is not safe to execute");
+  }
+  EXPECT_EQ(manifest::list_manifests(manifest::STACKING_OUTPUT), before);
+}
+
+TEST_F(OutputRun, AChangedDestinationIsRefusedBeforeOrFailsEveryLaterFile) {
+  fs::create_directories(out());
+  const output_plan::OutputPlan reviewed = plan();
+  fs::rename(out(), root() / "moved");
+  fs::create_directory_symlink(root() / "moved", out());
+  EXPECT_THROW(execute(db(), reviewed), destination::AreaChangedError);
+  EXPECT_TRUE(manifest::list_manifests(manifest::STACKING_OUTPUT).empty());
+  fs::remove(out());
+  fs::rename(root() / "moved", out());
+
+  const manifest::Manifest run = execute(db(), reviewed, [&](int64_t at, int64_t, const auto&) {
+    if (at != 2) return;
+    fs::rename(out(), root() / "moved");
+    fs::create_directory_symlink(root() / "moved", out());
+  });
+  const std::vector<Json> lines = lines_of(run.path());
+  EXPECT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "failed", "end"}));
+  for (const size_t i : {2U, 3U}) {
+    const std::string error = lines[i]["error"];
+    EXPECT_TRUE(error.starts_with("AreaChangedError: the destination folder ")) << error;
+    EXPECT_NE(error.find(" is no longer the one that was checked: "), std::string::npos) << error;
+  }
+  EXPECT_EQ(lines[2]["error"], lines[3]["error"]);
+  EXPECT_EQ(lines[4]["failed"], 2);
+  EXPECT_FALSE(fs::exists(root() / "moved/M 31/Final/Ha - Ha/2024-03-05/b.fits"));
+}
+
+TEST_F(OutputRun, SpaceIsCheckedAgainOnlyForCopies) {
+  output_plan::OutputPlan copies = plan();
+  copies.required_bytes = int64_t{1} << 60;
+  copies.free_bytes.reset();  // the review could not read it; the run reads it again
+  try {
+    execute(db(), copies);
+    ADD_FAILURE();
+  } catch (const destination::AreaChangedError& e) {
+    EXPECT_EQ(e.issue().code(), "no_space");
+  }
+  EXPECT_TRUE(manifest::list_manifests(manifest::STACKING_OUTPUT).empty());
+
+  int free_space_reads = 0;
+  const output_plan::OutputPlan links = plan(output_plan::MODE_HARDLINK);
+  platform::files::install_seam({[&](platform::files::Call call, const fs::path&) {
+    if (call == platform::files::Call::free_space) ++free_space_reads;
+    return 0;
+  }});
+  const manifest::Manifest run = execute(db(), links);
+  platform::files::clear_seam();
+  EXPECT_EQ(free_space_reads, 0);
+  const std::vector<Json> lines = lines_of(run.path());
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "move", "move", "end"}));
+  EXPECT_EQ(lines[0]["output_mode"], "hardlink");
+  EXPECT_EQ(lines[1]["operation"], "hardlink");
+  const auto raw_status = platform::files::status(raw() / "n/a.fits", false);
+  const auto linked = platform::files::status(target("a.fits"), false);
+  EXPECT_EQ(linked.device, raw_status.device);
+  EXPECT_EQ(linked.file_id, raw_status.file_id);
+  EXPECT_EQ(raw_status.links, 2U);
+  EXPECT_EQ(lines[1]["file_hash"], scanner::file_hash(raw() / "n/a.fits"));
+}
+
+TEST_F(OutputRun, ABusyCatalogueRefusesBeforeAnythingIsWritten) {
+  const output_plan::OutputPlan reviewed = plan();
+  db().commit();
+  const auto held = db::ownership::activity_resolved(db().engine().path(), false);
+  const std::string kind = std::async(std::launch::async, [&] {
+                             db::Session other(db().engine_ptr());
+                             try {
+                               execute(other, reviewed);
+                             } catch (const std::exception& e) {
+                               return kind_of(e);
+                             }
+                             return std::string("ran");
+                           }).get();
+  EXPECT_EQ(kind, "CatalogueBusy");
+  EXPECT_FALSE(fs::exists(out()));
+  EXPECT_TRUE(manifest::list_manifests(manifest::STACKING_OUTPUT).empty());
+}
+
+TEST_F(OutputRun, InjectedSystemFailuresFailOnlyTheirFile) {
+  for (const std::string_view mode : {output_plan::MODE_COPY, output_plan::MODE_HARDLINK}) {
+    for (const int error : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(error));
+      fs::remove_all(out());
+      const output_plan::OutputPlan reviewed = plan(mode);
+      std::vector<fs::path> seen;  // the partial copies in the order they are written
+      platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
+        if (mode == output_plan::MODE_HARDLINK) {
+          return call == platform::files::Call::link && path.filename() == "b.fits" ? error : 0;
+        }
+        if (call != platform::files::Call::write || !path.filename().string().ends_with(".corvane-part")) return 0;
+        if (std::find(seen.begin(), seen.end(), path) == seen.end()) seen.push_back(path);
+        return seen.size() == 2 && seen.back() == path ? error : 0;
+      }});
+      const manifest::Manifest run = execute(db(), reviewed);
+      platform::files::clear_seam();
+      const std::vector<Json> lines = lines_of(run.path());
+      ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
+      const std::string text = lines[2]["error"];
+      EXPECT_NE(text.find("[Errno " + std::to_string(error) + "]"), std::string::npos) << text;
+      EXPECT_FALSE(fs::exists(target("b.fits")));
+      EXPECT_TRUE(partials(out()).empty());
+      EXPECT_EQ(fs::hard_link_count(raw() / "n/b.fits"), 1U);
+    }
+  }
+}
+
+TEST_F(OutputRun, RecordedOutputsOfOneProjectNewestFirst) {
+  const manifest::Manifest first = execute(db(), plan());
+  fs::remove_all(out());
+  const manifest::Manifest second = execute(db(), plan());
+  const fs::path folder = paths::manifest_dir();
+  write_file(folder / "stacking-output-20990101-000000.jsonl", "not json\n");
+  write_file(folder / "stacking-output-20990101-000001.jsonl",
+             R"({"kind": "run", "run_kind": "stacking-output", "root": "/x", "project_id": "1"})" "\n");
+  write_file(folder / "stacking-output-20990101-000002.jsonl",
+             R"({"kind": "run", "run_kind": "stacking-output", "root": "/x", "project_id": 99999})" "\n");
+  write_file(folder / "stacking-output-removal-20990101-000003.jsonl",
+             R"({"kind": "run", "run_kind": "stacking-output-removal", "root": "/x", "project_id": )" +
+                 std::to_string(project_) + "}\n");
+  std::vector<fs::path> found;
+  for (const manifest::Manifest& m : output_manifests(project_)) found.push_back(m.path());
+  ASSERT_EQ(found.size(), 2U);
+  EXPECT_EQ(found[0].filename(), std::max(first.path().filename(), second.path().filename()));
+  EXPECT_TRUE(output_manifests(99998).empty());
+}
+
+}  // namespace
+}  // namespace corvane::test
