@@ -1,0 +1,577 @@
+#include "ui/projects/project_detail.hpp"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "db/features.hpp"
+#include "db/session.hpp"
+#include "domain/projects/project_merge.hpp"
+#include "domain/projects/project_split.hpp"
+#include "domain/projects/project_state.hpp"
+#include "domain/projects/project_summaries.hpp"
+#include "domain/text/plurals.hpp"
+#include "ui/field/target_field.hpp"
+#include "ui/kit/modal.hpp"
+#include "ui/projects/project_controls.hpp"
+#include "ui/projects/project_merge_dialog.hpp"
+#include "ui/projects/project_rename_dialog.hpp"
+#include "ui/projects/project_split_dialog.hpp"
+#include "util/log.hpp"
+
+namespace corvane::ui::projects {
+
+namespace {
+
+constexpr const char* CONTEXT = "ProjectDetailPage";
+
+QString tx(const char* source) { return QCoreApplication::translate(CONTEXT, source); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const log::Logger& logger() {
+  static const log::Logger instance("corvane.ui.projects");
+  return instance;
+}
+
+struct TabRow {
+  ProjectTab tab;
+  const char* label;
+  const char* object_name;
+  int floor;  // 0: none
+};
+
+const std::array<TabRow, PROJECT_TAB_COUNT>& tab_table() {
+  static const std::array<TabRow, PROJECT_TAB_COUNT> table = {{
+      {ProjectTab::OVERVIEW, QT_TRANSLATE_NOOP("ProjectDetailPage", "Project overview"), "projectOverviewScroll", 0},
+      {ProjectTab::PANELS, QT_TRANSLATE_NOOP("ProjectDetailPage", "Panels"), "projectPanelsPage", 320},
+      {ProjectTab::FIELD, QT_TRANSLATE_NOOP("ProjectDetailPage", "Target and field"), "projectFieldScroll", 620},
+      {ProjectTab::NIGHTS, QT_TRANSLATE_NOOP("ProjectDetailPage", "Nights"), "projectNightsScroll", 760},
+      {ProjectTab::CAPTURE, QT_TRANSLATE_NOOP("ProjectDetailPage", "Capture"), "projectCaptureScroll", 620},
+      {ProjectTab::ANALYSIS, QT_TRANSLATE_NOOP("ProjectDetailPage", "Analysis"), "projectAnalysisScroll", 640},
+      {ProjectTab::STACKING, QT_TRANSLATE_NOOP("ProjectDetailPage", "Stacking plan"), "projectStackingScroll", 760},
+      {ProjectTab::FRAMES, QT_TRANSLATE_NOOP("ProjectDetailPage", "Frames"), "projectFramesScroll", 560},
+  }};
+  return table;
+}
+
+QPushButton* quiet_action(const QString& text, const QString& tooltip, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setProperty("component", QStringLiteral("quiet-action"));
+  if (!tooltip.isEmpty()) button->setToolTip(tooltip);
+  return button;
+}
+
+// A whole percentage, an exact half to the even neighbour.
+QString percent(double fraction) {
+  return QString::number(static_cast<int64_t>(std::nearbyint(fraction * 100.0))) + QLatin1Char('%');
+}
+
+QString failure_text(const std::exception& error) {
+  return tx("Nothing was changed. The details are in the log.") + QStringLiteral("\n\n") +
+         q(db::describe(error));
+}
+
+}  // namespace
+
+TabPanel::TabPanel(int floor, QWidget* parent) : QFrame(parent), floor_(floor) {
+  setObjectName(QStringLiteral("projectPanel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 8, 12, 12);
+}
+
+QSize TabPanel::minimumSizeHint() const {
+  QSize hint = QFrame::minimumSizeHint();
+  hint.setHeight(std::max(hint.height(), floor_));
+  return hint;
+}
+
+template <class F>
+auto ProjectDetailPage::in_session(F&& fn) {
+  return engine_ ? db::session_scope(engine_, std::forward<F>(fn)) : db::session_scope(std::forward<F>(fn));
+}
+
+ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
+    : QWidget(parent), work(new kit::WorkReporter(this)), engine_(std::move(engine)) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* shell = new QFrame(this);
+  shell->setObjectName(QStringLiteral("projectHeaderShell"));
+  auto* strip = new QHBoxLayout(shell);
+  strip->setContentsMargins(24, 12, 24, 12);
+  strip->setSpacing(12);
+  browser_toggle = new QToolButton(shell);
+  browser_toggle->setText(QStringLiteral("\u203a"));
+  browser_toggle->setProperty("component", QStringLiteral("context-toggle"));
+  browser_toggle->setFixedSize(32, 32);
+  browser_toggle->setToolTip(tx("Show project list"));
+  browser_toggle->setAccessibleName(tx("Show project list"));
+  connect(browser_toggle, &QToolButton::clicked, this, &ProjectDetailPage::browser_toggle_requested);
+  strip->addWidget(browser_toggle, 0, Qt::AlignVCenter);
+
+  auto* row = new QHBoxLayout();
+  row->setSpacing(12);
+  header = new kit::PageHeader(QString(), QString(), shell, tx("Project"));
+  header->title->setTextFormat(Qt::PlainText);
+  header->description->setVisible(false);
+  technique_strip = new QWidget(header);
+  technique_strip->setObjectName(QStringLiteral("projectHeaderTechniques"));
+  technique_row_ = new QHBoxLayout(technique_strip);
+  technique_row_->setContentsMargins(0, 0, 0, 0);
+  technique_row_->setSpacing(4);
+  technique_strip->setVisible(false);
+  header->add_title_widget(technique_strip);
+  row->addWidget(header, 1, Qt::AlignVCenter);
+  rename_button = quiet_action(tx("Rename\u2026"), tx("Give this project another name"), shell);
+  merge_button = quiet_action(tx("Merge\u2026"), tx("Merge this project with another one"), shell);
+  separate_button =
+      quiet_action(tx("Separate\u2026"), tx("Take back a merge, or move nights into a project of their own"), shell);
+  mosaic_button = quiet_action(QString(), QString(), shell);
+  mosaic_button->setVisible(false);
+  for (QPushButton* button : {rename_button, merge_button, separate_button}) button->setEnabled(false);
+  for (QPushButton* button : {rename_button, merge_button, separate_button, mosaic_button})
+    row->addWidget(button, 0, Qt::AlignVCenter);
+  stars = new kit::StarRating(shell);
+  stars->setToolTip(tx("Project rating"));
+  row->addWidget(stars, 0, Qt::AlignVCenter);
+  status_selector = new ProjectStatusSelector(shell);
+  row->addWidget(status_selector, 0, Qt::AlignVCenter);
+  strip->addLayout(row, 1);
+  outer->addWidget(shell);
+
+  connect(rename_button, &QPushButton::clicked, this, &ProjectDetailPage::rename_project);
+  connect(merge_button, &QPushButton::clicked, this, &ProjectDetailPage::merge_projects);
+  connect(separate_button, &QPushButton::clicked, this, &ProjectDetailPage::separate_project);
+  connect(mosaic_button, &QPushButton::clicked, this, &ProjectDetailPage::ungroup_mosaic);
+  connect(stars, &kit::StarRating::changed, this, &ProjectDetailPage::set_rating);
+  connect(status_selector, &ProjectStatusSelector::changed, this, &ProjectDetailPage::set_status);
+
+  tabs = new QTabWidget(this);
+  tabs->setObjectName(QStringLiteral("projectTabs"));
+  tabs->setDocumentMode(true);
+  tabs->tabBar()->setAutoHide(false);
+  tabs->tabBar()->setDrawBase(false);
+  tabs->tabBar()->setExpanding(true);
+  outer->addWidget(tabs, 1);
+
+  for (const TabRow& row_of : tab_table()) {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QLatin1String(row_of.object_name));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (row_of.tab == ProjectTab::OVERVIEW) {
+      overview_body_ = new QWidget();
+      overview_body_->setObjectName(QStringLiteral("projectOverviewBody"));
+      auto* column = new QVBoxLayout(overview_body_);
+      column->setContentsMargins(24, 16, 24, 24);
+      column->addStretch(1);
+      scroll->setWidget(overview_body_);
+      panels_.push_back(nullptr);
+    } else {
+      auto* body = new QWidget();
+      body->setObjectName(QStringLiteral("projectTabBody"));
+      auto* column = new QVBoxLayout(body);
+      column->setContentsMargins(24, 16, 24, 24);
+      auto* panel = new TabPanel(row_of.floor, body);
+      column->addWidget(panel);
+      column->addStretch(1);
+      scroll->setWidget(body);
+      panels_.push_back(panel);
+    }
+    scroll->hide();
+    pages_.push_back(scroll);
+  }
+  field_panel_ = new field::TargetFieldPanel(tab_panel(ProjectTab::FIELD));
+  tab_panel(ProjectTab::FIELD)->content()->addWidget(field_panel_);
+  connect(field_panel_, &field::TargetFieldPanel::changed, this, &ProjectDetailPage::changed);
+
+  talix_ = in_session([](db::Session& s) { return db::features::talix_enabled(s); });
+  apply_talix();
+}
+
+bool ProjectDetailPage::tab_offered(ProjectTab tab) const {
+  switch (tab) {
+    case ProjectTab::PANELS:
+      return mosaic_.has_value();
+    case ProjectTab::CAPTURE:
+      return !mosaic_.has_value();
+    case ProjectTab::ANALYSIS:
+      return talix_;
+    case ProjectTab::STACKING:
+      return false;  // offered once its panel exists
+    default:
+      return true;
+  }
+}
+
+void ProjectDetailPage::apply_tabs() {
+  std::vector<QScrollArea*> offered;
+  for (const TabRow& row : tab_table())
+    if (tab_offered(row.tab)) offered.push_back(tab_page(row.tab));
+  if (offered == offered_) return;
+  offered_ = offered;
+  QWidget* current = tabs->currentWidget();
+  {
+    const QSignalBlocker blocker(tabs);
+    while (tabs->count() > 0) {
+      QWidget* page = tabs->widget(0);
+      tabs->removeTab(0);
+      page->setParent(this);
+      page->hide();
+    }
+    for (const TabRow& row : tab_table()) {
+      QScrollArea* page = tab_page(row.tab);
+      if (tab_offered(row.tab)) tabs->addTab(page, tx(row.label));
+    }
+  }
+  const int index = current != nullptr ? tabs->indexOf(current) : -1;
+  tabs->setCurrentIndex(index >= 0 ? index : 0);
+  if (index < 0 && current != nullptr) emit tabs->currentChanged(tabs->currentIndex());
+}
+
+void ProjectDetailPage::apply_talix() { apply_tabs(); }
+
+void ProjectDetailPage::set_talix_enabled(bool enabled) {
+  if (enabled == talix_) return;
+  talix_ = enabled;
+  apply_talix();
+  if (detail_) reload();
+}
+
+void ProjectDetailPage::shutdown() {}
+
+void ProjectDetailPage::show_tab(ProjectTab tab) {
+  QScrollArea* page = tab_page(tab);
+  if (tabs->indexOf(page) >= 0) tabs->setCurrentWidget(page);
+}
+
+void ProjectDetailPage::show_project(int64_t project_id) {
+  if (project_id_ == project_id && detail_) return;
+  const bool other = project_id_ != project_id;
+  project_id_ = project_id;
+  if (other) frames_night_.reset();
+  reload();
+  if (!other) return;
+  for (QScrollArea* page : pages_) page->verticalScrollBar()->setValue(0);
+  if (tabs->count() > 0) tabs->setCurrentIndex(0);
+}
+
+std::optional<QString> ProjectDetailPage::frames_night_within(const std::vector<activity::SessionActivity>& nights,
+                                                              const std::optional<QString>& current) {
+  if (nights.empty()) return ALL_NIGHTS;
+  if (current && current->isEmpty()) return ALL_NIGHTS;
+  if (current)
+    for (const auto& night : nights)
+      if (q(night.date) == *current) return current;
+  return q(nights.back().date);
+}
+
+std::optional<std::vector<int64_t>> ProjectDetailPage::frames_session_ids(
+    const std::vector<activity::SessionActivity>& nights, const std::optional<QString>& night) {
+  if (!night || night->isEmpty()) return std::nullopt;
+  for (const auto& candidate : nights)
+    if (q(candidate.date) == *night) return candidate.session_ids;
+  return std::vector<int64_t>{};  // a night the project no longer has reads no rows
+}
+
+void ProjectDetailPage::reload() {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  struct Read {
+    std::vector<int64_t> panel_ids;
+    std::optional<project_detail::ProjectDetail> detail;
+    std::vector<activity::SessionActivity> nights;
+    std::optional<QString> night;
+    std::vector<subframe_rows::LightRow> rows;
+    std::optional<field_of_view::Framing> framing;
+    std::vector<std::string> techniques;
+    std::map<std::string, std::string> filter_techniques;
+    std::vector<std::string> lines;
+    std::optional<readiness::ProjectReadiness> readiness;
+  };
+  Read read = in_session([&](db::Session& s) {
+    Read r;
+    r.panel_ids = mosaic::panel_ids(s, id);
+    r.detail = project_detail::detail(s, id, r.panel_ids);
+    if (!r.detail) return r;
+    r.nights = activity::session_activity(s, std::nullopt, id);
+    r.night = frames_night_within(r.nights, frames_night_);
+    r.rows = subframe_rows::light_rows(s, id, frames_session_ids(r.nights, r.night));
+    r.framing = field_of_view::framing(s, id, r.panel_ids);
+    r.techniques = project_summaries::project_techniques(s, id);
+    std::vector<std::string> names;
+    for (const auto& filter : r.detail->filters) names.push_back(filter.filter_name);
+    r.filter_techniques = project_summaries::filter_techniques(s, names);
+    r.lines = capture_goals::project_signal_lines(s, names);
+    if (r.framing) r.readiness = readiness::readiness(s, *r.detail, *r.framing, r.panel_ids);
+    return r;
+  });
+  if (!read.detail) {
+    project_id_.reset();
+    emit back();
+    return;
+  }
+  detail_ = std::move(read.detail);
+  panel_ids_ = std::move(read.panel_ids);
+  activity_ = std::move(read.nights);
+  frames_night_ = read.night;
+  light_rows_ = std::move(read.rows);
+  framing_ = std::move(read.framing);
+  techniques_ = std::move(read.techniques);
+  filter_techniques_ = std::move(read.filter_techniques);
+  signal_lines_ = std::move(read.lines);
+  readiness_ = std::move(read.readiness);
+
+  render_mosaic_role();
+  render_separate_action();
+  apply_tabs();
+  rename_button->setEnabled(true);
+  merge_button->setEnabled(true);
+  render_header();
+  field_panel_->show_project(id);
+}
+
+void ProjectDetailPage::render_mosaic_role() {
+  const int64_t id = *project_id_;
+  struct Role {
+    bool holds = false;
+    bool panel = false;
+    std::optional<mosaic::MosaicSummary> summary;
+  };
+  Role role = in_session([id](db::Session& s) {
+    Role r;
+    r.holds = mosaic::is_mosaic(s, id);
+    const auto row = s.query_one("SELECT mosaic_id FROM project WHERE id = ?", {id});
+    r.panel = row && !row->is_null(0);
+    if (r.holds) r.summary = mosaic::summary(s, id);
+    return r;
+  });
+  mosaic_ = std::move(role.summary);
+  panel_ = role.panel && !role.holds;
+  if (role.holds) {
+    mosaic_button->setText(tx("Dissolve mosaic"));
+    mosaic_button->setToolTip(tx("Make every panel an ordinary project again"));
+  } else if (role.panel) {
+    mosaic_button->setText(tx("Leave mosaic"));
+    mosaic_button->setToolTip(tx("Take this panel out of its mosaic and leave the rest"));
+  }
+  mosaic_button->setVisible(role.holds || role.panel);
+}
+
+void ProjectDetailPage::render_separate_action() {
+  const int64_t id = *project_id_;
+  const auto [recorded, blocks] = in_session([id](db::Session& s) {
+    return std::pair<bool, size_t>(!project_split::recorded(s, id).empty(),
+                                   project_merge::sessions_of(s, id).size());
+  });
+  separate_button->setEnabled(recorded || blocks > 1);
+  if (recorded)
+    separate_button->setToolTip(tx("Take back a merge, or move nights into a project of their own"));
+  else if (blocks > 1)
+    separate_button->setToolTip(tx("Move observing nights into a project of their own"));
+  else
+    separate_button->setToolTip(
+        tx("Nothing to separate: no merge is recorded here, and the project holds no second observing night."));
+}
+
+void ProjectDetailPage::render_header() {
+  const project_detail::ProjectDetail& d = *detail_;
+  header->title->setText(q(d.name));
+  while (QLayoutItem* item = technique_row_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const std::string& key : techniques_) technique_row_->addWidget(new TechniquePill(q(key), technique_strip));
+  technique_strip->setVisible(!techniques_.empty());
+  stars->set_value(d.rating ? std::optional<int>(static_cast<int>(*d.rating)) : std::nullopt);
+
+  QString subtitle;
+  if (mosaic_ && mosaic_->panel_count() > 0) {
+    subtitle = QCoreApplication::translate(CONTEXT, "Mosaic of %n panels", nullptr,
+                                           static_cast<int>(mosaic_->panel_count())) +
+               QStringLiteral("  \u00b7  ") + tx("Nights: %1").arg(mosaic_->nights);
+  } else {
+    QStringList parts = {q(d.period())};
+    if (d.catalog_id && !d.catalog_id->empty()) parts << q(*d.catalog_id);
+    if (talix_)
+      parts << tx("%1 usable").arg(percent(d.usable_fraction()));
+    else
+      parts << q(plurals::lights(d.lights));
+    subtitle = parts.join(QStringLiteral("  \u00b7  "));
+  }
+  header->description->setText(subtitle);
+  header->description->setVisible(true);
+  status_selector->set_status(q(d.status));
+}
+
+void ProjectDetailPage::set_status(const QString& status) {
+  if (!project_id_ || !detail_) return;
+  if (q(detail_->status) == status) return;
+  const int64_t id = *project_id_;
+  in_session([&](db::Session& s) {
+    project_state::update_project(s, id, {.status = std::optional<std::string>(status.toStdString())});
+  });
+  detail_->status = status.toStdString();
+  emit changed();
+}
+
+void ProjectDetailPage::set_rating(int rating) {
+  if (!project_id_ || !detail_) return;
+  const int64_t id = *project_id_;
+  in_session([&](db::Session& s) {
+    project_state::update_project(s, id, {.rating = std::optional<int64_t>(rating)});
+  });
+  detail_->rating = rating;
+  emit changed();
+}
+
+void ProjectDetailPage::rename_project() {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  RenameProjectDialog dialog(id, this, engine_);
+  if (kit::exec_dialog(dialog) != QDialog::Accepted) return;
+  std::string name;
+  try {
+    name = in_session([&](db::Session& s) { return project_state::rename_project(s, id, dialog.name()).name; });
+  } catch (const project_state::RenameRefused&) {
+    emit work->failed(tx("The project was not renamed"), tx("The archive changed while the dialog was open."));
+    return;
+  }
+  emit work->finished(tx("Renamed to \u201c%1\u201d").arg(q(name)));
+  reload();
+  emit changed();
+}
+
+void ProjectDetailPage::merge_projects() {
+  if (!project_id_) return;
+  MergeProjectsDialog dialog(*project_id_, this, engine_);
+  if (kit::exec_dialog(dialog) != QDialog::Accepted) return;
+  const auto source = dialog.source_id();
+  const auto target = dialog.target_id();
+  if (!source || !target) return;
+  const project_merge::Options options = dialog.options();
+  emit work->started(tx("Merging projects\u2026"), 0);
+  project_merge::MergeResult result;
+  try {
+    result = in_session([&](db::Session& s) { return project_merge::merge(s, *source, *target, options); });
+  } catch (const project_merge::MergeRefused&) {
+    emit work->failed(tx("The merge was not carried out"), tx("The archive changed while the dialog was open."));
+    return;
+  } catch (const std::exception& error) {
+    logger().error("merging " + std::to_string(*source) + " into " + std::to_string(*target) + " failed",
+                   std::current_exception());
+    emit work->failed(tx("The merge was not carried out"), failure_text(error));
+    return;
+  }
+  if (result.mode == project_merge::MODE_MOSAIC)
+    emit work->finished(tx("\u201c%1\u201d and \u201c%2\u201d are panels of one mosaic. Nothing was moved.")
+                            .arg(q(result.source_name), q(result.target_name)));
+  else
+    emit work->finished(tx("%1 nights moved from \u201c%2\u201d to \u201c%3\u201d")
+                            .arg(result.sessions)
+                            .arg(q(result.source_name), q(result.target_name)));
+  emit merged(result.target_id);
+  emit changed();
+}
+
+void ProjectDetailPage::separate_project() {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  SeparateProjectDialog dialog(id, this, engine_);
+  if (kit::exec_dialog(dialog) != QDialog::Accepted) return;
+  const project_split::Options options = dialog.options();
+  emit work->started(tx("Separating\u2026"), 0);
+  project_split::SplitResult result;
+  try {
+    result = in_session([&](db::Session& s) { return project_split::separate(s, id, options); });
+  } catch (const project_split::SplitRefused&) {
+    emit work->failed(tx("Nothing was separated"), tx("The archive changed while the dialog was open."));
+    return;
+  } catch (const std::exception& error) {
+    logger().error("separating " + std::to_string(id) + " failed", std::current_exception());
+    emit work->failed(tx("Nothing was separated"), failure_text(error));
+    return;
+  }
+  if (result.mode == project_split::MODE_UNDO)
+    emit work->finished(tx("\u201c%1\u201d is a project of its own again. Nights moved back: %2.")
+                            .arg(q(result.separated_name))
+                            .arg(result.sessions));
+  else
+    emit work->finished(
+        tx("%1 nights moved into \u201c%2\u201d").arg(result.sessions).arg(q(result.separated_name)));
+  reload();
+  emit changed();
+}
+
+void ProjectDetailPage::ungroup_mosaic() {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  QString message;
+  try {
+    message = in_session([id](db::Session& s) {
+      if (mosaic::is_mosaic(s, id)) {
+        const mosaic::UngroupPlan plan = mosaic::dissolve(s, id);
+        return tx("\u201c%1\u201d is no longer a mosaic. Panels freed: %2.")
+            .arg(q(plan.mosaic_name))
+            .arg(plan.panel_ids.size());
+      }
+      const mosaic::UngroupPlan plan = mosaic::detach(s, id);
+      return tx("Taken out of \u201c%1\u201d. Panels left there: %2.")
+          .arg(q(plan.mosaic_name))
+          .arg(plan.remaining_panels);
+    });
+  } catch (const mosaic::UngroupRefused&) {
+    emit work->failed(tx("Nothing was changed"), tx("The archive changed while this page was open."));
+    return;
+  }
+  emit work->finished(message);
+  reload();
+  emit changed();
+}
+
+void ProjectDetailPage::save_capture_goals(const std::vector<capture_goals::GoalDraft>& drafts) {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  in_session([&](db::Session& s) { capture_goals::replace(s, id, drafts); });
+  reload();
+  emit changed();
+}
+
+void ProjectDetailPage::request_planning() {
+  if (project_id_) emit planning_requested(*project_id_);
+}
+
+void ProjectDetailPage::open_parameter_surface(const QString& key) {
+  if (key == QLatin1String("site") || key == QLatin1String("sky_brightness"))
+    emit section_requested(QStringLiteral("sites"));
+  else if (key == QLatin1String("filter_bands") || key == QLatin1String("goal_filters"))
+    emit section_requested(QStringLiteral("filters"));
+  else
+    show_tab(ProjectTab::FIELD);
+}
+
+void ProjectDetailPage::show_frames_night(const QString& night) {
+  if (!project_id_) return;
+  const int64_t id = *project_id_;
+  frames_night_ = night;
+  auto [nights, rows] = in_session([&](db::Session& s) {
+    auto found = activity::session_activity(s, std::nullopt, id);
+    auto lights = subframe_rows::light_rows(s, id, frames_session_ids(found, night));
+    return std::pair(std::move(found), std::move(lights));
+  });
+  activity_ = std::move(nights);
+  light_rows_ = std::move(rows);
+}
+
+}  // namespace corvane::ui::projects
