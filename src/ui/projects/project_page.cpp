@@ -99,7 +99,9 @@ void ProjectsSection::announce_trail() {
 void ProjectsSection::set_browser_visible(bool visible) {
   rail->setVisible(visible);
   dossier->browser_toggle->setVisible(!visible);
-  if (visible) splitter->setSizes({RAIL_WIDTH, std::max(DOSSIER_FLOOR, width() - RAIL_WIDTH)});
+  if (!visible) return;
+  asked_sizes_ = {RAIL_WIDTH, std::max(DOSSIER_FLOOR, width() - RAIL_WIDTH)};
+  splitter->setSizes(asked_sizes_);
 }
 
 void ProjectsSection::toggle_browser() { set_browser_visible(rail->isHidden()); }

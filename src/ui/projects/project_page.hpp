@@ -35,6 +35,10 @@ class ProjectsSection : public window::PageOf<ProjectsSection> {
   // The rail model's rows: every listed project, mosaics and panels each once.
   int count() const override { return model->rowCount(); }
 
+  // The sizes last asked of the splitter when the rail was shown (the splitter fits them into
+  // its width).
+  const QList<int>& asked_sizes() const { return asked_sizes_; }
+
   ProjectBrowser* rail;
   ProjectDetailPage* dossier;
   kit::RecordTableModel* model;
@@ -53,6 +57,7 @@ class ProjectsSection : public window::PageOf<ProjectsSection> {
   void decide_layout(int width);
 
   std::optional<bool> compact_;
+  QList<int> asked_sizes_;
   bool stopped_ = false;
 };
 
