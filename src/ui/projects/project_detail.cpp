@@ -1,7 +1,9 @@
 #include "ui/projects/project_detail.hpp"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -119,8 +121,9 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   connect(browser_toggle, &QToolButton::clicked, this, &ProjectDetailPage::browser_toggle_requested);
   strip->addWidget(browser_toggle, 0, Qt::AlignVCenter);
 
-  auto* row = new QHBoxLayout();
-  row->setSpacing(12);
+  header_grid_ = new QGridLayout();
+  header_grid_->setHorizontalSpacing(12);
+  header_grid_->setVerticalSpacing(8);
   header = new kit::PageHeader(QString(), QString(), shell, tx("Project"));
   header->title->setTextFormat(Qt::PlainText);
   header->description->setVisible(false);
@@ -131,22 +134,37 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   technique_row_->setSpacing(4);
   technique_strip->setVisible(false);
   header->add_title_widget(technique_strip);
-  row->addWidget(header, 1, Qt::AlignVCenter);
-  rename_button = quiet_action(tx("Rename\u2026"), tx("Give this project another name"), shell);
-  merge_button = quiet_action(tx("Merge\u2026"), tx("Merge this project with another one"), shell);
+  header_grid_->addWidget(header, 0, 0, Qt::AlignVCenter);
+  header_grid_->setColumnStretch(0, 1);
+  actions_ = new QWidget(shell);
+  auto* row = new QHBoxLayout(actions_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  rename_button = quiet_action(tx("Rename\u2026"), tx("Give this project another name"), actions_);
+  merge_button = quiet_action(tx("Merge\u2026"), tx("Merge this project with another one"), actions_);
   separate_button =
-      quiet_action(tx("Separate\u2026"), tx("Take back a merge, or move nights into a project of their own"), shell);
-  mosaic_button = quiet_action(QString(), QString(), shell);
+      quiet_action(tx("Separate\u2026"), tx("Take back a merge, or move nights into a project of their own"), actions_);
+  mosaic_button = quiet_action(QString(), QString(), actions_);
   mosaic_button->setVisible(false);
   for (QPushButton* button : {rename_button, merge_button, separate_button}) button->setEnabled(false);
-  for (QPushButton* button : {rename_button, merge_button, separate_button, mosaic_button})
+  for (QPushButton* button : {rename_button, merge_button, separate_button, mosaic_button}) {
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(button, 0, Qt::AlignVCenter);
-  stars = new kit::StarRating(shell);
+  }
+  marks_ = new QWidget(shell);
+  auto* marks_row = new QHBoxLayout(marks_);
+  marks_row->setContentsMargins(0, 0, 0, 0);
+  marks_row->setSpacing(12);
+  stars = new kit::StarRating(marks_);
   stars->setToolTip(tx("Project rating"));
-  row->addWidget(stars, 0, Qt::AlignVCenter);
-  status_selector = new ProjectStatusSelector(shell);
-  row->addWidget(status_selector, 0, Qt::AlignVCenter);
-  strip->addLayout(row, 1);
+  stars->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  marks_row->addWidget(stars, 0, Qt::AlignVCenter);
+  status_selector = new ProjectStatusSelector(marks_);
+  status_selector->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  marks_row->addWidget(status_selector, 0, Qt::AlignVCenter);
+  header_grid_->addWidget(actions_, 0, 1, Qt::AlignVCenter);
+  header_grid_->addWidget(marks_, 0, 2, Qt::AlignVCenter);
+  strip->addLayout(header_grid_, 1);
   outer->addWidget(shell);
 
   connect(rename_button, &QPushButton::clicked, this, &ProjectDetailPage::rename_project);
@@ -241,6 +259,48 @@ void ProjectDetailPage::apply_tabs() {
 }
 
 void ProjectDetailPage::apply_talix() { apply_tabs(); }
+
+void ProjectDetailPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place_actions();
+}
+
+// The actions keep their size; when they leave the title too little room they move onto lines
+// of their own under it (the rating and status beside the buttons or under them) rather than
+// being squeezed.
+void ProjectDetailPage::place_actions() {
+  const int room = width() - 24 * 2 - 32 - 12;
+  const int buttons = actions_->sizeHint().width();
+  const int marks = marks_->sizeHint().width();
+  struct Spot {
+    int row, column;
+  };
+  Spot at_actions{0, 1};
+  Spot at_marks{0, 2};
+  if (room < TITLE_ROOM + 24 + buttons + marks) {
+    at_actions = {1, 0};
+    at_marks = room >= buttons + 12 + marks ? Spot{1, 1} : Spot{2, 0};
+  }
+  const auto place = [this](QWidget* widget, Spot spot) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    header_grid_->getItemPosition(header_grid_->indexOf(widget), &row, &column, &rows, &columns);
+    if (row == spot.row && column == spot.column) return;
+    header_grid_->removeWidget(widget);
+    header_grid_->addWidget(widget, spot.row, spot.column, Qt::AlignLeft | Qt::AlignVCenter);
+  };
+  place(actions_, at_actions);
+  place(marks_, at_marks);
+  const bool beside = at_actions.row == 0;
+  header_grid_->setColumnStretch(0, beside ? 1 : 0);
+  header_grid_->setColumnStretch(2, beside ? 0 : 1);
+  int row = 0, column = 0, rows = 0, columns = 0;
+  header_grid_->getItemPosition(header_grid_->indexOf(header), &row, &column, &rows, &columns);
+  const int span = beside ? 1 : 3;
+  if (columns != span) {
+    header_grid_->removeWidget(header);
+    header_grid_->addWidget(header, 0, 0, 1, span, Qt::AlignVCenter);
+  }
+}
 
 void ProjectDetailPage::set_talix_enabled(bool enabled) {
   if (enabled == talix_) return;
@@ -367,6 +427,7 @@ void ProjectDetailPage::render_mosaic_role() {
     mosaic_button->setToolTip(tx("Take this panel out of its mosaic and leave the rest"));
   }
   mosaic_button->setVisible(role.holds || role.panel);
+  place_actions();
 }
 
 void ProjectDetailPage::render_separate_action() {

@@ -33,6 +33,7 @@
 #include "domain/projects/subframe_rows.hpp"
 #include "ui/kit/page_widgets.hpp"
 
+class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -130,7 +131,13 @@ class ProjectDetailPage : public QWidget {
   void section_requested(const QString& section);
   void merged(qint64 target_id);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // The least width the title keeps beside the actions.
+  static constexpr int TITLE_ROOM = 240;
+  void place_actions();
   template <class F>
   auto in_session(F&& fn);
   bool tab_offered(ProjectTab tab) const;
@@ -169,6 +176,9 @@ class ProjectDetailPage : public QWidget {
   QWidget* overview_body_;
   field::TargetFieldPanel* field_panel_;
   QHBoxLayout* technique_row_;
+  QGridLayout* header_grid_;
+  QWidget* actions_;
+  QWidget* marks_;
 };
 
 }  // namespace corvane::ui::projects
