@@ -47,7 +47,8 @@ bench: release
 # kept in build/fuzz/findings, their logs in build/fuzz/logs/<target>; any finding fails the run.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell nproc)
-FUZZERS       = fits_reader xisf_reader fits_image wbpp_log destination sky_cache
+FUZZERS       = fits_reader xisf_reader fits_image wbpp_log destination sky_cache backup_io_lines \
+                manifest
 FUZZ_DIR      = $(abspath $(BUILD_FUZZ))
 
 $(BUILD_FUZZ)/build.ninja:

@@ -1,8 +1,9 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures, and adds the files that once
 // broke a reader: <folder>/fits_reader, <folder>/xisf_reader, <folder>/fits_image (small 16-bit
 // images), <folder>/wbpp_log (a short batch-preprocessing log), <folder>/destination (stored
-// destination issues and names) and <folder>/sky_cache (small cut-out pictures, a page that is no
-// picture, and stored hidden-object settings).
+// destination issues and names), <folder>/sky_cache (small cut-out pictures, a page that is no
+// picture, and stored hidden-object settings), <folder>/backup_io_lines (lines of the file-I/O
+// helper's protocol, both ways) and <folder>/manifest (run journals).
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
@@ -52,6 +53,25 @@ void write_sky_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "not-object.json", R"(["7", {"7": "NGC 1"}])");
 }
 
+void write_line_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  fx::write_bytes(folder / "requests.jsonl",
+                  "{\"operation\": \"hash\", \"speed_limit_mibps\": 0, \"path\": \"/archive/M31/Lum\\u00e9.fits\"}\n"
+                  "{\"operation\": \"echo\", \"speed_limit_mibps\": 12, \"path\": \"/a\", \"values\": [1, 2.5, null]}\n"
+                  "{\"operation\": \"echo\", \"path\": \"/ab\", \"size\": 1700000000123456789}\n"
+                  "{\"operation\": \"copy\", \"source\": \"/a\", \"target\": \"/b\", \"digest\": \"00\"}\n"
+                  "not json\n{\"path\": \"/x\"}\n{\"operation\": \"echo\"}");
+  fx::write_bytes(folder / "answers.jsonl",
+                  "{\"ready\": true}\n{\"phase\": \"hash\", \"progress\": 0}\n{\"progress\": 1048576}\n"
+                  "{\"result\": {\"st_size\": 10, \"st_mtime\": 1700000000.1234567, \"st_mtime_ns\": 1700000000123456789}}\n"
+                  "{\"error\": \"No such file or directory: '/x'\", \"errno\": 2}\n"
+                  "{\"error\": \"backup_cleanup_changed\", \"errno\": null}\n");
+  // Bytes that are not UTF-8, in a request and after one: the answers must still be JSON.
+  fx::write_bytes(folder / "latin1.jsonl",
+                  "{\"operation\": \"echo\", \"path\": \"caf\xe9\"}\n{\"path\": \"/x\"}\xf6\x84\xdd\x8b\n"
+                  "{\"operation\": \"echo\", \"path\": \"/\xed\xa0\x80\"}\n");
+}
+
 void write_destination_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   fx::write_bytes(folder / "issue.json",
@@ -59,6 +79,49 @@ void write_destination_seeds(const std::filesystem::path& folder) {
                   R"("values": {"needed": 5, "free": 1}})");
   fx::write_bytes(folder / "relative", "2024-03-01/M 31/Ha/light_001.fits");
   fx::write_bytes(folder / "windows", "C:\\astro\\CON.fits");
+}
+
+void write_manifest_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string header =
+      R"({"kind": "run", "run_kind": "organise", "started_at": "2025-01-01T12:00:00+00:00", "root": "/archive", )"
+      R"("dry_run": false, "route_evidence": 1, "journal": 1, "plan": "0123456789abcdef", "items": 2})"
+      "\n";
+  const std::string body =
+      R"({"kind": "planned", "item": 1, "frame_id": 7, "source": "/n/a.fits", "target": "/archive/a.fits", )"
+      R"("companions": [["/n/a.txt", "/archive/a.txt"]]})"
+      "\n"
+      R"({"kind": "planned", "item": 2, "frame_id": 8, "source": "/n/b.fits", "target": "/archive/b.fits", "companions": []})"
+      "\n"
+      R"({"kind": "intent", "op": 1, "item": 1, "role": "primary", "frame_id": 7, "source": "/n/a.fits", )"
+      R"("target": "/archive/a.fits", "identity": [18446744073709551615, 4096], "size": 4096, "digest": null, )"
+      R"("route": "/n", "parent": null, "at": "2025-01-01T12:00:01.5+00:00", "device": 64769, "sample": "ab"})"
+      "\n"
+      R"({"kind": "route", "source": "/n/a.fits", "target": "/archive/a.fits", "source_route": "/n", )"
+      R"("target_inode": 12, "target_size": 4096, "evidence": "held", "evidence_note": null})"
+      "\n"
+      R"({"kind": "move", "frame_id": 7, "source": "/n/a.fits", "target": "/archive/a.fits", "operation": "rename", )"
+      R"("file_hash": null, "size_bytes": 4096, "at": "2025-01-01T12:00:02+00:00", "op": 1, "item": 1})"
+      "\n"
+      R"({"kind": "intent", "op": 2, "item": 2, "role": "primary", "frame_id": 8, "source": "/n/b.fits", )"
+      R"("target": "/archive/b.fits", "identity": null, "size": 1, "digest": null, "route": null, "parent": null, )"
+      R"("at": "", "device": null})"
+      "\n"
+      R"({"kind": "failed", "frame_id": 8, "source": "/n/b.fits", "target": "/archive/b.fits", "error": "E: x", )"
+      R"("at": "2025-01-01T12:00:03+00:00", "op": 2, "item": 2, "state": "target-unproven"})"
+      "\n"
+      R"({"kind": "unresolved", "op": 2, "state": "both-present", "detail": "Nächte", "at": "2025-01-01T12:00:04+00:00"})"
+      "\n"
+      R"({"kind": "end", "finished_at": "2025-01-01T12:00:05+00:00", "moved": 1, "failed": 0, "open": 1})"
+      "\n"
+      R"({"kind": "reconciled", "at": "2025-01-01T12:00:06+00:00", "open": 0, "states": {"2": "both-present"}})"
+      "\n";
+  fx::write_bytes(folder / "journal.jsonl", header + body);
+  fx::write_bytes(folder / "torn.jsonl", header + body.substr(0, body.size() / 2) + "\xC3");
+  fx::write_bytes(folder / "plain.jsonl",
+                  R"({"kind": "run", "run_kind": "stacking-output", "started_at": "2025-01-01T12:00:00.000001+00:00", )"
+                  R"("root": "/out", "dry_run": false})"
+                  "\n");
 }
 
 }  // namespace
@@ -76,6 +139,8 @@ int main(int argc, char** argv) {
     write_log_seeds(root / "wbpp_log");
     write_sky_seeds(root / "sky_cache");
     write_destination_seeds(root / "destination");
+    write_line_seeds(root / "backup_io_lines");
+    write_manifest_seeds(root / "manifest");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

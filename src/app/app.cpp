@@ -92,6 +92,10 @@ std::filesystem::path translation_file(const QString& language) {
 }
 
 void install_translation(QCoreApplication& app, const QLocale& locale) {
+  // The English forms of counted texts, under every language: installed first, so the
+  // language's own catalogue (searched before it) wins wherever it has the text.
+  const auto english = translation_file(QStringLiteral("en"));
+  if (QTranslator* t = load_translator(app, QString::fromStdString(english.string()))) translators().push_back(t);
   const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
   if (language == QLatin1String("en")) return;  // the source language
   const QString toolkit = QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))

@@ -40,9 +40,10 @@ QLocale interface_locale(QSettings& settings);
 // process's default locale, then installs the toolkit's and the program's catalogue for the
 // locale's language (none for English; a missing catalogue is skipped).
 void apply_language(QCoreApplication& app, const QLocale& locale);
-// Installs the toolkit's base catalogue and the program's catalogue for the locale's language
-// (none for English; a file that is missing or does not load is skipped) and appends each
-// installed translator to `installed_translators`.
+// Installs the English forms of counted texts (every language), then the toolkit's base
+// catalogue and the program's catalogue for the locale's language (none for English; a file
+// that is missing or does not load is skipped) and appends each installed translator to
+// `installed_translators`.
 void install_translation(QCoreApplication& app, const QLocale& locale);
 // The program's catalogue file for a language ("de" → <installed data>/translations/corvane_de.qm).
 std::filesystem::path translation_file(const QString& language);

@@ -9,6 +9,7 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
+#include "domain/backup/backup_io.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"
@@ -85,7 +86,8 @@ int run_backup_schedule(const std::vector<std::string>& args) {
 int dispatch(const std::vector<std::string>& args) {
   switch (select_mode(args)) {
     case Mode::AuditAcceptance: return not_available("--audit-acceptance");
-    case Mode::BackupFileIo: return not_available("--backup-file-io");
+    // The helper answers its parent before anything else is set up: no log, no catalogue.
+    case Mode::BackupFileIo: return backup_io::worker_main();
     case Mode::BackupSchedule: return run_backup_schedule(args);
     case Mode::SelfCheck: {
       logs::configure();

@@ -95,6 +95,14 @@ std::vector<unsigned char> rename_info_buffer(std::u16string_view target, size_t
   return out;
 }
 
+std::wstring without_long_path_prefix(std::wstring_view path) {
+  constexpr std::wstring_view UNC = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view LONG = L"\\\\?\\";
+  if (path.substr(0, UNC.size()) == UNC) return L"\\\\" + std::wstring(path.substr(UNC.size()));
+  if (path.substr(0, LONG.size()) == LONG) return std::wstring(path.substr(LONG.size()));
+  return std::wstring(path);
+}
+
 void _link_then_unlink(const fs::path& source, const fs::path& target) {
   try {
     link(source, target);
@@ -149,6 +157,8 @@ void reach(std::string_view point) {
   }
   if (hook && *hook) (*hook)(point);
 }
+
+bool points_installed() { return point_active.load(std::memory_order_acquire); }
 
 void install_point_hook(std::function<void(std::string_view)> hook) {
   std::lock_guard lock(point_mutex);

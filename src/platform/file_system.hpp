@@ -91,6 +91,9 @@ Handle hold(const fs::path& path, bool movable);
 Handle open_read(const fs::path& path);
 // Creates a new file for writing; an existing name (or a link there) fails with EEXIST.
 Handle create_exclusive(const fs::path& path);
+// Opens an existing file for appending: every write lands at its end. A missing file fails
+// (nothing is created), and so does a link at its last name.
+Handle open_append(const fs::path& path);
 // Status of `path`, with or without following a link at its last name.
 Status status(const fs::path& path, bool follow_links);
 // The same, absent when nothing is there (ENOENT, or a folder on the way is not a folder); other
@@ -101,6 +104,11 @@ std::optional<Status> status_if_exists(const fs::path& path, bool follow_links);
 void link(const fs::path& existing, const fs::path& new_name);
 // Removes one name of a file.
 void unlink(const fs::path& path);
+// Creates one folder with the system's default permissions; an existing name fails with EEXIST.
+void make_folder(const fs::path& folder);
+// The real path of an existing file or folder: absolute, every link resolved, every part
+// required to exist (a missing part, a link loop or an invalid path fails).
+fs::path real_path(const fs::path& path);
 // Forces a folder's entries to the device (after a name was created or removed in it). Folders
 // whose file system refuses a flush (EINVAL, ENOTSUP) count as flushed; Windows: nothing to do.
 void sync_folder(const fs::path& folder);
@@ -169,11 +177,26 @@ void delete_through(const Handle& handle);
 fs::path _final_path(const Handle& handle);
 // RtlAreLongPathsEnabled, asked once per process; false when the function is not found.
 bool long_paths_enabled();
+// Holds a folder open (read access, sharing read and write but not delete, the entry itself
+// rather than what a link points to), so that neither it nor any folder above it can be renamed
+// or removed until the handle closes.
+Handle hold_folder(const fs::path& folder);
+// Creates one guard file: an empty, hidden, temporary file opened exclusively, sharing reading
+// only, removed by the system when its handle closes or the process ends. A taken name fails
+// with EEXIST (Windows code 80).
+Handle create_guard(const fs::path& file);
 #endif
+
+// A path as Windows reports it for an open handle, without the long-path prefix: "\\?\UNC\"
+// becomes "\\", a leading "\\?\" is removed.
+std::wstring without_long_path_prefix(std::wstring_view path);
 
 // ----- Seam for tests -----
 
-enum class Call { hold, open, create, status, read, write, sync, rename, link, unlink, list, limits, free_space, metadata };
+enum class Call {
+  hold, open, create, status, read, write, sync, rename, link, unlink, list, limits, free_space, metadata,
+  append, make_folder, resolve
+};
 
 struct Seam {
   // Called before each system call with the call and the path it concerns (a handle's own path
@@ -190,6 +213,8 @@ void clear_seam();
 // raise, or end the process there.
 void reach(std::string_view point);
 void install_point_hook(std::function<void(std::string_view)> hook);
+// Whether a hook is installed (a step that only splits itself to offer a point asks first).
+bool points_installed();
 
 namespace detail {
 // The seam's answer for one call (0: make the call).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/file_system.hpp"
 #include "platform/file_system_posix.hpp"
@@ -135,6 +136,10 @@ Handle create_exclusive(const fs::path& path) {
   return open_with(Call::create, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
 }
 
+Handle open_append(const fs::path& path) {
+  return open_with(Call::append, path, O_WRONLY | O_APPEND | O_NOFOLLOW);
+}
+
 Status status(const fs::path& path, bool follow_links) {
   seam(Call::status, path);
   struct stat st{};
@@ -160,6 +165,20 @@ void link(const fs::path& existing, const fs::path& new_name) {
 void unlink(const fs::path& path) {
   seam(Call::unlink, path);
   if (::unlink(path.c_str()) != 0) throw_os_error(errno, path.string());
+}
+
+void make_folder(const fs::path& folder) {
+  seam(Call::make_folder, folder);
+  if (::mkdir(folder.c_str(), 0777) != 0) throw_os_error(errno, folder.string());
+}
+
+fs::path real_path(const fs::path& path) {
+  seam(Call::resolve, path);
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) throw_os_error(errno, path.string());
+  fs::path out(real);
+  ::free(real);
+  return out;
 }
 
 void sync_folder(const fs::path& folder) {

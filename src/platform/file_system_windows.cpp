@@ -164,6 +164,11 @@ Handle create_exclusive(const fs::path& path) {
   return open_with(Call::create, path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
 }
 
+Handle open_append(const fs::path& path) {
+  return open_with(Call::append, path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
 Status status(const fs::path& path, bool follow_links) {
   seam(Call::status, path);
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -192,6 +197,17 @@ void link(const fs::path& existing, const fs::path& new_name) {
 void unlink(const fs::path& path) {
   seam(Call::unlink, path);
   if (!::DeleteFileW(path.c_str())) throw_last(path);
+}
+
+void make_folder(const fs::path& folder) {
+  seam(Call::make_folder, folder);
+  if (!::CreateDirectoryW(folder.c_str(), nullptr)) throw_last(folder);
+}
+
+fs::path real_path(const fs::path& path) {
+  const Handle handle = open_with(Call::resolve, path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  return _final_path(handle);
 }
 
 void sync_folder(const fs::path&) {}
@@ -299,12 +315,7 @@ fs::path _final_path(const Handle& handle) {
     if (length == 0) throw_last(handle.path());
   }
   buffer.resize(length);
-  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    buffer = L"\\\\" + buffer.substr(8);
-  } else if (buffer.rfind(L"\\\\?\\", 0) == 0) {
-    buffer = buffer.substr(4);
-  }
-  return fs::path(buffer);
+  return fs::path(without_long_path_prefix(buffer));
 }
 
 bool long_paths_enabled() {
@@ -316,6 +327,16 @@ bool long_paths_enabled() {
     return query ? query() != 0 : false;
   }();
   return enabled;
+}
+
+Handle hold_folder(const fs::path& folder) {
+  return open_with(Call::hold, folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+Handle create_guard(const fs::path& file) {
+  return open_with(Call::create, file, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW,
+                   FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
 }
 
 }  // namespace corvane::platform::files

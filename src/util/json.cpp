@@ -5,12 +5,42 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 #include "util/text.hpp"
 
 namespace corvane {
 namespace {
 
-void append_string(std::string& out, const std::string& s, bool ascii) {
+// The byte length of the UTF-8 character starting at `at`, or 0 when the bytes there are not one
+// (a stray continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF, a cut end).
+size_t utf8_length(const std::string& s, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > s.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned c = byte(at + i);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+void append_string(std::string& out, const std::string& s, bool ascii, bool valid_utf8 = false) {
   out += '"';
   static const char* hex = "0123456789abcdef";
   auto u_escape = [&](unsigned cp) {
@@ -36,26 +66,33 @@ void append_string(std::string& out, const std::string& s, bool ascii) {
       u_escape(c);
       continue;
     }
-    if (c < 0x80 || !ascii) {
+    if (c < 0x80) {
       out += static_cast<char>(c);
       continue;
     }
-    // Decode one UTF-8 sequence; invalid bytes are written as U+FFFD.
-    unsigned cp = 0xFFFD;
-    size_t len = 1;
-    if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-           (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-      cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-           ((static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-      len = 4;
+    if (valid_utf8) {
+      const size_t length = utf8_length(s, i);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out.append(s, i, length);
+        i += length - 1;
+      }
+      continue;
     }
-    i += len - 1;
+    if (!ascii) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    // A byte that does not start a well-formed UTF-8 character is written as U+FFFD on its own,
+    // so the text always reads back as JSON.
+    const size_t len = utf8_length(s, i);
+    unsigned cp = 0xFFFD;
+    if (len > 0) {
+      cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+      i += len - 1;
+    }
     if (cp >= 0x10000) {
       cp -= 0x10000;
       u_escape(0xD800 + (cp >> 10));
@@ -67,12 +104,14 @@ void append_string(std::string& out, const std::string& s, bool ascii) {
   out += '"';
 }
 
-void append_number(std::string& out, const Json& v) {
+void append_number(std::string& out, const Json& v, bool finite_only) {
   if (v.is_number_integer()) {
     out += v.is_number_unsigned() ? std::to_string(v.get<uint64_t>()) : std::to_string(v.get<int64_t>());
   } else {
     const double d = v.get<double>();
-    if (std::isnan(d)) {
+    if (finite_only && !std::isfinite(d)) {
+      out += "null";
+    } else if (std::isnan(d)) {
       out += "NaN";
     } else if (std::isinf(d)) {
       out += d > 0 ? "Infinity" : "-Infinity";
@@ -88,6 +127,7 @@ struct Layout {
   bool ascii;
   int indent;  // < 0: single line
   bool sort_keys = false;
+  bool readable = false;  // valid UTF-8 and finite numbers only, so the text always parses back
 };
 
 void write(std::string& out, const Json& v, const Layout& layout, int depth) {
@@ -99,10 +139,12 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
   switch (v.type()) {
     case Json::value_t::null: out += "null"; break;
     case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::string: append_string(out, v.get_ref<const std::string&>(), layout.ascii); break;
+    case Json::value_t::string:
+      append_string(out, v.get_ref<const std::string&>(), layout.ascii, layout.readable);
+      break;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: append_number(out, v); break;
+    case Json::value_t::number_float: append_number(out, v, layout.readable); break;
     case Json::value_t::array: {
       if (v.empty()) {
         out += "[]";
@@ -136,7 +178,7 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
         if (!first) out += layout.indent < 0 ? layout.item_sep : ",";
         first = false;
         newline(depth + 1);
-        append_string(out, it.key(), layout.ascii);
+        append_string(out, it.key(), layout.ascii, layout.readable);
         out += layout.key_sep;
         write(out, it.value(), layout, depth + 1);
       }
@@ -153,6 +195,12 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
 std::string json_text(const Json& value) {
   std::string out;
   write(out, value, Layout{", ", ": ", true, -1}, 0);
+  return out;
+}
+
+std::string json_text_unicode(const Json& value) {
+  std::string out;
+  write(out, value, Layout{", ", ": ", false, -1, false, true}, 0);
   return out;
 }
 

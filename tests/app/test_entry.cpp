@@ -50,6 +50,14 @@ TEST_F(Entry, RenderWithoutAFileExitsTwo) {
   EXPECT_EQ(out, "--render needs a file to write to\n");
 }
 
+TEST_F(Entry, TheFileHelperModeAnswersBeforeAnythingIsSetUp) {
+  std::string out;
+  // Anywhere on the command line; its input ends at once, so it ends too.
+  EXPECT_EQ(run({"--self-check", "--backup-file-io"}, &out), 0);
+  EXPECT_EQ(out, "{\"ready\": true}\n");
+  EXPECT_FALSE(fs::exists(root() / "data"));  // no log, no catalogue
+}
+
 TEST_F(Entry, ScheduledDispatchNeedsAProfileWithACatalogue) {
   const fs::path profile = root() / "profile";
   EXPECT_EQ(run({"--backup-schedule"}), 2);
@@ -104,7 +112,8 @@ TEST_F(Entry, SelfCheckPassesOnAFreshBuildWithoutADisplayAndCreatesNoCatalogue) 
 
 TEST_F(Entry, ModesNotInThisBuildSaySo) {
   std::string out;
-  EXPECT_EQ(run({"--backup-file-io"}, &out), 1);
-  EXPECT_EQ(out, "--backup-file-io is not available in this build\n");
   EXPECT_EQ(run({"--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
+  // The audit's option comes first, also before the file helper's.
+  EXPECT_EQ(run({"--backup-file-io", "--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
+  EXPECT_EQ(out, "--audit-acceptance is not available in this build\n");
 }

@@ -1,10 +1,12 @@
-# The program the crash tests start and kill in the middle of a move.
+# The program the crash tests start and kill in the middle of a move or of a journal append.
 add_executable(corvane_test_fileops_helper ${PROJECT_SOURCE_DIR}/tests/support/fileops_helper_main.cpp)
 target_include_directories(corvane_test_fileops_helper PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(corvane_test_fileops_helper PRIVATE corvane_domain corvane_flags)
 
 corvane_add_test(test_fileops SOURCES
   domain/fileops/test_destination.cpp domain/fileops/test_file_transfer.cpp domain/fileops/test_transfer_volumes.cpp
+  domain/fileops/test_destination_area.cpp domain/fileops/test_area_volumes.cpp domain/fileops/test_file_operations.cpp
+  domain/fileops/test_manifest.cpp domain/fileops/test_manifest_crashes.cpp
   domain/ingest/ingest_fixture.cpp domain/ingest/ingest_fixture.hpp domain/headers/readers_fixtures.cpp
   LIBS corvane_domain PkgConfig::CFITSIO)
 add_dependencies(test_fileops corvane_test_fileops_helper)

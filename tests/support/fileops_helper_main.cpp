@@ -1,9 +1,16 @@
-// A second process for the file-operation tests: moves one file and stops at a named point.
+// A second process for the file-operation tests: stops at a named point and waits there until it
+// is killed (or its standard input closes).
 //   move-stops <source> <target> <point> [no-native-rename]
-// Prints "at <point>" when the move reaches the point and then waits there until it is killed
-// (or its standard input closes); prints "ok" when the move ends without reaching it, "error
-// <text>" when it fails. With "no-native-rename" the system's no-replace rename answers EINVAL,
-// as on a file system without it, so the move takes the link fallback.
+//       moves one file; prints "at <point>" when the move reaches the point, "ok" when it ends
+//       without reaching it, "error <text>" when it fails. With "no-native-rename" the system's
+//       no-replace rename answers EINVAL, as on a file system without it, so the move takes the
+//       link fallback.
+//   journal-stops <data folder> <point> <occurrence>
+//       writes a journaled run's record (header, a plan of two items, an intent, a route and
+//       move, a second intent, a failure, the end line) and stops the <occurrence>th time it
+//       reaches the point. Prints "flushed <what>" after each line that is on the device and
+//       "written <what>" after each line that is only handed to the system, "at <point>" at the
+//       point, "ok" at the end.
 
 #include <unistd.h>
 
@@ -13,31 +20,91 @@
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/file_transfer.hpp"
+#include "domain/fileops/manifest.hpp"
 #include "platform/file_system.hpp"
+#include "platform/paths.hpp"
 
 using namespace corvane;
 
-int main(int argc, char** argv) {
-  if (argc < 5 || std::string(argv[1]) != "move-stops") return 2;
-  const std::string point = argv[4];
-  if (argc >= 6 && std::string(argv[5]) == "no-native-rename") {
-    platform::files::install_seam(
-        {[](platform::files::Call call, const std::filesystem::path&) { return call == platform::files::Call::rename ? EINVAL : 0; }});
-  }
-  db::fault_points::install([point](std::string_view reached) {
-    if (reached != point) return;
+namespace {
+
+void stop_at(const std::string& point, int occurrence) {
+  db::fault_points::install([point, occurrence, seen = 0](std::string_view reached) mutable {
+    if (reached != point || ++seen != occurrence) return;
     std::cout << "at " << point << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
     }
     _exit(9);
   });
+}
+
+int move_stops(int argc, char** argv) {
+  if (argc >= 6 && std::string(argv[5]) == "no-native-rename") {
+    platform::files::install_seam(
+        {[](platform::files::Call call, const std::filesystem::path&) { return call == platform::files::Call::rename ? EINVAL : 0; }});
+  }
+  stop_at(argv[4], 1);
+  file_transfer::move(argv[2], argv[3]);
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
+manifest::Intent intent_of(int64_t op, int64_t item, const std::string& name) {
+  manifest::Intent intent;
+  intent.op = op;
+  intent.item = item;
+  intent.role = std::string(manifest::ROLE_PRIMARY);
+  intent.frame_id = item;
+  intent.source = "/capture/night/" + name;
+  intent.target = "/archive/organised/" + name;
+  intent.identity = file_transfer::Identity{1000 + static_cast<uint64_t>(op), 4096};
+  intent.size = 4096;
+  intent.digest = std::string(64, 'a');
+  intent.route = "/capture/night";
+  intent.at = "2025-01-01T12:00:00.000001+00:00";
+  intent.device = 64769;
+  return intent;
+}
+
+int journal_stops(char** argv) {
+  paths::set_data_dir(std::filesystem::path(argv[2]));
+  stop_at(argv[3], std::stoi(argv[4]));
+  manifest::Manifest run = manifest::Manifest::create(
+      "/archive/organised", {.kind = "organise", .metadata = {{"plan", "0123456789abcdef"}, {"items", 2}}, .evidence = true, .journal = true});
+  std::cout << "flushed header" << std::endl;
+  run.record_plan({{1, 1, "/capture/night/a.fits", "/archive/organised/a.fits", {{"/capture/night/a.txt", "/archive/organised/a.txt"}}},
+                   {2, 2, "/capture/night/b.fits", "/archive/organised/b.fits", {}}});
+  std::cout << "flushed plan" << std::endl;
+  run.intend(intent_of(run.next_op(), 1, "a.fits"));
+  std::cout << "flushed intent 1" << std::endl;
+  const manifest::MoveRecord move{1, "/capture/night/a.fits", "/archive/organised/a.fits", "rename", std::nullopt, 4096,
+                                  "2025-01-01T12:00:01+00:00", 1, 1};
+  run.record_move(move, manifest::route_record(move.source, move.target, "/capture/night",
+                                               file_transfer::Transfer{std::nullopt, file_transfer::Identity{1001, 4096}, std::nullopt}));
+  std::cout << "written move 1" << std::endl;
+  run.intend(intent_of(run.next_op(), 2, "b.fits"));
+  std::cout << "flushed intent 2" << std::endl;
+  run.record_failure({2, "/capture/night/b.fits", "/archive/organised/b.fits", "FileExistsError: [Errno 17] File exists",
+                      "2025-01-01T12:00:02+00:00", 2, 2, std::string(manifest::FAILED_NOT_MOVED)});
+  std::cout << "written failure 2" << std::endl;
+  run.finish(1, 1, 0);
+  std::cout << "flushed end" << std::endl;
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const std::string action = argv[1];
   try {
-    file_transfer::move(argv[2], argv[3]);
-    std::cout << "ok" << std::endl;
-    return 0;
+    if (action == "move-stops") return move_stops(argc, argv);
+    if (action == "journal-stops") return journal_stops(argv);
   } catch (const std::exception& e) {
     std::cout << "error " << e.what() << std::endl;
     return 1;
   }
+  return 2;
 }

@@ -33,6 +33,7 @@ struct Shot {
   std::optional<int64_t> height;
   std::optional<double> pixel;
   std::optional<int64_t> binning;
+  std::optional<std::string> origin;  // the processing origin of a master or other output
 };
 
 class EquipmentTest : public KitTest {
@@ -75,7 +76,8 @@ class EquipmentTest : public KitTest {
                         .telescope = shot.telescope,
                         .pixel_size_um = shot.pixel,
                         .image_width = shot.width,
-                        .image_height = shot.height};
+                        .image_height = shot.height,
+                        .processing_origin = shot.origin};
         db::insert(s, frame);
       }
       return block.id;

@@ -173,6 +173,28 @@ TEST_F(Page, TheSetupDialogIsOfferedTheComponentsAndCameraFacts) {
   EXPECT_EQ(changes, 0);
 }
 
+TEST_F(Page, AMasterBesideItsLightsLeavesTheCamerasSensorProposalAlone) {
+  // A 2 × drizzled master of the same camera: twice the resolution at half the pixel size.
+  shots(3, {.camera = "ASI2600MM", .telescope = "Esprit 100", .filter = "Ha 7nm", .width = 6248, .height = 4176,
+            .pixel = 3.76, .binning = 1});
+  shots(1, {.camera = "ASI2600MM", .telescope = "Esprit 100", .filter = "Ha 7nm", .type = "master", .width = 12496,
+            .height = 8352, .pixel = 1.88, .binning = 1, .origin = "integrated"});
+  EquipmentPage& page = open();
+  ModalScript modal({[](QDialog& dialog) {
+    auto& d = dynamic_cast<SetupDialog&>(dialog);
+    EXPECT_EQ(d.camera(), "ASI2600MM");
+    EXPECT_EQ(d.width_field()->value(), 6248);
+    EXPECT_EQ(d.height_field()->value(), 4176);
+    EXPECT_EQ(d.pixel_field()->value(), 3.76);
+    EXPECT_TRUE(d.use_button()->isEnabled());
+    EXPECT_EQ(d.header_text()->text(),
+              "Resolution (NAXIS1/2): 6248 × 4176 px\nPixel size (XPIXSZ): 3.76 µm\nBinning (XBINNING/YBINNING): 1 × 1");
+    d.reject();
+  }});
+  page.add_setup_button()->click();
+  EXPECT_EQ(modal.titles, QStringList{"New setup"});
+}
+
 TEST_F(Page, ANameTakenSinceTheLastReadIsReportedNotSwallowed) {
   archive();
   EquipmentPage& page = open();

@@ -79,18 +79,18 @@ TEST_F(FileActions, ControlsFollowThePlaceAndTheRow) {
     bool assistant, project, session, light;
   };
   const Case cases[] = {
-      {"volume", [&] { page.select_storage(disk, ""); }, false, true, "Remove subtree...", true, false, false, false},
+      {"volume", [&] { page.select_storage(disk, ""); }, false, true, "Remove subtree…", true, false, false, false},
       {"light row",
        [&] {
          page.select_storage(disk, "Captures/M31");
          select_row(page, "light.fits");
        },
-       false, true, "Remove subtree...", true, true, true, true},
-      {"dark row", [&] { select_row(page, "dark.fits"); }, false, true, "Remove subtree...", true, false, false, false},
-      {"import", [&] { page.tree()->setCurrentItem(page.source_node(root)); }, true, true, "Remove import...", false,
+       false, true, "Remove subtree…", true, true, true, true},
+      {"dark row", [&] { select_row(page, "dark.fits"); }, false, true, "Remove subtree…", true, false, false, false},
+      {"import", [&] { page.tree()->setCurrentItem(page.source_node(root)); }, true, true, "Remove import…", false,
        false, false, false},
       {"heading", [&] { page.tree()->setCurrentItem(page.tree()->topLevelItem(0)); }, false, false,
-       "Remove subtree...", false, false, false, false},
+       "Remove subtree…", false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
@@ -110,7 +110,7 @@ TEST_F(FileActions, ControlsFollowThePlaceAndTheRow) {
     EXPECT_EQ(page.continue_button()->isEnabled(), c.assistant || c.project || c.light);
     EXPECT_EQ(page.manage_button()->isEnabled(), c.remove_visible);
   }
-  EXPECT_EQ(page.delete_action()->text(), QStringLiteral("Remove selection from catalogue..."));
+  EXPECT_EQ(page.delete_action()->text(), QStringLiteral("Remove selection from catalogue…"));
   // The copy entries follow the row, else the node; a heading has no path.
   EXPECT_FALSE(page.copy_button()->isEnabled());
 }
@@ -165,7 +165,7 @@ TEST_F(FileActions, IgnoreReplacesRulesBelowAndStopIgnoringRemovesTheAncestor) {
   ignore(disk, "Captures/Other");
   Page page;
   page.select_storage(disk, "Captures");
-  EXPECT_EQ(page.ignore_action()->text(), QStringLiteral("Ignore..."));
+  EXPECT_EQ(page.ignore_action()->text(), QStringLiteral("Ignore…"));
   {
     Answers answers(Presses{{"Ignore this path?", "Yes"}});
     page.ignore_action()->trigger();
@@ -178,7 +178,7 @@ TEST_F(FileActions, IgnoreReplacesRulesBelowAndStopIgnoringRemovesTheAncestor) {
   EXPECT_EQ(page.result_line()->text(), QStringLiteral("Scanner now ignores Captures and its descendants."));
 
   page.select_storage(disk, "Captures/M31/Ha");
-  EXPECT_EQ(page.ignore_action()->text(), QStringLiteral("Stop ignoring..."));
+  EXPECT_EQ(page.ignore_action()->text(), QStringLiteral("Stop ignoring…"));
   EXPECT_FALSE(page.rescan_action()->isEnabled());
   {
     Answers answers;  // No: nothing changes
@@ -217,7 +217,7 @@ TEST_F(FileActions, AuxiliaryRuleMarksRawLightsButNotHandSetFrames) {
   EXPECT_EQ(purpose(by_hand), P("science", "manual"));
   EXPECT_EQ(purpose(dark), P());
   EXPECT_EQ(purpose(outside), P());
-  EXPECT_EQ(page.auxiliary_action()->text(), QStringLiteral("Stop classifying future scans..."));
+  EXPECT_EQ(page.auxiliary_action()->text(), QStringLiteral("Stop classifying future scans…"));
   {
     Answers answers(Presses{{"Stop applying this auxiliary rule?", "Yes"}});
     page.auxiliary_action()->trigger();

@@ -83,7 +83,7 @@ TEST_F(Removal, AvailabilityCountsMissingFilesAndListsThemAlone) {
   QSignalSpy finished(page.work(), &ui::kit::WorkReporter::finished);
   check(page);
   ASSERT_EQ(started.count(), 1);
-  EXPECT_EQ(started[0][0].toString(), QStringLiteral("Checking recorded paths..."));
+  EXPECT_EQ(started[0][0].toString(), QStringLiteral("Checking recorded paths…"));
   ASSERT_EQ(finished.count(), 1);
   EXPECT_EQ(finished[0][0].toString(), QStringLiteral("Availability checked: 3 present, 1 missing."));
   EXPECT_EQ(page.result_line()->text(), QStringLiteral("Availability checked: 3 present, 1 missing."));
@@ -167,11 +167,11 @@ TEST_F(Removal, ASubtreeGoesWithWhatItLeavesEmptyAfterASafetyCopy) {
   const QString path = QString::fromStdString((mount / "M31").string());
   EXPECT_EQ(lines[0], "CORVANE will remove the catalogue entries associated with:");
   EXPECT_EQ(lines[1], path);
-  EXPECT_EQ(lines[3], "• 3 frames, including 1 assessed frames");
-  EXPECT_EQ(lines[4], "• 1 processing-output entries");
-  EXPECT_EQ(lines[5], "• 1 sessions that would otherwise be empty");
-  EXPECT_EQ(lines[6], "• 1 projects and 1 target aliases that would otherwise be empty");
-  EXPECT_TRUE(lines[8].startsWith("This includes 1 shared dark or bias frames."));
+  EXPECT_EQ(lines[3], "• 3 frames, including 1 assessed frame");
+  EXPECT_EQ(lines[4], "• 1 processing-output entry");
+  EXPECT_EQ(lines[5], "• 1 session that would otherwise be empty");
+  EXPECT_EQ(lines[6], "• 1 project and 1 target alias that would otherwise be empty");
+  EXPECT_TRUE(lines[8].startsWith("This includes 1 shared dark or bias frame. Its file remains on disk"));
   EXPECT_EQ(lines[10], "No file is deleted or moved. Removal follows the current storage subtree. Historical import "
                        "sources remain as provenance and may then contain no files. A verified database copy will be "
                        "made first.");

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
+#include <QToolButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -124,6 +128,65 @@ TEST_F(FileBrowserGallery, RendersThePageEmptyAndFilled) {
     EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
     ASSERT_TRUE(render(page).save(GALLERY + "/file-browser-import-" + mode + ".png"));
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+  }
+}
+
+// What a newcomer met on a real archive, at the window's usual size in both themes and both
+// languages: a long import path, long file names, a chosen kind filter and the scope list
+// (gallery/file-browser-newcomer-*.png).
+TEST_F(FileBrowserGallery, RendersALongPathLongNamesAndAChosenFilter) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  fill();
+  const std::string folder = "Remote observatory exports/2024 season/Rig 2 ASI2600MM Esprit 100 with reducer";
+  const int64_t long_root = source(disk_id, folder, 3);
+  const std::string long_name = "Light_NGC7000_North_America_Nebula_Ha_7nm_300.00s_Bin1_gain100_offset50_"
+                                "20241103-214512_-10.0C_0001.fits";
+  frame(disk_id, folder + "/" + long_name, {.scan_root_id = long_root});
+  output(disk_id, folder + "/NGC7000_integration_drizzle2x_with_a_very_long_name.xisf", "master", 412000000);
+  for (const char* language : {"en", "de"}) {
+    const test::InLanguage in_language(language);
+    for (const char* mode : {"dark", "light"}) {
+      SCOPED_TRACE(std::string(language) + " " + mode);
+      apply(QString::fromLatin1(mode));
+      ScanRootsPage page;
+      page.resize(1600 - 240, 1000 - 110);  // the window less its rail and bars
+      page.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+      page.tree()->setCurrentItem(page.source_node(long_root));
+      settle();
+      // The long path's middle crumbs fold into "…"; the search field keeps its room.
+      EXPECT_GE(page.search_field()->width(), page.search_field()->minimumWidth());
+      EXPECT_GT(page.search_field()->minimumWidth(), 0);
+      EXPECT_LE(page.crumb_host()->layout()->sizeHint().width(), page.crumb_host()->width());
+      // The long path is cut in the middle; the counts stay in view.
+      QTreeWidget* tree = page.tree();
+      EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width());
+      EXPECT_EQ(page.source_node(long_root)->toolTip(0).section(QLatin1Char('\n'), 0, 0),
+                QString::fromStdString("/mnt/astro/" + folder));
+      page.table()->setCurrentIndex(page.model()->index(0, 0));
+      page.pill(FILTER_PROCESSING)->click();
+      settle();
+      QToolButton* chosen = page.pill(FILTER_PROCESSING);
+      QFont bold = chosen->font();
+      bold.setBold(true);
+      EXPECT_GE(chosen->width(), QFontMetrics(bold).horizontalAdvance(chosen->text()) + 2 * 8);
+      page.pill(FILTER_PROCESSING)->click();
+      page.table()->setCurrentIndex(page.model()->index(0, 0));
+      settle();
+      EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
+      ASSERT_TRUE(render(page).save(GALLERY + "/file-browser-newcomer-" + language + "-" + mode + ".png"));
+
+      // The scope list opens with both entries in view.
+      QComboBox* scope = page.scope_box();
+      scope->showPopup();
+      settle();
+      QAbstractItemView* list = scope->view();
+      for (int row = 0; row < scope->count(); ++row) {
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(scope->model()->index(row, 0))))
+            << scope->itemText(row).toStdString();
+      }
+      scope->hidePopup();
+    }
   }
 }
 

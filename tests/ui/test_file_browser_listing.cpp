@@ -167,7 +167,7 @@ TEST_F(FolderView, AQueryListsTheSubtreesMatchesFlatAndCountsThem) {
   for (const QString& query : {QStringLiteral("oiii"), QStringLiteral("  OIII ")}) {
     const Listing listing = list_view(catalogue, {.node = folder_node(disk, "Astro"), .search = query});
     EXPECT_EQ(names_of(listing.rows), std::vector<QString>{"b.fits"});
-    EXPECT_EQ(listing.status, QStringLiteral("1 matches in this view - 1000 B"));
+    EXPECT_EQ(listing.status, QStringLiteral("1 match in this view - 1000 B"));
   }
   const Listing nights = list_view(catalogue, {.node = folder_node(disk, "Astro"), .search = "M31/N"});
   EXPECT_EQ(names_of(nights.rows), (std::vector<QString>{"a.fits", "b.fits", "c.fits", "notes.fits"}));
@@ -226,7 +226,7 @@ TEST_F(FolderView, TheArchiveScopeListsEverythingFlatUnderItsOwnCrumb) {
   EXPECT_TRUE(listing.status.startsWith(QStringLiteral("Current catalogue path - Disk - last scanned 2024-11-02 21:47")));
 
   const Listing searched = list_view(read(), {.node = folder_node(disk, ""), .search = "d.fits", .archive = true});
-  EXPECT_EQ(searched.status, QStringLiteral("1 matches in the entire archive - 1000 B"));
+  EXPECT_EQ(searched.status, QStringLiteral("1 match in the entire archive - 1000 B"));
 }
 
 TEST_F(FolderView, AVolumeWithoutMountShowsItsLabelAndNoAbsolutePaths) {

@@ -158,7 +158,7 @@ TEST_F(FileBrowserPage, TheMapShowsVolumesFoldersAndImportsWithTheirMarks) {
   QTreeWidget* tree = page.tree();
   QTreeWidgetItem* storage = tree->topLevelItem(0);
   QTreeWidgetItem* imports = tree->topLevelItem(1);
-  EXPECT_EQ(page.caption()->text(), QStringLiteral("2 locations · 1 sources"));
+  EXPECT_EQ(page.caption()->text(), QStringLiteral("2 locations · 1 source"));
   ASSERT_EQ(storage->childCount(), 2);
   QTreeWidgetItem* disk_node = storage->child(0);
   EXPECT_EQ(disk_node->text(0), QStringLiteral("/mnt/disk"));
@@ -263,7 +263,7 @@ TEST_F(FileBrowserPage, SearchScopeAndPillsNarrowTheListAndSurviveReloads) {
   page.select_storage(disk, "Astro");
   page.search_field()->setText(QStringLiteral("B.FITS"));
   EXPECT_EQ(table_names(page), std::vector<QString>{"b.fits"});
-  EXPECT_EQ(page.status_line()->text(), QStringLiteral("1 matches in this view - 1000 B"));
+  EXPECT_EQ(page.status_line()->text(), QStringLiteral("1 match in this view - 1000 B"));
 
   page.search_field()->clear();
   page.scope_box()->setCurrentIndex(page.scope_box()->findData(QStringLiteral("archive")));
@@ -442,7 +442,7 @@ TEST_F(FileBrowserPage, SelectionAndScopeFollowTheRowOrElseTheNode) {
 TEST_F(FileBrowserPage, TheHeaderButtonAsksForAnImport) {
   Page page;
   QSignalSpy requested(&page, &Page::import_requested);
-  EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Scan folder..."));
+  EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Scan folder…"));
   page.scan_button()->click();
   EXPECT_EQ(requested.count(), 1);
   EXPECT_EQ(page.notice(), nullptr);
@@ -466,7 +466,7 @@ TEST_F(FileBrowserPage, ThePageAndTheHeaderDialogSpeakGerman) {
   {
     Page page;
     EXPECT_EQ(page.header()->title->text(), QStringLiteral("Dateibrowser"));
-    EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Ordner scannen..."));
+    EXPECT_EQ(page.scan_button()->text(), QStringLiteral("Ordner scannen…"));
     EXPECT_EQ(page.status_line()->text(), QStringLiteral("Im Katalog sind noch keine Pfade verzeichnet."));
     EXPECT_EQ(page.caption()->text(), QStringLiteral("0 Orte · 0 Quellen"));
     StoredHeaderDialog dialog(QStringLiteral("a.fits"), Json::object());
@@ -493,7 +493,7 @@ TEST_F(FileBrowserPage, ReloadsDuringOneReadCostExactlyOneMoreRead) {
   for (int i = 0; i < 5; ++i) page.reload();
   page.bind_tasks(&rt, {});  // the window binds again: nothing changes
   first.open();
-  ASSERT_TRUE(wait_until([&] { return page.caption()->text() == QStringLiteral("1 locations · 0 sources"); }));
+  ASSERT_TRUE(wait_until([&] { return page.caption()->text() == QStringLiteral("1 location · 0 sources"); }));
   EXPECT_EQ(reads.load(), 2);
   EXPECT_EQ(page.current_key(), (NodeKey{STORAGE_LOCATION, disk_id, ""}));
 }
@@ -517,7 +517,7 @@ TEST_F(FileBrowserPage, AFailedReadKeepsTheLastValueAndOffersARetry) {
   EXPECT_EQ(page.result_line()->text(), QStringLiteral("The catalogue could not be loaded: the disk went away"));
   EXPECT_EQ(page.retry_button()->text(), QStringLiteral("Retry catalogue read"));
   EXPECT_EQ(page.count(), 1);
-  EXPECT_EQ(page.caption()->text(), QStringLiteral("1 locations · 0 sources"));
+  EXPECT_EQ(page.caption()->text(), QStringLiteral("1 location · 0 sources"));
 
   page.retry_button()->click();
   ASSERT_TRUE(wait_until([&] { return !page.retry_button()->isVisibleTo(&page); }));

@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
@@ -106,6 +108,17 @@ class ImportWindow : public ImportUiTest {
     settle();
     ASSERT_TRUE(QDir().mkpath(GALLERY));
     ASSERT_TRUE(render(window).save(GALLERY + "/" + name));
+  }
+
+  // A window whose import of two captures is held where the scan begins to write.
+  std::unique_ptr<MainWindow> window_with_scan_held(Gate& writing) {
+    write_captures(2);
+    auto window = open_window(&runtime());
+    person.folder = QString::fromStdString(captures().string());
+    person.answer_dialogs();
+    window->import_flows()->on_import();
+    EXPECT_TRUE(wait_until([&] { return writing.arrivals() >= 1; }));
+    return window;
   }
 
   Person person;
@@ -223,6 +236,72 @@ TEST_F(ImportWindow, StoppingARunningScanKeepsWhatItWrote) {
   window->shutdown();
 }
 
+// Holds a scan where it has begun to write, until the test opens the gate.
+class WritingHold {
+ public:
+  explicit WritingHold(Gate& gate) {
+    db::fault_points::install([&gate](std::string_view point) {
+      if (point == "scan-writing") gate.pass();
+    });
+  }
+  ~WritingHold() { db::fault_points::clear(); }
+};
+
+int64_t frames_catalogued() {
+  return db::session_scope(db::init(), [](db::Session& s) { return std::get<int64_t>(*s.scalar("SELECT COUNT(*) FROM frame")); });
+}
+
+const QString STOPPING_NOTE = QStringLiteral("Stopping the scan: it finishes the batch it is writing first…");
+
+TEST_F(ImportWindow, StopWhileTheScanWritesIsAnsweredAtOnce) {
+  Gate& writing = gate();
+  const WritingHold hold(writing);
+  auto window = window_with_scan_held(writing);
+
+  QPushButton* stop = window->status()->scan_stop_button();
+  EXPECT_EQ(stop->text(), QStringLiteral("Stop scan"));
+  stop->click();
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_EQ(stop->text(), QStringLiteral("Stopping…"));
+  EXPECT_EQ(message(*window), STOPPING_NOTE);
+
+  writing.open();
+  ASSERT_TRUE(wait_until([&] { return outcome_shown(*window); }));
+  EXPECT_EQ(message(*window), QStringLiteral("2 added, 0 updated, 0 unchanged — stopped; the next scan reads the rest"));
+  EXPECT_FALSE(stop->isVisible());
+  EXPECT_EQ(frames_catalogued(), 2);
+  window->shutdown();
+}
+
+TEST_F(ImportWindow, QuittingWhileTheScanWritesSaysSoAndClosesWhenItEnds) {
+  Gate& writing = gate();
+  const WritingHold hold(writing);
+  auto window = window_with_scan_held(writing);
+  const task_controller::TaskController& rt = *window->tasks();
+
+  // What the window shows while it waits for the scan, seen from inside that wait.
+  QPushButton* stop = window->status()->scan_stop_button();
+  struct {
+    QString button;
+    bool enabled = true;
+    QString message;
+    bool open = false;
+  } seen;
+  QTimer::singleShot(0, window.get(), [&] {
+    seen = {stop->text(), stop->isEnabled(), message(*window), window->isVisible()};
+    writing.open();
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(seen.button, QStringLiteral("Stopping…"));
+  EXPECT_FALSE(seen.enabled);
+  EXPECT_EQ(seen.message, STOPPING_NOTE);
+  EXPECT_TRUE(seen.open);
+  // Closed only once the scan ended, with what it wrote kept.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(rt.closed());
+  EXPECT_EQ(frames_catalogued(), 2);
+}
+
 TEST_F(ImportWindow, AScanStoppedBeforeItStartedAddsNothing) {
   write_captures(1);
   Gate& preparing = gate();
@@ -323,8 +402,8 @@ TEST_F(ImportWindow, MissingChecksumsAreComputedAfterTheQuestion) {
   person.checksums = QStringLiteral("Yes");
   emit window->hash_backfill_requested();
   EXPECT_TRUE(window->status()->hash_stop_button()->isVisible());
-  ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral("checksums computed")); }));
-  EXPECT_EQ(message(*window), QStringLiteral("1 of 1 checksums computed"));
+  ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral(" computed")); }));
+  EXPECT_EQ(message(*window), QStringLiteral("1 of 1 checksum computed"));
   EXPECT_FALSE(window->status()->hash_stop_button()->isVisible());
   window->shutdown();
 }
@@ -354,8 +433,8 @@ TEST(ImportOutcome, ScanTextsNameWhatHappened) {
   for (const Case& c : std::vector<Case>{
            {nothing, 0, "0 added, 0 updated, 0 unchanged"},
            {everything, 4,
-            "5 added, 1 updated, 7 unchanged, 2 unreadable, 3 no longer found — 1 folder(s) could not be read; the "
-            "files below them were not checked — 4 findings under Data hygiene — stopped; the next scan reads the "
+            "5 added, 1 updated, 7 unchanged, 2 unreadable, 3 no longer found — 1 folder could not be read; the "
+            "files below it were not checked — 4 findings under Data hygiene — stopped; the next scan reads the "
             "rest"},
            {unreachable, 4, "The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene"},
            {before_writing, 0, "Scan stopped; nothing was added"}}) {
@@ -368,7 +447,7 @@ TEST(ImportOutcome, ChecksumTextsNameWhatHappened) {
   checksum_backfill::HashBackfillResult some{.total = 9, .hashed = 4, .unreachable = 2, .changed = 1, .stopped = true};
   EXPECT_EQ(ui::window::checksum_outcome_text(all), QStringLiteral("4 of 4 checksums computed"));
   EXPECT_EQ(ui::window::checksum_outcome_text(some),
-            QStringLiteral("4 of 9 checksums computed, 2 not reachable, 1 changed since they were scanned — stopped; "
+            QStringLiteral("4 of 9 checksums computed, 2 not reachable, 1 changed since it was scanned — stopped; "
                            "the rest can be computed later"));
 }
 

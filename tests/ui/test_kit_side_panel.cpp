@@ -21,7 +21,8 @@ class Inspector : public test::KitTest {};
 QStringList visible_texts(InspectorPanel& panel) {
   QStringList out;
   for (QLabel* label : panel.content()->findChildren<QLabel*>())
-    if (label->isVisibleTo(&panel)) out.append(test::shown_text(*label));
+    // The zero-width break chances of a long name are not text a person reads.
+    if (label->isVisibleTo(&panel)) out.append(test::shown_text(*label).remove(QChar(0x200B)));
   return out;
 }
 

@@ -24,9 +24,9 @@ using MutationAvailabilityTest = TaskUiTest;
 struct Page {
   QWidget root;
   QWidget* controls = new QWidget(&root);
-  QPushButton* scan = new QPushButton("Scan folder...", controls);
+  QPushButton* scan = new QPushButton("Scan folder…", controls);
   QPushButton* remove = new QPushButton("Remove", controls);
-  QPushButton* relink = new QPushButton("Relink volume...", controls);
+  QPushButton* relink = new QPushButton("Relink volume…", controls);
   QAction* shortcut = new QAction("Remove", &root);
   AvailabilityNotice* notice = new AvailabilityNotice(&root);
   std::vector<QObject*> targets() { return {scan, remove, relink, shortcut}; }

@@ -114,19 +114,30 @@ TEST(NightAxis, BarsClampIntoTheNightKeepAMinimumAndStopAtTheAxisEnd) {
   EXPECT_EQ(bar.top(), 42);
   EXPECT_EQ(bar.height(), 12);
 
+  // A block across the next noon runs on to the axis end (its last hour of this night) rather
+  // than shrinking to a sliver at its start.
   NightSummary noon = record("Europe/Berlin");
   noon.first_captured_at = "2025-01-10T10:00:00+00:00";  // 11:00 local
-  noon.ended_at = "2025-01-10T12:00:00+00:00";           // 13:00 local: before the start on the axis
+  noon.ended_at = "2025-01-10T12:00:00+00:00";           // 13:00 local, after the next noon
   const std::optional<Span> crossing = block_span(noon);
-  EXPECT_EQ(crossing, (Span{82800, 82800}));
-  const QRectF short_bar = bar_rect(*crossing, w, 42);
-  EXPECT_DOUBLE_EQ(short_bar.left(), 62 + w * 23 / 24);
-  EXPECT_DOUBLE_EQ(short_bar.width(), 5);
+  EXPECT_EQ(crossing, (Span{82800, 86400}));
+  const QRectF noon_bar = bar_rect(*crossing, w, 42);
+  EXPECT_DOUBLE_EQ(noon_bar.left(), 62 + w * 23 / 24);
+  EXPECT_DOUBLE_EQ(noon_bar.right(), 62 + w);
   EXPECT_EQ(clock_span(noon), QStringLiteral("11:00–13:00"));
 
-  EXPECT_DOUBLE_EQ(bar_rect({1000, 1060}, w, 42).width(), 5);  // one minute
-  const QRectF cut = bar_rect({86300, 86399}, w, 42);
+  // A block that ran for days fills the night from its start, not the span of its clock times.
+  NightSummary days = record();
+  days.first_captured_at = "2025-01-10T20:00:00+00:00";
+  days.ended_at = "2025-01-12T21:00:00+00:00";
+  EXPECT_EQ(block_span(days), (Span{28800, 86400}));
+
+  EXPECT_DOUBLE_EQ(bar_rect({1000, 1060}, w, 42).width(), TIMELINE_MIN_BAR);  // one minute
+  // The last seconds before noon still get a whole bar, ending at the axis end.
+  const QRectF cut = bar_rect({86380, 86399}, w, 42);
   EXPECT_DOUBLE_EQ(cut.right(), 62 + w);
+  EXPECT_DOUBLE_EQ(cut.width(), TIMELINE_MIN_BAR);
+  EXPECT_DOUBLE_EQ(bar_rect({86400, 86400}, w, 42).width(), TIMELINE_MIN_BAR);
 
   NightSummary without_end = record();
   without_end.ended_at.reset();
@@ -142,6 +153,25 @@ TEST(NightAxis, TimesAreWrittenOnlyWithRoomAfterTheBar) {
   ASSERT_TRUE(times_box(roomy, w));
   EXPECT_EQ(*times_box(roomy, w), QRectF(62 + w - 66, 38, 66, 20));
   EXPECT_FALSE(times_box(QRectF(62 + w - 100, 42, 29, 12), w));
+}
+
+TEST(NightAxis, ABarsTooltipGivesItsWholeRangeWithDates) {
+  NightSummary days = record("Europe/Berlin");
+  days.first_captured_at = "2025-01-10T20:00:00+00:00";
+  days.ended_at = "2025-01-12T03:10:00+00:00";
+  EXPECT_EQ(span_tooltip(days), QStringLiteral("M 31\n2025-01-10 21:00 – 2025-01-12 04:10 local time\n31 h 10 min"));
+  EXPECT_EQ(span_tooltip(record()), QStringLiteral("M 31\n2025-01-10 20:30 – 2025-01-11 02:10 UTC\n5 h 40 min"));
+
+  NightCaptureTimeline timeline;
+  timeline.resize(1038, timeline_height(2));
+  NightSummary none = record();
+  none.first_captured_at.reset();
+  timeline.set_records({days, none}, {});
+  const double w = plot_width(1038);
+  // On the first bar (it reaches the axis end), beside it, and on the row without times.
+  EXPECT_EQ(timeline.tooltip_at(QPoint(static_cast<int>(62 + w - 2), 48)), span_tooltip(days));
+  EXPECT_TRUE(timeline.tooltip_at(QPoint(70, 48)).isEmpty());
+  EXPECT_TRUE(timeline.tooltip_at(QPoint(static_cast<int>(62 + w / 2), 78)).isEmpty());
 }
 
 TEST(NightAxis, BarColoursFollowPurposeAssignmentsAndTheSetupsColour) {

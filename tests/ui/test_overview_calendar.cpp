@@ -150,7 +150,7 @@ TEST_F(CalendarTest, TheHoverTextNamesTheNightsFiguresByMode) {
   day.auxiliary_lights = 3;
   day.target_names = {"M 31", test::HOSTILE.toStdString()};
   day.sites = {{1, "Backyard", "#111111", 10}, {2, "Dark site", "#222222", 5}};
-  const QString head = QLocale().toString(QDate(2025, 3, 1), QLocale::LongFormat) +
+  const QString head = QStringLiteral("Saturday, March 1, 2025") +
                        QStringLiteral("\n2 sessions\n12 lights - 2 h 05 min");
   EXPECT_EQ(day_tooltip(day, MODE_ASSIGNMENT), head + "\n1 session needs assignments\n2 targets: M 31 · " +
                                                    test::HOSTILE + "\n3 auxiliary exposures");

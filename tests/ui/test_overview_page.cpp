@@ -355,4 +355,55 @@ TEST_F(OverviewWindow, TheWindowOffersTheOverviewAndFollowsItsRequests) {
   window.shutdown();
 }
 
+TEST_F(OverviewWindow, APanelButtonShowsOnlyWhileTheWindowOffersItsSection) {
+  // One project on one location, unassessed: every panel has work and wants its button.
+  write([&](db::Session& s) {
+    db::StorageLocation volume{.label = "Disk", .volume_id = "fsuuid-handoff"};
+    db::insert(s, volume);
+    db::Project project{.name = "IC 1396"};
+    db::insert(s, project);
+    db::ObservingSession b{.session_date = "2025-11-10"};
+    db::insert(s, b);
+    db::Frame f{.session_id = b.id, .project_id = project.id, .storage_location_id = volume.id,
+                .relative_path = "a.fits", .captured_at = "2025-11-10T22:00:00+00:00", .frame_type = "light",
+                .exposure_seconds = 60.0};
+    db::insert(s, f);
+    // A second light of the night that no project claims yet.
+    db::Frame loose{.session_id = b.id, .storage_location_id = volume.id, .relative_path = "b.fits",
+                    .captured_at = "2025-11-10T22:05:00+00:00", .frame_type = "light", .exposure_seconds = 60.0};
+    db::insert(s, loose);
+  });
+  const struct {
+    const char* panel;
+    Section section;
+  } cases[] = {
+      {"unassigned", Section::NIGHTS},
+      {"unreviewed", Section::PROJECTS},
+      {"single_copy", Section::SAFETY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.panel);
+    for (const bool with_section : {false, true}) {
+      ui::window::Workspaces registry =
+          with_section ? test::test_workspaces({c.section}) : test::test_workspaces({Section::SITES});
+      add_overview_workspace(registry);
+      MainWindow window(registry);
+      window.set_talix_enabled(true);
+      auto* overview = dynamic_cast<DashboardPage*>(window.built_page(Section::OVERVIEW));
+      ASSERT_NE(overview, nullptr);
+      window.show();
+      overview->reload();
+      // The window reads its figures in the background as well: its read is awaited.
+      ASSERT_TRUE(wait_until([&] { return overview->panel(c.panel).count->text() != DASH; }));
+      QPushButton* button = overview->panel(c.panel).button;
+      EXPECT_EQ(button->isVisibleTo(overview), with_section) << with_section;
+      if (with_section) {
+        button->click();
+        EXPECT_EQ(window.current_section(), c.section);
+      }
+      window.shutdown();
+    }
+  }
+}
+
 }  // namespace

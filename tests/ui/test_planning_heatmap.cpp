@@ -211,7 +211,7 @@ TEST_F(HeatmapTest, ValuesShareOnePeakAndTheLaterRecordOfADateCounts) {
 
 TEST_F(HeatmapTest, TooltipSaysLongDateAndDetail) {
   const QDate day(2025, 3, 9);
-  const QString date = QLocale().toString(day, QLocale::LongFormat);
+  const QString date = QStringLiteral("Sunday, March 9, 2025");  // the one long date of the program
   const HeatmapNight with_detail{day, 80.0, HOSTILE};
   const HeatmapNight without_detail{day, 80.0, {}};
   EXPECT_EQ(night_tooltip(day, nullptr), date + QStringLiteral("\nNot calculated"));
@@ -256,7 +256,7 @@ TEST_F(HeatmapPointer, HoverShowsTheLongDateAndNotCalculated) {
   QTest::mouseMove(&card(), centre_of(day));
   EXPECT_EQ(card().hovered_day(), day);
   EXPECT_EQ(card().cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_EQ(QToolTip::text(), QLocale().toString(day, QLocale::LongFormat) + QStringLiteral("\nNot calculated"));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Thursday, March 20, 2025\nNot calculated"));
 
   QTest::mouseMove(&card(), centre_of(QDate(2025, 3, 12)));
   EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("\n2 h window")));

@@ -165,6 +165,43 @@ TEST_F(SessionsGallery, TheDialogs) {
   }
 }
 
+// A night whose every block is assigned (so no count line above the buttons), with a block
+// that ran past the next noon and one that ran for days, at the window's usual size in both
+// themes and both languages (gallery/sessions-newcomer-*.png).
+TEST_F(SessionsGallery, ANightOfLongBlocksWithEverythingAssigned) {
+  const int64_t nebula = project("NGC 7000 North America");
+  const int64_t rig = setup("Esprit 100");
+  const int64_t home = site("Backyard");
+  const db::ObservingSession assigned{.site_id = home, .setup_id = rig};
+  const int64_t days = block("2025-01-10", nebula, assigned);
+  for (const char* stamp : {"2025-01-10T19:00:00+00:00", "2025-01-11T23:00:00+00:00", "2025-01-12T03:00:00+00:00"}) {
+    light(days, stamp);
+  }
+  const int64_t noon = block("2025-01-10", nebula, assigned);
+  for (const char* stamp : {"2025-01-11T09:30:00+00:00", "2025-01-11T11:00:00+00:00", "2025-01-11T12:30:00+00:00"}) {
+    light(noon, stamp);
+  }
+  for (const char* language : {"en", "de"}) {
+    const test::InLanguage in_language(language);
+    for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
+      SCOPED_TRACE(std::string(language) + " " + mode.toStdString());
+      apply(mode);
+      test::WarningCollector warnings;
+      NightsPage page(nullptr, engine);
+      page.resize(1600 - 240, 1000 - 110);  // the window less its rail and bars
+      page.show();
+      page.reload();
+      test::settle();
+      EXPECT_FALSE(page.outstanding_line()->isVisible());
+      // The three buttons stay together at the right edge.
+      EXPECT_LE(page.filter_button()->x() - page.assign_button()->geometry().right(), 9);
+      EXPECT_LE(page.merge_button()->x() - page.filter_button()->geometry().right(), 9);
+      EXPECT_GE(page.merge_button()->geometry().right(), page.width() - 40);
+      check(page, QStringLiteral("newcomer-") + language + QStringLiteral("-") + mode, warnings);
+    }
+  }
+}
+
 TEST_F(SessionsGallery, ThePageInGerman) {
   fill();
   QTranslator german;

@@ -95,7 +95,7 @@ TEST_F(MergeDialogTest, TheKeepChooserPutsTheMostLightsFirstAndHoldsItsChoice) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), (std::pair<int64_t, std::vector<int64_t>>{1, {2, 3}}));
   EXPECT_EQ(dialog.outcome->text(),
-            QStringLiteral("2 capture block(s) will be merged into the kept one: 52 frames, 40 lights."));
+            QStringLiteral("2 capture blocks will be merged into the kept one: 52 frames, 40 lights."));
   EXPECT_TRUE(dialog.merge_button->isEnabled());
 
   dialog.keep->setCurrentIndex(1);
@@ -131,10 +131,10 @@ TEST_F(MergeDialogTest, BlockersAndNotesAreSentencesOnePerLine) {
       {{"a_new_key"}, {}, QStringLiteral("a_new_key"), false},
       {{},
        {"site_adopted", "filter_stated", "plans_change"},
-       QStringLiteral("1 capture block(s) will be merged into the kept one: 1 frame, 1 light.\nThe capture block that "
+       QStringLiteral("1 capture block will be merged into the kept one: 1 frame, 1 light.\nThe capture block that "
                       "is kept has no site; it takes over the one of the others.\nThe headers do not agree about the "
                       "filter, so the merged capture block states “Ha” itself. Frames a later scan adds are filed "
-                      "under it too.\n3 saved stacking plan(s) name a capture block that goes away; they will show as "
+                      "under it too.\n3 saved stacking plans name a capture block that goes away; they will show as "
                       "changed."),
        true},
   };

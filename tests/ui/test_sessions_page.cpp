@@ -132,7 +132,7 @@ TEST_F(SessionsPage, ANightOpensAtItsFirstIncompleteBlock) {
   // The earliest block of the newest night is shown first.
   EXPECT_EQ(shown->selected_session(), newest);
   EXPECT_EQ(shown->night_summary()->text(), QStringLiteral("0 targets · 1 capture block · 0 auxiliary exposures"));
-  EXPECT_EQ(shown->night_title()->text(), QLocale().toString(QDate(2024, 2, 1), QLocale::LongFormat));
+  EXPECT_EQ(shown->night_title()->text(), QStringLiteral("Thursday, February 1, 2024"));
 
   const auto day = [&](const std::string& date) {
     for (const activity::SessionActivity& d : shown->calendar()->records())

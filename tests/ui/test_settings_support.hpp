@@ -23,6 +23,7 @@
 #include "db/session.hpp"
 #include "domain/sky/analysis_profiles.hpp"
 #include "ui/kit/modal.hpp"
+#include "ui/busy_catalogue.hpp"
 #include "ui/kit_support.hpp"
 #include "ui/settings/analysis_profile_editor.hpp"
 #include "util/json.hpp"
@@ -150,31 +151,6 @@ struct Answers {
     for (const Box& box : boxes) out << box.title + " / " + box.text;
     return out;
   }
-};
-
-// Holds a writer activity on the catalogue from another thread while alive, so every write of
-// the GUI thread is refused at once.
-class BusyCatalogue {
- public:
-  BusyCatalogue() {
-    const auto engine = db::init();
-    thread_ = std::thread([this, path = engine->path()] {
-      db::ownership::ActivityLease lease = db::ownership::activity(path, true);
-      ready_.set_value();
-      release_.get_future().wait();
-    });
-    ready_.get_future().wait();
-  }
-  ~BusyCatalogue() {
-    release_.set_value();
-    thread_.join();
-  }
-  BusyCatalogue(const BusyCatalogue&) = delete;
-  BusyCatalogue& operator=(const BusyCatalogue&) = delete;
-
- private:
-  std::promise<void> ready_, release_;
-  std::thread thread_;
 };
 
 // The cells of the first table of a rich text, row by row.

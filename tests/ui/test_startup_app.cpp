@@ -63,8 +63,9 @@ TEST_F(Language, StoredLanguageChoosesTheLocaleAndAnythingElseFollowsTheSystem) 
 }
 
 TEST_F(Language, OneLanguageAtATimeWithBothCataloguesWhereTheyExist) {
+  // Under every language the English forms of counted texts lie beneath its own catalogues.
   app::apply_language(test::application(), QLocale(QStringLiteral("de_DE")));
-  EXPECT_EQ(app::installed_translators().size(), 2u);
+  EXPECT_EQ(app::installed_translators().size(), 3u);
   EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));  // month and weekday names follow it
   EXPECT_EQ(toolkit_text(), QStringLiteral("Abbrechen"));
   EXPECT_TRUE(program_text().startsWith(QStringLiteral("Der Katalog ist beschäftigt")));
@@ -72,15 +73,16 @@ TEST_F(Language, OneLanguageAtATimeWithBothCataloguesWhereTheyExist) {
   EXPECT_EQ(QCoreApplication::translate("MainWindow", "Projects"), QStringLiteral("Projekte"));
   EXPECT_EQ(QCoreApplication::translate("Guide", "Welcome to CORVANE"), QStringLiteral("Willkommen bei CORVANE"));
 
-  // Back to English: both German catalogues go and none comes.
+  // Back to English: both German catalogues go; only the English counted forms stay.
   app::apply_language(test::application(), QLocale(QStringLiteral("en_US")));
-  EXPECT_TRUE(app::installed_translators().empty());
+  EXPECT_EQ(app::installed_translators().size(), 1u);
+  EXPECT_EQ(QCoreApplication::translate("SitesPage", "%n assigned sessions", nullptr, 1), QStringLiteral("1 assigned session"));
   EXPECT_EQ(toolkit_text(), QStringLiteral("Cancel"));
   EXPECT_EQ(program_text(), QString::fromLatin1(LOCKED_SOURCE));
 
   // French: the toolkit has a catalogue, the program has none and stays English.
   app::apply_language(test::application(), QLocale(QStringLiteral("fr_FR")));
-  EXPECT_EQ(app::installed_translators().size(), 1u);
+  EXPECT_EQ(app::installed_translators().size(), 2u);
   EXPECT_EQ(toolkit_text(), QStringLiteral("Annuler"));
   EXPECT_EQ(program_text(), QString::fromLatin1(LOCKED_SOURCE));
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 
@@ -75,6 +76,39 @@ TEST_F(WithWindow, GettingStartedTourRunsOverTheWindowAndEndsOnItsNavigationEntr
   later.show();
   EXPECT_FALSE(later.offer_guide_on_first_start());
   EXPECT_EQ(later.findChild<SpotlightOverlay*>(), nullptr);
+}
+
+// Every step of the tour over the application's own window at 1600 × 1000, in both themes and
+// both languages: the card is as tall as its text and no taller (gallery/tour-step6-*.png).
+TEST_F(WithWindow, TheTourCardsFitTheirTextOverTheApplicationWindow) {
+  ui::window::Workspaces& application = ui::window::application_workspaces();
+  ui::guide::register_tours(application);
+  for (const char* language : {"en", "de"}) {
+    const test::InLanguage in_language(language);
+    for (const char* mode : {"dark", "light"}) {
+      SCOPED_TRACE(std::string(language) + " " + mode);
+      ui::theme::apply(test::application(), QString::fromLatin1(mode));
+      MainWindow window(application);
+      window.resize(1600, 1000);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      window.start_guide();
+      auto* overlay = window.findChild<SpotlightOverlay*>();
+      ASSERT_NE(overlay, nullptr);
+      for (int step = 1; step <= 8; ++step) {
+        QCoreApplication::processEvents();
+        const QWidget* card = overlay->eyebrow_label()->parentWidget();
+        // The eyebrow sits at the card's top margin: nothing above it.
+        EXPECT_LE(overlay->eyebrow_label()->geometry().top(), 24) << "step " << step;
+        EXPECT_LE(card->height(), card->sizeHint().height() + 1) << "step " << step;
+        if (step == 6) save(window, (std::string("tour-step6-") + language + "-" + mode + ".png").c_str());
+        if (step < 8) overlay->next_button()->click();
+      }
+      overlay->next_button()->click();
+      window.shutdown();
+    }
+  }
+  ui::theme::apply(test::application(), QStringLiteral("dark"));
 }
 
 TEST_F(WithWindow, FailedRelaunchIsLoggedAndToldWhileTheWindowStaysOpenAndShutDown) {

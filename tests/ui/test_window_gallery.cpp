@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "domain/tasks/task_runtime_support.hpp"
@@ -48,6 +49,39 @@ TEST_F(Gallery, RendersTheApplicationWindow) {
     window.shutdown();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
+}
+
+// The top bar is as tall in either theme, whether the window opened in it or switched to it.
+TEST_F(Gallery, TheTopBarKeepsItsHeightAcrossThemes) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  const auto bar_height = [](MainWindow& window) {
+    settle();
+    return window.findChild<QToolBar*>(QStringLiteral("mainToolbar"))->height();
+  };
+  std::map<std::string, int> opened;
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    opened[mode] = bar_height(window);
+    window.shutdown();
+  }
+  EXPECT_EQ(opened["dark"], opened["light"]);
+
+  apply("dark");
+  MainWindow window;
+  window.resize(1600, 1000);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const bool light : {true, false, true}) {
+    window.toggle_theme(light);
+    EXPECT_EQ(bar_height(window), opened["dark"]) << (light ? "switched to light" : "switched to dark");
+  }
+  ASSERT_TRUE(shot(window, QStringLiteral("window-switched-light")));
+  window.shutdown();
+  apply("dark");
 }
 
 TEST_F(Gallery, RendersTheWindowInBothThemesAndRailModes) {

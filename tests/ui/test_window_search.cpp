@@ -66,6 +66,22 @@ TEST_F(Search, OneCharacterListsOnlyOfferedSections) {
   EXPECT_TRUE(bare.search_field()->hits().empty());
 }
 
+TEST_F(Search, AnArchiveHitShowsOnlyWhileItsSectionIsOfferedAndOpensIt) {
+  const int64_t pelican = add_project("Pelican");
+  {
+    MainWindow without(test_workspaces({Section::OVERVIEW, Section::NIGHTS}));
+    type(*without.search_field(), QStringLiteral("pelic"));
+    EXPECT_TRUE(without.search_field()->hits().empty());
+  }
+  MainWindow window(test_workspaces({Section::OVERVIEW, Section::PROJECTS}));
+  SearchField& field = *window.search_field();
+  type(field, QStringLiteral("pelic"));
+  ASSERT_EQ(entries(field), QStringList{"Pelican  —  My projects"});
+  field.activate_first();
+  EXPECT_EQ(window.current_section(), Section::PROJECTS);
+  EXPECT_EQ(page_of(window, Section::PROJECTS)->calls.last(), QStringLiteral("show_project %1").arg(pelican));
+}
+
 TEST_F(Search, TheTextIsMatchedLiterally) {
   add_project("100% Ha");
   add_project("1000 stars");

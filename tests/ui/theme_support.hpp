@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 #include "support/profile.hpp"
@@ -28,6 +30,21 @@ class WarningCollector {
   WarningCollector(const WarningCollector&) = delete;
   WarningCollector& operator=(const WarningCollector&) = delete;
   const QStringList& messages() const;
+};
+
+// The program in `language` ("en" or "de") while alive, as a start in it would have it: the
+// language's catalogue over the English one and its locale for names of days and months.
+class InLanguage {
+ public:
+  explicit InLanguage(const char* language);
+  ~InLanguage();
+  InLanguage(const InLanguage&) = delete;
+  InLanguage& operator=(const InLanguage&) = delete;
+
+ private:
+  QTranslator translator_;
+  bool installed_ = false;
+  QLocale previous_;
 };
 
 // A data folder of its own for every test; the theme is applied by the test itself.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 
@@ -35,6 +39,56 @@ TEST(JsonText, RoundTripTellsIntegersFromFloats) {
   EXPECT_TRUE(back["f"].is_number_float());
   EXPECT_THROW(parse_json("{bad"), ValueError);
   EXPECT_THROW(parse_json("1e99999"), ValueError);  // a number the parser cannot hold
+}
+
+TEST(JsonText, BytesThatAreNotUtf8StillGiveJsonThatReadsBack) {
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"caf\xe9", R"("caf\ufffd")"},                         // a Latin-1 name
+      {"\xed\xa0\x80x", R"("\ufffd\ufffd\ufffdx")"},        // an encoded surrogate
+      {"\xf6\x84\xdd\x8b", R"("\ufffd\ufffd\u074b")"},        // no lead byte beyond U+10FFFF
+      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // U+110000
+      {"\xc0\xaf", R"("\ufffd\ufffd")"},                     // overlong "/"
+      {"\xe2\x82", R"("\ufffd\ufffd")"},                     // cut off
+      {"\x80" "a\xc3\xa9", R"("\ufffda\u00e9")"},              // stray continuation byte
+      {"\xf0\x9d\x94\xb8", R"("\ud835\udd38")"},              // well-formed, four bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(Json(c.bytes)), c.text);
+    EXPECT_NO_THROW(parse_json(json_text(Json(c.bytes))));
+  }
+}
+
+TEST(JsonText, JournalFormWritesUnicodeAsItselfAndAlwaysReadsBack) {
+  Json j = Json::object();
+  j["name"] = "Nächte 𝔸\t\"x\"";
+  j["id"] = UINT64_MAX;
+  j["low"] = INT64_MIN;
+  j["ratio"] = 60.0;
+  EXPECT_EQ(json_text_unicode(j), "{\"name\": \"Nächte 𝔸\\t\\\"x\\\"\", \"id\": 18446744073709551615, "
+                                  "\"low\": -9223372036854775808, \"ratio\": 60.0}");
+  const Json back = parse_json(json_text_unicode(j));
+  EXPECT_EQ(back["id"].get<uint64_t>(), UINT64_MAX);
+  EXPECT_EQ(back["low"].get<int64_t>(), INT64_MIN);
+  // Bytes that are no UTF-8 character (a stray continuation, a cut end, an overlong form, a
+  // surrogate) become U+FFFD; a float that is not finite becomes null.
+  const struct {
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"a\x80" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xC3", "\"\xEF\xBF\xBD\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text_unicode(Json(c.bytes)), c.written);
+    EXPECT_NO_THROW(parse_json(json_text_unicode(Json(c.bytes))));
+  }
+  EXPECT_EQ(json_text_unicode(Json::array({std::nan(""), INFINITY})), "[null, null]");
 }
 
 TEST(Truthiness, StoredValues) {

@@ -19,21 +19,26 @@
 {sessions}
 {lights} - {integration}</translation>
     </message>
-    <message>
-        <source>{count} session needs assignments</source>
-        <translation>{count} Sitzung braucht Zuordnungen</translation>
+    <message numerus="yes">
+        <source>%n sessions need assignments</source>
+        <translation>
+            <numerusform>%n Sitzung braucht Zuordnungen</numerusform>
+            <numerusform>%n Sitzungen brauchen Zuordnungen</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>{count} sessions need assignments</source>
-        <translation>{count} Sitzungen brauchen Zuordnungen</translation>
+    <message numerus="yes">
+        <source>%n targets: {targets}</source>
+        <translation>
+            <numerusform>%n Ziel: {targets}</numerusform>
+            <numerusform>%n Ziele: {targets}</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>{count} targets: {targets}</source>
-        <translation>{count} Ziele: {targets}</translation>
-    </message>
-    <message>
-        <source>{count} auxiliary exposures</source>
-        <translation>{count} Hilfsaufnahmen</translation>
+    <message numerus="yes">
+        <source>%n auxiliary exposures</source>
+        <translation>
+            <numerusform>%n Hilfsaufnahme</numerusform>
+            <numerusform>%n Hilfsaufnahmen</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -23,5 +23,13 @@
         <source>Task failed</source>
         <translation>Aufgabe fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>Files that could not be read:</source>
+        <translation>Dateien, die nicht gelesen werden konnten:</translation>
+    </message>
+    <message>
+        <source>and {count} more</source>
+        <translation>und {count} weitere</translation>
+    </message>
 </context>
 </TS>

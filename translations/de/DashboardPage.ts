@@ -108,14 +108,6 @@
         <translation>Es wurde noch kein Aufnahmeordner eingelesen.</translation>
     </message>
     <message>
-        <source>One capture folder, last read {when}.</source>
-        <translation>Ein Aufnahmeordner, zuletzt eingelesen {when}.</translation>
-    </message>
-    <message>
-        <source>{folders} capture folders, last read {when}.</source>
-        <translation>{folders} Aufnahmeordner, zuletzt eingelesen {when}.</translation>
-    </message>
-    <message>
         <source>Projects</source>
         <translation>Projekte</translation>
     </message>
@@ -154,6 +146,13 @@
     <message>
         <source>Archive ready: {projects} and {sessions}. CORVANE only catalogues the source files until you explicitly run an organisation or quarantine operation.</source>
         <translation>Archiv bereit: {projects} und {sessions}. CORVANE katalogisiert die Quelldateien nur, bis Sie ausdrücklich eine Organisation oder Quarantäne ausführen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n capture folders, last read {when}.</source>
+        <translation>
+            <numerusform>Ein Aufnahmeordner, zuletzt eingelesen {when}.</numerusform>
+            <numerusform>%n Aufnahmeordner, zuletzt eingelesen {when}.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -75,13 +75,19 @@
         <source>Select the sessions it applies to.</source>
         <translation>Wählen Sie die Sitzungen, für die er gilt.</translation>
     </message>
-    <message>
-        <source>{count} selected: they will be judged as “{filter}”.</source>
-        <translation>{count} ausgewählt: Sie werden als „{filter}“ bewertet.</translation>
+    <message numerus="yes">
+        <source>%n selected: they will be judged as “{filter}”.</source>
+        <translation>
+            <numerusform>%n ausgewählt: Sie wird als „{filter}“ bewertet.</numerusform>
+            <numerusform>%n ausgewählt: Sie werden als „{filter}“ bewertet.</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>{count} selected: they will go by their headers again.</source>
-        <translation>{count} ausgewählt: Für sie gilt wieder ihr Header.</translation>
+    <message numerus="yes">
+        <source>%n selected: they will go by their headers again.</source>
+        <translation>
+            <numerusform>%n ausgewählt: Für sie gilt wieder ihr Header.</numerusform>
+            <numerusform>%n ausgewählt: Für sie gelten wieder ihre Header.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -284,6 +284,14 @@
         <translation>Wird angehalten…</translation>
     </message>
     <message>
+        <source>Stopping the scan: it finishes the batch it is writing first…</source>
+        <translation>Der Scan wird angehalten: Er schreibt zuerst den laufenden Stapel zu Ende…</translation>
+    </message>
+    <message>
+        <source>Stopping the checksum run: it finishes the file it is reading first…</source>
+        <translation>Die Prüfsummenberechnung wird angehalten: Sie liest zuerst die laufende Datei zu Ende…</translation>
+    </message>
+    <message>
         <source>Scan stopped; nothing was added</source>
         <translation>Scan angehalten; nichts wurde hinzugefügt</translation>
     </message>
@@ -302,14 +310,6 @@
     <message>
         <source>, {count} no longer found</source>
         <translation>, {count} nicht mehr gefunden</translation>
-    </message>
-    <message>
-        <source> — {count} folder(s) could not be read; the files below them were not checked</source>
-        <translation> – {count} Ordner konnten nicht gelesen werden; die Dateien darin wurden nicht geprüft</translation>
-    </message>
-    <message>
-        <source> — {count} findings under Data hygiene</source>
-        <translation> – {count} Befunde unter Datenhygiene</translation>
     </message>
     <message>
         <source> — stopped; the next scan reads the rest</source>
@@ -340,16 +340,8 @@
         <translation>Prüfsummen werden berechnet…</translation>
     </message>
     <message>
-        <source>{hashed} of {total} checksums computed</source>
-        <translation>{hashed} von {total} Prüfsummen berechnet</translation>
-    </message>
-    <message>
         <source>, {count} not reachable</source>
         <translation>, {count} nicht erreichbar</translation>
-    </message>
-    <message>
-        <source>, {count} changed since they were scanned</source>
-        <translation>, {count} seit dem Scan geändert</translation>
     </message>
     <message>
         <source> — stopped; the rest can be computed later</source>
@@ -358,6 +350,34 @@
     <message>
         <source>Computing checksums failed</source>
         <translation>Prüfsummenberechnung fehlgeschlagen</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n folder(s) could not be read; the files below them were not checked</source>
+        <translation>
+            <numerusform> – %n Ordner konnte nicht gelesen werden; die Dateien darin wurden nicht geprüft</numerusform>
+            <numerusform> – %n Ordner konnten nicht gelesen werden; die Dateien darin wurden nicht geprüft</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n findings under Data hygiene</source>
+        <translation>
+            <numerusform> – %n Befund unter Datenhygiene</numerusform>
+            <numerusform> – %n Befunde unter Datenhygiene</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{hashed} of %n checksums computed</source>
+        <translation>
+            <numerusform>{hashed} von %n Prüfsumme berechnet</numerusform>
+            <numerusform>{hashed} von %n Prüfsummen berechnet</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n changed since they were scanned</source>
+        <translation>
+            <numerusform>, %n seit dem Scan geändert</numerusform>
+            <numerusform>, %n seit dem Scan geändert</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -11,5 +11,13 @@
         <source>No capture times</source>
         <translation>Keine Aufnahmezeiten</translation>
     </message>
+    <message>
+        <source>{start} – {end} local time</source>
+        <translation>{start} – {end} Ortszeit</translation>
+    </message>
+    <message>
+        <source>{start} – {end} UTC</source>
+        <translation>{start} – {end} UTC</translation>
+    </message>
 </context>
 </TS>

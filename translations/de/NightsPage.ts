@@ -84,14 +84,6 @@
         <translation>Der Filter wurde nicht zugewiesen</translation>
     </message>
     <message>
-        <source>Filter “{filter}” set for {count} sessions</source>
-        <translation>Filter „{filter}“ für {count} Sitzungen gesetzt</translation>
-    </message>
-    <message>
-        <source>{count} sessions go by their headers again</source>
-        <translation>{count} Sitzungen richten sich wieder nach ihren Headern</translation>
-    </message>
-    <message>
         <source>Changed filters need reassessment. Manual decisions have been kept.</source>
         <translation>Geänderte Filter müssen neu bewertet werden. Manuelle Entscheidungen wurden beibehalten.</translation>
     </message>
@@ -115,29 +107,40 @@
 
 {error}</translation>
     </message>
-    <message>
-        <source>1 target</source>
-        <translation>1 Ziel</translation>
+    <message numerus="yes">
+        <source>%n targets</source>
+        <translation>
+            <numerusform>%n Ziel</numerusform>
+            <numerusform>%n Ziele</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>{count} targets</source>
-        <translation>{count} Ziele</translation>
+    <message numerus="yes">
+        <source>%n capture blocks</source>
+        <translation>
+            <numerusform>%n Aufnahmeblock</numerusform>
+            <numerusform>%n Aufnahmeblöcke</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>1 capture block</source>
-        <translation>1 Aufnahmeblock</translation>
+    <message numerus="yes">
+        <source>%n auxiliary exposures</source>
+        <translation>
+            <numerusform>%n Hilfsaufnahme</numerusform>
+            <numerusform>%n Hilfsaufnahmen</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>{count} capture blocks</source>
-        <translation>{count} Aufnahmeblöcke</translation>
+    <message numerus="yes">
+        <source>Filter “{filter}” set for %n sessions</source>
+        <translation>
+            <numerusform>Filter „{filter}“ für %n Sitzung gesetzt</numerusform>
+            <numerusform>Filter „{filter}“ für %n Sitzungen gesetzt</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>1 auxiliary exposure</source>
-        <translation>1 Hilfsaufnahme</translation>
-    </message>
-    <message>
-        <source>{count} auxiliary exposures</source>
-        <translation>{count} Hilfsaufnahmen</translation>
+    <message numerus="yes">
+        <source>%n sessions go by their headers again</source>
+        <translation>
+            <numerusform>%n Sitzung richtet sich wieder nach ihren Headern</numerusform>
+            <numerusform>%n Sitzungen richten sich wieder nach ihren Headern</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

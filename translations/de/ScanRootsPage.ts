@@ -36,10 +36,6 @@
         <translation>Kein Ort ausgewählt</translation>
     </message>
     <message>
-        <source>{count} matches in {scope} - {size}</source>
-        <translation>{count} Treffer in {scope} - {size}</translation>
-    </message>
-    <message>
         <source>the entire archive</source>
         <translation>dem gesamten Archiv</translation>
     </message>
@@ -48,8 +44,8 @@
         <translation>dieser Ansicht</translation>
     </message>
     <message>
-        <source>Historical import source - first scanned {first}, last scanned {last}, {runs} runs. Files may now live elsewhere.</source>
-        <translation>Historische Importquelle - zuerst gescannt {first}, zuletzt gescannt {last}, {runs} Durchläufe. Die Dateien können inzwischen woanders liegen.</translation>
+        <source>Historical import source - first scanned {first}, last scanned {last}, {runs}. Files may now live elsewhere.</source>
+        <translation>Historische Importquelle - zuerst gescannt {first}, zuletzt gescannt {last}, {runs}. Die Dateien können inzwischen woanders liegen.</translation>
     </message>
     <message>
         <source>Current catalogue path - {storage} - last scanned {scanned}; storage last seen {seen}</source>
@@ -316,20 +312,20 @@
         <translation>Durchsuchen Sie, was der Katalog an seinem aktuellen Ort verzeichnet. Importquellen bleiben als historische Herkunft getrennt.</translation>
     </message>
     <message>
-        <source>Scan folder...</source>
-        <translation>Ordner scannen...</translation>
+        <source>Scan folder…</source>
+        <translation>Ordner scannen…</translation>
     </message>
     <message>
         <source>Up one folder</source>
         <translation>Einen Ordner nach oben</translation>
     </message>
     <message>
-        <source>Go to path...</source>
-        <translation>Zu Pfad gehen...</translation>
+        <source>Go to path…</source>
+        <translation>Zu Pfad gehen…</translation>
     </message>
     <message>
-        <source>Search names, paths, projects or sessions...</source>
-        <translation>Namen, Pfade, Projekte oder Sitzungen suchen...</translation>
+        <source>Search names, paths, projects or sessions…</source>
+        <translation>Namen, Pfade, Projekte oder Sitzungen suchen…</translation>
     </message>
     <message>
         <source>Scope</source>
@@ -344,8 +340,8 @@
         <translation>An diesem Ort</translation>
     </message>
     <message>
-        <source>FITS header...</source>
-        <translation>FITS-Header...</translation>
+        <source>FITS header…</source>
+        <translation>FITS-Header…</translation>
     </message>
     <message>
         <source>Catalogue map</source>
@@ -376,10 +372,6 @@
         <translation>Der Katalog konnte nicht geladen werden: {error}</translation>
     </message>
     <message>
-        <source>{locations} locations · {sources} sources</source>
-        <translation>{locations} Orte · {sources} Quellen</translation>
-    </message>
-    <message>
         <source>volume root</source>
         <translation>Wurzel des Datenträgers</translation>
     </message>
@@ -404,8 +396,8 @@
         <translation>Zuletzt gescannt: {when}</translation>
     </message>
     <message>
-        <source>First scanned {first}; last scanned {last}; {runs} runs; {seen} FITS files seen; {unreadable} unreadable in the last run.</source>
-        <translation>Zuerst gescannt {first}; zuletzt gescannt {last}; {runs} Durchläufe; {seen} FITS-Dateien gesehen; {unreadable} im letzten Durchlauf unlesbar.</translation>
+        <source>First scanned {first}; last scanned {last}; {runs}; {seen}; {unreadable} unreadable in the last run.</source>
+        <translation>Zuerst gescannt {first}; zuletzt gescannt {last}; {runs}; {seen}; {unreadable} im letzten Durchlauf unlesbar.</translation>
     </message>
     <message>
         <source>Go to catalogue path</source>
@@ -472,20 +464,20 @@
         <translation>Erneut scannen</translation>
     </message>
     <message>
-        <source>Ignore...</source>
-        <translation>Ignorieren...</translation>
+        <source>Ignore…</source>
+        <translation>Ignorieren…</translation>
     </message>
     <message>
-        <source>Stop ignoring...</source>
-        <translation>Nicht mehr ignorieren...</translation>
+        <source>Stop ignoring…</source>
+        <translation>Nicht mehr ignorieren…</translation>
     </message>
     <message>
-        <source>Treat as auxiliary...</source>
-        <translation>Als Hilfsaufnahmen behandeln...</translation>
+        <source>Treat as auxiliary…</source>
+        <translation>Als Hilfsaufnahmen behandeln…</translation>
     </message>
     <message>
-        <source>Stop classifying future scans...</source>
-        <translation>Künftige Scans nicht mehr einordnen...</translation>
+        <source>Stop classifying future scans…</source>
+        <translation>Künftige Scans nicht mehr einordnen…</translation>
     </message>
     <message>
         <source>Check availability</source>
@@ -496,32 +488,32 @@
         <translation>Nur fehlende</translation>
     </message>
     <message>
-        <source>Relink volume...</source>
-        <translation>Datenträger neu verknüpfen...</translation>
+        <source>Relink volume…</source>
+        <translation>Datenträger neu verknüpfen…</translation>
     </message>
     <message>
         <source>Relinking requires a stable filesystem or network-share identity. A mount path alone cannot identify disconnected storage.</source>
         <translation>Neu verknüpfen erfordert eine stabile Dateisystem- oder Netzfreigabe-Kennung. Ein Einhängepfad allein kann getrennten Speicher nicht erkennen.</translation>
     </message>
     <message>
-        <source>Remove from catalogue...</source>
-        <translation>Aus dem Katalog entfernen...</translation>
+        <source>Remove from catalogue…</source>
+        <translation>Aus dem Katalog entfernen…</translation>
     </message>
     <message>
-        <source>Remove subtree...</source>
-        <translation>Teilbaum entfernen...</translation>
+        <source>Remove subtree…</source>
+        <translation>Teilbaum entfernen…</translation>
     </message>
     <message>
-        <source>Remove import...</source>
-        <translation>Import entfernen...</translation>
+        <source>Remove import…</source>
+        <translation>Import entfernen…</translation>
     </message>
     <message>
-        <source>Remove selection from catalogue...</source>
-        <translation>Auswahl aus dem Katalog entfernen...</translation>
+        <source>Remove selection from catalogue…</source>
+        <translation>Auswahl aus dem Katalog entfernen…</translation>
     </message>
     <message>
-        <source>Continue in...</source>
-        <translation>Weiter in...</translation>
+        <source>Continue in…</source>
+        <translation>Weiter in…</translation>
     </message>
     <message>
         <source>Assistant</source>
@@ -648,8 +640,8 @@
         <translation>Pfad relativ zum Datenträger kopiert: {path}</translation>
     </message>
     <message>
-        <source>Checking recorded paths...</source>
-        <translation>Erfasste Pfade werden geprüft...</translation>
+        <source>Checking recorded paths…</source>
+        <translation>Erfasste Pfade werden geprüft…</translation>
     </message>
     <message>
         <source>Availability checked: {available} present, {missing} missing.</source>
@@ -696,26 +688,6 @@
         <translation>CORVANE entfernt die Katalogeinträge zu:</translation>
     </message>
     <message>
-        <source>• {frames} frames, including {assessed} assessed frames</source>
-        <translation>• {frames} Bilder, davon {assessed} bewertete Bilder</translation>
-    </message>
-    <message>
-        <source>• {artifacts} processing-output entries</source>
-        <translation>• {artifacts} Einträge von Verarbeitungsergebnissen</translation>
-    </message>
-    <message>
-        <source>• {sessions} sessions that would otherwise be empty</source>
-        <translation>• {sessions} Sitzungen, die sonst leer wären</translation>
-    </message>
-    <message>
-        <source>• {projects} projects and {aliases} target aliases that would otherwise be empty</source>
-        <translation>• {projects} Projekte und {aliases} Zielaliasse, die sonst leer wären</translation>
-    </message>
-    <message>
-        <source>This includes {calibration} shared dark or bias frames. Their files remain on disk, but other projects may show calibration gaps until they are scanned again.</source>
-        <translation>Darin enthalten sind {calibration} gemeinsam genutzte Dark- oder Bias-Bilder. Ihre Dateien bleiben auf dem Datenträger, aber andere Projekte können Kalibrierungslücken zeigen, bis sie erneut gescannt werden.</translation>
-    </message>
-    <message>
         <source>No file is deleted or moved. {scope_note} A verified database copy will be made first.</source>
         <translation>Keine Datei wird gelöscht oder verschoben. {scope_note} Zuerst wird eine geprüfte Datenbankkopie erstellt.</translation>
     </message>
@@ -726,6 +698,76 @@
     <message>
         <source>Removal follows the current storage subtree. Historical import sources remain as provenance and may then contain no files.</source>
         <translation>Das Entfernen folgt dem aktuellen Teilbaum des Speichers. Historische Importquellen bleiben als Herkunft erhalten und enthalten dann möglicherweise keine Dateien.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n matches in {scope} - {size}</source>
+        <translation>
+            <numerusform>%n Treffer in {scope} - {size}</numerusform>
+            <numerusform>%n Treffer in {scope} - {size}</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n runs</source>
+        <translation>
+            <numerusform>%n Durchlauf</numerusform>
+            <numerusform>%n Durchläufe</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n FITS files seen</source>
+        <translation>
+            <numerusform>%n FITS-Datei gesehen</numerusform>
+            <numerusform>%n FITS-Dateien gesehen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n locations</source>
+        <translation>
+            <numerusform>%n Ort</numerusform>
+            <numerusform>%n Orte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sources</source>
+        <translation>
+            <numerusform>%n Quelle</numerusform>
+            <numerusform>%n Quellen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>• {frames}, including %n assessed frames</source>
+        <translation>
+            <numerusform>• {frames}, davon %n bewertetes Bild</numerusform>
+            <numerusform>• {frames}, davon %n bewertete Bilder</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>• %n processing-output entries</source>
+        <translation>
+            <numerusform>• %n Eintrag von Verarbeitungsergebnissen</numerusform>
+            <numerusform>• %n Einträge von Verarbeitungsergebnissen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>• %n sessions that would otherwise be empty</source>
+        <translation>
+            <numerusform>• %n Sitzung, die sonst leer wäre</numerusform>
+            <numerusform>• %n Sitzungen, die sonst leer wären</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>• {projects} and %n target aliases that would otherwise be empty</source>
+        <translation>
+            <numerusform>• {projects} und %n Zielalias, die sonst leer wären</numerusform>
+            <numerusform>• {projects} und %n Zielaliasse, die sonst leer wären</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>This includes %n shared dark or bias frames. Their files remain on disk, but other projects may show calibration gaps until they are scanned again.</source>
+        <translation>
+            <numerusform>Darin enthalten ist %n gemeinsam genutztes Dark- oder Bias-Bild. Seine Datei bleibt auf dem Datenträger, aber andere Projekte können Kalibrierungslücken zeigen, bis es erneut gescannt wird.</numerusform>
+            <numerusform>Darin enthalten sind %n gemeinsam genutzte Dark- oder Bias-Bilder. Ihre Dateien bleiben auf dem Datenträger, aber andere Projekte können Kalibrierungslücken zeigen, bis sie erneut gescannt werden.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

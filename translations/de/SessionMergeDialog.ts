@@ -92,10 +92,6 @@
         <translation>{blocks} werden in den behaltenen Block übernommen: {frames}, {lights}.</translation>
     </message>
     <message>
-        <source>{count} capture block(s)</source>
-        <translation>{count} Aufnahmeblock/-blöcke</translation>
-    </message>
-    <message>
         <source>Select at least two capture blocks.</source>
         <translation>Wählen Sie mindestens zwei Aufnahmeblöcke.</translation>
     </message>
@@ -183,9 +179,19 @@
         <source>The headers do not agree about the filter, so the merged capture block states “{filter}” itself. Frames a later scan adds are filed under it too.</source>
         <translation>Die Header sind sich beim Filter nicht einig, daher legt der zusammengeführte Aufnahmeblock selbst „{filter}“ fest. Aufnahmen, die ein späterer Scan hinzufügt, werden ebenfalls darunter abgelegt.</translation>
     </message>
-    <message>
-        <source>{count} saved stacking plan(s) name a capture block that goes away; they will show as changed.</source>
-        <translation>{count} gespeicherte(r) Stacking-Plan/-Pläne nennen einen Aufnahmeblock, der wegfällt; sie werden als geändert angezeigt.</translation>
+    <message numerus="yes">
+        <source>%n saved stacking plan(s) name a capture block that goes away; they will show as changed.</source>
+        <translation>
+            <numerusform>%n gespeicherter Stacking-Plan nennt einen Aufnahmeblock, der wegfällt; er wird als geändert angezeigt.</numerusform>
+            <numerusform>%n gespeicherte Stacking-Pläne nennen einen Aufnahmeblock, der wegfällt; sie werden als geändert angezeigt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n capture block(s)</source>
+        <translation>
+            <numerusform>%n Aufnahmeblock</numerusform>
+            <numerusform>%n Aufnahmeblöcke</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -340,18 +340,6 @@
         <translation>In den Aufnahmezahlen</translation>
     </message>
     <message>
-        <source>{total} project, in the project list.</source>
-        <translation>{total} Projekt, in der Projektliste.</translation>
-    </message>
-    <message>
-        <source>{total} projects, all of them in the project list.</source>
-        <translation>{total} Projekte, alle in der Projektliste.</translation>
-    </message>
-    <message>
-        <source>{hidden} of {total} projects hidden, {uncounted} of them left out of the capture figures.</source>
-        <translation>{hidden} von {total} Projekten ausgeblendet, {uncounted} davon nicht in den Aufnahmezahlen.</translation>
-    </message>
-    <message>
         <source>Projects in the project view</source>
         <translation>Projekte in der Projektansicht</translation>
     </message>
@@ -378,6 +366,20 @@
     <message>
         <source>This project is in the project list again, so it always counts towards the capture figures. The list has been refreshed.</source>
         <translation>Dieses Projekt steht wieder in der Projektliste und zählt daher immer zu den Aufnahmezahlen. Die Liste wurde aktualisiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n projects, all of them in the project list.</source>
+        <translation>
+            <numerusform>%n Projekt, in der Projektliste.</numerusform>
+            <numerusform>%n Projekte, alle in der Projektliste.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{hidden} of %n projects hidden, {uncounted} of them left out of the capture figures.</source>
+        <translation>
+            <numerusform>{hidden} von %n Projekt ausgeblendet, {uncounted} davon nicht in den Aufnahmezahlen.</numerusform>
+            <numerusform>{hidden} von %n Projekten ausgeblendet, {uncounted} davon nicht in den Aufnahmezahlen.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -36,10 +36,6 @@
         <translation>Himmelsqualität nicht angegeben</translation>
     </message>
     <message>
-        <source>{sessions} assigned sessions</source>
-        <translation>{sessions} zugeordnete Sitzungen</translation>
-    </message>
-    <message>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
@@ -62,6 +58,13 @@
     <message>
         <source>Site not deleted</source>
         <translation>Standort nicht gelöscht</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n assigned sessions</source>
+        <translation>
+            <numerusform>%n zugeordnete Sitzung</numerusform>
+            <numerusform>%n zugeordnete Sitzungen</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

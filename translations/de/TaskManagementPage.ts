@@ -104,12 +104,15 @@
         <translation>Ausführungseinstellungen gespeichert.</translation>
     </message>
     <message>
-        <source>The latest {limit} task summaries are retained. Reports, manifests, backup versions and files keep their existing retention rules.</source>
-        <translation>Die letzten {limit} Aufgabenzusammenfassungen werden aufbewahrt. Für Berichte, Manifeste, Sicherungsversionen und Dateien gelten weiterhin ihre eigenen Aufbewahrungsregeln.</translation>
-    </message>
-    <message>
         <source>Task data could not be saved or loaded. {details}</source>
         <translation>Aufgabendaten konnten nicht gespeichert oder geladen werden. {details}</translation>
+    </message>
+    <message numerus="yes">
+        <source>The latest %n task summaries are retained. Reports, manifests, backup versions and files keep their existing retention rules.</source>
+        <translation>
+            <numerusform>Die letzte Aufgabenzusammenfassung wird aufbewahrt. Für Berichte, Manifeste, Sicherungsversionen und Dateien gelten weiterhin ihre eigenen Aufbewahrungsregeln.</numerusform>
+            <numerusform>Die letzten %n Aufgabenzusammenfassungen werden aufbewahrt. Für Berichte, Manifeste, Sicherungsversionen und Dateien gelten weiterhin ihre eigenen Aufbewahrungsregeln.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

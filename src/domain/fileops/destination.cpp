@@ -67,6 +67,8 @@ std::string path_text(const fs::path& path) {
 #endif
 }
 
+fs::path text_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 Value::Value(const fs::path& path) : value_(path_text(path)) {}
 
 std::string Value::str() const {

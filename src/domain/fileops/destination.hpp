@@ -347,5 +347,7 @@ std::optional<DeviceFileId> _identity(const platform::files::Status& status);
 bool _same_path(const fs::path& first, const fs::path& second, bool windows = WINDOWS);
 // A path's text in the running system's notation (UTF-8).
 std::string path_text(const fs::path& path);
+// The path a text in that notation names (the inverse of `path_text`).
+fs::path text_path(std::string_view text);
 
 }  // namespace corvane::destination

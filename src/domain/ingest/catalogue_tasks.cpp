@@ -125,7 +125,7 @@ Result scan(const Request& request, const Context& context, const std::shared_pt
   if (result.scan_root_id) reference = SCAN_ROOT_REFERENCE + std::to_string(*result.scan_root_id);
   const bool incomplete = result.coverage == scanner::COVERAGE_INCOMPLETE ||
                           result.coverage == scanner::COVERAGE_UNREACHABLE || !result.unreadable.empty();
-  if (incomplete) return Result(State::FAILED, reference, tr("The scan could not completely read its source."));
+  if (incomplete) return Result(State::FAILED, reference, incomplete_scan_text(result));
   if (result.stopped) return Result(State::CANCELLED, reference);
   return Result(State::SUCCEEDED, reference);
 }
@@ -201,6 +201,19 @@ int64_t count_findings(db::Session& session) {
     counter = installed_counter();
   }
   return counter ? counter(session) : 0;
+}
+
+std::string incomplete_scan_text(const scanner::ScanResult& result) {
+  std::string text = tr("The scan could not completely read its source.");
+  if (result.unreadable.empty()) return text;
+  text += "\n" + tr("Files that could not be read:");
+  const size_t listed = std::min(result.unreadable.size(), UNREADABLE_LISTED);
+  for (size_t i = 0; i < listed; ++i) text += "\n" + result.unreadable[i].path + ": " + result.unreadable[i].error;
+  if (result.unreadable.size() > listed) {
+    QString more = QCoreApplication::translate("CatalogueTasks", "and {count} more");
+    text += "\n" + more.replace(QStringLiteral("{count}"), QString::number(result.unreadable.size() - listed)).toStdString();
+  }
+  return text;
 }
 
 std::string deduplication_key(const Request& request) {

@@ -12,6 +12,7 @@
 // Texts are translated in context "CatalogueTasks".
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@
 
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
+
+namespace corvane::scanner {
+struct ScanResult;
+}
 
 namespace corvane::db {
 class Engine;
@@ -69,6 +74,12 @@ FileAccess direct_file_access();
 // members fall back to the direct ones.
 void set_file_access(FileAccess access);
 FileAccess file_access();
+
+// The error of a scan that could not read all of its source: the sentence, then the first
+// `UNREADABLE_LISTED` unreadable files with their errors, one a line, and "and N more" for the
+// rest, so the damaged file can be found from the task's details.
+inline constexpr size_t UNREADABLE_LISTED = 20;
+std::string incomplete_scan_text(const scanner::ScanResult& result);
 
 // Counts the data-hygiene findings after a scan; installed by the tidying subsystem (none: 0).
 using FindingsCounter = std::function<int64_t(db::Session& session)>;

@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/run_cache.hpp"
 #include "domain/nights/grouping.hpp"
@@ -377,6 +378,7 @@ class Scan {
   KnownFrame* catalogued(const std::string& rel, const std::string& path);
   void read_files(const std::vector<WalkFile>& fits);
   void apply(InFlight& item);
+  void unreadable(const std::string& path, const std::string& error);
   void write(const std::vector<WalkError>& walk_errors);
   void write_pending();
   void write_frames();
@@ -656,15 +658,21 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
   while (!queue.empty()) apply_front();
 }
 
+void Scan::unreadable(const std::string& path, const std::string& error) {
+  // One line per file, so a damaged file of a failed import can be found from the log alone.
+  LOG.warning(cat("unreadable file ", path, ": ", error));
+  result_.unreadable.push_back(UnreadableFile{path, error});
+}
+
 void Scan::apply(InFlight& item) {
   if (item.error) {
-    result_.unreadable.push_back(UnreadableFile{item.path, *item.error});
+    unreadable(item.path, *item.error);
     return;
   }
   item.batch->ready.wait();
   ReadOutcome& outcome = item.batch->outcomes[item.index];
   if (!outcome.metadata) {
-    result_.unreadable.push_back(UnreadableFile{item.path, outcome.error});
+    unreadable(item.path, outcome.error);
     return;
   }
   ScanRecord record;
@@ -814,6 +822,8 @@ void Scan::write_frames() {
 void Scan::write(const std::vector<WalkError>& walk_errors) {
   const int64_t n = result_.files_seen;
   if (options_.walk_stop && options_.walk_stop()) throw ScanStopped(n, n);
+  // From here on a stop no longer undoes the run: it ends after the frames are written.
+  db::fault_points::reach("scan-writing");
   // A fresh look at the mounts: the volume may have been swapped while the files were read.
   const VolumeDescription again = storage_identity::volume_info(root_);
   struct stat st{};

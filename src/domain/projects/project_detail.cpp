@@ -475,7 +475,8 @@ std::optional<ProjectDetail> detail(db::Session& db, int64_t project_id, const s
   d.exclusion_causes = exclusion_causes(db, project_id);
   d.pots = quarantine_pots::summary(db, project_id);
   d.storage = storage(db, project_id);
-  for (auto& group : calibration_requirements::requirements(db, d.name)) {
+  // Only this project's lights are read; the pool they are matched against is the whole archive.
+  for (auto& group : matching::requirements(db, true, d.name)) {
     if (group.project == d.name) d.calibration_groups.push_back(std::move(group));
   }
   d.calibration = coverage_of(d.calibration_groups);

@@ -17,15 +17,15 @@
 
 #include "db/session.hpp"
 #include "domain/assessment/hand_verdicts.hpp"
+#include "domain/calibration/matching.hpp"
 #include "domain/ingest/processing_figures.hpp"
-#include "domain/projects/calibration_requirements.hpp"
 #include "domain/projects/project_conditions.hpp"
 #include "domain/projects/project_nights.hpp"
 #include "domain/projects/quarantine_pots.hpp"
 
 namespace corvane::project_detail {
 
-using calibration_requirements::Requirement;
+using matching::Requirement;
 using hand_verdicts::LineSummary;
 using processing_figures::CleanupCandidate;
 using processing_figures::Master;

@@ -84,6 +84,9 @@ class CameraFacts {
 
 constexpr const char* CAMERA_COLUMNS =
     "instrument, image_width, image_height, pixel_size_um, binning_x, binning_y, bayer_pattern, read_mode";
+// Only a frame that came off the sensor describes the camera: a master may be drizzled, binned
+// in software or cropped, and would give one camera several resolutions.
+constexpr const char* RAW_CAPTURE = "processing_origin IS NULL";
 
 // Distinct capture blocks per component of one kind, for components of several spellings: one
 // scan of the frames for all of them rather than one per component.
@@ -288,8 +291,8 @@ std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& d
   if (cameras.spellings.empty()) return cameras.result;
 
   std::map<std::string, CameraFacts> facts;
-  db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
-              " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
+  db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS + " FROM frame WHERE " + RAW_CAPTURE +
+              " AND instrument IN (SELECT value FROM json_each(?))",
           {text_list(cameras.spellings)},
           [&](const db::Row& row) {
             facts[cameras.display_of.at(row.text(0))].add(frame_census::camera_record(row, 1));
@@ -320,8 +323,8 @@ CameraHeaderValues camera_header_values(db::Session& db, const std::vector<std::
   }
   if (names.empty()) return {};
   CameraFacts facts;
-  db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS +
-              " FROM frame WHERE instrument IN (SELECT value FROM json_each(?))",
+  db.each(std::string("SELECT DISTINCT ") + CAMERA_COLUMNS + " FROM frame WHERE " + RAW_CAPTURE +
+              " AND instrument IN (SELECT value FROM json_each(?))",
           {text_list(names)}, [&](const db::Row& row) { facts.add(frame_census::camera_record(row, 1)); });
   return facts.values();
 }

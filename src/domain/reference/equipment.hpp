@@ -129,14 +129,15 @@ std::vector<EquipmentUsage> inventory_usage(db::Session& db, std::vector<Equipme
 std::vector<EquipmentUsage> inventory_usage(const frame_census::FrameCensus& census,
                                             std::vector<EquipmentUsage> spellings);
 // Display name → camera facts, for every instrument component among `components` (empty values
-// for a camera whose frames recorded none). One query for all cameras.
+// for a camera whose frames recorded none). Only raw captures count: a master or other processed
+// output never describes the camera. One query for all cameras.
 std::map<std::string, CameraHeaderValues> camera_header_inventory(db::Session& db,
                                                                   const std::vector<EquipmentUsage>& components);
 // The same from a census.
 std::map<std::string, CameraHeaderValues> camera_header_inventory(const frame_census::FrameCensus& census,
                                                                   const std::vector<EquipmentUsage>& components);
-// Camera facts of the frames whose instrument is one of `raw_names` (empty names dropped); no
-// names reads nothing.
+// Camera facts of the raw captures whose instrument is one of `raw_names` (empty names
+// dropped); no names reads nothing.
 CameraHeaderValues camera_header_values(db::Session& db, const std::vector<std::string>& raw_names);
 // Distinct non-empty display names of one kind's spellings, case-insensitive order.
 std::vector<std::string> component_names(db::Session& db, std::string_view kind);

@@ -27,7 +27,7 @@ void settle(Names& names) {
   }
 }
 
-constexpr int KEY_COLUMNS = 11;  // the selected columns but the last, the raw-light flag
+constexpr int KEY_COLUMNS = 12;  // the selected columns but the last, the raw-light flag
 constexpr size_t RECENT_KEYS = 16;
 
 // Frames with one key, counted until the key is filed.
@@ -99,7 +99,7 @@ void file(FrameCensus& census, const Run& run) {
   const std::optional<int64_t> session = row.opt_integer(3);
   if (instrument) {
     count(census.instruments[*instrument], run.frames, run.lights, session);
-    census.cameras[*instrument].insert(camera_record(row, 4));
+    if (row.integer(11) == 1) census.cameras[*instrument].insert(camera_record(row, 4));
   }
   if (telescope) count(census.telescopes[*telescope], run.frames, run.lights, session);
   count(census.filters[row.text(2)], run.frames, run.lights, session);
@@ -124,14 +124,15 @@ const Names* FrameCensus::names_of(std::string_view kind) const {
 }
 
 FrameCensus take(db::Session& db) {
-  // Grouping in the catalogue would sort every frame on eleven columns, which costs more than
+  // Grouping in the catalogue would sort every frame on twelve columns, which costs more than
   // the scan itself. The frames of a capture block are mostly catalogued together and share
   // few combinations of these values, so rows are compared with the keys seen last and only
   // a new key is converted and filed.
   const query::Sql sql =
       query::Sql(
           "SELECT f.instrument, f.telescope, COALESCE(f.filter, ''), f.session_id, f.image_width, f.image_height,"
-          " f.pixel_size_um, f.binning_x, f.binning_y, f.bayer_pattern, f.read_mode, CASE WHEN ") +
+          " f.pixel_size_um, f.binning_x, f.binning_y, f.bayer_pattern, f.read_mode,"
+          " CASE WHEN f.processing_origin IS NULL THEN 1 ELSE 0 END, CASE WHEN ") +
       raw_data::raw_lights("f") + query::Sql(" THEN 1 ELSE 0 END FROM frame AS f");
   FrameCensus census;
   auto stmt = db.connection().cached(sql.text);

@@ -51,7 +51,9 @@ struct FrameCensus {
   Names telescopes;   // by `frame.telescope`; the empty text is a name here, an absent one is not
   Names instruments;  // by `frame.instrument`, the same way
   Names filters;      // by `frame.filter`; absent and empty are one name, the empty text
-  std::map<std::string, std::set<CameraRecord>, std::less<>> cameras;  // by `frame.instrument`, as above
+  // By `frame.instrument`, as above, from raw captures only: processed output says nothing of
+  // the camera.
+  std::map<std::string, std::set<CameraRecord>, std::less<>> cameras;
 
   // The names of an equipment kind's column ("telescope", "instrument"); none for another kind.
   const Names* names_of(std::string_view kind) const;

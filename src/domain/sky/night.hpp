@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -236,3 +237,17 @@ std::vector<Interval> worthwhile_segments(const SkyResult& sky, const EvalFilter
                                           const WindowSettings& settings = DEFAULT_SETTINGS);
 
 }  // namespace corvane::night
+
+// A band serves as a memo key: hashed over all five fields that its equality compares. Both
+// zeros hash alike because they compare equal.
+template <>
+struct std::hash<corvane::night::EvalFilter> {
+  size_t operator()(const corvane::night::EvalFilter& band) const noexcept {
+    const auto real = [](double value) { return std::hash<double>{}(value == 0.0 ? 0.0 : value); };
+    size_t seed = std::hash<std::string>{}(band.key);
+    for (const size_t part : {std::hash<std::string>{}(band.label), std::hash<bool>{}(band.broadband),
+                              real(band.wave_f), real(band.bandwidth_nm)})
+      seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+};

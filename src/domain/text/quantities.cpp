@@ -1,5 +1,7 @@
 #include "domain/text/quantities.hpp"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
@@ -49,6 +51,17 @@ std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
   const QString date = locale.toString(when.date(), QLocale::ShortFormat);
   const QString time = seconds ? when.time().toString(QStringLiteral("HH:mm:ss")) : locale.toString(when.time(), QLocale::ShortFormat);
   return (date + QStringLiteral(" · ") + time).toStdString();
+}
+
+std::string long_date(const std::string& iso_date) {
+  const QDate date = QDate::fromString(QString::fromStdString(iso_date), Qt::ISODate);
+  if (!date.isValid()) return iso_date;
+  static const char* const ENGLISH = QT_TRANSLATE_NOOP("Dates", "dddd, MMMM d, yyyy");
+  const QString pattern = QCoreApplication::translate("Dates", ENGLISH, "long date pattern");
+  // The names follow the language of the pattern: an untranslated pattern is English even
+  // under a locale whose own long format differs.
+  const QLocale names = pattern == QLatin1String(ENGLISH) ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+  return names.toString(date, pattern).toStdString();
 }
 
 }  // namespace corvane::quantities

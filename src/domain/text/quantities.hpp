@@ -17,4 +17,11 @@ std::string format_bytes(int64_t bytes);
 // raises ValueError; text without an offset is taken as local time.
 std::string local_time(const std::optional<std::string>& stamp, bool seconds = false);
 
+// A calendar day written out, the one long date of the program: "Wednesday, March 6, 2024" in
+// English, "Mittwoch, 6. März 2024" in German. The pattern comes from the installed catalogue
+// (context "Dates"); without a translation the English pattern and English names are used
+// whatever the locale, so one language never shows two shapes. `iso_date` is "YYYY-MM-DD";
+// any other text is returned as it is.
+std::string long_date(const std::string& iso_date);
+
 }  // namespace corvane::quantities

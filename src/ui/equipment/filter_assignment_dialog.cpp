@@ -24,6 +24,9 @@ namespace corvane::ui::equipment {
 namespace {
 
 QString tx(const char* text) { return QCoreApplication::translate("FilterAssignmentDialog", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("FilterAssignmentDialog", text, nullptr, static_cast<int>(count));
+}
 
 QString or_text(const std::optional<std::string>& value, const QString& none) {
   return value && !value->empty() ? QString::fromStdString(*value) : none;
@@ -187,11 +190,10 @@ void FilterAssignmentDialog::refresh() {
   if (count == 0) {
     summary_->setText(tx("Select the sessions it applies to."));
   } else if (const std::optional<QString> filter = chosen_filter()) {
-    summary_->setText(window::fill(tx("{count} selected: they will be judged as “{filter}”."),
-                                   {{QStringLiteral("count"), QString::number(count)}, {QStringLiteral("filter"), *filter}}));
+    summary_->setText(window::fill(tx("%n selected: they will be judged as “{filter}”.", count),
+                                   {{QStringLiteral("filter"), *filter}}));
   } else {
-    summary_->setText(window::fill(tx("{count} selected: they will go by their headers again."),
-                                   {{QStringLiteral("count"), QString::number(count)}}));
+    summary_->setText(tx("%n selected: they will go by their headers again.", count));
   }
 }
 

@@ -36,7 +36,6 @@
 #include "ui/tasks/mutation_availability.hpp"
 #include "ui/tasks/task_availability.hpp"
 #include "ui/window/fill.hpp"
-#include "ui/window/main_window.hpp"
 
 namespace corvane::ui::files {
 namespace {
@@ -96,8 +95,8 @@ void ScanRootsPage::add_manage_actions(QWidget* bar, QHBoxLayout* row) {
                         "quiet");
   QMenu* menu = manage_->menu();
   rescan_ = menu->addAction(look->standardIcon(QStyle::SP_BrowserReload), tx("Rescan"), this, &ScanRootsPage::on_rescan);
-  ignore_ = menu->addAction(tx("Ignore..."), this, &ScanRootsPage::on_ignore);
-  auxiliary_ = menu->addAction(tx("Treat as auxiliary..."), this, &ScanRootsPage::on_auxiliary_rule);
+  ignore_ = menu->addAction(tx("Ignore…"), this, &ScanRootsPage::on_ignore);
+  auxiliary_ = menu->addAction(tx("Treat as auxiliary…"), this, &ScanRootsPage::on_auxiliary_rule);
   check_ = menu->addAction(tx("Check availability"), this, &ScanRootsPage::check_availability);
   missing_action_ = menu->addAction(tx("Missing only"));
   missing_action_->setCheckable(true);
@@ -107,12 +106,12 @@ void ScanRootsPage::add_manage_actions(QWidget* bar, QHBoxLayout* row) {
     refresh_rows();
   });
   menu->addSeparator();
-  relink_ = menu->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), tx("Relink volume..."), this,
+  relink_ = menu->addAction(look->standardIcon(QStyle::SP_DriveNetIcon), tx("Relink volume…"), this,
                             &ScanRootsPage::on_relink);
   relink_->setToolTip(tx("Relinking requires a stable filesystem or network-share identity. A mount path alone "
                          "cannot identify disconnected storage."));
   menu->setToolTipsVisible(true);
-  remove_ = menu->addAction(look->standardIcon(QStyle::SP_TrashIcon), tx("Remove from catalogue..."), this,
+  remove_ = menu->addAction(look->standardIcon(QStyle::SP_TrashIcon), tx("Remove from catalogue…"), this,
                             &ScanRootsPage::on_remove);
   row->addWidget(manage_);
 
@@ -120,7 +119,7 @@ void ScanRootsPage::add_manage_actions(QWidget* bar, QHBoxLayout* row) {
   line->setFrameShape(QFrame::VLine);
   row->addWidget(line);
 
-  continue_ = menu_button(bar, tx("Continue in..."), look->standardIcon(QStyle::SP_ArrowForward),
+  continue_ = menu_button(bar, tx("Continue in…"), look->standardIcon(QStyle::SP_ArrowForward),
                           "catalog-menu-button", "accent");
   struct Handoff {
     const char* name;
@@ -148,7 +147,7 @@ void ScanRootsPage::add_manage_actions(QWidget* bar, QHBoxLayout* row) {
   row->addWidget(continue_);
 
   // Acts on the map's node, also while the table has the focus: never a single file.
-  delete_ = new QAction(tx("Remove selection from catalogue..."), this);
+  delete_ = new QAction(tx("Remove selection from catalogue…"), this);
   delete_->setShortcut(QKeySequence::Delete);
   delete_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(delete_, &QAction::triggered, this, &ScanRootsPage::on_remove);
@@ -205,9 +204,9 @@ void ScanRootsPage::browser_selection_changed() {
   const bool auxiliary = scope_node && catalogue_->effective_auxiliary_path(location, path).has_value();
   rescan_->setEnabled(scope_node && place && (runtime_ || QFileInfo(from(*place)).isDir()) && !ignored);
   ignore_->setEnabled(scope_node);
-  ignore_->setText(ignored ? tx("Stop ignoring...") : tx("Ignore..."));
+  ignore_->setText(ignored ? tx("Stop ignoring…") : tx("Ignore…"));
   auxiliary_->setEnabled(scope_node);
-  auxiliary_->setText(auxiliary ? tx("Stop classifying future scans...") : tx("Treat as auxiliary..."));
+  auxiliary_->setText(auxiliary ? tx("Stop classifying future scans…") : tx("Treat as auxiliary…"));
   check_->setEnabled(scope_node && !availability_thread_);
   missing_action_->setEnabled(listing_.missing_applies);
   missing_action_->setChecked(missing_only_ && listing_.missing_applies);
@@ -218,7 +217,7 @@ void ScanRootsPage::browser_selection_changed() {
   relink_->setEnabled(volume && storage_identity::is_stable(volume->volume_id));
   remove_->setVisible(scope_node);
   remove_->setEnabled(scope_node);
-  remove_->setText(node && node->is_source() ? tx("Remove import...") : tx("Remove subtree..."));
+  remove_->setText(node && node->is_source() ? tx("Remove import…") : tx("Remove subtree…"));
   bool any = false;
   for (const QAction* entry : {rescan_, ignore_, auxiliary_, check_, missing_action_, relink_, remove_}) {
     any = any || (entry->isVisible() && entry->isEnabled());
@@ -226,9 +225,7 @@ void ScanRootsPage::browser_selection_changed() {
   manage_->setEnabled(any);
 
   const auto offered = [this](window::Section section) {
-    if (offered_) return offered_(section);
-    const auto* main = qobject_cast<const window::MainWindow*>(window());
-    return !main || main->offered(section);
+    return offered_ ? offered_(section) : window::section_offered(this, section);
   };
   bool subtree_frames = false;
   if (node && node->is_storage() && node->location_id) {
@@ -469,7 +466,7 @@ void ScanRootsPage::check_availability() {
   connect(worker, &AvailabilityWorker::finished, this, &ScanRootsPage::availability_finished);
   connect(worker, &AvailabilityWorker::failed, this, &ScanRootsPage::availability_failed);
   check_->setEnabled(false);
-  emit work_.started(tx("Checking recorded paths..."), 0);
+  emit work_.started(tx("Checking recorded paths…"), 0);
   workers::start_worker(thread, worker, &AvailabilityWorker::run);
 }
 

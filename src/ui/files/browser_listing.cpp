@@ -16,6 +16,9 @@ namespace {
 using window::fill;
 
 QString tx(const char* text) { return QCoreApplication::translate("ScanRootsPage", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("ScanRootsPage", text, nullptr, static_cast<int>(count));
+}
 QString from(const std::string& text) { return QString::fromStdString(text); }
 
 // Whether the file at `path` lies directly in `folder` (without allocating its parent path).
@@ -85,18 +88,17 @@ QString status_text(const BrowserCatalogue& catalogue, const ListingRequest& req
                     const Metrics& metrics) {
   const std::optional<Node>& node = request.node;
   if (searched) {
-    return fill(tx("{count} matches in {scope} - {size}"),
-                {{QStringLiteral("count"), QString::number(metrics.files)},
-                 {QStringLiteral("scope"), request.archive ? tx("the entire archive") : tx("this view")},
+    return fill(tx("%n matches in {scope} - {size}", metrics.files),
+                {{QStringLiteral("scope"), request.archive ? tx("the entire archive") : tx("this view")},
                  {QStringLiteral("size"), from(quantities::format_bytes(metrics.size_bytes))}});
   }
   if (node && node->is_source() && node->root_id) {
     if (const ScanRootSummary* source = catalogue.source(*node->root_id)) {
-      return fill(tx("Historical import source - first scanned {first}, last scanned {last}, {runs} runs. "
+      return fill(tx("Historical import source - first scanned {first}, last scanned {last}, {runs}. "
                      "Files may now live elsewhere."),
                   {{QStringLiteral("first"), when(source->first_scanned_at)},
                    {QStringLiteral("last"), when(source->last_scanned_at)},
-                   {QStringLiteral("runs"), QString::number(source->scan_count)}});
+                   {QStringLiteral("runs"), tx("%n runs", source->scan_count)}});
     }
   }
   if (node && node->is_storage() && node->location_id) {

@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "domain/text/plurals.hpp"
 #include "ui/window/fill.hpp"
 
 namespace corvane::ui::files {
 namespace {
 QString tx(const char* text) { return QCoreApplication::translate("ScanRootsPage", text); }
-QString n(int64_t value) { return QString::number(value); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("ScanRootsPage", text, nullptr, static_cast<int>(count));
+}
+QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 QString removal_question(const catalog_removal::RemovalPreview& p, bool by_import) {
@@ -22,16 +26,16 @@ QString removal_question(const catalog_removal::RemovalPreview& p, bool by_impor
       tx("CORVANE will remove the catalogue entries associated with:"),
       QString::fromStdString(p.path),
       QString(),
-      fill(tx("• {frames} frames, including {assessed} assessed frames"),
-           {{QStringLiteral("frames"), n(p.frames)}, {QStringLiteral("assessed"), n(p.assessed_frames)}}),
-      fill(tx("• {artifacts} processing-output entries"), {{QStringLiteral("artifacts"), n(p.artifacts)}}),
-      fill(tx("• {sessions} sessions that would otherwise be empty"), {{QStringLiteral("sessions"), n(p.empty_sessions)}}),
-      fill(tx("• {projects} projects and {aliases} target aliases that would otherwise be empty"),
-           {{QStringLiteral("projects"), n(p.empty_projects)}, {QStringLiteral("aliases"), n(p.project_aliases)}}),
+      fill(tx("• {frames}, including %n assessed frames", p.assessed_frames),
+           {{QStringLiteral("frames"), q(plurals::frames(p.frames))}}),
+      tx("• %n processing-output entries", p.artifacts),
+      tx("• %n sessions that would otherwise be empty", p.empty_sessions),
+      fill(tx("• {projects} and %n target aliases that would otherwise be empty", p.project_aliases),
+           {{QStringLiteral("projects"), q(plurals::projects(p.empty_projects))}}),
       QString(),
-      fill(tx("This includes {calibration} shared dark or bias frames. Their files remain on disk, but other projects "
-              "may show calibration gaps until they are scanned again."),
-           {{QStringLiteral("calibration"), n(p.shared_calibration_frames)}}),
+      tx("This includes %n shared dark or bias frames. Their files remain on disk, but other projects may show "
+         "calibration gaps until they are scanned again.",
+         p.shared_calibration_frames),
       QString(),
       fill(tx("No file is deleted or moved. {scope_note} A verified database copy will be made first."),
            {{QStringLiteral("scope_note"), scope_note}}),

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <any>
+#include <limits>
 
 #include "db/session.hpp"
 #include "domain/text/quantities.hpp"
@@ -40,6 +41,9 @@ namespace {
 using window::fill;
 
 QString tx(const char* text) { return QCoreApplication::translate("ScanRootsPage", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("ScanRootsPage", text, nullptr, static_cast<int>(count));
+}
 QString from(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* surface(const char* component, QWidget* parent = nullptr) {
@@ -127,7 +131,7 @@ void ScanRootsPage::build() {
                                 tx("Browse what the catalogue records at its current location. Import sources remain "
                                    "separate historical provenance."),
                                 this, tx("Catalogue"));
-  scan_ = new QPushButton(tx("Scan folder..."), header_);
+  scan_ = new QPushButton(tx("Scan folder…"), header_);
   scan_->setProperty("component", "primary-action");
   connect(scan_, &QPushButton::clicked, this, &ScanRootsPage::request_import);
   header_->add_title_widget(scan_);
@@ -175,22 +179,30 @@ QWidget* ScanRootsPage::build_path_bar() {
   crumb_row_ = new QHBoxLayout(crumb_host_);
   crumb_row_->setContentsMargins(theme::SPACE_SM, 0, theme::SPACE_SM, 0);
   crumb_row_->setSpacing(0);
-  row->addWidget(crumb_host_, 1);
+  // The crumbs give way to the search field: middle crumbs fold into "…" (fit_crumbs).
+  crumb_host_->setSizePolicy(QSizePolicy::Ignored, crumb_host_->sizePolicy().verticalPolicy());
+  crumb_host_->installEventFilter(this);
+  row->addWidget(crumb_host_, 2);
 
-  go_ = new QPushButton(tx("Go to path..."), bar);
+  go_ = new QPushButton(tx("Go to path…"), bar);
   go_->setProperty("component", "catalog-secondary-action");
   connect(go_, &QPushButton::clicked, this, [this] { go_to_path(); });
   row->addWidget(go_);
 
   search_ = new QLineEdit(bar);
   search_->setProperty("component", "catalog-search");
-  search_->setPlaceholderText(tx("Search names, paths, projects or sessions..."));
+  search_->setPlaceholderText(tx("Search names, paths, projects or sessions…"));
   search_->setClearButtonEnabled(true);
+  search_->setMinimumWidth(theme::CATALOG_TREE_MIN);
   connect(search_, &QLineEdit::textChanged, this, &ScanRootsPage::refresh_rows);
   row->addWidget(search_, 1);
 
   scope_ = new QComboBox(bar);
   scope_->setProperty("component", "catalog-scope");
+  // Its style was looked up when it was made, before it named its component: looked up again,
+  // its list opens below it with both entries in view instead of scrolled behind an arrow.
+  scope_->style()->unpolish(scope_);
+  scope_->style()->polish(scope_);
   scope_->setAccessibleName(tx("Scope"));
   scope_->addItem(tx("This folder"), QStringLiteral("current"));
   scope_->addItem(tx("Entire archive"), QStringLiteral("archive"));
@@ -207,7 +219,7 @@ QWidget* ScanRootsPage::build_toolbar() {
   row->setSpacing(theme::SPACE_XS);
   row->addWidget(eyebrow(tx("At this location")));
   add_place_actions(bar, row);
-  fits_header_ = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), tx("FITS header..."), bar);
+  fits_header_ = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), tx("FITS header…"), bar);
   fits_header_->setToolTip(tx("Show the FITS header values stored in the catalogue"));
   fits_header_->setProperty("component", "catalog-action");
   fits_header_->setEnabled(false);
@@ -249,6 +261,7 @@ QWidget* ScanRootsPage::build_sidebar() {
   // The name column is fitted by hand: the toolkit leaves the spanned headings out of its fit.
   tree_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
   tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  tree_->viewport()->installEventFilter(this);
   connect(tree_, &QTreeWidget::itemExpanded, this, &ScanRootsPage::fit_tree);
   connect(tree_, &QTreeWidget::itemCollapsed, this, &ScanRootsPage::fit_tree);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
@@ -294,6 +307,13 @@ QWidget* ScanRootsPage::build_content() {
     pill->setText(text);
     pill->setCheckable(true);
     pill->setProperty("component", "catalog-filter-pill");
+    // A chosen pill is written in bold; it is as wide as that from the start, so choosing it
+    // neither cuts its text nor moves its neighbours.
+    pill->ensurePolished();
+    QFont bold = pill->font();
+    bold.setBold(true);
+    pill->setMinimumWidth(
+        std::max(pill->sizeHint().width(), QFontMetrics(bold).horizontalAdvance(text) + 2 * theme::SPACE_SM + 2 * theme::SPACE_XS));
     connect(pill, &QToolButton::clicked, this, &ScanRootsPage::refresh_rows);
     filter_row->addWidget(pill);
     pills_.emplace_back(key, pill);
@@ -369,9 +389,8 @@ void ScanRootsPage::apply_catalogue(std::shared_ptr<const BrowserCatalogue> cata
   missing_only_ = false;
   const std::optional<NodeKey> key = current_key();
   catalogue_ = std::move(catalogue);
-  caption_->setText(fill(tx("{locations} locations · {sources} sources"),
-                         {{QStringLiteral("locations"), QString::number(catalogue_->snapshot().locations.size())},
-                          {QStringLiteral("sources"), QString::number(catalogue_->sources().size())}}));
+  caption_->setText(tx("%n locations", static_cast<int64_t>(catalogue_->snapshot().locations.size())) +
+                    QStringLiteral(" · ") + tx("%n sources", static_cast<int64_t>(catalogue_->sources().size())));
   populate_tree(key);
   refresh_rows();
   emit loaded();
@@ -461,12 +480,12 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
                                      {IMPORT_SOURCE, source.location_id, source.relative_path, source.root_id});
     item->setIcon(0, source_icon);
     add_tooltip_line(item, from(source.path));
-    add_tooltip_line(item, fill(tx("First scanned {first}; last scanned {last}; {runs} runs; {seen} FITS files seen; "
+    add_tooltip_line(item, fill(tx("First scanned {first}; last scanned {last}; {runs}; {seen}; "
                                    "{unreadable} unreadable in the last run."),
                                 {{QStringLiteral("first"), when(source.first_scanned_at)},
                                  {QStringLiteral("last"), when(source.last_scanned_at)},
-                                 {QStringLiteral("runs"), QString::number(source.scan_count)},
-                                 {QStringLiteral("seen"), QString::number(source.files_seen)},
+                                 {QStringLiteral("runs"), tx("%n runs", source.scan_count)},
+                                 {QStringLiteral("seen"), tx("%n FITS files seen", source.files_seen)},
                                  {QStringLiteral("unreadable"), QString::number(source.unreadable_files)}}));
     mark_rules(item, source.location_id, source.relative_path);
     source_nodes_[source.root_id] = item;
@@ -493,6 +512,14 @@ void ScanRootsPage::populate_tree(const std::optional<NodeKey>& key) {
   fit_tree();
 }
 
+bool ScanRootsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (tree_ && watched == tree_->viewport() && event->type() == QEvent::Resize) fit_tree();
+  if (watched == crumb_host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    fit_crumbs();
+  }
+  return PageOf::eventFilter(watched, event);
+}
+
 void ScanRootsPage::fit_tree() {
   namespace theme = corvane::ui::theme;
   int width = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0);
@@ -501,8 +528,11 @@ void ScanRootsPage::fit_tree() {
     const QFontMetrics metrics(heading->font(0));
     width = std::max(width, tree_->indentation() + metrics.horizontalAdvance(heading->text(0)) + 2 * theme::SPACE_SM);
   }
-  tree_->setColumnWidth(0, width);
   tree_->resizeColumnToContents(1);
+  // A long path is cut in the middle (its tooltip holds it whole) rather than pushing the
+  // counts out of the visible tree.
+  const int room = tree_->viewport()->width() - tree_->columnWidth(1);
+  tree_->setColumnWidth(0, std::max(std::min(width, room), theme::CATALOG_TREE_MIN / 2));
 }
 
 QTreeWidgetItem* ScanRootsPage::storage_node(int64_t location_id, const std::string& path) const {
@@ -570,12 +600,26 @@ void ScanRootsPage::show_crumbs(const std::vector<Crumb>& crumbs) {
     }
     delete old;
   }
+  folded_crumbs_.clear();
+  crumb_fold_ = nullptr;
+  last_crumb_ = nullptr;
+  last_crumb_text_ = crumbs.empty() ? QString() : crumbs.back().text;
+  QStringList whole;
   for (size_t i = 0; i < crumbs.size(); ++i) {
     const Crumb& crumb = crumbs[i];
+    whole << crumb.text;
     if (i > 0) {
       auto* separator = new QLabel(QStringLiteral("›"), crumb_host_);
       separator->setProperty("component", "catalog-breadcrumb-separator");
       crumb_row_->addWidget(separator);
+      // A middle crumb folds together with the separator after it.
+      if (i >= 2) folded_crumbs_.back().second = separator;
+    }
+    if (i == 1 && crumbs.size() > 2) {
+      crumb_fold_ = new QLabel(QStringLiteral("… ›"), crumb_host_);
+      crumb_fold_->setProperty("component", "catalog-breadcrumb-separator");
+      crumb_fold_->hide();
+      crumb_row_->addWidget(crumb_fold_);
     }
     if (crumb.target) {
       auto* button = new QToolButton(crumb_host_);
@@ -585,14 +629,69 @@ void ScanRootsPage::show_crumbs(const std::vector<Crumb>& crumbs) {
       const auto [location_id, path] = *crumb.target;
       connect(button, &QToolButton::clicked, this, [this, location_id, path] { select_storage(location_id, path); });
       crumb_row_->addWidget(button);
+      if (i > 0 && i + 1 < crumbs.size()) folded_crumbs_.push_back({button, nullptr});
+      if (i + 1 == crumbs.size()) last_crumb_ = button;
     } else {
       auto* label = new QLabel(crumb.text, crumb_host_);
       label->setTextFormat(Qt::PlainText);
       label->setProperty("component", "catalog-breadcrumb-current");
       crumb_row_->addWidget(label);
+      if (i > 0 && i + 1 < crumbs.size()) folded_crumbs_.push_back({label, nullptr});
+      if (i + 1 == crumbs.size()) last_crumb_ = label;
     }
   }
   crumb_row_->addStretch(1);
+  crumb_host_->setToolTip(kit::plain_tooltip(whole.join(QStringLiteral(" › "))));
+  fit_crumbs();
+}
+
+void ScanRootsPage::fit_crumbs() {
+  // The first crumb says where the path starts and the last where it ends: the ones between
+  // fold into "…", first to last, until the rest fits. Only what changes is shown or hidden,
+  // so the layout pass this asks for settles at once.
+  for (QWidget* child : crumb_host_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->ensurePolished();
+  const QMargins margins = crumb_row_->contentsMargins();
+  // A bar not on screen has no width to fit yet: everything is shown whole until it is.
+  const int room = crumb_host_->isVisible() ? crumb_host_->contentsRect().width() - margins.left() - margins.right()
+                                            : std::numeric_limits<int>::max();
+  // The last crumb is measured with its whole name, whatever it shows now.
+  const auto* last_button = qobject_cast<QToolButton*>(last_crumb_);
+  const auto* last_label = qobject_cast<QLabel*>(last_crumb_);
+  const QString shown = last_button ? last_button->text() : last_label ? last_label->text() : QString();
+  const QString whole = last_button ? literal_button_text(last_crumb_text_) : last_crumb_text_;
+  const int last_padding = last_crumb_ ? last_crumb_->sizeHint().width() - last_crumb_->fontMetrics().horizontalAdvance(shown) : 0;
+  int needed = 0;
+  for (int i = 0; i < crumb_row_->count(); ++i) {
+    const QWidget* widget = crumb_row_->itemAt(i)->widget();
+    if (!widget || widget == crumb_fold_) continue;
+    needed += widget == last_crumb_ ? last_padding + widget->fontMetrics().horizontalAdvance(whole) : widget->sizeHint().width();
+  }
+  size_t folded = 0;
+  while (needed > room && folded < folded_crumbs_.size()) {
+    const auto& [crumb, separator] = folded_crumbs_[folded];
+    needed -= crumb->sizeHint().width() + separator->sizeHint().width();
+    if (folded == 0 && crumb_fold_) needed += crumb_fold_->sizeHint().width();
+    ++folded;
+  }
+  const auto show = [](QWidget* widget, bool shown) {
+    if (widget->isHidden() == shown) widget->setVisible(shown);
+  };
+  for (size_t i = 0; i < folded_crumbs_.size(); ++i) {
+    show(folded_crumbs_[i].first, i >= folded);
+    show(folded_crumbs_[i].second, i >= folded);
+  }
+  if (crumb_fold_) show(crumb_fold_, folded > 0);
+  if (!last_crumb_) return;
+  // With every middle crumb folded the last may still be too long: cut in its middle.
+  QString text = whole;
+  if (needed > room) {
+    const int width = std::max(0, last_crumb_->fontMetrics().horizontalAdvance(last_crumb_text_) - (needed - room));
+    const QString cut = last_crumb_->fontMetrics().elidedText(last_crumb_text_, Qt::ElideMiddle, width);
+    text = last_button ? literal_button_text(cut) : cut;
+  }
+  if (text == shown) return;
+  if (auto* button = qobject_cast<QToolButton*>(last_crumb_)) button->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(last_crumb_)) label->setText(text);
 }
 
 void ScanRootsPage::update_actions() { browser_selection_changed(); }

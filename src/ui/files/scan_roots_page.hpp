@@ -216,6 +216,10 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   QPushButton* retry_button() const { return retry_; }
   tasks::AvailabilityNotice* notice() const { return notice_; }
 
+ protected:
+  // Fits the tree's columns again whenever its viewport changes width.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void build();
   QWidget* build_path_bar();
@@ -228,6 +232,7 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
                             const Node& node);
   // Sizes both map columns to their contents, the headings included.
   void fit_tree();
+  void fit_crumbs();
   void mark_rules(QTreeWidgetItem* item, std::optional<int64_t> location_id, const std::string& path);
   void refresh_rows();
   void show_crumbs(const std::vector<Crumb>& crumbs);
@@ -267,6 +272,13 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   QToolButton* up_ = nullptr;
   QFrame* crumb_host_ = nullptr;
   QHBoxLayout* crumb_row_ = nullptr;
+  // The crumbs between the first and the last (each with the separator after it), and the
+  // "… ›" that stands for those folded away.
+  std::vector<std::pair<QWidget*, QWidget*>> folded_crumbs_;
+  QLabel* crumb_fold_ = nullptr;
+  // The last crumb and its whole name; it is cut in the middle when even alone it is too long.
+  QWidget* last_crumb_ = nullptr;
+  QString last_crumb_text_;
   QPushButton* go_ = nullptr;
   QLineEdit* search_ = nullptr;
   QComboBox* scope_ = nullptr;

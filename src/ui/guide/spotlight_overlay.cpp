@@ -144,6 +144,9 @@ QPixmap SpotlightOverlay::blurred(const QPixmap& source) {
 void SpotlightOverlay::fit_panel() {
   // Wrapped labels do not report the height they need at the width they finally get.
   int width = card_->width() - 2 * theme::SPACE_LG;
+  // The card holds the height the previous step's text needed until its next layout pass; a
+  // shorter step would keep it and show an empty band.
+  card_->setMinimumHeight(0);
   for (int pass = 0; pass < 2; ++pass) {
     for (QLabel* label : {title_, body_}) {
       label->ensurePolished();

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/page_widgets.hpp"
+#include "ui/kit/text.hpp"
 #include "ui/theme/palette.hpp"
 
 namespace corvane::ui::kit {
@@ -58,7 +59,10 @@ void InspectorPanel::clear() {
 
 void InspectorPanel::show_content(const InspectorContent& content) {
   remove_all();
-  auto* title = new WrappingLabel(content.title, content_);
+  // A long file name has no blank to wrap at: it may break after its separators instead of
+  // being cut, and the tooltip holds it as it is.
+  auto* title = new WrappingLabel(breakable(content.title), content_);
+  title->setToolTip(plain_tooltip(content.title));
   QFont font = title->font();
   font.setPixelSize(theme::FONT_LEAD);
   font.setBold(true);

@@ -9,6 +9,16 @@ QString plain_tooltip(const QString& text) {
   return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+QString breakable(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const QChar c : text) {
+    out += c;
+    if (c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\') out += QChar(0x200B);
+  }
+  return out;
+}
+
 QString escaped(const QString& text) {
   QString out = text.toHtmlEscaped();
   out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

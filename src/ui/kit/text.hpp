@@ -14,6 +14,10 @@ QString plain_tooltip(const QString& text);
 // `text` escaped for a rich-text label that cannot be plain (markup characters and line breaks).
 QString escaped(const QString& text);
 
+// `text` with a zero-width break opportunity after every "_", "-", ".", "/" and "\\", so a
+// wrapped label can break a long file name or path that has no blank.
+QString breakable(const QString& text);
+
 // Python-style quoted name for log lines: 'scan', or "it's" when the name holds a quote.
 QString quoted_name(const QString& name);
 

@@ -1,11 +1,9 @@
 #include "ui/nights/nights_page.hpp"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizePolicy>
@@ -22,6 +20,7 @@
 #include "domain/reference/filters.hpp"
 #include "domain/reference/sites.hpp"
 #include "domain/reference/target_identification.hpp"
+#include "domain/text/quantities.hpp"
 #include "domain/volumes/capture_purpose.hpp"
 #include "ui/equipment/filter_assignment_dialog.hpp"
 #include "ui/equipment/filter_dialog.hpp"
@@ -50,6 +49,9 @@ const log::Logger& logger() {
 }
 
 QString tx(const char* source) { return QCoreApplication::translate("NightsPage", source); }
+QString tx(const char* source, int64_t count) {
+  return QCoreApplication::translate("NightsPage", source, nullptr, static_cast<int>(count));
+}
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -129,18 +131,10 @@ QString night_summary_line(const std::vector<NightSummary>& blocks) {
     if (std::find(targets.begin(), targets.end(), *block.project_name) == targets.end())
       targets.push_back(*block.project_name);
   }
-  const auto counted = [](int64_t count, const char* one, const char* many) {
-    return count == 1 ? tx(one) : fill(tx(many), {{QStringLiteral("count"), QString::number(count)}});
-  };
   return fill(tx("{targets} · {blocks} · {auxiliary}"),
-              {{QStringLiteral("targets"),
-                counted(static_cast<int64_t>(targets.size()), QT_TRANSLATE_NOOP("NightsPage", "1 target"),
-                        QT_TRANSLATE_NOOP("NightsPage", "{count} targets"))},
-               {QStringLiteral("blocks"),
-                counted(static_cast<int64_t>(blocks.size()), QT_TRANSLATE_NOOP("NightsPage", "1 capture block"),
-                        QT_TRANSLATE_NOOP("NightsPage", "{count} capture blocks"))},
-               {QStringLiteral("auxiliary"), counted(auxiliary, QT_TRANSLATE_NOOP("NightsPage", "1 auxiliary exposure"),
-                                                     QT_TRANSLATE_NOOP("NightsPage", "{count} auxiliary exposures"))}});
+              {{QStringLiteral("targets"), tx("%n targets", static_cast<int64_t>(targets.size()))},
+               {QStringLiteral("blocks"), tx("%n capture blocks", static_cast<int64_t>(blocks.size()))},
+               {QStringLiteral("auxiliary"), tx("%n auxiliary exposures", auxiliary)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,6 +157,8 @@ NightsPage::NightsPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   actions->setSpacing(8);
   outstanding_ = kit::label({}, QStringLiteral("caption"));
   actions->addWidget(outstanding_, 1);
+  // Takes the room while the count line is hidden, so the buttons stay together at the right.
+  actions->addStretch(1);
   assign_ = new QPushButton(tx("Assign setups and sites…"), this);
   assign_->setToolTip(tx("One choice per rig and per place, applied to every capture block that carries it."));
   assign_->setProperty(guide::ANCHOR_PROPERTY, QStringLiteral("nights.assign"));
@@ -406,8 +402,7 @@ void NightsPage::select_session(int64_t session_id) {
 void NightsPage::show_day_heading(const QString& night, const std::vector<NightSummary>& blocks) {
   summary_->setText(night_summary_line(blocks));
   summary_->show();
-  const QDate date = QDate::fromString(night, Qt::ISODate);
-  title_->setText(date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : night);
+  title_->setText(q(quantities::long_date(night.toStdString())));
 }
 
 void NightsPage::show_empty_selection() {
@@ -569,11 +564,9 @@ void NightsPage::assign_filter_to_sessions() {
   }
   reload();
   emit changed();
-  const QString count = QString::number(ids.size());
-  const QString done = chosen
-                           ? fill(tx("Filter “{filter}” set for {count} sessions"),
-                                  {{QStringLiteral("filter"), *chosen}, {QStringLiteral("count"), count}})
-                           : fill(tx("{count} sessions go by their headers again"), {{QStringLiteral("count"), count}});
+  const auto count = static_cast<int64_t>(ids.size());
+  const QString done = chosen ? fill(tx("Filter “{filter}” set for %n sessions", count), {{QStringLiteral("filter"), *chosen}})
+                              : tx("%n sessions go by their headers again", count);
   emit work_->finished(done + QStringLiteral(". ") +
                        tx("Changed filters need reassessment. Manual decisions have been kept."));
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,12 +13,14 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimeZone>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "domain/reference/capture_times.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/kit/text.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "util/text.hpp"
@@ -89,17 +92,21 @@ double plot_width(int widget_width) { return std::max(widget_width - TIMELINE_LE
 
 std::optional<Span> block_span(const NightSummary& record) {
   const std::optional<int> start = night_position(record.first_captured_at, record.timezone);
-  const std::optional<int> end = night_position(end_stamp(record), record.timezone);
-  if (!start || !end) return std::nullopt;
+  const std::optional<QDateTime> first = capture_times::local_datetime(record.first_captured_at, zone_of(record));
+  const std::optional<QDateTime> last = capture_times::local_datetime(end_stamp(record), zone_of(record));
+  if (!start || !first || !last || !last->isValid()) return std::nullopt;
+  // The clock alone would put an end after the next noon before the start, and fold days into
+  // one; the time the block really ran does neither.
+  const int64_t ran = std::max<int64_t>(first->secsTo(*last), 0);
   const int from = std::clamp(*start, 0, NIGHT_SECONDS);
-  return Span{from, std::clamp(*end, from, NIGHT_SECONDS)};
+  return Span{from, static_cast<int>(std::min<int64_t>(from + ran, NIGHT_SECONDS))};
 }
 
 QRectF bar_rect(const Span& span, double width, int y) {
   const double axis_end = TIMELINE_LEFT + width;
-  const double left = TIMELINE_LEFT + width * span.start / NIGHT_SECONDS;
-  double length = std::max(width * (span.end - span.start) / NIGHT_SECONDS, double(TIMELINE_MIN_BAR));
-  length = std::max(std::min(length, axis_end - left), 0.0);
+  const double length =
+      std::min(std::max(width * (span.end - span.start) / NIGHT_SECONDS, double(TIMELINE_MIN_BAR)), width);
+  const double left = std::min(TIMELINE_LEFT + width * span.start / NIGHT_SECONDS, axis_end - length);
   return QRectF(left, y, length, 12);
 }
 
@@ -150,6 +157,18 @@ QString time_text(const NightSummary& record) {
   // A zone the database does not hold is shown in UTC, so it is labelled UTC too.
   const char* text = known_zone(record.timezone) ? "{span} local time" : "{span} UTC";
   return fill(card_text(text), {{"span", clock_span(record)}});
+}
+
+QString span_tooltip(const NightSummary& record) {
+  const std::string zone = zone_of(record);
+  const std::optional<QDateTime> first = capture_times::local_datetime(record.first_captured_at, zone);
+  const std::optional<QDateTime> last = capture_times::local_datetime(end_stamp(record), zone);
+  if (!first || !last || !first->isValid() || !last->isValid()) return target_text(record);
+  const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+  const char* text = known_zone(record.timezone) ? "{start} – {end} local time" : "{start} – {end} UTC";
+  const QString range = fill(timeline_text(text), {{"start", first->toString(format)}, {"end", last->toString(format)}});
+  const auto ran = static_cast<double>(std::max<int64_t>(first->secsTo(*last), 0));
+  return target_text(record) + QLatin1Char('\n') + range + QLatin1Char('\n') + q(quantities::format_duration(ran));
 }
 
 bool is_complete(const NightSummary& record, const SessionDossier& dossier) {
@@ -212,6 +231,31 @@ void NightCaptureTimeline::set_records(const std::vector<NightSummary>& records,
   update();
 }
 
+QString NightCaptureTimeline::tooltip_at(const QPoint& pos) const {
+  const double plot = plot_width(width());
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const std::optional<Span> span = block_span(records_[i]);
+    if (!span) continue;
+    // A margin around the bar, so a narrow one is easy to point at.
+    const QRectF bar = bar_rect(*span, plot, 42 + 30 * static_cast<int>(i));
+    if (bar.adjusted(-4, -8, 4, 8).contains(pos)) return span_tooltip(records_[i]);
+  }
+  return {};
+}
+
+bool NightCaptureTimeline::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = tooltip_at(help->pos());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), kit::plain_tooltip(text), this);
+  }
+  return true;
+}
+
 void NightCaptureTimeline::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QPainter painter(this);
@@ -226,7 +270,10 @@ void NightCaptureTimeline::paintEvent(QPaintEvent* event) {
     const int x = static_cast<int>(left + plot * h / 24.0);
     painter.drawLine(x, 23, x, 29);
     const QString label = QStringLiteral("%1:00").arg((12 + h) % 24, 2, 10, QLatin1Char('0'));
-    painter.drawText(QRect(x - 24, 1, 48, 18), Qt::AlignCenter, label);
+    // The last label's box would reach past the right margin: kept inside the widget.
+    QRect box(x - 24, 1, 48, 18);
+    if (box.right() > width() - 1) box.moveRight(width() - 1);
+    painter.drawText(box, Qt::AlignCenter, label);
   }
 
   for (size_t i = 0; i < records_.size(); ++i) {

@@ -37,7 +37,7 @@ inline constexpr int NIGHT_SECONDS = 86400;
 inline constexpr int TIMELINE_LEFT = 62;
 inline constexpr int TIMELINE_RIGHT = 16;
 inline constexpr int TIMELINE_AXIS_Y = 26;
-inline constexpr int TIMELINE_MIN_BAR = 5;
+inline constexpr int TIMELINE_MIN_BAR = 8;
 inline constexpr int TIMELINE_MIN_TIMES_ROOM = 72;
 
 // Seconds after local noon of a stored time in `timezone` (UTC without a valid zone): noon 0,
@@ -52,16 +52,18 @@ int timeline_height(int blocks);
 // The plot width of a timeline `widget_width` wide.
 double plot_width(int widget_width);
 
-// Where a block lies on the plot: its start and end (the end of the last exposure, else the
-// last capture), both on the block's own clock; absent without both.
+// Where a block lies on the plot: its start on the block's own clock, and its end that many
+// seconds later as the block really ran (the end of the last exposure, else the last capture),
+// so a block that crosses the next noon or runs for days reaches the axis end instead of
+// collapsing at its start; absent without both.
 struct Span {
   int start = 0;
   int end = 0;
   bool operator==(const Span&) const = default;
 };
 std::optional<Span> block_span(const NightSummary& record);
-// The bar of `span` at row top `y` on a plot of width `width`: clamped into the night, at
-// least TIMELINE_MIN_BAR wide, never past the axis end.
+// The bar of `span` at row top `y` on a plot of width `width`: clamped into the night, always
+// at least TIMELINE_MIN_BAR wide (moved left from the axis end where it would pass it).
 QRectF bar_rect(const Span& span, double width, int y);
 // Where a bar's times are written: from 6 px right of it to the axis end; absent when less than
 // TIMELINE_MIN_TIMES_ROOM px remain after the bar.
@@ -78,6 +80,9 @@ QString target_text(const NightSummary& record);
 QString metadata_text(const NightSummary& record);
 // "HH:MM–HH:MM local time", or "… UTC" when the block's zone is absent or unknown.
 QString time_text(const NightSummary& record);
+// A bar's tooltip: the block's target, then its whole time range with dates ("2025-01-10 21:30 –
+// 2025-01-12 04:10 local time"), then how long it ran.
+QString span_tooltip(const NightSummary& record);
 QString clock_span(const NightSummary& record);
 QString status_text(const NightSummary& record, const SessionDossier& dossier);
 bool is_complete(const NightSummary& record, const SessionDossier& dossier);
@@ -93,9 +98,12 @@ class NightCaptureTimeline : public QWidget {
   // Blocks in the order the page shows them, and their dossiers by session id.
   void set_records(const std::vector<NightSummary>& records, const std::map<int64_t, SessionDossier>& dossiers);
   const std::vector<NightSummary>& records() const { return records_; }
+  // The tooltip at `pos`: the span of the bar under it, none elsewhere.
+  QString tooltip_at(const QPoint& pos) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   std::vector<NightSummary> records_;

@@ -91,7 +91,7 @@ constexpr std::array<std::pair<const char*, const char*>, 6> NOTES = {{
                                         "The headers do not agree about the filter, so the merged capture block "
                                         "states “{filter}” itself. Frames a later scan adds are filed under it too.")},
     {"plans_change", QT_TRANSLATE_NOOP("SessionMergeDialog",
-                                       "{count} saved stacking plan(s) name a capture block that goes away; they will "
+                                       "%n saved stacking plan(s) name a capture block that goes away; they will "
                                        "show as changed.")},
 }};
 
@@ -137,8 +137,11 @@ QString note_text(const QString& key, const SessionMergePlan& plan) {
   for (const auto& [name, sentence] : NOTES) {
     if (key != QLatin1String(name)) continue;
     const QString filter = plan.target && plan.target->filter_name ? q(*plan.target->filter_name) : QString();
-    return fill(tx(sentence),
-                {{QStringLiteral("filter"), filter}, {QStringLiteral("count"), QString::number(plan.plans_affected)}});
+    // Only the note about stacking plans counts something.
+    const QString text = key == QLatin1String("plans_change")
+                             ? QCoreApplication::translate(CONTEXT, sentence, nullptr, static_cast<int>(plan.plans_affected))
+                             : tx(sentence);
+    return fill(text, {{QStringLiteral("filter"), filter}});
   }
   return key;
 }
@@ -337,8 +340,8 @@ void SessionMergeDialog::refresh() {
   }
   QStringList lines;
   lines.append(fill(tx("{blocks} will be merged into the kept one: {frames}, {lights}."),
-                    {{QStringLiteral("blocks"), fill(tx("{count} capture block(s)"),
-                                                     {{QStringLiteral("count"), QString::number(sources.size())}})},
+                    {{QStringLiteral("blocks"),
+                      QCoreApplication::translate(CONTEXT, "%n capture block(s)", nullptr, static_cast<int>(sources.size()))},
                      {QStringLiteral("frames"), q(plurals::frames(plan_->frames))},
                      {QStringLiteral("lights"), q(plurals::lights(plan_->lights))}}));
   for (const std::string& note : plan_->notes) lines.append(note_text(q(note), *plan_));

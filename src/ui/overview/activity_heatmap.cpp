@@ -29,6 +29,9 @@ using window::fill;
 namespace {
 
 QString canvas_text(const char* source) { return QCoreApplication::translate("ActivityHeatmapCanvas", source); }
+QString canvas_text(const char* source, int64_t count) {
+  return QCoreApplication::translate("ActivityHeatmapCanvas", source, nullptr, static_cast<int>(count));
+}
 QString card_text(const char* source) { return QCoreApplication::translate("YearHeatmap", source); }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -146,25 +149,22 @@ std::vector<ActivityGroup> legend_groups(const std::map<QDate, SessionActivity>&
 
 QString day_tooltip(const SessionActivity& day, const QString& mode) {
   QStringList lines;
-  const std::optional<QDate> date = date_of(day.date);
   lines << fill(canvas_text("{date}\n{sessions}\n{lights} - {integration}"),
-                {{"date", date ? QLocale().toString(*date, QLocale::LongFormat) : q(day.date)},
+                {{"date", q(quantities::long_date(day.date))},
                  {"sessions", q(plurals::sessions(day.sessions))},
                  {"lights", q(plurals::lights(day.lights))},
                  {"integration", q(quantities::format_duration(day.integration_seconds))}});
   if (mode == QLatin1String(MODE_ASSIGNMENT) && day.unassigned_sessions > 0) {
-    const char* text = day.unassigned_sessions == 1 ? "{count} session needs assignments"
-                                                    : "{count} sessions need assignments";
-    lines << fill(canvas_text(text), {{"count", QString::number(day.unassigned_sessions)}});
+    lines << canvas_text("%n sessions need assignments", day.unassigned_sessions);
   }
   if (!day.target_names.empty()) {
     QStringList names;
     for (const std::string& name : day.target_names) names << q(name);
-    lines << fill(canvas_text("{count} targets: {targets}"),
-                  {{"count", QString::number(day.target_count())}, {"targets", names.join(QStringLiteral(" · "))}});
+    lines << fill(canvas_text("%n targets: {targets}", day.target_count()),
+                  {{"targets", names.join(QStringLiteral(" · "))}});
   }
   if (day.auxiliary_lights > 0) {
-    lines << fill(canvas_text("{count} auxiliary exposures"), {{"count", QString::number(day.auxiliary_lights)}});
+    lines << canvas_text("%n auxiliary exposures", day.auxiliary_lights);
   }
   const bool sites = mode == QLatin1String(MODE_SITES);
   if (sites || mode == QLatin1String(MODE_SETUPS)) {

@@ -71,6 +71,13 @@ const PanelText& panel_text(const QString& key) {
   return PANELS.front();
 }
 
+// A panel's button leads to its section; while the window does not offer that section the
+// button would do nothing, so it is not shown.
+bool offered(const PanelText& text, const QWidget* page) {
+  const auto section = window::section_from_value(QString::fromLatin1(text.section));
+  return section && window::section_offered(page, *section);
+}
+
 QLabel* heading(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("dashboardHeading"));
@@ -115,9 +122,9 @@ QString read_time(const std::string& stamp) {
 QString coverage_line(const import_history::ScanCoverage& coverage) {
   if (coverage.roots <= 0) return tx("No capture folder has been read yet.");
   const QString when = read_time(coverage.last_scanned_at);
-  if (coverage.roots == 1) return fill(tx("One capture folder, last read {when}."), {{"when", when}});
-  return fill(tx("{folders} capture folders, last read {when}."),
-              {{"folders", QString::number(coverage.roots)}, {"when", when}});
+  return fill(QCoreApplication::translate("DashboardPage", "%n capture folders, last read {when}.", nullptr,
+                                          static_cast<int>(coverage.roots)),
+              {{"when", when}});
 }
 
 std::vector<std::pair<QString, QString>> archive_metrics(const OverviewFigures& figures) {
@@ -315,7 +322,7 @@ void DashboardPage::show_figures(const OverviewFigures& figures) {
     panel.frame->setProperty("state", view.state);
     repolish(panel.frame);
     repolish(panel.count);
-    panel.button->setVisible(view.button);
+    panel.button->setVisible(view.button && offered(panel_text(key), this));
   }
 
   calendar_->set_records(figures.activity);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/text/quantities.hpp"
 #include "ui/kit/text.hpp"
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/theme/palette.hpp"
@@ -86,7 +87,8 @@ double heatmap_peak(const std::map<QDate, HeatmapNight>& values) {
 
 QString night_tooltip(const QDate& date, const HeatmapNight* value) {
   const QString detail = value && !value->detail.isEmpty() ? value->detail : island_text("Not calculated");
-  return QLocale().toString(date, QLocale::LongFormat) + u'\n' + detail;
+  const std::string day = quantities::long_date(date.toString(Qt::ISODate).toStdString());
+  return QString::fromStdString(day) + u'\n' + detail;
 }
 
 QColor day_number_colour(bool lit, const QColor& fill) {

@@ -65,13 +65,12 @@ std::vector<kit::Column> columns() {
 QString visibility_caption(int total, int hidden, int uncounted) {
   if (total == 0) return {};
   if (hidden == 0) {
-    return window::fill(total == 1 ? tr_("{total} project, in the project list.")
-                                   : tr_("{total} projects, all of them in the project list."),
-                        {{QStringLiteral("total"), QString::number(total)}});
+    return QCoreApplication::translate("SettingsPage", "%n projects, all of them in the project list.", nullptr, total);
   }
-  return window::fill(tr_("{hidden} of {total} projects hidden, {uncounted} of them left out of the capture figures."),
+  return window::fill(QCoreApplication::translate(
+                          "SettingsPage", "{hidden} of %n projects hidden, {uncounted} of them left out of the capture figures.",
+                          nullptr, total),
                       {{QStringLiteral("hidden"), QString::number(hidden)},
-                       {QStringLiteral("total"), QString::number(total)},
                        {QStringLiteral("uncounted"), QString::number(uncounted)}});
 }
 

@@ -144,7 +144,7 @@ QWidget* SitesPage::card(const corvane::sites::SiteUsage& site) {
   detail->setObjectName(QStringLiteral("equipmentCardDetail"));
   text->addWidget(detail);
   text->addWidget(kit::label(
-      window::fill(tx("{sessions} assigned sessions"), {{QStringLiteral("sessions"), QString::number(site.sessions)}}),
+      QCoreApplication::translate("SitesPage", "%n assigned sessions", nullptr, static_cast<int>(site.sessions)),
       QStringLiteral("muted")));
   row->addLayout(text, 1);
 

@@ -461,9 +461,10 @@ void TaskManagementPage::on_task_changed(const Snapshot& snapshot) {
 
 void TaskManagementPage::on_policy_changed(const Settings& settings) {
   max_parallel->setValue(static_cast<int>(settings.max_parallel));
-  retention->setText(page_text("The latest {limit} task summaries are retained. Reports, manifests, backup versions "
-                               "and files keep their existing retention rules.")
-                         .replace(QLatin1String("{limit}"), QString::number(settings.history_limit)));
+  retention->setText(QCoreApplication::translate("TaskManagementPage",
+                                                 "The latest %n task summaries are retained. Reports, manifests, "
+                                                 "backup versions and files keep their existing retention rules.",
+                                                 nullptr, static_cast<int>(settings.history_limit)));
 }
 
 void TaskManagementPage::on_persistence_changed() {

@@ -43,8 +43,8 @@ QGroupBox::title { color: $TEXT_MUTED; left: 8px; padding: 0 $SPACE_XS; }
 
 QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: $SURFACE; color: $TEXT; border: 1px solid $BORDER; border-radius: $RADIUS_SM; padding: $SPACE_SM; }
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus { border-color: $ACCENT; }
-/* A framed combo box otherwise gets the toolkit's own drop-down button, whose dark edge belongs to no palette. */
-QComboBox::drop-down { border: 0; width: 20px; }
+/* A framed combo box or pop-up date field otherwise gets the toolkit's own drop-down button, whose dark edge belongs to no palette. */
+QComboBox::drop-down, QDateEdit::drop-down { border: 0; width: 20px; }
 QComboBox::down-arrow { image: $ARROW_DOWN; width: 14px; height: 14px; }
 QComboBox QAbstractItemView { background: $SURFACE; color: $TEXT; selection-background-color: $ACCENT; selection-color: $BACKGROUND; }
 QAbstractSpinBox { padding-right: 22px; }
@@ -354,7 +354,7 @@ QCalendarWidget QToolButton#qt_calendar_monthbutton, QCalendarWidget QToolButton
 QCalendarWidget QToolButton#qt_calendar_monthbutton:hover, QCalendarWidget QToolButton#qt_calendar_yearbutton:hover, QCalendarWidget QToolButton#qt_calendar_prevmonth:hover, QCalendarWidget QToolButton#qt_calendar_nextmonth:hover { background: $ACCENT_SOFT; }
 
 QLineEdit[component="catalog-search"] { background: $BACKGROUND; border: 1px solid $BORDER; border-radius: $RADIUS_SM; min-height: $control; padding: 0 $SPACE_SM; }
-QComboBox[component="catalog-scope"] { min-height: $control; padding: 0 $SPACE_SM; }
+QComboBox[component="catalog-scope"] { min-height: $control; padding: 0 $SPACE_SM; combobox-popup: 0; }
 
 QProgressBar[component="planner-window-quality"] { min-height: $FONT_TITLE; }
 QProgressBar[component="backup-progress"] { background: $SURFACE_ALT; border: 0; border-radius: $RADIUS_SM; min-height: $SPACE_LG; text-align: center; }

@@ -30,6 +30,9 @@ namespace corvane::ui::window {
 namespace {
 
 QString tx(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("MainWindow", text, nullptr, static_cast<int>(count));
+}
 QString number(int64_t value) { return QString::number(value); }
 
 const log::Logger& logger() {
@@ -64,24 +67,22 @@ QString scan_outcome_text(const scanner::ScanResult& result, int64_t findings) {
   }
   if (result.missing > 0) text += fill(tx(", {count} no longer found"), {{QStringLiteral("count"), number(result.missing)}});
   if (result.coverage == scanner::COVERAGE_INCOMPLETE) {
-    text += fill(tx(" — {count} folder(s) could not be read; the files below them were not checked"),
-                 {{QStringLiteral("count"), number(result.tree_errors)}});
+    text += tx(" — %n folder(s) could not be read; the files below them were not checked", result.tree_errors);
   }
   if (findings > 0) {
-    text += fill(tx(" — {count} findings under Data hygiene"), {{QStringLiteral("count"), number(findings)}});
+    text += tx(" — %n findings under Data hygiene", findings);
   }
   if (result.stopped) text += tx(" — stopped; the next scan reads the rest");
   return text;
 }
 
 QString checksum_outcome_text(const checksum_backfill::HashBackfillResult& result) {
-  QString text = fill(tx("{hashed} of {total} checksums computed"),
-                      {{QStringLiteral("hashed"), number(result.hashed)}, {QStringLiteral("total"), number(result.total)}});
+  QString text = fill(tx("{hashed} of %n checksums computed", result.total), {{QStringLiteral("hashed"), number(result.hashed)}});
   if (result.unreachable > 0) {
     text += fill(tx(", {count} not reachable"), {{QStringLiteral("count"), number(result.unreachable)}});
   }
   if (result.changed > 0) {
-    text += fill(tx(", {count} changed since they were scanned"), {{QStringLiteral("count"), number(result.changed)}});
+    text += tx(", %n changed since they were scanned", result.changed);
   }
   if (result.stopped) text += tx(" — stopped; the rest can be computed later");
   return text;
@@ -240,13 +241,45 @@ void ImportFlows::start_scan(const QString& folder, bool compute_hashes, bool sk
 void ImportFlows::stop_scan() {
   if (!scan_ || !scan_->cancel()) return;
   logger().info("the scan was asked to stop from the status bar");
+  show_scan_stopping();
+}
+
+void ImportFlows::show_stopping() {
+  StatusBar& status = *window_.status();
+  if (!status.scan_stop_button()->isHidden()) show_scan_stopping();
+  if (!status.hash_stop_button()->isHidden()) show_hash_stopping();
+  // The caller may block the event loop next (joining a thread): paint the answer now.
+  status.repaint();
+}
+
+void ImportFlows::show_scan_stopping() {
   QPushButton* stop = window_.status()->scan_stop_button();
+  // A queued scan ends at once when asked: its outcome is already shown.
+  if (!stop->isEnabled() || stop->isHidden()) return;
   stop->setEnabled(false);
   stop->setText(tx("Stopping…"));
+  // A scan that is writing ends only after the batch in hand is safely in the catalogue.
+  note_stopping(tx("Stopping the scan: it finishes the batch it is writing first…"));
+}
+
+void ImportFlows::show_hash_stopping() {
+  QPushButton* stop = window_.status()->hash_stop_button();
+  if (!stop->isEnabled() || stop->isHidden()) return;
+  stop->setEnabled(false);
+  stop->setText(tx("Stopping…"));
+  note_stopping(tx("Stopping the checksum run: it finishes the file it is reading first…"));
+}
+
+void ImportFlows::note_stopping(const QString& text) {
+  // Stays until the outcome replaces it; without a runtime it is a step of the local work, so
+  // a long stop also says how long it has taken.
+  if (runtime_) window_.status()->showMessage(text);
+  else window_.status()->start_work(text, 0);
 }
 
 void ImportFlows::on_scan_progress(int current, int total, const QString& name) {
   if (runtime_ || window_.shutting_down()) return;
+  if (!window_.status()->scan_stop_button()->isEnabled()) return;  // the stopping note stays
   window_.status()->update_work(current, total, name);
 }
 
@@ -309,7 +342,8 @@ void ImportFlows::on_hash_backfill_requested() {
     hash_ = new ingest::HashBackfillController(&window_);
     if (runtime_) hash_->bind_tasks(runtime_);
     connect(hash_, &ingest::HashBackfillController::progress, this, [this](int current, int total, const QString& name) {
-      if (!runtime_ && !window_.shutting_down()) window_.status()->update_work(current, total, name);
+      if (runtime_ || window_.shutting_down() || !window_.status()->hash_stop_button()->isEnabled()) return;
+      window_.status()->update_work(current, total, name);
     });
     connect(hash_, &ingest::HashBackfillController::finished, this, &ImportFlows::on_hash_finished);
     connect(hash_, &ingest::HashBackfillController::failed, this, &ImportFlows::on_hash_failed);
@@ -326,9 +360,7 @@ void ImportFlows::on_hash_backfill_requested() {
 void ImportFlows::stop_hash() {
   if (!hash_ || !hash_->cancel()) return;
   logger().info("the hash backfill was asked to stop from the status bar");
-  QPushButton* stop = window_.status()->hash_stop_button();
-  stop->setEnabled(false);
-  stop->setText(tx("Stopping…"));
+  show_hash_stopping();
 }
 
 void ImportFlows::on_hash_finished(const checksum_backfill::HashBackfillResult& result) {

@@ -56,6 +56,10 @@ class ImportFlows : public QObject {
   void bind_tasks(task_controller::TaskController* runtime);
   // Asks running work to stop (joining the controllers' own threads); once.
   void shutdown();
+  // Says at once that running work is stopping: each shown stop button becomes a disabled
+  // "Stopping…" and the status line tells what the work finishes first. The window calls it
+  // before its shut-down waits for that work, so a quit during a scan is answered on screen.
+  void show_stopping();
 
   // The flows.
   void on_import();
@@ -78,6 +82,9 @@ class ImportFlows : public QObject {
   void on_scan_finished(const scanner::ScanResult& result);
   void on_scan_failed(const QString& error);
   void stop_hash();
+  void show_scan_stopping();
+  void show_hash_stopping();
+  void note_stopping(const QString& text);
   void on_hash_finished(const checksum_backfill::HashBackfillResult& result);
   void on_hash_failed(const QString& error);
   void after_scan();

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -166,6 +167,13 @@ void MainWindow::build_toolbar() {
   }
   toolbar->addWidget(edge());
   addToolBar(Qt::TopToolBarArea, toolbar);
+  // The bar fixed its margins when it was made, before its name matched its style rule; a
+  // theme switch would fix them again with the rule's padding and make the bar taller. Its
+  // style is looked up afresh now, so it has the same margins from the start.
+  toolbar->style()->unpolish(toolbar);
+  toolbar->style()->polish(toolbar);
+  QEvent restyled(QEvent::StyleChange);
+  QCoreApplication::sendEvent(toolbar, &restyled);
 }
 
 void MainWindow::build_menus() {
@@ -658,6 +666,7 @@ void MainWindow::set_close_check(std::function<bool()> check) { close_check_ = s
 void MainWindow::shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
+  flows_->show_stopping();
   if (runtime_) runtime_->shutdown();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (const auto& [name, step] : shutdown_steps_) {

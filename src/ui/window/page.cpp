@@ -1,14 +1,22 @@
 #include "ui/window/page.hpp"
 
+#include "ui/calibration/calibration_page.hpp"
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/nights/nights_page.hpp"
+#include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/projects/project_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
+#include "ui/window/main_window.hpp"
 
 namespace corvane::ui::window {
+
+bool section_offered(const QWidget* widget, Section section) {
+  const auto* main = widget ? qobject_cast<const MainWindow*>(widget->window()) : nullptr;
+  return !main || main->offered(section);
+}
 
 Workspaces& application_workspaces() {
   static Workspaces workspaces = [] {
@@ -20,6 +28,8 @@ Workspaces& application_workspaces() {
     nights::add_nights_workspace(initial);
     sites::add_sites_workspace(initial);
     files::add_file_browser_workspace(initial);
+    calibration::add_calibration_workspace(initial);
+    planning::add_planner_workspace(initial);
     return initial;
   }();
   return workspaces;

@@ -205,6 +205,13 @@ class Workspaces {
   GuideFactory guides_;
 };
 
+// Whether the window that holds `widget` offers `section`. A control that leads to a section
+// (a hand-off button, a menu entry, a search hit) is shown only while this holds, and is looked
+// at again whenever its page reloads or the optional area switches, so that it appears as soon
+// as its section is offered. A widget outside any main window (a page tried on its own) counts
+// every section as offered.
+bool section_offered(const QWidget* widget, Section section);
+
 // The application's registry, filled at start-up before the main window is built. It starts
 // with the Settings workspace (ui/settings/settings_page.hpp).
 Workspaces& application_workspaces();

@@ -111,7 +111,11 @@ void SearchField::on_found(qint64 generation, const std::vector<ArchiveSearchHit
   pending_ = false;
   std::vector<ArchiveSearchHit> merged = section_hits_;
   if (error.isEmpty()) {
-    merged.insert(merged.end(), hits.begin(), hits.end());
+    // A hit in a section the window does not offer would open nothing.
+    for (const ArchiveSearchHit& hit : hits) {
+      const auto section = section_from_value(QString::fromStdString(hit.section));
+      if (section && offered_(*section)) merged.push_back(hit);
+    }
   } else {
     logger().error("the archive search failed: " + error.toStdString());
   }

@@ -3,6 +3,7 @@
 #include <any>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "db/crud.hpp"
@@ -17,6 +18,7 @@
 #include "domain/tasks/task_runtime_support.hpp"
 #include "support/errors.hpp"
 #include "support/profile.hpp"
+#include "util/log.hpp"
 #include "util/time_text.hpp"
 
 using namespace corvane;
@@ -192,6 +194,46 @@ TEST_F(ScanRequest, AnUnreachableFolderFailsButStillReportsItsCounts) {
   EXPECT_EQ(result.error, "The scan could not completely read its source.");
   ASSERT_TRUE(published.has_value());
   EXPECT_EQ(std::any_cast<scanner::ScanResult>(published).coverage, "unreachable");
+}
+
+TEST_F(ScanRequest, ADamagedFileIsNamedInTheErrorAndTheLog) {
+  capture("a.fits");
+  fs::create_directories(captures() / "night 2");
+  std::ofstream(captures() / "night 2" / "damaged.fits") << "SIMPLE  = garbage, not a header";
+  std::vector<std::string> lines;
+  std::mutex mutex;
+  const int sink = log::add_sink([&](const std::string& record) {
+    const std::lock_guard lock(mutex);
+    if (record.find("unreadable file") != std::string::npos) lines.push_back(record);
+  });
+  const Request request("scan", captures().string());
+  const tasks::Result result = run(request, prepared(request));
+  log::remove_sink(sink);
+
+  EXPECT_EQ(result.state, State::FAILED);
+  const auto& unreadable = std::any_cast<scanner::ScanResult>(published).unreadable;
+  ASSERT_EQ(unreadable.size(), 1u);
+  const std::string damaged = (captures() / "night 2" / "damaged.fits").string();
+  EXPECT_EQ(unreadable[0].path, damaged);
+  EXPECT_EQ(result.error, "The scan could not completely read its source.\nFiles that could not be read:\n" + damaged +
+                              ": " + unreadable[0].error);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("unreadable file " + damaged + ": " + unreadable[0].error), std::string::npos);
+}
+
+TEST(IncompleteScanText, ListsTheFirstTwentyUnreadableFiles) {
+  const auto with = [](size_t files) {
+    scanner::ScanResult result;
+    for (size_t i = 1; i <= files; ++i) result.unreadable.push_back({"/c/" + std::to_string(i) + ".fits", "bad"});
+    return catalogue_tasks::incomplete_scan_text(result);
+  };
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n') + 1; };
+  EXPECT_EQ(with(0), "The scan could not completely read its source.");
+  EXPECT_EQ(with(1), "The scan could not completely read its source.\nFiles that could not be read:\n/c/1.fits: bad");
+  EXPECT_EQ(lines(with(20)), 22);
+  EXPECT_TRUE(with(20).ends_with("\n/c/20.fits: bad"));
+  EXPECT_EQ(lines(with(23)), 23);
+  EXPECT_TRUE(with(23).ends_with("\n/c/20.fits: bad\nand 3 more"));
 }
 
 TEST_F(ScanRequest, ChangedClaimsBetweenAdmissionAndStartScanNothing) {

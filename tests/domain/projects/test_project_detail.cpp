@@ -398,15 +398,58 @@ TEST_F(ProjectDetails, StoragePerVolumeByLabel) {
 }
 
 TEST(CalibrationCoverage, GroupsWithoutUsableLightsAreNeitherCompleteNorIncomplete) {
-  calibration_requirements::Requirement none;
-  calibration_requirements::Requirement done{.matches = {{"dark", "matched"}, {"flat", "matched"}}};
-  calibration_requirements::Requirement lacking{
-      .matches = {{"flat", "missing"}, {"dark", "missing"}, {"bias", "matched"}}};
+  const matching::Match ok{.kind = "dark", .status = "ok"};
+  matching::Requirement none;
+  matching::Requirement done{.matches = {ok, {.kind = "flat", .status = "ok"}}};
+  matching::Requirement lacking{.matches = {{.kind = "dark", .status = "missing"},
+                                            {.kind = "bias", .status = "ok"},
+                                            {.kind = "flat", .status = "missing"}}};
   EXPECT_FALSE(none.evaluated());
   EXPECT_FALSE(none.complete());
   EXPECT_TRUE(done.complete());
   EXPECT_FALSE(lacking.complete());
   EXPECT_EQ(lacking.missing(), (std::vector<std::string>{"dark", "flat"}));
+}
+
+TEST_F(ProjectDetails, CalibrationGroupsOfTheProjectMatchedAgainstTheWholeArchive) {
+  const int64_t first = night("2024-03-01");
+  const int64_t second = night("2024-03-02");
+  const int64_t third = night("2024-03-03");
+  const int64_t fourth = night("2024-03-04");
+  light({.block = first, .gain = 100.0, .instrument = "Cam"});
+  light({.block = first, .gain = 100.0, .instrument = "Cam"});
+  light({.block = second, .gain = 100.0, .instrument = "Cam"});
+  light({.block = third, .status = "excluded", .gain = 100.0, .instrument = "Cam"});
+  light({.block = fourth, .filter = "OIII", .gain = 100.0, .instrument = "Cam"});
+  const int64_t other = project({.name = "NGC 7000"});
+  light({.gain = 100.0, .instrument = "Cam"}, other);
+  // Darks and bias of no project serve every project; flats only their night and filter.
+  auto calibration = [&](const std::string& type, int count, std::optional<int64_t> block, double exposure) {
+    for (int i = 0; i < count; ++i) {
+      frame({.session_id = block,
+             .frame_type = type,
+             .exposure_seconds = exposure,
+             .filter = type == "flat" ? std::optional<std::string>("Ha") : std::nullopt,
+             .gain = 100.0,
+             .instrument = "Cam"});
+    }
+  };
+  calibration("dark", 20, std::nullopt, 300.0);
+  calibration("bias", 30, std::nullopt, 0.0);
+  calibration("flat", 15, first, 2.0);
+  calibration("flat", 8, second, 2.0);  // a short set leaves its night incomplete
+  calibration("dark_flat", 15, std::nullopt, 2.0);
+
+  const ProjectDetail d = read(project_id);
+  EXPECT_EQ(d.calibration,
+            (project_detail::CalibrationCoverage{
+                .groups = 4, .complete = 1, .incomplete = 2, .unevaluated = 1, .missing_kinds = {"flat"}}));
+  std::vector<matching::Requirement> expected;
+  for (const auto& g : matching::requirements(db())) {
+    if (g.project == "M 31") expected.push_back(g);
+  }
+  EXPECT_EQ(d.calibration_groups, expected);
+  EXPECT_EQ(d.calibration_groups[1].summary(), "flat short");
 }
 
 }  // namespace

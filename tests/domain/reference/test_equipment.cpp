@@ -162,6 +162,28 @@ TEST_F(Equipment, CameraFactsPerComponentKeepEveryDistinctValue) {
   EXPECT_EQ(camera_header_values(db(), {"", ""}), CameraHeaderValues{});
 }
 
+TEST_F(Equipment, CameraFactsComeFromRawCapturesOnly) {
+  const int64_t n = night();
+  for (int i = 0; i < 2; ++i) {
+    frame({.session_id = n, .frame_type = "light", .binning_x = 1, .binning_y = 1, .instrument = "ASI2600MM",
+           .pixel_size_um = 3.76, .image_width = 6248, .image_height = 4176});
+  }
+  // A 2 × drizzled master and a cropped, edited export of the same camera.
+  frame({.frame_type = "master", .binning_x = 1, .binning_y = 1, .instrument = "ASI2600MM", .pixel_size_um = 1.88,
+         .image_width = 12496, .image_height = 8352, .processing_origin = "integrated"});
+  frame({.frame_type = "light", .instrument = "ASI2600MM", .image_width = 4000, .image_height = 3000,
+         .processing_origin = "edited"});
+  // A camera known only from a master has no facts.
+  frame({.frame_type = "master", .instrument = "QHY268M", .image_width = 100, .image_height = 50,
+         .processing_origin = "integrated"});
+
+  const CameraHeaderValues raw{.resolutions = {{6248, 4176}}, .pixel_sizes_um = {3.76}, .binnings = {{1, 1}}};
+  const auto facts = camera_header_inventory(db(), inventory_usage(db()));
+  EXPECT_EQ(facts.at("ASI2600MM"), raw);
+  EXPECT_FALSE(facts.at("QHY268M").known());
+  EXPECT_EQ(camera_header_values(db(), {"ASI2600MM"}), raw);
+}
+
 TEST_F(Equipment, AliasesAreSavedTrimmedReplacedAndRemoved) {
   const auto first = save_alias(db(), TELESCOPE, " RedCat 51 ", "  William Optics RedCat 51 ", "checked");
   EXPECT_EQ(first.raw_name, " RedCat 51 ");  // the header text exactly as it stands

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "domain/sky/ephemeris.hpp"
 #include "domain/sky/night.hpp"
@@ -546,4 +547,23 @@ TEST(Bands, WindowsFromRunsOfPassingSamples) {
   WindowSettings wide;
   wide.gap_minutes = 14.0;
   EXPECT_EQ(worthwhile_segments(sky, ha, wide), iv({{0, 20 * MIN}}));
+}
+
+TEST(Bands, BandIsAMemoKeyOverAllFiveFields) {
+  const EvalFilter ha = line_filter("Ha", 7.0);
+  EXPECT_EQ(std::hash<EvalFilter>{}(ha), std::hash<EvalFilter>{}(line_filter("Ha", 7.0)));
+  EvalFilter zero = broadband_filter(0.0), negative_zero = broadband_filter(-0.0);
+  EXPECT_EQ(zero, negative_zero);
+  EXPECT_EQ(std::hash<EvalFilter>{}(zero), std::hash<EvalFilter>{}(negative_zero));
+
+  std::unordered_set<EvalFilter> keys{ha};
+  std::vector<EvalFilter> others(5, ha);
+  others[0].key = "OIII";
+  others[1].label = "Ha 7 nm (other)";
+  others[2].broadband = true;
+  others[3].wave_f += 1e-9;
+  others[4].bandwidth_nm = 7.5;
+  for (const EvalFilter& other : others) EXPECT_TRUE(keys.insert(other).second) << other.label;
+  EXPECT_FALSE(keys.insert(line_filter("Ha", 7.0)).second);
+  EXPECT_EQ(keys.size(), 6U);
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTranslator>
 #include <cstdlib>
 #include <ctime>
 
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "platform/fs.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;
@@ -54,4 +57,25 @@ TEST(LocalTimes, StoredTimestampsInLocalTime) {
   QLocale::setDefault(QLocale::c());
   unsetenv("TZ");
   tzset();
+}
+
+TEST(LongDates, OneShapePerLanguage) {
+  // English is one shape whatever the locale's own long format says.
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    EXPECT_EQ(quantities::long_date("2024-03-06"), "Wednesday, March 6, 2024") << locale.name().toStdString();
+    EXPECT_EQ(quantities::long_date("2024-01-10"), "Wednesday, January 10, 2024");
+  }
+  QTranslator german;
+  ASSERT_TRUE(german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(quantities::long_date("2024-03-06"), "Mittwoch, 6. März 2024");
+  EXPECT_EQ(quantities::long_date("2024-01-10"), "Mittwoch, 10. Januar 2024");
+  QCoreApplication::removeTranslator(&german);
+  QLocale::setDefault(QLocale::c());
+  // Not a date: shown as it stands.
+  EXPECT_EQ(quantities::long_date("unknown night"), "unknown night");
+  EXPECT_EQ(quantities::long_date(""), "");
 }

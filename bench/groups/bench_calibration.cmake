@@ -1,0 +1,1 @@
+corvane_add_bench(bench_calibration SOURCES bench_calibration.cpp generated_archive.cpp LIBS corvane_domain)

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_manifest SOURCES bench_manifest.cpp LIBS corvane_domain)

@@ -1,0 +1,82 @@
+// Any bytes as the file-I/O helper's input (request lines) and as its output read by the parent
+// (helper lines). Neither reader may fail in any way but its own error; the helper's loop answers
+// every line with lines that are plain ASCII JSON; a request it accepts survives being written
+// again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/backup/backup_io_wire.hpp"
+#include "util/error.hpp"
+
+using namespace corvane;
+using namespace corvane::backup_io;
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool ascii_json_line(const std::string& line) {
+  if (line.empty() || line.back() != '\n') return false;
+  for (unsigned char c : line) {
+    if (c >= 0x80 || (c < 0x20 && c != '\n')) return false;
+  }
+  return decode_helper_line(std::string_view(line).substr(0, line.size() - 1)).kind == Message::Kind::Line;
+}
+
+// Delivers the input in pieces whose sizes come from the input itself.
+LineReader chunked(std::string_view text) {
+  size_t position = 0;
+  return LineReader([text, position](char* buffer, size_t size) mutable {
+    if (position >= text.size()) return size_t{0};
+    const size_t piece = 1 + static_cast<unsigned char>(text[position]) % 97;
+    const size_t n = std::min({piece, size, text.size() - position});
+    std::copy_n(text.data() + position, n, buffer);
+    position += n;
+    return n;
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  // The parent's side: every line of the helper's output.
+  LineReader from_helper = chunked(text);
+  while (const auto line = from_helper.next()) {
+    const Message message = decode_helper_line(*line);
+    if (message.kind == Message::Kind::Line) (void)classify(message.line);
+  }
+
+  // The helper's side: a request reader and the loop with an operation that reports and echoes.
+  LineReader to_helper = chunked(text);
+  while (const auto line = to_helper.next()) {
+    try {
+      const Request request = decode_request(*line);
+      const Json limit = request.members.contains("speed_limit_mibps") ? request.members["speed_limit_mibps"] : Json(0);
+      const Request again = decode_request(request_line(request.operation, limit, request.members));
+      check(again.operation == request.operation && again.path == request.path);
+    } catch (const ValueError&) {
+    }
+  }
+  const Operation echo = [](const OperationCall& call) {
+    call.progress(call.path, static_cast<int64_t>(call.path.size()));
+    if (call.path.size() % 3 == 0) throw_os_error(2, call.path);
+    if (call.path.size() % 3 == 1) throw RuntimeError(call.path);
+    return call.request;
+  };
+  const OperationLookup lookup = [&](const std::string& name) { return name == "echo" ? &echo : nullptr; };
+  LineReader requests = chunked(text);
+  std::vector<std::string> answers;
+  serve(requests, [&](const std::string& line) { answers.push_back(line); }, lookup);
+  check(!answers.empty() && answers.front() == ready_line());
+  for (const std::string& answer : answers) check(ascii_json_line(answer));
+  return 0;
+}

@@ -1,0 +1,465 @@
+#include "domain/backup/backup_io.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/fs.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/thread_name.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_io {
+namespace {
+
+const log::Logger logger("corvane.backup");
+
+thread_local Session* current_session = nullptr;
+thread_local int thread_speed_limit = 0;
+
+[[noreturn]] void helper_gone(const char* text) { throw OSError(text); }
+
+// The queue between the helper's reader and writer threads and the waiting thread.
+class Channel {
+ public:
+  void put(Message message) {
+    {
+      const std::lock_guard lock(mutex_);
+      messages_.push_back(std::move(message));
+    }
+    changed_.notify_one();
+  }
+
+  // The next entry, waiting at most `seconds` for one.
+  std::optional<Message> take(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !messages_.empty(); })) {
+      return std::nullopt;
+    }
+    Message message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Message> messages_;
+};
+
+// What the one writer thread of a helper serves: request lines in order. The writer writes
+// without holding the lock, so the waiting thread never blocks on a stuck pipe; the input is only
+// closed under the lock while no write is under way.
+class Writer {
+ public:
+  explicit Writer(std::shared_ptr<platform::PipeEnd> input) : input_(std::move(input)) {}
+
+  void submit(std::string line) {
+    {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+      ++queued_;
+    }
+    changed_.notify_all();
+  }
+
+  // Every request queued so far has been written or has failed.
+  bool sent() {
+    const std::lock_guard lock(mutex_);
+    return done_ == queued_;
+  }
+
+  bool any_queued() {
+    const std::lock_guard lock(mutex_);
+    return queued_ > 0;
+  }
+
+  // Closes the helper's input unless a write hangs; false when one does. Either way the thread
+  // ends once it is idle.
+  bool close_input() {
+    const std::lock_guard lock(mutex_);
+    quit_ = true;
+    changed_.notify_all();
+    if (done_ != queued_) return false;
+    input_->close();
+    return true;
+  }
+
+  void run(Channel& channel) {
+    for (;;) {
+      std::string line;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return quit_ || !lines_.empty(); });
+        if (lines_.empty()) return;
+        line = std::move(lines_.front());
+        lines_.pop_front();
+      }
+      try {
+        input_->write_all(line);
+      } catch (...) {
+        channel.put(Message{Message::Kind::WriteFailure, Json(), message_or_kind(std::current_exception())});
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        ++done_;
+      }
+    }
+  }
+
+ private:
+  std::shared_ptr<platform::PipeEnd> input_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> lines_;
+  uint64_t queued_ = 0;
+  uint64_t done_ = 0;
+  bool quit_ = false;
+};
+
+void read_helper(const std::shared_ptr<Channel>& channel, const std::shared_ptr<platform::PipeEnd>& output) {
+  const threads::ScopedName name("backup-file-reader");
+  try {
+    LineReader lines([&output](char* buffer, size_t size) { return output->read_some(buffer, size); });
+    while (const auto line = lines.next()) {
+      Message message = decode_helper_line(*line);
+      const bool failed = message.kind == Message::Kind::ReadFailure;
+      channel->put(std::move(message));
+      if (failed) break;
+    }
+  } catch (...) {
+    channel->put(Message{Message::Kind::ReadFailure, Json(), message_or_kind(std::current_exception())});
+  }
+  channel->put(Message{Message::Kind::EndOfOutput, Json(), {}});
+}
+
+// The request's path as the waiting loop names it: "path", else "source", else empty.
+std::string request_path(const Json& arguments) {
+  for (const char* name : {"path", "source"}) {
+    const auto it = arguments.find(name);
+    if (it != arguments.end() && it->is_string()) return it->get<std::string>();
+  }
+  return {};
+}
+
+std::string seconds_text(double seconds) { return format_fixed(seconds, 0); }
+
+}  // namespace
+
+struct Transport {
+  std::shared_ptr<Channel> channel = std::make_shared<Channel>();
+  std::shared_ptr<Writer> writer;
+};
+
+FileAccessTimeout::FileAccessTimeout(std::string operation, std::string path, double seconds)
+    : RuntimeError("File access timed out after " + seconds_text(seconds) + "s (" + operation + "): " + path),
+      operation_(std::move(operation)),
+      path_(std::move(path)),
+      seconds_(seconds) {}
+
+std::vector<std::string> helper_command() { return {platform::executable_path().string(), "--backup-file-io"}; }
+
+Session::Session(std::shared_ptr<const StopEvent> stop, Waiting waiting, Options options)
+    : stop_(std::move(stop)),
+      waiting_(std::move(waiting)),
+      timeout_(options.timeout),
+      command_(options.command.empty() ? helper_command() : std::move(options.command)),
+      launcher_(options.launcher ? std::move(options.launcher) : Launcher(platform::start_child)) {}
+
+Session::~Session() {
+  try {
+    close();
+  } catch (...) {
+    logger.warning("backup file helper could not be ended", std::current_exception());
+  }
+}
+
+std::optional<bool> Session::sent() const {
+  if (!transport_ || !transport_->writer->any_queued()) return std::nullopt;
+  return transport_->writer->sent();
+}
+
+void Session::start() {
+  process_ = launcher_(command_);
+  transport_ = std::make_shared<Transport>();
+  transport_->writer = std::make_shared<Writer>(process_->input());
+  // Both threads own what they touch, so neither outlives anything it uses.
+  std::thread([channel = transport_->channel, output = process_->output()] { read_helper(channel, output); }).detach();
+  std::thread([writer = transport_->writer, channel = transport_->channel] {
+    const threads::ScopedName name("backup-file-writer");
+    writer->run(*channel);
+  }).detach();
+  wait_for("start", "", nullptr, true);
+}
+
+Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments) {
+  if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
+  if (!process_) start();
+  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments));
+  return wait_for(operation, request_path(arguments), progress, false);
+}
+
+Json Session::wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting) {
+  const double began = clock::monotonic_seconds();
+  double heard = began;
+  double noticed = began;
+  Channel& channel = *transport_->channel;
+  for (;;) {
+    if (stop_ && stop_->is_set()) {
+      broken_ = true;
+      kill();
+      throw OperationStopped();
+    }
+    const double now = clock::monotonic_seconds();
+    const double silence = now - heard;
+    if (silence >= timeout_) {
+      broken_ = true;
+      kill();
+      logger.error("backup file timeout: " + operation + " " + path);
+      throw FileAccessTimeout(operation, path, timeout_);
+    }
+    if (waiting_ && silence >= WAIT_NOTICE && now - noticed >= NOTICE_INTERVAL) {
+      abandon_on_error([&] { waiting_(operation, path, silence); });
+      noticed = now;
+    }
+    std::optional<Message> message = channel.take(POLL_INTERVAL);
+    if (!message) continue;
+    switch (message->kind) {
+      case Message::Kind::EndOfOutput:
+        broken_ = true;
+        helper_gone("the backup file helper exited unexpectedly");
+      case Message::Kind::WriteFailure:
+        broken_ = true;
+        kill();
+        throw OSError(message->text);
+      case Message::Kind::ReadFailure:
+        std::rethrow_exception(error_of_answer(5, message->text, path));
+      case Message::Kind::Line: break;
+    }
+    Answer answer = classify(message->line);
+    switch (answer.kind) {
+      case Answer::Kind::Error: std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
+      case Answer::Kind::Ready:
+        if (starting) return Json();
+        break;
+      case Answer::Kind::Progress:
+        heard = clock::monotonic_seconds();
+        if (progress) abandon_on_error([&] { progress(answer.text, answer.progress); });
+        break;
+      case Answer::Kind::Result: return std::move(answer.result);
+      case Answer::Kind::Other: break;
+    }
+  }
+}
+
+void Session::abandon_on_error(const std::function<void()>& callback) {
+  try {
+    callback();
+  } catch (...) {
+    // The helper goes on answering a request nobody waits for any more; its late lines would be
+    // taken for the answer to the next request.
+    broken_ = true;
+    kill();
+    throw;
+  }
+}
+
+void Session::kill() {
+  if (!process_) return;
+  try {
+    process_->kill();
+  } catch (...) {
+    if (!process_->wait(0)) throw;
+  }
+}
+
+void Session::close() {
+  if (!process_ || closed_) return;
+  closed_ = true;
+  bool failed = false;
+  bool input_closed = false;
+  try {
+    input_closed = transport_->writer->close_input();
+  } catch (...) {
+    failed = true;
+  }
+  // A write that still hangs means the helper no longer reads: ending its input cannot end it.
+  if (!failed && !input_closed) kill();
+  if (failed || !process_->wait(CLOSE_GRACE)) {
+    kill();
+    if (!process_->wait(CLOSE_GRACE)) logger.warning("backup file helper termination is pending in the OS");
+  }
+  // The parent's end of the helper's output belongs to the reader thread, which closes it once the
+  // helper's output ends.
+}
+
+Bounded::Bounded(std::shared_ptr<const StopEvent> stop, Waiting waiting, Options options)
+    : session_(std::make_unique<Session>(std::move(stop), std::move(waiting), std::move(options))),
+      previous_(current_session) {
+  current_session = session_.get();
+}
+
+Bounded::~Bounded() {
+  current_session = previous_;
+  try {
+    session_->close();
+  } catch (...) {
+    logger.warning("backup file helper could not be ended", std::current_exception());
+  }
+}
+
+Session* current() { return current_session; }
+
+int speed_limit() { return thread_speed_limit; }
+
+// ---- wrappers ----
+
+namespace {
+
+Json path_argument(const fs::path& path) {
+  Json arguments = Json::object();
+  arguments["path"] = path.string();
+  return arguments;
+}
+
+Json through_helper(Session& session, const std::string& operation, const fs::path& path) {
+  return session.call(operation, nullptr, path_argument(path));
+}
+
+const std::string& text_of(const Json& value, const char* what) {
+  if (!value.is_string()) throw ValueError(std::string("the backup file helper sent no text for ") + what);
+  return value.get_ref<const std::string&>();
+}
+
+bool boolean_of(const Json& value, const char* what) {
+  if (!value.is_boolean()) throw ValueError(std::string("the backup file helper sent no yes or no for ") + what);
+  return value.get<bool>();
+}
+
+}  // namespace
+
+fs::path resolve(const fs::path& path) {
+  if (Session* session = current()) return fs::path(text_of(through_helper(*session, "resolve", path), "resolve"));
+  return fs::path(resolve_path(path.string()));
+}
+
+StatResult stat(const fs::path& path) {
+  if (Session* session = current()) return stat_from_json(through_helper(*session, "stat", path));
+  return stat_path(path.string());
+}
+
+bool exists(const fs::path& path) {
+  if (Session* session = current()) return boolean_of(through_helper(*session, "exists", path), "exists");
+  return path_exists(path.string());
+}
+
+bool is_file(const fs::path& path) {
+  if (Session* session = current()) return boolean_of(through_helper(*session, "is_file", path), "is_file");
+  return path_is_file(path.string());
+}
+
+bool is_dir(const fs::path& path) {
+  if (Session* session = current()) return boolean_of(through_helper(*session, "is_dir", path), "is_dir");
+  return path_is_dir(path.string());
+}
+
+Json file_operation(const std::string& operation, const fs::path& path, const Progress& progress, const Json& arguments) {
+  Json members = Json::object();
+  const bool given = arguments.is_object() && arguments.contains("speed_limit_mibps");
+  members["speed_limit_mibps"] = given ? arguments["speed_limit_mibps"] : Json(speed_limit());
+  members["path"] = path.string();
+  if (arguments.is_object()) {
+    for (const auto& [name, value] : arguments.items()) {
+      if (name != "speed_limit_mibps" && name != "path") members[name] = value;
+    }
+  }
+  if (Session* session = current()) return session->call(operation, progress, members);
+  const Operation* run = shared_operation(operation);
+  if (!run) throw ValueError("unsupported backup file operation");
+  Json request = Json::object();
+  request["operation"] = operation;
+  request.update(members);
+  const Progress ignored = [](const std::string&, int64_t) {};
+  const std::string native = path.string();
+  return (*run)(OperationCall{request, native, progress ? progress : ignored});
+}
+
+std::string read_text(const fs::path& path) { return text_of(file_operation("read_text", path), "read_text"); }
+
+std::vector<Json> read_journal(const fs::path& path) {
+  const Json lines = file_operation("read_journal", path);
+  if (!lines.is_array()) throw ValueError("the backup file helper sent no lines for read_journal");
+  return std::vector<Json>(lines.begin(), lines.end());
+}
+
+void atomic_json(const fs::path& path, const Json& value) {
+  file_operation("atomic_json", path, nullptr, Json{{"value", value}});
+}
+
+void append_json(const fs::path& path, const Json& value) {
+  file_operation("append_json", path, nullptr, Json{{"value", value}});
+}
+
+void append_json_batch(const fs::path& path, const std::vector<Json>& values) {
+  if (values.empty()) return;
+  Json arguments = Json::object();
+  arguments["values"] = Json(values);
+  file_operation("append_json", path, nullptr, arguments);
+}
+
+FileStamps scan_files(const fs::path& path) {
+  const Json entries = file_operation("scan_files", path);
+  if (!entries.is_object()) throw ValueError("the backup file helper sent no listing for scan_files");
+  FileStamps out;
+  for (const auto& [name, stamp] : entries.items()) {
+    if (!stamp.is_array() || stamp.size() != 2 || !stamp[0].is_number_integer() || !stamp[1].is_number_integer()) {
+      throw ValueError("the backup file helper sent a malformed entry for scan_files");
+    }
+    out.emplace(name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
+  }
+  return out;
+}
+
+std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive) {
+  Json arguments = Json::object();
+  arguments["pattern"] = pattern;
+  arguments["recursive"] = recursive;
+  const Json matches = file_operation("glob", path, nullptr, arguments);
+  if (!matches.is_array()) throw ValueError("the backup file helper sent no matches for glob");
+  std::vector<fs::path> out;
+  out.reserve(matches.size());
+  for (const Json& match : matches) out.emplace_back(text_of(match, "glob"));
+  return out;
+}
+
+void mkdir(const fs::path& path) { file_operation("mkdir", path); }
+
+void rename(const fs::path& source, const fs::path& target) {
+  Json arguments = Json::object();
+  arguments["target"] = target.string();
+  file_operation("rename", source, nullptr, arguments);
+}
+
+bool is_linked(const fs::path& path) { return boolean_of(file_operation("is_linked", path), "is_linked"); }
+
+void validate_database(const fs::path& path) { file_operation("validate_database", path); }
+
+// ---- the helper ----
+
+int worker_main() {
+  const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
+  const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
+  LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });
+  try {
+    serve(lines, [&output](const std::string& line) { output->write_all(line); }, helper_operation);
+  } catch (...) {
+    // The parent has gone (or the input cannot be read): nobody is left to answer.
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace corvane::backup_io

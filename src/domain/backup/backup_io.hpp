@@ -1,0 +1,210 @@
+#pragma once
+// The file-I/O helper of the backup engine and the parent side that drives it. A read from a
+// failing drive can block a thread for ever, so every file access of the engine runs in a child
+// process of the program's own executable ("--backup-file-io"); when the operation is stopped, or
+// the helper stays silent for `TIMEOUT`, the parent kills it and raises, so a hung drive costs one
+// process and never a hung thread.
+//
+// `bounded` opens a `Session` (one helper, started at its first call) as the calling thread's
+// current session; the wrappers below use the current session when there is one and do the same
+// work in the calling thread otherwise. The wire format is in backup_io_wire, the operations in
+// backup_io_operations.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/backup_io_wire.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "platform/child_process.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace corvane::backup_io {
+
+namespace fs = std::filesystem;
+using task_adapters::StopEvent;
+
+// The longest silence of a helper (no progress, result or ready line) before it is killed.
+inline constexpr double TIMEOUT = 30.0;
+// The silence after which the waiting callback hears of it, and how often at most after that.
+inline constexpr double WAIT_NOTICE = 5.0;
+inline constexpr double NOTICE_INTERVAL = 1.0;
+// The longest the waiting thread blocks before it looks at the stop event and the clock again.
+inline constexpr double POLL_INTERVAL = 0.1;
+// Each of the two waits for a closing helper to end.
+inline constexpr double CLOSE_GRACE = 0.5;
+
+// The parent stopped waiting because the operation's stop event was set. No text; callers map it
+// to a stopped or cancelled outcome. The backup run's own stop error derives from it.
+class OperationStopped : public Error {
+ public:
+  OperationStopped() : Error("") {}
+  std::string kind() const override { return "OperationStopped"; }
+
+ protected:
+  explicit OperationStopped(std::string message) : Error(std::move(message)) {}
+};
+
+// A helper stayed silent for the session's timeout: "File access timed out after 30s (hash): /x".
+class FileAccessTimeout : public RuntimeError {
+ public:
+  FileAccessTimeout(std::string operation, std::string path, double seconds);
+  std::string kind() const override { return "FileAccessTimeout"; }
+  const std::string& operation() const { return operation_; }
+  const std::string& path() const { return path_; }
+  double seconds() const { return seconds_; }
+
+ private:
+  std::string operation_;
+  std::string path_;
+  double seconds_;
+};
+
+// Told about a silent helper: (operation, path, seconds of silence).
+using Waiting = std::function<void(const std::string& operation, const std::string& path, double silence)>;
+// Starts the helper process from its command line (tests put a process of their own in between).
+using Launcher = std::function<std::unique_ptr<platform::ChildProcess>(const std::vector<std::string>& command)>;
+
+// What the program never changes: the silence allowed, the helper's command line (empty: the
+// program's own executable with "--backup-file-io") and how the process is started.
+struct Options {
+  double timeout = TIMEOUT;
+  std::vector<std::string> command;
+  Launcher launcher;
+};
+
+// The program's own executable followed by "--backup-file-io".
+std::vector<std::string> helper_command();
+
+struct Transport;
+
+// One helper process, used serially by the thread that opened it. The helper starts at the first
+// `call`; a stop, a timeout, the helper's end or a failed write break the session, and a broken
+// session refuses every further call. Threads of its own read the helper's output and write its
+// input; they share the queue and the pipe ends with the session, are never joined, and may stay
+// blocked on a dead pipe after the session is gone without touching anything of it.
+class Session {
+ public:
+  explicit Session(std::shared_ptr<const StopEvent> stop = nullptr, Waiting waiting = nullptr, Options options = {});
+  // Closes the helper (errors are logged).
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Sends one request (`arguments` is an object of the request's members after "operation";
+  // a "speed_limit_mibps" among them replaces the session's) and returns the result. `progress`
+  // hears every progress line. Raises OperationStopped, FileAccessTimeout, or the OSError kind of
+  // the helper's error number (5 when it had none) with its text and the request's path (its
+  // "path", else its "source"); only the helper's own failures leave the session usable. An error
+  // raised by `progress` or the waiting callback passes through and breaks the session.
+  Json call(const std::string& operation, const Progress& progress = nullptr, const Json& arguments = Json::object());
+  // Ends the helper: closes its input (or kills it while a write hangs), waits up to
+  // CLOSE_GRACE for its end, then kills it and waits once more; a helper that still runs is left
+  // to the system with a warning in the log. Safe on a session that never started a helper and
+  // safe to call twice; a failing kill raises.
+  void close();
+
+  bool broken() const { return broken_; }
+  const std::shared_ptr<const StopEvent>& stop() const { return stop_; }
+  double timeout() const { return timeout_; }
+  const Waiting& waiting() const { return waiting_; }
+  const std::vector<std::string>& command() const { return command_; }
+  // The helper process; null until the first call.
+  platform::ChildProcess* process() const { return process_.get(); }
+  // The speed limit sent with every request (MiB per second, 0 = unlimited).
+  int speed_limit_mibps() const { return speed_limit_mibps_; }
+  void set_speed_limit_mibps(int value) { speed_limit_mibps_ = value; }
+  // Whether the last request has been written completely (or its write failed); none before the
+  // first request.
+  std::optional<bool> sent() const;
+
+ private:
+  void start();
+  Json wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting);
+  // Runs a caller's callback; an error from it leaves the request unanswered, so the session breaks.
+  void abandon_on_error(const std::function<void()>& callback);
+  void kill();
+
+  std::shared_ptr<const StopEvent> stop_;
+  Waiting waiting_;
+  double timeout_;
+  std::vector<std::string> command_;
+  Launcher launcher_;
+  std::unique_ptr<platform::ChildProcess> process_;
+  std::shared_ptr<Transport> transport_;
+  bool broken_ = false;
+  bool closed_ = false;
+  int speed_limit_mibps_ = 0;
+};
+
+// A helper scope: a new session, current on the calling thread until the scope ends; then the
+// previous current session (or none) is current again and the new one is closed, also when the
+// scope is left by an error. Scopes nest; each has its own helper.
+class Bounded {
+ public:
+  explicit Bounded(std::shared_ptr<const StopEvent> stop = nullptr, Waiting waiting = nullptr, Options options = {});
+  ~Bounded();
+  Bounded(const Bounded&) = delete;
+  Bounded& operator=(const Bounded&) = delete;
+  Session& session() { return *session_; }
+
+ private:
+  std::unique_ptr<Session> session_;
+  Session* previous_;
+};
+
+[[nodiscard]] inline Bounded bounded(std::shared_ptr<const StopEvent> stop = nullptr, Waiting waiting = nullptr,
+                                     Options options = {}) {
+  return Bounded(std::move(stop), std::move(waiting), std::move(options));
+}
+
+// The calling thread's current session, or null. A session is never current on another thread.
+Session* current();
+
+// The calling thread's speed limit in MiB per second (0 = unlimited), sent by `file_operation`.
+int speed_limit();
+
+// ---- wrappers: through the current session, or in the calling thread without one ----
+
+fs::path resolve(const fs::path& path);
+StatResult stat(const fs::path& path);
+bool exists(const fs::path& path);
+bool is_file(const fs::path& path);
+bool is_dir(const fs::path& path);
+// Any operation of the shared table with "path" and `arguments`; "speed_limit_mibps" is the
+// thread's limit unless `arguments` gives one. Without a session the table runs here ("unsupported
+// backup file operation" for other names).
+Json file_operation(const std::string& operation, const fs::path& path, const Progress& progress = nullptr,
+                    const Json& arguments = Json::object());
+std::string read_text(const fs::path& path);
+// The JSON values of the file's complete lines.
+std::vector<Json> read_journal(const fs::path& path);
+void atomic_json(const fs::path& path, const Json& value);
+void append_json(const fs::path& path, const Json& value);
+// Nothing is sent or written for an empty list.
+void append_json_batch(const fs::path& path, const std::vector<Json>& values);
+// Each regular file of a folder by name: (size, modification time in nanoseconds).
+using FileStamps = std::map<std::string, std::pair<int64_t, int64_t>>;
+FileStamps scan_files(const fs::path& path);
+std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
+void mkdir(const fs::path& path);
+void rename(const fs::path& source, const fs::path& target);
+bool is_linked(const fs::path& path);
+void validate_database(const fs::path& path);
+
+// ---- the helper ----
+
+// The helper process's loop ("--backup-file-io"): the ready line, then one answer per request
+// line of standard input; returns 0 at the end of the input (1 when its output is gone). Opens no
+// log, no catalogue and no window.
+int worker_main();
+
+}  // namespace corvane::backup_io

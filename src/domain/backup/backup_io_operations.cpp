@@ -1,0 +1,247 @@
+#include "domain/backup/backup_io_operations.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "util/error.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_io {
+namespace {
+
+using Table = std::map<std::string, Operation, std::less<>>;
+
+// An empty path names the current folder, as "." does.
+std::string native(const std::string& path) { return path.empty() ? std::string(".") : path; }
+
+int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The status of `path` (links followed), or the errno of a failure.
+int status_of(const std::string& path, struct stat& st) {
+  if (::stat(native(path).c_str(), &st) == 0) return 0;
+  return errno;
+}
+
+// Failures that mean "no such entry" to the existence tests; anything else is a real failure.
+bool means_missing(int err) { return err == ENOENT || err == ENOTDIR || err == EBADF || err == ELOOP; }
+
+// Reads the status for a yes/no test: false when missing, the status otherwise.
+bool present(const std::string& path, struct stat& st) {
+  const int err = status_of(path, st);
+  if (err == 0) return true;
+  if (means_missing(err)) return false;
+  throw_os_error(err, path);
+}
+
+int64_t integer_member(const Json& value, const char* name) {
+  const auto it = value.find(name);
+  if (it == value.end() || !it->is_number_integer()) {
+    throw ValueError(std::string("the backup file helper sent a status without ") + name);
+  }
+  return it->get<int64_t>();
+}
+
+uint64_t unsigned_member(const Json& value, const char* name) {
+  const auto it = value.find(name);
+  if (it == value.end() || !it->is_number_integer() || (!it->is_number_unsigned() && it->get<int64_t>() < 0)) {
+    throw ValueError(std::string("the backup file helper sent a status without ") + name);
+  }
+  return it->get<uint64_t>();
+}
+
+// The names of a path, without empty ones ("/a//b/" → "a", "b").
+std::deque<std::string> components(const std::string& path) {
+  std::deque<std::string> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) out.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The text of a symbolic link; false when it cannot be read (or is empty).
+bool link_target(const std::string& link, std::string& target) {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t got = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (static_cast<size_t>(got) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(got));
+      return !target.empty();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The operations only the helper answers; their callers have in-process code of their own.
+const Table& helper_only() {
+  static const Table table = {
+      {"hash", [](const OperationCall& call) { return Json(hash_file(call.path, call.progress)); }},
+      {"stat", [](const OperationCall& call) { return to_json(stat_path(call.path)); }},
+      {"exists", [](const OperationCall& call) { return Json(path_exists(call.path)); }},
+      {"is_file", [](const OperationCall& call) { return Json(path_is_file(call.path)); }},
+      {"is_dir", [](const OperationCall& call) { return Json(path_is_dir(call.path)); }},
+      {"resolve", [](const OperationCall& call) { return Json(resolve_path(call.path)); }},
+  };
+  return table;
+}
+
+// The shared table: answered by the helper and run in process by `file_operation`.
+const Table& shared() {
+  static const Table table = {};
+  return table;
+}
+
+const Operation* find(const Table& table, const std::string& name) {
+  const auto it = table.find(name);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+Json to_json(const StatResult& status) {
+  Json out = Json::object();
+  out["st_size"] = status.size;
+  out["st_mtime"] = status.mtime;
+  out["st_mtime_ns"] = status.mtime_ns;
+  out["st_dev"] = status.dev;
+  out["st_nlink"] = status.nlink;
+  return out;
+}
+
+StatResult stat_from_json(const Json& value) {
+  if (!value.is_object()) throw ValueError("the backup file helper sent a status that is not an object");
+  StatResult status;
+  status.size = integer_member(value, "st_size");
+  const auto mtime = value.find("st_mtime");
+  if (mtime == value.end() || !mtime->is_number()) {
+    throw ValueError("the backup file helper sent a status without st_mtime");
+  }
+  status.mtime = mtime->get<double>();
+  status.mtime_ns = integer_member(value, "st_mtime_ns");
+  status.dev = unsigned_member(value, "st_dev");
+  status.nlink = unsigned_member(value, "st_nlink");
+  return status;
+}
+
+StatResult stat_path(const std::string& path) {
+  struct stat st{};
+  if (const int err = status_of(path, st)) throw_os_error(err, path);
+  StatResult status;
+  status.size = static_cast<int64_t>(st.st_size);
+  status.mtime_ns = nanoseconds(st.st_mtim);
+  status.mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+  status.dev = static_cast<uint64_t>(st.st_dev);
+  status.nlink = static_cast<uint64_t>(st.st_nlink);
+  return status;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st{};
+  return present(path, st);
+}
+
+bool path_is_file(const std::string& path) {
+  struct stat st{};
+  return present(path, st) && S_ISREG(st.st_mode);
+}
+
+bool path_is_dir(const std::string& path) {
+  struct stat st{};
+  return present(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::string resolve_path(const std::string& path) {
+  // Component by component, as the system walks a path: a link is replaced by its target (also a
+  // target that does not exist), ".." applies to what the path has resolved to so far, and from the
+  // first missing entry on the rest is kept as written.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(native(path), error);
+  if (error) throw_os_error(error.value(), path);
+  std::deque<std::string> pending = components(absolute.string());
+  std::string out = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.front());
+    pending.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      const size_t slash = out.rfind('/');
+      out.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    const std::string candidate = out == "/" ? "/" + part : out + "/" + part;
+    struct stat st{};
+    std::string target;
+    // A loop of links is left as written after as many links as the system itself follows.
+    if (::lstat(candidate.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ++links > 40 || !link_target(candidate, target)) {
+      out = candidate;
+      continue;
+    }
+    const std::deque<std::string> inner = components(target);
+    pending.insert(pending.begin(), inner.begin(), inner.end());
+    if (target.front() == '/') out = "/";
+  }
+  return out;
+}
+
+std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase) {
+  progress(phase, 0);
+  // Not blocking on open keeps a named pipe from holding the helper before the type check.
+  const int fd = ::open(native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw_os_error(errno, path);
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) throw_os_error(errno, path);
+  // Only regular files have an end: a device or pipe would be read for ever.
+  if (!S_ISREG(st.st_mode)) throw_os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Sha256 hash;
+  std::vector<unsigned char> block(BLOCK_SIZE);
+  int64_t total = 0;
+  bool reported = false;
+  double last_report = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw_os_error(errno, path);
+    }
+    if (got == 0) break;
+    hash.update(block.data(), static_cast<size_t>(got));
+    total += got;
+    const double now = clock::monotonic_seconds();
+    if (!reported || now - last_report >= PROGRESS_INTERVAL) {
+      progress(phase, total);
+      reported = true;
+      last_report = now;
+    }
+  }
+  progress(phase, total);
+  return hash.hex_digest();
+}
+
+const Operation* helper_operation(const std::string& name) {
+  if (const Operation* operation = find(helper_only(), name)) return operation;
+  return find(shared(), name);
+}
+
+const Operation* shared_operation(const std::string& name) { return find(shared(), name); }
+
+}  // namespace corvane::backup_io

@@ -1,0 +1,465 @@
+#include "domain/calibration/matching.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "domain/archive/query.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/archive/verdicts.hpp"
+#include "util/text.hpp"
+
+namespace corvane::matching {
+
+namespace {
+
+constexpr std::string_view TIMES = "\u00d7";  // "×"
+
+// Below this share of the compared values two numbers count as one: the decimal tolerances
+// are inclusive, and a binary fraction must not push 300.05 s out of reach of 300 s.
+constexpr double ROUNDING_SLACK = 1e-12;
+
+using Entries = std::vector<PoolEntry>;
+
+std::string join_parts(const std::vector<std::string>& parts) { return join(parts, SEPARATOR); }
+
+void add_text(std::vector<std::string>& parts, const std::optional<std::string>& text) {
+  if (text && !text->empty()) parts.push_back(*text);
+}
+
+bool same_instrument(const PoolEntry& entry, const Requirement& group) { return entry.instrument == group.instrument; }
+
+// The sensor rule on values, shared by pool entries and single frames.
+bool sensor_state_equal(const PoolEntry& entry, const Requirement& group) {
+  // Numbers first: they differ most often and cost least.
+  return entry.binning == group.binning && entry.binning_y == group.binning_y &&
+         close_enough(entry.gain, group.gain, 0.0) && close_enough(entry.offset, group.offset, 0.0) &&
+         close_enough(entry.set_temp_c, group.set_temp_c, TEMPERATURE_TOLERANCE_C) &&
+         entry.read_mode == group.read_mode && entry.instrument == group.instrument;
+}
+
+// Counts the entries that pass, with the label of the first one.
+template <class Pass>
+Match count_matching(std::string_view kind, const Entries& entries, Pass pass) {
+  int64_t count = 0;
+  const PoolEntry* first = nullptr;
+  for (const PoolEntry& e : entries) {
+    if (e.frame_type != kind || !pass(e)) continue;
+    if (!first) first = &e;
+    count += e.frames;
+  }
+  return detail::report(kind, count, first ? first->label() : std::string());
+}
+
+Match missing(std::string_view kind, std::string detail, std::string_view reason, std::vector<std::string> args = {},
+              std::vector<std::string> mismatches = {}) {
+  return {.kind = std::string(kind),
+          .frames = 0,
+          .status = std::string(STATUS_MISSING),
+          .detail = std::move(detail),
+          .mismatches = std::move(mismatches),
+          .reason = std::string(reason),
+          .reason_args = std::move(args)};
+}
+
+}  // namespace
+
+int64_t recommended(std::string_view kind) {
+  if (kind == DARK) return RECOMMENDED_DARK;
+  if (kind == BIAS) return RECOMMENDED_BIAS;
+  if (kind == FLAT) return RECOMMENDED_FLAT;
+  if (kind == DARK_FLAT) return RECOMMENDED_DARK_FLAT;
+  return 0;
+}
+
+bool close_enough(std::optional<double> a, std::optional<double> b, double tolerance) {
+  if (!a || !b) return !a && !b;
+  const double difference = std::abs(*a - *b);
+  if (difference <= tolerance) return true;
+  if (tolerance <= 0.0) return false;
+  const double scale = std::max({1.0, std::abs(*a), std::abs(*b)});
+  return difference - tolerance <= ROUNDING_SLACK * scale;
+}
+
+std::string number_text(double value) { return format_g(value, 6); }
+
+std::string seconds_text(double seconds) { return number_text(seconds) + " s"; }
+
+std::string celsius_text(double degrees) { return number_text(degrees) + " \u00b0C"; }
+
+std::string PoolEntry::label() const {
+  std::vector<std::string> parts{std::to_string(frames) + std::string(TIMES)};
+  if (exposure_seconds) parts.push_back(seconds_text(*exposure_seconds));
+  if (set_temp_c) parts.push_back(celsius_text(*set_temp_c));
+  if (gain) parts.push_back("gain " + number_text(*gain));
+  add_text(parts, filter);
+  add_text(parts, night);
+  return join_parts(parts);
+}
+
+bool Requirement::complete() const {
+  return evaluated() && std::all_of(matches.begin(), matches.end(), [](const Match& m) { return m.satisfied(); });
+}
+
+std::vector<std::string> Requirement::missing() const {
+  std::vector<std::string> out;
+  for (const Match& m : matches) {
+    if (m.status == STATUS_MISSING) out.push_back(m.kind);
+  }
+  return out;
+}
+
+std::string Requirement::summary() const {
+  if (!evaluated()) return "nothing usable left to stack";
+  if (complete()) return "complete";
+  std::vector<std::string> parts;
+  for (const Match& m : matches) {
+    if (!m.satisfied()) parts.push_back(m.kind + " " + m.status);
+  }
+  return join(parts, ", ");
+}
+
+std::string Requirement::label() const {
+  std::vector<std::string> parts{instrument ? *instrument : std::string("?")};
+  if (exposure_seconds) parts.push_back(seconds_text(*exposure_seconds));
+  if (gain) parts.push_back("gain " + number_text(*gain));
+  if (set_temp_c) parts.push_back(celsius_text(*set_temp_c));
+  return join_parts(parts);
+}
+
+const Match* Requirement::match(std::string_view kind) const {
+  for (const Match& m : matches) {
+    if (m.kind == kind) return &m;
+  }
+  return nullptr;
+}
+
+bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return sensor_state_equal(entry, group); }
+
+GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
+  for (const PoolEntry& e : pool) by_camera_[e.instrument].push_back(e);
+}
+
+std::vector<Match> GroupMatcher::matches(const Requirement& g) {
+  static const std::vector<PoolEntry> none;
+  const auto found = by_camera_.find(g.instrument);
+  const std::vector<PoolEntry>& entries = found == by_camera_.end() ? none : found->second;
+  const detail::SensorState sensor = detail::sensor_state(g);
+  const detail::FlatKey flat = detail::flat_key(g);
+  const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, match(entries, g)).first;
+    return it->second;
+  };
+  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), match_darks), cached(bias_, sensor, match_bias),
+          cached(flats_, flat, match_flats), cached(dark_flats_, std::make_pair(flat, sensor), match_dark_flats)};
+}
+
+std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {
+  const auto key = [](const PoolEntry& e) {
+    return std::tie(e.frame_type, e.instrument, e.gain, e.offset, e.set_temp_c, e.exposure_seconds, e.binning,
+                    e.binning_y, e.read_mode, e.filter, e.night);
+  };
+  // Folded by hash first: thousands of frames share a few hundred keys, which are then sorted.
+  const auto hash = [](const PoolEntry* e) {
+    size_t h = std::hash<std::string>{}(e->frame_type);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::optional<std::string>>{}(e->instrument));
+    for (const auto& number : {e->gain, e->offset, e->set_temp_c, e->exposure_seconds}) {
+      mix(std::hash<std::optional<double>>{}(number ? std::optional<double>(*number + 0.0) : std::nullopt));
+    }
+    mix(std::hash<std::optional<int64_t>>{}(e->binning));
+    mix(std::hash<std::optional<int64_t>>{}(e->binning_y));
+    mix(std::hash<std::optional<std::string>>{}(e->read_mode));
+    mix(std::hash<std::optional<std::string>>{}(e->filter));
+    mix(std::hash<std::optional<std::string>>{}(e->night));
+    return h;
+  };
+  const auto equal = [&](const PoolEntry* a, const PoolEntry* b) { return key(*a) == key(*b); };
+  std::unordered_map<const PoolEntry*, size_t, decltype(hash), decltype(equal)> index(frames.size(), hash, equal);
+  std::vector<PoolEntry> out;
+  for (const PoolEntry* f : frames) {
+    const auto [it, added] = index.try_emplace(f, out.size());
+    if (added) {
+      out.push_back(*f);
+    } else {
+      out[it->second].frames += f->frames;
+    }
+  }
+  // The catalogue's order: every key ascending, absent first, texts by their bytes.
+  std::sort(out.begin(), out.end(), [&](const PoolEntry& a, const PoolEntry& b) { return key(a) < key(b); });
+  return out;
+}
+
+std::vector<PoolEntry> group_pool(const std::vector<PoolEntry>& frames) {
+  std::vector<const PoolEntry*> pointers;
+  pointers.reserve(frames.size());
+  for (const PoolEntry& f : frames) pointers.push_back(&f);
+  return group_pool(pointers);
+}
+
+bool flat_matches(const PoolEntry& entry, const Requirement& group) {
+  return entry.frame_type == FLAT && entry.instrument == group.instrument && entry.binning == group.binning &&
+         entry.binning_y == group.binning_y && entry.filter == group.filter && entry.night == group.night;
+}
+
+namespace detail {
+
+SensorState sensor_state(const Requirement& g) {
+  return {g.instrument, g.gain, g.offset, g.set_temp_c, g.binning, g.binning_y, g.read_mode};
+}
+
+FlatKey flat_key(const Requirement& g) { return {g.instrument, g.binning, g.binning_y, g.filter, g.night}; }
+
+FlatKey flat_key(const PoolEntry& e) { return {e.instrument, e.binning, e.binning_y, e.filter, e.night}; }
+
+std::vector<std::string> mismatch_causes(const Entries& darks, const Requirement& group) {
+  std::vector<std::vector<std::string>> per_entry;
+  for (const PoolEntry& e : darks) {
+    if (!same_instrument(e, group)) continue;
+    std::vector<std::string> causes;
+    if (!close_enough(e.gain, group.gain, 0.0)) causes.emplace_back("gain");
+    if (!close_enough(e.offset, group.offset, 0.0)) causes.emplace_back("offset");
+    if (!close_enough(e.set_temp_c, group.set_temp_c, TEMPERATURE_TOLERANCE_C)) causes.emplace_back("set_temp_c");
+    if (!close_enough(e.exposure_seconds, group.exposure_seconds, EXPOSURE_TOLERANCE_S)) {
+      causes.emplace_back("exposure_seconds");
+    }
+    const bool binning_differs = e.binning != group.binning;
+    if (binning_differs) causes.emplace_back("binning");
+    if (e.read_mode != group.read_mode) causes.emplace_back("read_mode");
+    if (!binning_differs && e.binning_y != group.binning_y) causes.emplace_back("binning");
+    per_entry.push_back(std::move(causes));
+  }
+  if (per_entry.empty()) return {"camera"};
+  size_t fewest = per_entry.front().size();
+  for (const auto& causes : per_entry) fewest = std::min(fewest, causes.size());
+  std::vector<std::string> out;
+  for (const auto& causes : per_entry) {
+    if (causes.size() != fewest) continue;
+    for (const std::string& cause : causes) {
+      if (std::find(out.begin(), out.end(), cause) == out.end()) out.push_back(cause);
+    }
+  }
+  return out;
+}
+
+Match report(std::string_view kind, int64_t count, const std::string& detail) {
+  Match m{.kind = std::string(kind), .frames = count, .detail = detail};
+  if (count == 0) {
+    m.status = std::string(STATUS_MISSING);
+  } else if (count < recommended(kind)) {
+    m.status = std::string(STATUS_SHORT);
+    m.detail = std::to_string(count) + " of " + std::to_string(recommended(kind)) + std::string(SEPARATOR) + detail;
+    m.reason = std::string(REASON_SHORT);
+    m.reason_args = {detail};
+  } else {
+    m.status = std::string(STATUS_OK);
+  }
+  return m;
+}
+
+PoolEntry entry_of(const db::Row& row, size_t at, int64_t frames) {
+  return {.frame_type = row.text(at),
+          .instrument = row.opt_text(at + 1),
+          .gain = row.opt_real(at + 2),
+          .offset = row.opt_real(at + 3),
+          .set_temp_c = row.opt_real(at + 4),
+          .exposure_seconds = row.opt_real(at + 5),
+          .binning = row.opt_integer(at + 6),
+          .read_mode = row.opt_text(at + 7),
+          .filter = row.opt_text(at + 8),
+          .night = row.opt_text(at + 9),
+          .frames = frames,
+          .binning_y = row.opt_integer(at + 10)};
+}
+
+bool excluded(std::span<const exclusions::SeriesKey> keys, const PoolEntry& e) {
+  return !keys.empty() && exclusions::matches_exclusion(keys, e.frame_type, e.instrument, e.gain, e.offset,
+                                                        e.set_temp_c, e.binning, e.read_mode, e.exposure_seconds);
+}
+
+Requirement group_of(const db::Row& row) {
+  return {.project = row.opt_text(1),
+          .night = row.opt_text(0),
+          .instrument = row.opt_text(2),
+          .telescope = row.opt_text(3),
+          .filter = row.opt_text(4),
+          .read_mode = row.opt_text(5),
+          .gain = row.opt_real(6),
+          .offset = row.opt_real(7),
+          .set_temp_c = row.opt_real(8),
+          .exposure_seconds = row.opt_real(9),
+          .binning = row.opt_integer(10),
+          .binning_y = row.opt_integer(11)};
+}
+
+query::Sql pool_query() {
+  // Grouped in the order the entries are sorted in, so one sort serves both; every key takes
+  // part, so which entry comes first never changes between runs.
+  const std::string keys =
+      "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
+      " f.read_mode, f.filter, s.session_date";
+  return query::Sql("SELECT " + std::string(ENTRY_COLUMNS) +
+                        ", COUNT(*) FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+                        " WHERE f.frame_type IN (?, ?, ?, ?) GROUP BY " +
+                        keys + " ORDER BY " + keys,
+                    {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+}
+
+query::Sql light_groups_query(const std::optional<std::string>& project) {
+  const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
+  // Grouped in the order the groups are sorted in (night, then project), so one sort serves both.
+  const std::string keys = "s.session_date, p.name, " + std::string(GROUP_COLUMNS);
+  query::Sql sql = query::Sql("SELECT " + keys + ", COUNT(*), COALESCE(SUM(f.exposure_seconds), 0.0), SUM(CASE WHEN ") +
+                   usable + query::Sql(" THEN 1 ELSE 0 END), COALESCE(SUM(CASE WHEN ") + usable +
+                   query::Sql(
+                       " THEN f.exposure_seconds END), 0.0) FROM frame AS f"
+                       " LEFT JOIN session AS s ON s.id = f.session_id"
+                       " LEFT JOIN project AS p ON p.id = f.project_id WHERE ") +
+                   raw_data::raw_lights("f");
+  // Through the project ids, so the catalogue reads only that project's frames.
+  if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
+  sql += query::Sql(" GROUP BY " + keys + " ORDER BY " + keys);
+  return sql;
+}
+
+}  // namespace detail
+
+Match match_darks(const Entries& entries, const Requirement& group) {
+  bool any_candidate = false;
+  std::set<double> lengths;
+  for (const PoolEntry& e : entries) {
+    if (e.frame_type != DARK || !sensor_state_equal(e, group)) continue;
+    any_candidate = true;
+    if (e.exposure_seconds) lengths.insert(*e.exposure_seconds);
+  }
+  if (any_candidate) {
+    Match exact = count_matching(DARK, entries, [&](const PoolEntry& e) {
+      return sensor_state_equal(e, group) &&
+             close_enough(e.exposure_seconds, group.exposure_seconds, EXPOSURE_TOLERANCE_S);
+    });
+    if (exact.frames > 0) return exact;
+    std::vector<std::string> texts;
+    for (const double length : lengths) texts.push_back(seconds_text(length));
+    const std::string available = join(texts, ", ");
+    return missing(DARK, "none at this exposure; available: " + available, REASON_DARK_EXPOSURE, {available},
+                   {"exposure_seconds"});
+  }
+  Entries darks;
+  for (const PoolEntry& e : entries) {
+    if (e.frame_type == DARK) darks.push_back(e);
+  }
+  std::vector<std::string> causes = detail::mismatch_causes(darks, group);
+  if (causes == std::vector<std::string>{"camera"}) {
+    return missing(DARK, "no darks for this camera", REASON_NO_DARKS_FOR_CAMERA, {}, {"camera"});
+  }
+  return missing(DARK, "dark settings differ: " + join(causes, ", "), REASON_DARK_SETTINGS_DIFFER, causes, causes);
+}
+
+Match match_bias(const Entries& entries, const Requirement& group) {
+  Match m = count_matching(BIAS, entries, [&](const PoolEntry& e) { return sensor_state_equal(e, group); });
+  if (m.frames == 0) return missing(BIAS, "none for this camera and gain", REASON_NO_BIAS);
+  return m;
+}
+
+Match match_flats(const Entries& entries, const Requirement& group) {
+  Match m = count_matching(FLAT, entries, [&](const PoolEntry& e) { return flat_matches(e, group); });
+  if (m.frames > 0) return m;
+  std::set<std::string> nights;
+  for (const PoolEntry& e : entries) {
+    if (e.frame_type == FLAT && e.instrument == group.instrument && e.filter == group.filter && e.night) {
+      nights.insert(*e.night);
+    }
+  }
+  if (nights.empty()) return missing(FLAT, "none for this filter", REASON_NO_FLAT_FOR_FILTER);
+  const std::string listed = join(std::vector<std::string>(nights.begin(), nights.end()), ", ");
+  return missing(FLAT, "none from this night; flats exist from " + listed, REASON_FLAT_OTHER_NIGHTS, {listed});
+}
+
+Match match_dark_flats(const Entries& entries, const Requirement& group) {
+  std::vector<std::optional<double>> wanted;
+  for (const PoolEntry& e : entries) {
+    if (flat_matches(e, group) && std::find(wanted.begin(), wanted.end(), e.exposure_seconds) == wanted.end()) {
+      wanted.push_back(e.exposure_seconds);
+    }
+  }
+  if (wanted.empty()) {
+    return {.kind = std::string(DARK_FLAT),
+            .frames = 0,
+            .status = std::string(STATUS_NOT_NEEDED),
+            .detail = "no flats to calibrate",
+            .reason = std::string(REASON_NO_FLATS)};
+  }
+  Match m = count_matching(DARK_FLAT, entries, [&](const PoolEntry& e) {
+    return sensor_state_equal(e, group) &&
+           std::any_of(wanted.begin(), wanted.end(), [&](const std::optional<double>& exposure) {
+             return close_enough(e.exposure_seconds, exposure, EXPOSURE_TOLERANCE_S);
+           });
+  });
+  if (m.frames > 0) return m;
+  const bool bias = std::any_of(entries.begin(), entries.end(), [&](const PoolEntry& e) {
+    return e.frame_type == BIAS && sensor_state_equal(e, group);
+  });
+  if (bias) {
+    return missing(DARK_FLAT, "none at the flats' exposure (bias could stand in)", REASON_DARK_FLAT_EXPOSURE, {"bias"});
+  }
+  return missing(DARK_FLAT, "none at the flats' exposure", REASON_DARK_FLAT_EXPOSURE);
+}
+
+std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclusions(db)); }
+
+std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
+  const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
+  const query::Sql sql = detail::pool_query();
+  std::vector<PoolEntry> out;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    PoolEntry e = detail::entry_of(row, 0, row.integer(11));
+    if (!detail::excluded(keys, e)) out.push_back(std::move(e));
+  });
+  return out;
+}
+
+namespace {
+
+std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
+  const query::Sql sql = detail::light_groups_query(project);
+  std::vector<Requirement> groups;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    Requirement g = detail::group_of(row);
+    g.lights = row.integer(12);
+    g.seconds = row.real(13);
+    g.usable_lights = row.integer(14);
+    g.usable_seconds = row.real(15);
+    groups.push_back(std::move(g));
+  });
+  return groups;
+}
+
+void evaluate(std::vector<Requirement>& groups, const std::vector<PoolEntry>& pool, bool cleaned_only) {
+  GroupMatcher matcher(pool);
+  for (Requirement& group : groups) {
+    if (cleaned_only && group.usable_lights == 0) continue;
+    group.matches = matcher.matches(group);
+  }
+}
+
+}  // namespace
+
+std::vector<Requirement> requirements(db::Session& db, bool cleaned_only, const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = light_groups(db, project);
+  if (!groups.empty()) evaluate(groups, pool(db), cleaned_only);
+  return groups;
+}
+
+std::vector<Requirement> requirements(db::Session& db, const std::vector<PoolEntry>& pool, bool cleaned_only,
+                                      const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = light_groups(db, project);
+  evaluate(groups, pool, cleaned_only);
+  return groups;
+}
+
+}  // namespace corvane::matching

@@ -1,0 +1,861 @@
+#include "domain/fileops/manifest.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <set>
+
+#include "domain/fileops/destination.hpp"
+#include "platform/file_system.hpp"
+#include "platform/paths.hpp"
+#include "util/error.hpp"
+#include "util/json_lines.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::manifest {
+namespace {
+
+namespace files = platform::files;
+using destination::path_text;
+
+// A line longer than this is skipped unread, so no file can make a reader hold gigabytes.
+constexpr size_t MAX_LINE_BYTES = size_t{32} << 20;
+constexpr size_t READ_CHUNK = size_t{1} << 20;
+constexpr size_t HEADER_CHUNK = size_t{64} << 10;
+// Serial numbers tried for a free file name before giving up.
+constexpr int MAX_SERIAL = 100000;
+
+constexpr std::string_view HALF_LINE = "half a line";
+constexpr std::string_view HALF_PLAN = "half a plan block";
+constexpr std::string_view LINE_WRITTEN = "line written, not flushed";
+constexpr std::string_view HEADER_WRITTEN = "header written, folder not flushed";
+
+const log::Logger& logger() {
+  static const log::Logger instance("corvane.fileops.manifest");
+  return instance;
+}
+
+std::string file_name(const fs::path& path) { return path_text(path.filename()); }
+
+bool blank(std::string_view line) { return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+
+// Parses one line; nothing when it is not JSON (a torn fragment, garbage, a bad encoding).
+std::optional<Json> parse_line(std::string_view line) {
+  try {
+    Json value = Json::parse(line.begin(), line.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string line_text(const Json& line) { return json_text_unicode(line) + "\n"; }
+
+// ----- Members of untrusted lines: each reader sets `ok` false for a member of the wrong type -----
+
+const Json* member(const Json& line, std::string_view key) {
+  const auto found = line.find(key);
+  return found == line.end() ? nullptr : &*found;
+}
+
+std::string kind_of_line(const Json& line) {
+  const Json* kind = member(line, "kind");
+  return kind && kind->is_string() ? kind->get<std::string>() : std::string();
+}
+
+std::optional<int64_t> as_int(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const uint64_t v = value.get<uint64_t>();
+    if (v > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
+}
+
+std::optional<uint64_t> as_unsigned(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer() && value.get<int64_t>() >= 0) return static_cast<uint64_t>(value.get<int64_t>());
+  return std::nullopt;
+}
+
+struct Fields {
+  const Json& line;
+  bool ok = true;
+
+  bool has(std::string_view key) const { return member(line, key) != nullptr; }
+  std::string text(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || !v->is_string()) {
+      ok = false;
+      return {};
+    }
+    return v->get<std::string>();
+  }
+  std::optional<std::string> opt_text(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) ok = false;
+    return v->is_string() ? std::optional<std::string>(v->get<std::string>()) : std::nullopt;
+  }
+  int64_t integer(std::string_view key) {
+    const Json* v = member(line, key);
+    const std::optional<int64_t> out = v ? as_int(*v) : std::nullopt;
+    if (!out) ok = false;
+    return out.value_or(0);
+  }
+  std::optional<int64_t> opt_integer(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    const std::optional<int64_t> out = as_int(*v);
+    if (!out) ok = false;
+    return out;
+  }
+  std::optional<uint64_t> opt_unsigned(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    const std::optional<uint64_t> out = as_unsigned(*v);
+    if (!out) ok = false;
+    return out;
+  }
+  // A member the record requires that may be null.
+  std::optional<int64_t> required_opt_integer(std::string_view key) {
+    if (!has(key)) ok = false;
+    return opt_integer(key);
+  }
+};
+
+std::optional<MoveRecord> move_of(const Json& line) {
+  Fields f{line};
+  MoveRecord r;
+  r.frame_id = f.opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.operation = f.text("operation");
+  r.file_hash = f.opt_text("file_hash");
+  r.size_bytes = f.opt_integer("size_bytes");
+  r.at = f.opt_text("at").value_or("");
+  r.op = f.opt_integer("op");
+  r.item = f.opt_integer("item");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<FailureRecord> failure_of(const Json& line) {
+  Fields f{line};
+  FailureRecord r;
+  r.frame_id = f.opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.error = f.text("error");
+  r.at = f.opt_text("at").value_or("");
+  r.op = f.opt_integer("op");
+  r.item = f.opt_integer("item");
+  r.state = f.opt_text("state");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<RouteRecord> route_of_line(const Json& line) {
+  Fields f{line};
+  RouteRecord r;
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.source_route = f.opt_text("source_route");
+  r.target_inode = f.opt_unsigned("target_inode");
+  r.target_size = f.opt_unsigned("target_size");
+  r.evidence = f.opt_text("evidence");
+  r.evidence_note = f.opt_text("evidence_note");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<Intent> intent_of(const Json& line) {
+  Fields f{line};
+  Intent r;
+  r.op = f.integer("op");
+  r.item = f.integer("item");
+  r.role = f.text("role");
+  r.frame_id = f.required_opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  if (const Json* identity = member(line, "identity"); identity && !identity->is_null()) {
+    if (!identity->is_array()) {
+      f.ok = false;
+    } else if (identity->size() == 2) {
+      const auto id = as_unsigned((*identity)[0]);
+      const auto size = as_unsigned((*identity)[1]);
+      if (!id || !size) f.ok = false;
+      if (id && size && *id != 0) r.identity = file_transfer::Identity{*id, *size};
+    } else if (!identity->empty()) {
+      f.ok = false;
+    }
+  }
+  r.size = f.opt_unsigned("size");
+  r.digest = f.opt_text("digest");
+  r.route = f.opt_text("route");
+  r.parent = f.opt_integer("parent");
+  r.at = f.opt_text("at").value_or("");
+  r.device = f.opt_unsigned("device");
+  r.sample = f.opt_text("sample");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<PlannedItem> planned_of(const Json& line) {
+  Fields f{line};
+  PlannedItem r;
+  r.item = f.integer("item");
+  r.frame_id = f.required_opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  if (const Json* companions = member(line, "companions"); companions && !companions->is_null()) {
+    if (!companions->is_array()) {
+      f.ok = false;
+    } else {
+      for (const Json& pair : *companions) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+          f.ok = false;
+          break;
+        }
+        r.companions.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+      }
+    }
+  }
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+// `open` of a closing line counts nothing: missing, null or a number equal to 0.
+bool nothing_open(const Json& line) {
+  const Json* open = member(line, "open");
+  if (!open || open->is_null()) return true;
+  if (open->is_number_integer()) return open->is_number_unsigned() ? open->get<uint64_t>() == 0 : open->get<int64_t>() == 0;
+  if (open->is_number_float()) return open->get<double>() == 0.0;
+  return false;
+}
+
+Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_json(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// "YYYYMMDD-HHMMSS" of an instant in UTC.
+std::string name_stamp(int64_t epoch_us) {
+  int64_t seconds = epoch_us / 1000000;
+  if (epoch_us % 1000000 < 0) --seconds;
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  int year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  civil_from_days(days, year, month, day);
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d%02u%02u-%02d%02d%02d", year, month, day, static_cast<int>(rest / 3600),
+                static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  return out;
+}
+
+void check_kind(std::string_view kind) {
+  if (kind.empty() || kind == "." || kind == ".." || kind.find_first_of("/\\") != std::string_view::npos ||
+      kind.find('\0') != std::string_view::npos) {
+    throw ValueError("'" + std::string(kind) + "' cannot name a run record");
+  }
+}
+
+}  // namespace
+
+bool is_open_state(std::string_view state) {
+  return std::find(std::begin(OPEN_STATES), std::end(OPEN_STATES), state) != std::end(OPEN_STATES);
+}
+
+// ----- Records -----
+
+std::optional<file_transfer::Identity> RouteRecord::target_identity() const {
+  if (!target_inode || *target_inode == 0 || !target_size) return std::nullopt;
+  return file_transfer::Identity{*target_inode, *target_size};
+}
+
+Json line_of(const MoveRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "move";
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["operation"] = r.operation;
+  line["file_hash"] = optional_json(r.file_hash);
+  line["size_bytes"] = optional_json(r.size_bytes);
+  line["at"] = r.at;
+  if (r.op) line["op"] = *r.op;
+  if (r.item) line["item"] = *r.item;
+  return line;
+}
+
+Json line_of(const FailureRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "failed";
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["error"] = r.error;
+  line["at"] = r.at;
+  if (r.op) line["op"] = *r.op;
+  if (r.item) line["item"] = *r.item;
+  if (r.state) line["state"] = *r.state;
+  return line;
+}
+
+Json line_of(const Intent& r) {
+  Json line = Json::object();
+  line["kind"] = "intent";
+  line["op"] = r.op;
+  line["item"] = r.item;
+  line["role"] = r.role;
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  // Without a file id there is no identity: never an array whose file id is 0.
+  line["identity"] = r.identity && r.identity->file_id != 0 ? Json::array({r.identity->file_id, r.identity->size})
+                                                            : Json(nullptr);
+  line["size"] = optional_json(r.size);
+  line["digest"] = optional_json(r.digest);
+  line["route"] = optional_json(r.route);
+  line["parent"] = optional_json(r.parent);
+  line["at"] = r.at;
+  line["device"] = optional_json(r.device);
+  if (r.sample) line["sample"] = *r.sample;
+  return line;
+}
+
+Json line_of(const PlannedItem& r) {
+  Json companions = Json::array();
+  for (const auto& [source, target] : r.companions) companions.push_back(Json::array({source, target}));
+  Json line = Json::object();
+  line["kind"] = "planned";
+  line["item"] = r.item;
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["companions"] = std::move(companions);
+  return line;
+}
+
+Json line_of(const RouteRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "route";
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["source_route"] = optional_json(r.source_route);
+  line["target_inode"] = optional_json(r.target_inode);
+  line["target_size"] = optional_json(r.target_size);
+  line["evidence"] = optional_json(r.evidence);
+  line["evidence_note"] = optional_json(r.evidence_note);
+  return line;
+}
+
+RouteRecord route_record(std::string source, std::string target, std::optional<std::string> source_route,
+                         const file_transfer::Transfer& transfer) {
+  RouteRecord out{std::move(source), std::move(target), std::move(source_route), {}, {}, {}, {}};
+  if (transfer.identity) {
+    out.target_inode = transfer.identity->file_id;
+    out.target_size = transfer.identity->size;
+    out.evidence = std::string(EVIDENCE_HELD);
+  } else {
+    out.evidence = std::string(EVIDENCE_UNAVAILABLE);
+    out.evidence_note = transfer.unproven && !transfer.unproven->empty() ? *transfer.unproven
+                                                                          : std::string(NO_PROOF_CAPTURED);
+  }
+  return out;
+}
+
+// ----- Creating and opening -----
+
+Manifest Manifest::create(const fs::path& root, const Options& options) {
+  check_kind(options.kind);
+  const fs::path folder = paths::manifest_dir();
+  const std::string stamp = name_stamp(clock::now_us());
+  fs::path path;
+  files::Handle out;
+  for (int serial = 0;; ++serial) {
+    const std::string name =
+        options.kind + "-" + stamp + (serial ? "-" + std::to_string(serial) : "") + std::string(MANIFEST_SUFFIX);
+    try {
+      out = files::create_exclusive(folder / destination::text_path(name));
+      path = folder / destination::text_path(name);
+      break;
+    } catch (const OSError& e) {
+      if (e.error_number() != EEXIST || serial >= MAX_SERIAL) throw;
+    }
+  }
+  Json header = Json::object();
+  header["kind"] = "run";
+  header["run_kind"] = options.kind;
+  header["started_at"] = now_text();
+  header["root"] = path_text(root);
+  header["dry_run"] = options.dry_run;
+  if (options.evidence) header["route_evidence"] = 1;
+  if (options.journal) header["journal"] = 1;
+  if (options.metadata.is_object()) {
+    for (auto it = options.metadata.begin(); it != options.metadata.end(); ++it) header[it.key()] = it.value();
+  }
+  try {
+    const std::string line = line_text(header);
+    out.write_all(line.data(), line.size());
+    if (options.journal) out.sync();
+    out.close();
+  } catch (...) {
+    out.close();
+    // The run never started: a file without its header would only be skipped by every reader.
+    try {
+      files::unlink(path);
+    } catch (const std::exception& e) {
+      logger().warning("could not remove the unwritten run record " + path_text(path) + ": " + recorded_text(e));
+    }
+    throw;
+  }
+  files::reach(HEADER_WRITTEN);
+  if (options.journal) {
+    // The new name itself must survive a power cut; a folder that cannot be flushed does not
+    // stop the run.
+    try {
+      files::sync_folder(folder);
+    } catch (const std::exception&) {
+    }
+  }
+  Manifest manifest(std::move(path), std::move(header));
+  manifest.tail_examined_ = true;
+  return manifest;
+}
+
+Manifest Manifest::open(const fs::path& path) {
+  const files::Handle in = files::open_read(path);
+  std::string first;
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(HEADER_CHUNK, in.status().size + 1)));
+  for (;;) {
+    const size_t got = in.read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    const std::string_view chunk(buffer.data(), got);
+    const size_t end = chunk.find('\n');
+    first.append(chunk.substr(0, end));
+    if (end != std::string_view::npos) break;
+    if (first.size() > MAX_LINE_BYTES) throw ValueError(file_name(path) + ": the first line is too long to be a header");
+  }
+  const std::optional<Json> header = parse_line(first);
+  if (!header || !header->is_object()) throw ValueError(file_name(path) + ": the first line is not a JSON object");
+  return Manifest(path, *header);
+}
+
+bool Manifest::journaled() const {
+  const Json* journal = member(run_, "journal");
+  return journal && truthy(*journal);
+}
+
+bool Manifest::keeps_route_evidence() const {
+  const Json* evidence = member(run_, "route_evidence");
+  return evidence && truthy(*evidence);
+}
+
+// ----- Writing -----
+
+void Manifest::append(std::string bytes, bool durable, std::string_view half_point) {
+  try {
+    if (!tail_examined_) {
+      // A process that ended while writing left its last line without a line feed: close it off
+      // so the fragment stays a line of its own and the new line starts cleanly.
+      const files::Handle in = files::open_read(path_);
+      const uint64_t size = in.status().size;
+      char last = '\n';
+      if (size > 0 && in.read_at(&last, 1, size - 1) == 1 && last != '\n') bytes.insert(bytes.begin(), '\n');
+    }
+    files::Handle out = files::open_append(path_);
+    if (files::points_installed()) {
+      const size_t half = bytes.size() / 2;
+      out.write_all(bytes.data(), half);
+      files::reach(half_point);
+      out.write_all(bytes.data() + half, bytes.size() - half);
+    } else {
+      out.write_all(bytes.data(), bytes.size());
+    }
+    files::reach(LINE_WRITTEN);
+    if (durable) out.sync();
+    out.close();
+  } catch (...) {
+    // A failed write may have left a fragment: look again before the next append.
+    tail_examined_ = false;
+    throw;
+  }
+  tail_examined_ = true;
+}
+
+void Manifest::_write(const Json& line, bool durable) { append(line_text(line), durable, HALF_LINE); }
+
+void Manifest::record(const MoveRecord& move) { _write(line_of(move)); }
+
+void Manifest::record_failure(const FailureRecord& failure) { _write(line_of(failure)); }
+
+void Manifest::record_route(const RouteRecord& route) { _write(line_of(route)); }
+
+void Manifest::record_move(const MoveRecord& move, const RouteRecord& route) {
+  append(line_text(line_of(route)) + line_text(line_of(move)), false, HALF_LINE);
+}
+
+void Manifest::intend(const Intent& intent) { _write(line_of(intent), true); }
+
+void Manifest::record_plan(const std::vector<PlannedItem>& items) {
+  if (items.empty()) return;
+  std::string block;
+  for (const PlannedItem& item : items) block += line_text(line_of(item));
+  append(std::move(block), true, HALF_PLAN);
+}
+
+void Manifest::record_unresolved(int64_t op, std::string_view state, const std::optional<std::string>& detail) {
+  Json line = Json::object();
+  line["kind"] = "unresolved";
+  line["op"] = op;
+  line["state"] = std::string(state);
+  line["detail"] = optional_json(detail);
+  line["at"] = now_text();
+  _write(line);
+}
+
+void Manifest::record_reconciled(int64_t open, const std::map<int64_t, std::string>& states, bool unsynced) {
+  Json by_op = Json::object();
+  for (const auto& [op, state] : states) by_op[std::to_string(op)] = state;
+  Json line = Json::object();
+  line["kind"] = "reconciled";
+  line["at"] = now_text();
+  line["open"] = open;
+  line["states"] = std::move(by_op);
+  if (unsynced) line["unsynced"] = true;
+  _write(line, true);
+}
+
+void Manifest::finish(int64_t moved, int64_t failed, std::optional<int64_t> open_ops, const Json& counts) {
+  Json line = Json::object();
+  line["kind"] = "end";
+  line["finished_at"] = now_text();
+  line["moved"] = moved;
+  line["failed"] = failed;
+  if (counts.is_object()) {
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+      if (truthy(it.value())) line[it.key()] = it.value();
+    }
+  }
+  if (open_ops) line["open"] = *open_ops;
+  _write(line, journaled());
+}
+
+// ----- Reading -----
+
+std::shared_ptr<const std::vector<Json>> Manifest::read_lines() const {
+  auto out = std::make_shared<std::vector<Json>>();
+  const std::string name = file_name(path_);
+  const files::Handle in = files::open_read(path_);
+  // Most journals are small: a buffer of the file's size (one byte more to see its end at once).
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(READ_CHUNK, in.status().size + 1)));
+  std::string line;
+  bool oversize = false;
+  int64_t number = 0;
+  const auto finish_line = [&] {
+    ++number;
+    if (oversize) {
+      logger().warning(name + ": line " + std::to_string(number) + " is not readable and is skipped");
+    } else if (!blank(line)) {
+      const std::optional<Json> value = parse_line(line);
+      if (!value) {
+        logger().warning(name + ": line " + std::to_string(number) + " is not readable and is skipped");
+      } else if (value->is_object()) {
+        out->push_back(*value);
+      }
+    }
+    line.clear();
+    oversize = false;
+  };
+  for (;;) {
+    const size_t got = in.read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    std::string_view chunk(buffer.data(), got);
+    while (!chunk.empty()) {
+      const size_t end = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, end);
+      if (!oversize) {
+        if (line.size() + piece.size() > MAX_LINE_BYTES) {
+          oversize = true;
+          line.clear();
+          line.shrink_to_fit();
+        } else {
+          line.append(piece);
+        }
+      }
+      if (end == std::string_view::npos) break;
+      finish_line();
+      chunk.remove_prefix(end + 1);
+    }
+  }
+  if (!line.empty() || oversize) finish_line();
+  return out;
+}
+
+std::shared_ptr<const std::vector<Json>> Manifest::lines() const { return snapshot_ ? snapshot_ : read_lines(); }
+
+Manifest::Snapshot Manifest::snapshot() const {
+  std::shared_ptr<const std::vector<Json>> previous = snapshot_;
+  snapshot_ = read_lines();
+  return Snapshot(*this, std::move(previous));
+}
+
+Manifest::Snapshot::~Snapshot() { manifest_.snapshot_ = std::move(previous_); }
+
+std::vector<PlannedItem> Manifest::planned() const {
+  std::vector<PlannedItem> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) != "planned") continue;
+    if (auto item = planned_of(line)) {
+      out.push_back(std::move(*item));
+    } else {
+      logger().warning(file_name(path_) + ": a planned line is incomplete and is skipped");
+    }
+  }
+  return out;
+}
+
+std::vector<MoveRecord> Manifest::moves() const {
+  std::vector<MoveRecord> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) != "move") continue;
+    if (auto move = move_of(line)) out.push_back(std::move(*move));
+  }
+  return out;
+}
+
+std::vector<FailureRecord> Manifest::failures() const {
+  std::vector<FailureRecord> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) != "failed") continue;
+    if (auto failure = failure_of(line)) out.push_back(std::move(*failure));
+  }
+  return out;
+}
+
+Routes Manifest::routes() const {
+  Routes out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) != "route") continue;
+    if (auto route = route_of_line(line)) {
+      RouteKey key{route->source, route->target};
+      out.insert_or_assign(std::move(key), std::move(*route));
+    }
+  }
+  return out;
+}
+
+std::vector<OpState> Manifest::ops() const {
+  std::map<int64_t, OpState> states;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    const std::string kind = kind_of_line(line);
+    if (kind == "intent") {
+      if (auto intent = intent_of(line)) {
+        const int64_t op = intent->op;
+        states.insert_or_assign(op, OpState{std::move(*intent), {}, {}, {}, {}, {}});
+      } else {
+        logger().warning(file_name(path_) + ": an intent line is incomplete and is skipped");
+      }
+      continue;
+    }
+    if (kind != "move" && kind != "failed" && kind != "unresolved") continue;
+    const Json* op_member = member(line, "op");
+    const std::optional<int64_t> op = op_member ? as_int(*op_member) : std::nullopt;
+    if (!op) continue;
+    const auto found = states.find(*op);
+    if (found == states.end()) continue;
+    OpState& state = found->second;
+    if (kind == "move") {
+      if (auto move = move_of(line)) {
+        state.outcome = std::string(OUTCOME_MOVED);
+        state.moved = std::move(*move);
+        state.unresolved.reset();
+        state.detail.reset();
+      }
+    } else if (kind == "failed") {
+      if (auto failure = failure_of(line)) {
+        if (failure->state && is_open_state(*failure->state)) {
+          state.outcome.reset();
+          state.unresolved = failure->state;
+          state.detail = failure->error;
+        } else {
+          state.outcome = std::string(OUTCOME_FAILED);
+          state.unresolved.reset();
+          state.detail.reset();
+        }
+        state.failure = std::move(*failure);
+      }
+    } else if (!state.outcome) {
+      Fields f{line};
+      const std::string unresolved = f.text("state");
+      const std::optional<std::string> detail = f.opt_text("detail");
+      if (f.ok) {
+        state.unresolved = unresolved;
+        state.detail = detail;
+      }
+    }
+  }
+  std::vector<OpState> out;
+  out.reserve(states.size());
+  for (auto& [op, state] : states) out.push_back(std::move(state));
+  return out;
+}
+
+std::vector<Unattempted> Manifest::unattempted() const {
+  const std::vector<PlannedItem> plan = planned();
+  if (plan.empty()) return {};
+  std::set<int64_t> primary_seen;
+  std::set<int64_t> primary_moved;
+  std::set<std::pair<int64_t, std::string>> companion_seen;
+  for (const OpState& state : ops()) {
+    const Intent& intent = state.intent;
+    if (intent.role == ROLE_PRIMARY) {
+      primary_seen.insert(intent.item);
+      if (state.outcome == OUTCOME_MOVED) primary_moved.insert(intent.item);
+    } else if (intent.role == ROLE_COMPANION) {
+      companion_seen.emplace(intent.item, intent.source);
+    }
+  }
+  for (const FailureRecord& failure : failures()) {
+    if (!failure.item) continue;
+    if (failure.frame_id) {
+      primary_seen.insert(*failure.item);
+    } else {
+      companion_seen.emplace(*failure.item, failure.source);
+    }
+  }
+  std::vector<Unattempted> out;
+  for (const PlannedItem& item : plan) {
+    if (!primary_seen.contains(item.item)) {
+      out.push_back({item.item, std::string(ROLE_PRIMARY), item.frame_id, item.source, item.target});
+    } else if (primary_moved.contains(item.item)) {
+      // Companions only travel after their frame has moved.
+      for (const auto& [source, target] : item.companions) {
+        if (!companion_seen.contains({item.item, source})) {
+          out.push_back({item.item, std::string(ROLE_COMPANION), std::nullopt, source, target});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<RouteRecord> Manifest::route_for(const MoveRecord& move, const Routes* known) const {
+  Routes read;
+  if (!known) {
+    read = routes();
+    known = &read;
+  }
+  const auto found = known->find(RouteKey{move.source, move.target});
+  if (found != known->end()) return found->second;
+  if (!keeps_route_evidence()) return std::nullopt;
+  return RouteRecord{move.source,
+                     move.target,
+                     std::nullopt,
+                     std::nullopt,
+                     std::nullopt,
+                     std::string(EVIDENCE_UNAVAILABLE),
+                     std::string(NO_PROOF_RECORDED)};
+}
+
+std::optional<Json> Manifest::last_line() const {
+  try {
+    const files::Handle in = files::open_read(path_);
+    const uint64_t size = in.status().size;
+    const uint64_t start = size > TAIL_BYTES ? size - TAIL_BYTES : 0;
+    std::string tail(static_cast<size_t>(size - start), '\0');
+    size_t done = 0;
+    while (done < tail.size()) {
+      const size_t got = in.read_at(tail.data() + done, tail.size() - done, start + done);
+      if (got == 0) break;
+      done += got;
+    }
+    tail.resize(done);
+    std::string_view rest(tail);
+    while (!rest.empty()) {
+      const size_t cut = rest.rfind('\n');
+      const std::string_view line = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+      if (!blank(line)) {
+        std::optional<Json> value = parse_line(line);
+        if (value && value->is_object()) return value;
+        return std::nullopt;
+      }
+      if (cut == std::string_view::npos) break;
+      rest = rest.substr(0, cut);
+    }
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+bool Manifest::is_open() const {
+  if (!journaled()) return false;
+  const std::optional<Json> last = last_line();
+  if (!last) return true;
+  const std::string kind = kind_of_line(*last);
+  return !((kind == "end" || kind == "reconciled") && nothing_open(*last));
+}
+
+std::optional<Json> Manifest::closing() const {
+  std::optional<Json> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    const std::string kind = kind_of_line(line);
+    if (kind == "end" || kind == "reconciled") out = line;
+  }
+  return out;
+}
+
+std::optional<Json> Manifest::ended() const {
+  std::optional<Json> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) == "end") out = line;
+  }
+  return out;
+}
+
+// ----- Listing -----
+
+std::vector<fs::path> list_manifests(std::string_view kind) {
+  const fs::path folder = paths::manifest_dir();
+  const std::string prefix = std::string(kind) + "-";
+  std::vector<std::string> names;
+  for (std::string& name : files::list_names(folder, SIZE_MAX)) {
+    if (starts_with(name, prefix) && ends_with(name, MANIFEST_SUFFIX)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), std::greater<>());
+  std::vector<fs::path> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) out.push_back(folder / destination::text_path(name));
+  return out;
+}
+
+std::vector<Manifest> open_manifests(std::string_view kind) {
+  std::vector<Manifest> out;
+  for (const fs::path& path : list_manifests(kind)) {
+    try {
+      out.push_back(Manifest::open(path));
+    } catch (const std::exception& e) {
+      logger().warning(file_name(path) + " cannot be read as a run record and is skipped: " + recorded_text(e));
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane::manifest

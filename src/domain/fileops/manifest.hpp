@@ -1,0 +1,321 @@
+#pragma once
+// The run journal: one JSON-lines file per run that moves, copies or removes catalogued files,
+// in the per-user "manifests" folder. Lines are appended as events happen, so the file of a run
+// that stopped for any reason lists what really took place up to that point.
+//
+// File format: UTF-8, one JSON object per line ended by a line feed, members in a fixed order,
+// ", " and ": " as separators, non-ASCII characters as themselves (`json_text_unicode`). The
+// first line is the header (`kind` "run"); every further line names its kind. Readers build
+// records from the members they know and pass over other members and other kinds.
+//
+// A journaled run (organise, quarantine, restore, offload, duplicate cleanup, undo) has `journal`
+// 1 in its header: its header, its plan and every intent are flushed to the device before
+// anything they announce touches a file. Device flushes by line kind:
+//   header: journaled runs only, then the folder · planned: always, one for the whole plan ·
+//   intent: always · route, move, failed, unresolved: never · end: journaled runs only ·
+//   reconciled: always.
+//
+// Reading never trusts the file: a line that cannot be decoded or parsed is skipped with the
+// warning "<file>: line N is not readable and is skipped", incomplete planned and intent lines
+// with warnings of their own, other shapes silently. Before its first append every object
+// closes a torn last line (one left by a process that ended while writing) with a line feed, so
+// the fragment stays a line of its own that readers skip. Only the first line and the last
+// 65,536 bytes are read to tell whether a run is open.
+//
+// A `Manifest` belongs to one thread. Journaled series are appended to only under the
+// file-operations lock. Points reached inside appends for crash tests: "half a line", "line
+// written, not flushed", "half a plan block", "header written, folder not flushed".
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "domain/fileops/file_transfer.hpp"
+#include "util/json.hpp"
+
+namespace corvane::reconcile {
+struct Report;
+}
+
+namespace corvane::manifest {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view MANIFEST_SUFFIX = ".jsonl";
+// How much of a file's end `last_line` reads.
+inline constexpr uint64_t TAIL_BYTES = 65536;
+
+// Run kinds (the header's `run_kind` and the file-name prefix).
+inline constexpr std::string_view ORGANISE = "organise";
+inline constexpr std::string_view QUARANTINE = "quarantine";
+inline constexpr std::string_view RESTORE = "restore";
+inline constexpr std::string_view OFFLOAD = "offload";
+inline constexpr std::string_view DUPLICATES = "duplicates";
+inline constexpr std::string_view UNDO = "undo";
+inline constexpr std::string_view STACKING_OUTPUT = "stacking-output";
+inline constexpr std::string_view STACKING_OUTPUT_REMOVAL = "stacking-output-removal";
+inline constexpr std::string_view ARCHIVE_BACKUP = "archive-backup";
+
+// Roles of an intent.
+inline constexpr std::string_view ROLE_PRIMARY = "primary";
+inline constexpr std::string_view ROLE_COMPANION = "companion";
+inline constexpr std::string_view ROLE_UNDO = "undo";
+
+// Where a route line's target identity came from.
+inline constexpr std::string_view EVIDENCE_HELD = "held";
+inline constexpr std::string_view EVIDENCE_UNAVAILABLE = "unavailable";
+inline constexpr std::string_view EVIDENCE_RECONCILED = "reconciled";
+inline constexpr std::string_view NO_PROOF_CAPTURED = "no proof of the file was captured";
+inline constexpr std::string_view NO_PROOF_RECORDED = "the run's record holds no proof for this file";
+
+// States of a failed line.
+inline constexpr std::string_view FAILED_NOT_MOVED = "not-moved";
+inline constexpr std::string_view FAILED_INTERRUPTED = "interrupted";
+inline constexpr std::string_view FAILED_NOT_ATTEMPTED = "not-attempted";
+// States of an operation that is not settled (a doubt, not a failure).
+inline constexpr std::string_view OPEN_STATES[] = {
+    "unreachable",       "both-present",       "source-changed",        "neither-present",       "target-unproven",
+    "unexpected-entry",  "catalogue-conflict", "catalogue-moved-on",    "catalogue-write-failed"};
+bool is_open_state(std::string_view state);
+
+// Outcomes of an operation.
+inline constexpr std::string_view OUTCOME_MOVED = "moved";
+inline constexpr std::string_view OUTCOME_FAILED = "failed";
+
+// ----- Records -----
+
+// A move line: a completed move, copy, link or removal.
+struct MoveRecord {
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string target;
+  std::string operation;
+  std::optional<std::string> file_hash;
+  std::optional<int64_t> size_bytes;
+  std::string at;
+  std::optional<int64_t> op;
+  std::optional<int64_t> item;
+  bool operator==(const MoveRecord&) const = default;
+};
+
+// A failed line: a file that was not moved, or whose outcome is in doubt (an open `state`).
+struct FailureRecord {
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string target;
+  std::string error;
+  std::string at;
+  std::optional<int64_t> op;
+  std::optional<int64_t> item;
+  std::optional<std::string> state;
+  bool operator==(const FailureRecord&) const = default;
+};
+
+// An intent line: announced, and flushed, before an operation touches its file.
+struct Intent {
+  int64_t op = 0;
+  int64_t item = 0;
+  std::string role;
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string target;
+  // (file id, size) read while the run held the file; absent without file ids (written as null).
+  std::optional<file_transfer::Identity> identity;
+  std::optional<uint64_t> size;
+  std::optional<std::string> digest;
+  std::optional<std::string> route;
+  std::optional<int64_t> parent;
+  std::string at;
+  std::optional<uint64_t> device;
+  std::optional<std::string> sample;  // only without a digest; left out of the line when absent
+  bool operator==(const Intent&) const = default;
+};
+
+// A planned line: one item of the approved plan.
+struct PlannedItem {
+  int64_t item = 0;
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> companions;  // (source, target)
+  bool operator==(const PlannedItem&) const = default;
+};
+
+// A file of the kept plan for which the journal holds neither an intent nor a failed line.
+struct Unattempted {
+  int64_t item = 0;
+  std::string role;
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string target;
+  bool operator==(const Unattempted&) const = default;
+};
+
+// A route line: how the source was reached and which file the move left at its target.
+struct RouteRecord {
+  std::string source;
+  std::string target;
+  std::optional<std::string> source_route;
+  std::optional<uint64_t> target_inode;
+  std::optional<uint64_t> target_size;
+  std::optional<std::string> evidence;
+  std::optional<std::string> evidence_note;
+  // (target_inode, target_size) when the inode is set and not 0 and the size is set.
+  std::optional<file_transfer::Identity> target_identity() const;
+  // Whether the record says there is no proof ("unavailable").
+  bool unproven() const { return evidence == EVIDENCE_UNAVAILABLE; }
+  bool operator==(const RouteRecord&) const = default;
+};
+
+// What the lines of one operation add up to. The reconciliation sets `outcome` and `moved` in
+// place when it records a move.
+struct OpState {
+  Intent intent;
+  std::optional<std::string> outcome;  // "moved", "failed", or absent while in flight or undecided
+  std::optional<MoveRecord> moved;
+  std::optional<FailureRecord> failure;
+  std::optional<std::string> unresolved;  // the latest open state
+  std::optional<std::string> detail;
+  bool operator==(const OpState&) const = default;
+};
+
+using RouteKey = std::pair<std::string, std::string>;  // (source, target)
+using Routes = std::map<RouteKey, RouteRecord>;
+
+// The line form of each record (members in the journal's order, `kind` first).
+Json line_of(const MoveRecord& record);
+Json line_of(const FailureRecord& record);
+Json line_of(const Intent& intent);
+Json line_of(const PlannedItem& item);
+Json line_of(const RouteRecord& record);
+
+// The route record of a move that has just happened: the target's identity from the transfer's
+// held handle ("held"), or "unavailable" with the transfer's reason. Never looks at the target.
+RouteRecord route_record(std::string source, std::string target, std::optional<std::string> source_route,
+                         const file_transfer::Transfer& transfer);
+
+// ----- The journal file -----
+
+class Manifest {
+ public:
+  // What a new file's header says besides its root.
+  struct Options {
+    bool dry_run = false;
+    std::string kind = std::string(ORGANISE);
+    Json metadata = Json::object();  // the writer's own header members, merged last in order
+    bool evidence = false;           // the run records proof of the file it leaves at each target
+    bool journal = false;            // a journaled run
+  };
+
+  // Creates a file named "<kind>-YYYYMMDD-HHMMSS[-N].jsonl" in the manifests folder (the name
+  // taken by an exclusive create, so two runs in one second get two files) and writes its header
+  // (flushed, with the folder, for a journaled run). Fails with the write error; a header that
+  // could not be written leaves no file.
+  static Manifest create(const fs::path& root, const Options& options);
+  static Manifest create(const fs::path& root) { return create(root, Options{}); }
+  // Reads a file's header. Fails with the read error, or with ValueError when the first line is
+  // not a JSON object (an empty file included).
+  static Manifest open(const fs::path& path);
+
+  Manifest(Manifest&&) noexcept = default;
+  Manifest& operator=(Manifest&&) noexcept = default;
+  Manifest(const Manifest&) = delete;
+  Manifest& operator=(const Manifest&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // The header.
+  const Json& run() const { return run_; }
+  // The reconciliation pass made just before this run (set by the run), or nothing.
+  std::shared_ptr<const reconcile::Report> settled_before;
+
+  bool journaled() const;
+  bool keeps_route_evidence() const;
+
+  // ----- Writing (every failure to write reaches the caller) -----
+
+  // Appends one line of any kind (the object carries its own `kind`).
+  void _write(const Json& line, bool durable = false);
+  void record(const MoveRecord& move);
+  void record_failure(const FailureRecord& failure);
+  void record_route(const RouteRecord& route);
+  // The route line, then the move line.
+  void record_move(const MoveRecord& move, const RouteRecord& route);
+  // This object's next operation number (1, 2, 3 …).
+  int64_t next_op() { return next_op_++; }
+  // The intent line, flushed to the device.
+  void intend(const Intent& intent);
+  // Every planned line in one write and one device flush.
+  void record_plan(const std::vector<PlannedItem>& items);
+  void record_unresolved(int64_t op, std::string_view state, const std::optional<std::string>& detail);
+  // A reconciled line stamped now, flushed to the device; `unsynced` is written only when true.
+  void record_reconciled(int64_t open, const std::map<int64_t, std::string>& states, bool unsynced = false);
+  // The end line stamped now (flushed for a journaled run): moved, failed, then each of `counts`
+  // (an object, in its order) whose value is not zero, false or empty, then `open` when given.
+  void finish(int64_t moved, int64_t failed, std::optional<int64_t> open_ops = std::nullopt,
+              const Json& counts = Json::object());
+
+  // ----- Reading (inside `snapshot` all of these work on one reading of the file) -----
+
+  std::vector<PlannedItem> planned() const;
+  std::vector<Unattempted> unattempted() const;
+  std::vector<MoveRecord> moves() const;
+  std::vector<FailureRecord> failures() const;
+  Routes routes() const;
+  // The operations folded from their lines, in ascending op order.
+  std::vector<OpState> ops() const;
+  // The route line of a move (from `routes`, or read); for a run keeping route evidence without
+  // one, an "unavailable" record; otherwise nothing.
+  std::optional<RouteRecord> route_for(const MoveRecord& move, const Routes* routes = nullptr) const;
+  // The last non-blank line within the file's last 65,536 bytes, as an object; nothing on any
+  // problem. Always reads the file's tail.
+  std::optional<Json> last_line() const;
+  // A journaled run whose last line is not a closing line with no open operations.
+  bool is_open() const;
+  // The latest end or reconciled line; the latest end line.
+  std::optional<Json> closing() const;
+  std::optional<Json> ended() const;
+
+  // While it lives, the readers above (but `last_line`) work on one reading of the file. Must
+  // not outlive the manifest; snapshots nest.
+  class Snapshot {
+   public:
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+   private:
+    friend class Manifest;
+    Snapshot(const Manifest& manifest, std::shared_ptr<const std::vector<Json>> previous)
+        : manifest_(manifest), previous_(std::move(previous)) {}
+    const Manifest& manifest_;
+    std::shared_ptr<const std::vector<Json>> previous_;
+  };
+  [[nodiscard]] Snapshot snapshot() const;
+
+ private:
+  Manifest(fs::path path, Json run) : path_(std::move(path)), run_(std::move(run)) {}
+  // The objects of the file's lines (a snapshot's, or read now).
+  std::shared_ptr<const std::vector<Json>> lines() const;
+  std::shared_ptr<const std::vector<Json>> read_lines() const;
+  void append(std::string bytes, bool durable, std::string_view half_point);
+
+  fs::path path_;
+  Json run_;
+  bool tail_examined_ = false;
+  int64_t next_op_ = 1;
+  mutable std::shared_ptr<const std::vector<Json>> snapshot_;
+};
+
+// The manifests whose name is "<kind>-…" and ends in ".jsonl", newest name first (the pattern
+// also matches longer kinds beginning with `kind` and a hyphen, so readers compare `run_kind`).
+std::vector<fs::path> list_manifests(std::string_view kind = ORGANISE);
+// The same files opened; a file that cannot be opened is skipped with a warning.
+std::vector<Manifest> open_manifests(std::string_view kind = ORGANISE);
+
+}  // namespace corvane::manifest

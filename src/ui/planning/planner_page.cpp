@@ -1,0 +1,1062 @@
+#include "ui/planning/planner_page.hpp"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "db/engine.hpp"
+#include "db/session.hpp"
+#include "domain/projects/capture_goals.hpp"
+#include "domain/reference/catalog.hpp"
+#include "domain/sky/settings.hpp"
+#include "domain/text/plurals.hpp"
+#include "domain/text/quantities.hpp"
+#include "ui/kit/dialogs.hpp"
+#include "ui/kit/page_widgets.hpp"
+#include "ui/kit/record_table_model.hpp"
+#include "ui/kit/states.hpp"
+#include "ui/kit/table_views.hpp"
+#include "ui/planning/night_chart.hpp"
+#include "ui/planning/planner_heatmap.hpp"
+#include "ui/planning/planning_rank_worker.hpp"
+#include "ui/planning/project_schedule_worker.hpp"
+#include "ui/planning/scientific_provenance.hpp"
+#include "ui/theme/palette.hpp"
+#include "ui/window/fill.hpp"
+#include "util/text.hpp"
+
+namespace corvane::ui::planning {
+namespace {
+
+constexpr const char* CONTEXT = "PlannerPage";
+const QString DASH = QStringLiteral("\u2013");
+constexpr int SLIDER_MINUTES = 1440;
+constexpr int SEARCH_LIMIT = 25;
+
+QString tx(const char* text) { return QCoreApplication::translate(CONTEXT, text); }
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString whole(double value) { return qtext(format_fixed(value, 0)); }
+QString duration(double seconds) { return qtext(quantities::format_duration(seconds)); }
+
+// A label with the style role (and tone) that shows outside text as plain text.
+QLabel* styled(const QString& text, const QString& role, const QString& tone = {}, bool wrap = false) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  if (!role.isEmpty()) label->setProperty("role", role);
+  if (!tone.isEmpty()) label->setProperty("tone", tone);
+  label->setWordWrap(wrap);
+  return label;
+}
+
+kit::WrappingLabel* wrapping(const QString& text, const QString& role, const QString& tone = {}) {
+  auto* label = new kit::WrappingLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  if (!role.isEmpty()) label->setProperty("role", role);
+  if (!tone.isEmpty()) label->setProperty("tone", tone);
+  return label;
+}
+
+// The field's text upper-cased over the control; the control's accessible name is the text.
+QWidget* form_field(const QString& text, QWidget* control) {
+  auto* field = new QWidget;
+  auto* layout = new QVBoxLayout(field);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(theme::SPACE_XS);
+  layout->addWidget(styled(text.toUpper(), QStringLiteral("label")));
+  layout->addWidget(control);
+  if (control->accessibleName().isEmpty()) control->setAccessibleName(text);
+  return field;
+}
+
+QWidget* form_field(const QString& text, QLayout* controls, QWidget* accessible) {
+  auto* holder = new QWidget;
+  holder->setLayout(controls);
+  if (accessible->accessibleName().isEmpty()) accessible->setAccessibleName(text);
+  return form_field(text, holder);
+}
+
+// "Target search": the text field with its "Find" button beside it.
+QWidget* target_search(QLineEdit*& field, QPushButton*& find) {
+  field = new QLineEdit;
+  field->setPlaceholderText(tx("M 33, NGC 7000, Veil…"));
+  find = new QPushButton(tx("Find"));
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(theme::SPACE_SM);
+  row->addWidget(field, 1);
+  row->addWidget(find);
+  return form_field(tx("Target search"), row, field);
+}
+
+QComboBox* choice_list() {
+  auto* list = new QComboBox;
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setMinimumContentsLength(12);
+  return list;
+}
+
+// The context card's frame: heading, hint and a four-column grid of equal stretch.
+kit::Card* context_card(const QString& hint, QGridLayout*& grid) {
+  auto* card = new kit::Card(QStringLiteral("true"), nullptr, 14, 10);
+  card->add(styled(tx("Planning context"), QStringLiteral("lead")));
+  card->add(wrapping(hint, QStringLiteral("caption")));
+  auto* holder = new QWidget;
+  grid = new QGridLayout(holder);
+  grid->setContentsMargins(0, 2, 0, 0);
+  grid->setHorizontalSpacing(theme::SPACE_MD);
+  grid->setVerticalSpacing(theme::SPACE_MD);
+  for (int column = 0; column < 4; ++column) grid->setColumnStretch(column, 1);
+  card->add(holder);
+  return card;
+}
+
+QScrollArea* tab_scroll(QWidget* body, const QString& object_name = {}) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  if (!object_name.isEmpty()) scroll->setObjectName(object_name);
+  scroll->setProperty("component", "planner-scroll");
+  body->setProperty("component", "planner-body");
+  scroll->setWidget(body);
+  return scroll;
+}
+
+template <class T>
+std::optional<T> entry_data(const QComboBox* list) {
+  if (list->currentIndex() < 0) return std::nullopt;
+  const QVariant data = list->currentData();
+  if (!data.canConvert<T>()) return std::nullopt;
+  return data.value<T>();
+}
+
+// The text before "  (" of a site entry: the site's name.
+QString site_name_of(const QString& text) {
+  const qsizetype cut = text.indexOf(QStringLiteral("  ("));
+  return cut < 0 ? text : text.left(cut);
+}
+
+planner::SiteChoice site_choice(const planner_inputs::SiteEntry& site) {
+  return {.latitude = site.latitude,
+          .longitude = site.longitude,
+          .sqm = site.sqm,
+          .timezone = site.timezone,
+          .threshold_broadband = site.threshold_broadband,
+          .threshold_narrowband = site.threshold_narrowband};
+}
+
+// The catalogue objects matching the field's text replace the list's entries, the first one
+// selected, without notifications. None for an empty text (nothing changes), else whether
+// anything matched.
+std::optional<bool> search_into(const QLineEdit& field, QComboBox& list) {
+  const std::string text = strip(field.text().toStdString());
+  if (text.empty()) return std::nullopt;
+  const std::vector<catalog::CatalogObject> hits = catalog::search(text, SEARCH_LIMIT);
+  const QSignalBlocker quiet(&list);
+  list.clear();
+  for (const catalog::CatalogObject& object : hits)
+    list.addItem(qtext(object.label()),
+                 QVariant::fromValue(planner::TargetChoice{object.label(), object.ra_deg, object.dec_deg}));
+  if (!hits.empty()) list.setCurrentIndex(0);
+  return !hits.empty();
+}
+
+void add_filter_entry(QComboBox* list, const capture_goals::DescribedFilter& described) {
+  list->addItem(qtext(described.label),
+                QVariant::fromValue(planner::FilterChoice{.kind = described.kind, .bands = described.bands}));
+}
+
+// One row of the roadmap's window table.
+struct ScheduleWindowRow {
+  project_schedule::GoalOpportunity opportunity;
+  bool operator==(const ScheduleWindowRow&) const = default;
+};
+
+QString night_date_text(const QDate& date) { return QLocale().toString(date, QStringLiteral("ddd, dd.MM.yyyy")); }
+
+}  // namespace
+
+// ---- Texts and rules ------------------------------------------------------------------------
+
+namespace planner {
+
+QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone) {
+  QStringList parts;
+  for (const night::Interval& segment : segments)
+    parts << local_time(segment.start, timezone) + QStringLiteral("\u2013") + local_time(segment.end, timezone);
+  return parts.join(QStringLiteral(", "));
+}
+
+QString Row::span() const { return segments.empty() ? QStringLiteral("-") : segments_text(segments, timezone); }
+
+const project_schedule::OpenGoal& ProjectPlan::focus_goal() const {
+  const auto found = std::find_if(goals.begin(), goals.end(),
+                                  [this](const project_schedule::OpenGoal& goal) { return goal.goal_id() == focus_goal_id; });
+  return found == goals.end() ? goals.front() : *found;
+}
+
+QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone) {
+  if (!instant_ms) return DASH;
+  return clock_text(*instant_ms, display_zone(timezone));
+}
+
+QString site_text(const planner_inputs::SiteEntry& site) {
+  return qtext(site.name) + QStringLiteral("  (SQM ") + qtext(format_fixed(site.sqm, 2)) + QStringLiteral(")");
+}
+
+int midnight_minute(const night::NightResult& night) {
+  const double minutes = static_cast<double>(night.astro_midnight_ms - night.window_start_ms) / 60'000.0;
+  return static_cast<int>(std::clamp(round_half_even(minutes), 0.0, static_cast<double>(SLIDER_MINUTES)));
+}
+
+namespace {
+
+bool represents(const night::EvalFilter& band, const std::string& wanted) {
+  return casefold(band.key) == wanted || casefold(band.label).starts_with(wanted);
+}
+
+}  // namespace
+
+std::optional<int> matching_filter(const project_schedule::OpenGoal& goal,
+                                   const std::vector<std::pair<QString, std::vector<night::EvalFilter>>>& entries) {
+  const std::string wanted = capture_goals::normalize_label(goal.label());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [text, bands] = entries[i];
+    const bool match = goal.kind() == project_schedule::KIND_FILTER
+                           ? capture_goals::normalize_label(text.toStdString()) == wanted
+                           : std::any_of(bands.begin(), bands.end(),
+                                         [&wanted](const night::EvalFilter& band) { return represents(band, wanted); });
+    if (match) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+QStringList recommendation(const project_schedule::OpenGoal& goal, const std::vector<Row>& rows,
+                           const QString& filter_text) {
+  const std::string wanted = capture_goals::normalize_label(goal.label());
+  const Row* focus = nullptr;
+  if (goal.kind() == project_schedule::KIND_FILTER) {
+    if (capture_goals::normalize_label(filter_text.toStdString()) == wanted)
+      for (const Row& row : rows)
+        if (!focus || row.minutes < focus->minutes) focus = &row;
+  } else {
+    for (const Row& row : rows)
+      if (casefold(row.key) == wanted || casefold(row.label).starts_with(wanted)) {
+        focus = &row;
+        break;
+      }
+  }
+  const QString goal_label = qtext(goal.label());
+  if (!focus)
+    return {window::fill(
+        tx("The selected filter does not represent the open {goal} goal. Choose a matching described filter."),
+        {{QStringLiteral("goal"), goal_label}})};
+  const QString line = qtext(focus->label);
+  if (focus->minutes <= 0.0)
+    return {window::fill(tx("The {line} window does not open for this project on the selected night."),
+                         {{QStringLiteral("line"), line}})};
+  QStringList sentences;
+  const QString minutes = whole(focus->minutes);
+  if (goal.remaining_seconds() > 0.0) {
+    const int nights = static_cast<int>(std::ceil(goal.remaining_seconds() / (focus->minutes * 60.0)));
+    const char* text = goal.kind() == project_schedule::KIND_FILTER
+                           ? QT_TRANSLATE_NOOP("PlannerPage",
+                                               "The limiting line for {filter} is {line}: {minutes} model minutes. "
+                                               "The remaining {remaining} needs at least %n comparable nights.")
+                           : QT_TRANSLATE_NOOP("PlannerPage",
+                                               "{line} offers {minutes} model minutes. The remaining {remaining} "
+                                               "needs at least %n comparable nights.");
+    sentences << window::fill(QCoreApplication::translate(CONTEXT, text, nullptr, nights),
+                              {{QStringLiteral("filter"), goal_label},
+                               {QStringLiteral("line"), line},
+                               {QStringLiteral("minutes"), minutes},
+                               {QStringLiteral("remaining"), duration(goal.remaining_seconds())}});
+  } else {
+    sentences << window::fill(tx("{line} offers {minutes} model minutes; the remaining goal is frame count only."),
+                              {{QStringLiteral("line"), line}, {QStringLiteral("minutes"), minutes}});
+  }
+  sentences << tx("Model minimum only: weather, setup time and frames rejected later are not included.");
+  return sentences;
+}
+
+QStringList night_caption(const night_detail::NightDetail& detail, const NightContext& context) {
+  QStringList sentences;
+  sentences << window::fill(tx("{name}: peaks at {altitude}° at {transit} ({basis})."),
+                            {{QStringLiteral("name"), qtext(context.target_name)},
+                             {QStringLiteral("altitude"), whole(detail.target.transit_altitude)},
+                             {QStringLiteral("transit"), local_time(detail.target.transit_ms, context.timezone)},
+                             {QStringLiteral("basis"), time_basis(context.timezone)}});
+  sentences << window::fill(tx("Moon {illum}% illuminated."),
+                            {{QStringLiteral("illum"), whole(detail.night.moon_illumination)}});
+  sentences << window::fill(tx("{minutes} min of astronomical night."),
+                            {{QStringLiteral("minutes"), whole(detail.night.night_minutes)}});
+  sentences << model_notice(context.timezone);
+  if (const night_detail::WindowRef best = detail.best())
+    sentences << window::fill(tx("Best line: {label}, {minutes} min."),
+                              {{QStringLiteral("label"), qtext(best->band.label)},
+                               {QStringLiteral("minutes"), whole(best->minutes)}});
+  else
+    sentences << tx("No line opens at all on this night.");
+  return sentences;
+}
+
+QString focus_text(const ProjectPlan& plan) {
+  const project_schedule::OpenGoal& goal = plan.focus_goal();
+  QString remaining = duration(goal.remaining_seconds());
+  if (goal.remaining_frames() && *goal.remaining_frames() > 0)
+    remaining = window::fill(tx("{duration} and {frames}"),
+                             {{QStringLiteral("duration"), remaining},
+                              {QStringLiteral("frames"), qtext(plurals::frames(*goal.remaining_frames()))}});
+  return window::fill(tx("{project} · {count} open goals · next: {goal} ({remaining})"),
+                      {{QStringLiteral("project"), qtext(plan.project_name)},
+                       {QStringLiteral("count"), QString::number(plan.goals.size())},
+                       {QStringLiteral("goal"), qtext(goal.label())},
+                       {QStringLiteral("remaining"), remaining}});
+}
+
+QString provenance_text(const ProjectPlan& plan) {
+  QStringList used;
+  if (plan.setup_name) used << qtext(*plan.setup_name);
+  if (plan.site_name) used << qtext(*plan.site_name);
+  if (used.isEmpty()) return tx("No previous setup or site is assigned.");
+  return window::fill(tx("Last used: {context}"), {{QStringLiteral("context"), used.join(QStringLiteral(" · "))}});
+}
+
+}  // namespace planner
+
+// ---- Construction ---------------------------------------------------------------------------
+
+PlannerPage::PlannerPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
+    : PageOf(parent),
+      engine_(std::move(engine)),
+      evaluate_([](const night_detail::NightDetailRequest& request) { return night_detail::evaluate(request); }),
+      work_(new kit::WorkReporter(this)),
+      schedule_year_(QDate::currentDate().year()) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(theme::SPACE_LG, theme::SPACE_LG, theme::SPACE_LG, theme::SPACE_LG);
+  layout->setSpacing(theme::SPACE_MD);
+  layout->addWidget(new kit::PageHeader(tx("TALIX Planner"),
+                                        tx("Choose the context first, then read the month, filter windows and the "
+                                           "complete course of the selected night. Results are model estimates, "
+                                           "not pixel measurements."),
+                                        this, tx("Night planning")));
+
+  project_context_ = new QFrame;
+  project_context_->setObjectName(QStringLiteral("plannerProjectContext"));
+  auto* strip = new QHBoxLayout(project_context_);
+  strip->setContentsMargins(theme::SPACE_LG, theme::SPACE_MD, theme::SPACE_LG, theme::SPACE_MD);
+  strip->setSpacing(theme::SPACE_LG);
+  auto* focus_column = new QVBoxLayout;
+  focus_column->setSpacing(theme::SPACE_HAIR);
+  focus_column->addWidget(styled(tx("NEXT ACQUISITION"), QStringLiteral("eyebrow"), QStringLiteral("accent")));
+  project_focus_ = wrapping({}, QStringLiteral("lead"));
+  focus_column->addWidget(project_focus_);
+  strip->addLayout(focus_column, 1);
+  project_provenance_ = wrapping({}, {}, QStringLiteral("muted"));
+  project_provenance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  strip->addWidget(project_provenance_, 1);
+  project_context_->hide();
+  layout->addWidget(project_context_);
+
+  results_tabs_ = new QTabWidget;
+  results_tabs_->setDocumentMode(true);
+  layout->addWidget(results_tabs_, 1);
+
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("plannerNightBody"));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, theme::SPACE_SM, 0, theme::SPACE_LG);
+  column->setSpacing(theme::SPACE_MD);
+  column->addWidget(build_form());
+  // The three-month calendar card takes its place here once it exists.
+  column->addWidget(new kit::SectionHeader(
+      tx("Imaging windows"), nullptr, tx("Each signal is compared with RGB under the same sky and altitude limits.")));
+  auto* cards = new QWidget;
+  cards->setObjectName(QStringLiteral("plannerWindowCards"));
+  window_card_layout_ = new QGridLayout(cards);
+  window_card_layout_->setContentsMargins(0, 0, 0, 0);
+  window_card_layout_->setHorizontalSpacing(theme::SPACE_MD);
+  window_card_layout_->setVerticalSpacing(theme::SPACE_MD);
+  column->addWidget(cards);
+  window_empty_ = styled(tx("No exposure windows for this selection."), QStringLiteral("caption"));
+  column->addWidget(window_empty_);
+  status_ = wrapping({}, QStringLiteral("caption"));
+  column->addWidget(status_);
+  column->addWidget(new kit::SectionHeader(tx("Course of the night"), nullptr,
+                                           tx("Twilight, Moon, target altitude, sky background and every filter "
+                                              "window share one time axis. Display clocks use the site time zone "
+                                              "or UTC.")));
+  chart_ = new NightChart;
+  column->addWidget(chart_);
+  column->addWidget(build_time_readout());
+  column->addStretch(1);
+  results_tabs_->addTab(tab_scroll(body, QStringLiteral("plannerNightScroll")), tx("Selected night"));
+  schedule_tab_index_ = results_tabs_->addTab(build_project_schedule(), tx("Project roadmap"));
+  results_tabs_->setCurrentIndex(0);
+
+  set_expert_mode(false);
+}
+
+PlannerPage::~PlannerPage() = default;
+
+QWidget* PlannerPage::build_form() {
+  QGridLayout* grid = nullptr;
+  kit::Card* card = context_card(tx("Location, target, equipment and date drive every result below."), grid);
+
+  grid->addWidget(target_search(search_, find_), 0, 0, 1, 2);
+  matches_ = choice_list();
+  grid->addWidget(form_field(tx("Selected target"), matches_), 0, 2, 1, 2);
+  site_ = choice_list();
+  grid->addWidget(form_field(tx("Site"), site_), 1, 0, 1, 2);
+  date_ = new QDateEdit(QDate::currentDate());
+  date_->setCalendarPopup(true);
+  date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  grid->addWidget(form_field(tx("Night of"), date_), 1, 2);
+  filter_ = choice_list();
+  grid->addWidget(form_field(tx("Equipment / filter"), filter_), 1, 3);
+
+  connect(search_, &QLineEdit::returnPressed, this, &PlannerPage::on_search);
+  connect(find_, &QPushButton::clicked, this, &PlannerPage::on_search);
+  connect(matches_, &QComboBox::currentIndexChanged, this, &PlannerPage::on_target_chosen);
+  connect(site_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
+  connect(filter_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
+  connect(date_, &QDateEdit::dateChanged, this, &PlannerPage::night_inputs_changed);
+  return card;
+}
+
+QWidget* PlannerPage::build_time_readout() {
+  auto* card = new kit::Card(QStringLiteral("true"), nullptr, 14, 10);
+  auto* top = new QHBoxLayout;
+  top->addWidget(styled(tx("Value at selected time"), QStringLiteral("lead")));
+  // The clock takes the spare width, so it wraps only when the card is really narrow.
+  cursor_time_ = wrapping(DASH, {});
+  cursor_time_->setProperty("component", "planner-cursor-time");
+  cursor_time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  top->addWidget(cursor_time_, 1);
+  auto* top_holder = new QWidget;
+  top->setContentsMargins(0, 0, 0, 0);
+  top_holder->setLayout(top);
+  card->add(top_holder);
+
+  time_slider_ = new QSlider(Qt::Horizontal);
+  time_slider_->setRange(0, SLIDER_MINUTES);
+  time_slider_->setSingleStep(2);
+  time_slider_->setPageStep(30);
+  time_slider_->setAccessibleName(tx("Value at selected time"));
+  card->add(time_slider_);
+  connect(time_slider_, &QSlider::valueChanged, this, &PlannerPage::update_time_readout);
+
+  auto* grid_holder = new QWidget;
+  auto* grid = new QGridLayout(grid_holder);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(theme::SPACE_SM);
+  grid->setVerticalSpacing(theme::SPACE_SM);
+  const std::vector<std::pair<QString, QString>> metrics = {
+      {QStringLiteral("target"), tx("Target altitude")},
+      {QStringLiteral("moon_light"), tx("Moon illumination")},
+      {QStringLiteral("sky"), tx("Sky background")},
+      {QStringLiteral("quality"), tx("Filter quality")},
+      {QStringLiteral("sun"), tx("Sun altitude")},
+      {QStringLiteral("moon"), tx("Moon altitude")},
+      {QStringLiteral("separation"), tx("Moon–target separation")},
+      {QStringLiteral("airmass"), tx("Airmass")},
+  };
+  for (size_t i = 0; i < metrics.size(); ++i) {
+    auto* cell = new QFrame;
+    cell->setProperty("component", "planner-time-metric");
+    auto* cell_layout = new QVBoxLayout(cell);
+    cell_layout->setContentsMargins(theme::SPACE_MD, theme::SPACE_SM, theme::SPACE_MD, theme::SPACE_SM);
+    cell_layout->setSpacing(theme::SPACE_HAIR);
+    cell_layout->addWidget(styled(metrics[i].second.toUpper(), QStringLiteral("eyebrow")));
+    QLabel* value = wrapping(DASH, QStringLiteral("strong"));
+    cell_layout->addWidget(value);
+    time_values_[metrics[i].first] = value;
+    grid->addWidget(cell, static_cast<int>(i / 4), static_cast<int>(i % 4));
+    if (i >= 4) expert_time_cells_.push_back(cell);
+  }
+  for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
+  card->add(grid_holder);
+  return card;
+}
+
+QWidget* PlannerPage::build_schedule_form() {
+  QGridLayout* grid = nullptr;
+  kit::Card* card = context_card(tx("Target, site and equipment determine the annual visibility roadmap."), grid);
+  grid->addWidget(target_search(schedule_search_, schedule_find_), 0, 0, 1, 2);
+  schedule_matches_ = choice_list();
+  grid->addWidget(form_field(tx("Selected target"), schedule_matches_), 0, 2, 1, 2);
+  schedule_site_ = choice_list();
+  grid->addWidget(form_field(tx("Site"), schedule_site_), 1, 0, 1, 2);
+  schedule_filter_ = choice_list();
+  grid->addWidget(form_field(tx("Equipment / filter"), schedule_filter_), 1, 2, 1, 2);
+
+  connect(schedule_search_, &QLineEdit::returnPressed, this, &PlannerPage::on_schedule_search);
+  connect(schedule_find_, &QPushButton::clicked, this, &PlannerPage::on_schedule_search);
+  for (QComboBox* list : {schedule_matches_, schedule_site_, schedule_filter_})
+    connect(list, &QComboBox::currentIndexChanged, this, &PlannerPage::schedule_inputs_changed);
+  return card;
+}
+
+QWidget* PlannerPage::build_project_schedule() {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, theme::SPACE_SM, 0, 0);
+  column->setSpacing(theme::SPACE_SM);
+  column->addWidget(build_schedule_form());
+
+  auto* years = new QHBoxLayout;
+  years->setSpacing(theme::SPACE_XS);
+  years->addWidget(styled(tx("Year"), QStringLiteral("label")));
+  schedule_year_group_ = new QButtonGroup(this);
+  schedule_year_group_->setExclusive(true);
+  for (int year = schedule_year_ - 3; year <= schedule_year_ + 3; ++year) {
+    auto* button = new QToolButton;
+    button->setText(QString::number(year));
+    button->setCheckable(true);
+    button->setProperty("component", "planner-mode");
+    schedule_year_group_->addButton(button, year);
+    schedule_year_buttons_[year] = button;
+    years->addWidget(button);
+  }
+  {
+    const QSignalBlocker quiet(schedule_year_group_);
+    schedule_year_buttons_.at(schedule_year_)->setChecked(true);
+  }
+  connect(schedule_year_group_, &QButtonGroup::idToggled, this, [this](int year, bool checked) {
+    if (checked) schedule_year_changed(year);
+  });
+  years->addStretch(1);
+  schedule_action_ = new QPushButton(tx("Build project roadmap"));
+  schedule_action_->setProperty("component", "primary-action");
+  schedule_gate_ = new kit::BlockedAction(schedule_action_);
+  years->addWidget(schedule_gate_);
+  auto* years_holder = new QWidget;
+  years->setContentsMargins(0, 0, 0, 0);
+  years_holder->setLayout(years);
+  column->addWidget(years_holder);
+
+  column->addWidget(wrapping(tx("Colours the period by the exposure window of the selected physical filter. "
+                                "Geometry only; no weather data or project changes."),
+                             {}, QStringLiteral("muted")));
+  schedule_progress_ = new QProgressBar;
+  schedule_progress_->setTextVisible(true);
+  schedule_progress_->hide();
+  column->addWidget(schedule_progress_);
+  schedule_summary_ = wrapping(tx("Choose a target, site and filter to build the annual roadmap."),
+                               QStringLiteral("strong"));
+  column->addWidget(schedule_summary_);
+  column->addWidget(new kit::SectionHeader(tx("Filter roadmap"), nullptr,
+                                           tx("Separate month blocks show only the selected filter's usable window.")));
+  schedule_heatmap_ = new MonthIslandHeatmap(nullptr, 4);
+  const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
+  schedule_heatmap_->set_range(first, last);
+  schedule_heatmap_->select_date(first);
+  column->addWidget(schedule_heatmap_);
+  column->addWidget(new kit::SectionHeader(tx("Exposure windows for the selected filter")));
+
+  const auto row = [](const kit::Record& record) -> const project_schedule::GoalOpportunity& {
+    return record.as<ScheduleWindowRow>().opportunity;
+  };
+  std::vector<kit::Column> columns;
+  columns.push_back({.heading = tx("Night"),
+                     .value = [row](const kit::Record& r) { return kit::Value(night_date_text(row(r).night_date)); }});
+  columns.push_back({.heading = tx("Window"),
+                     .value = [row](const kit::Record& r) { return kit::Value(whole(row(r).window_minutes) + " min"); },
+                     .align = Qt::AlignRight | Qt::AlignVCenter});
+  columns.push_back({.heading = tx("When"), .value = [this, row](const kit::Record& r) {
+                       const std::optional<planner::SiteChoice> site = entry_data<planner::SiteChoice>(schedule_site_);
+                       return kit::Value(planner::segments_text(row(r).window_segments,
+                                                                site ? site->timezone : std::nullopt));
+                     }});
+  schedule_window_model_ = new kit::RecordTableModel(std::move(columns), {}, {}, {}, this);
+  schedule_window_table_ = kit::make_table(schedule_window_model_, {.sortable = false, .flex_column = 2});
+  schedule_window_empty_ =
+      new kit::EmptyState(tx("No filter windows calculated"),
+                          tx("Choose a project filter and build the roadmap to compare its exposure windows."), nullptr,
+                          QStringLiteral("\u25c7"));
+  schedule_window_stack_ = new kit::TableStack(schedule_window_table_, schedule_window_empty_);
+  column->addWidget(schedule_window_stack_, 1);
+
+  refresh_schedule_gate();
+  return tab_scroll(body);
+}
+
+std::shared_ptr<db::Engine> PlannerPage::engine() {
+  if (!engine_) engine_ = db::init();
+  return engine_;
+}
+
+QList<QFrame*> PlannerPage::window_cards() const {
+  QList<QFrame*> cards;
+  for (int i = 0; i < window_card_layout_->count(); ++i)
+    if (auto* card = qobject_cast<QFrame*>(window_card_layout_->itemAt(i)->widget())) cards << card;
+  return cards;
+}
+
+// ---- Choices --------------------------------------------------------------------------------
+
+void PlannerPage::fill_sites(QComboBox* list, const std::vector<planner_inputs::SiteEntry>& sites) {
+  const std::optional<planner::SiteChoice> remembered = entry_data<planner::SiteChoice>(list);
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const planner_inputs::SiteEntry& site : sites)
+    list->addItem(planner::site_text(site), QVariant::fromValue(site_choice(site)));
+  int selected = list->count() > 0 ? 0 : -1;
+  // The first entry whose six values equal the remembered ones.
+  if (remembered)
+    for (int i = 0; i < list->count(); ++i)
+      if (list->itemData(i).value<planner::SiteChoice>() == *remembered) {
+        selected = i;
+        break;
+      }
+  list->setToolTip(kit::glossary(QStringLiteral("SQM")));
+  list->setCurrentIndex(selected);
+}
+
+void PlannerPage::reload() {
+  const planner_inputs::Choices choices =
+      db::session_scope(engine(), [](db::Session& session) { return planner_inputs::read_choices(session); });
+
+  fill_sites(site_, choices.sites);
+  fill_sites(schedule_site_, choices.sites);
+
+  {
+    const std::optional<planner::FilterChoice> remembered = entry_data<planner::FilterChoice>(filter_);
+    const QSignalBlocker quiet(filter_);
+    filter_->clear();
+    for (const capture_goals::DescribedFilter& described : choices.filters) {
+      add_filter_entry(filter_, described);
+      filter_->setItemData(filter_->count() - 1, qtext(described.kind), planner::FILTER_KIND_ROLE);
+    }
+    int selected = filter_->count() > 0 ? 0 : -1;
+    if (remembered)
+      for (int i = 0; i < filter_->count(); ++i)
+        if (filter_->itemData(i).value<planner::FilterChoice>().bands == remembered->bands) {
+          selected = i;
+          break;
+        }
+    filter_->setCurrentIndex(selected);
+  }
+  {
+    const QString remembered = schedule_filter_->currentIndex() >= 0 ? schedule_filter_->currentText() : QString();
+    const QSignalBlocker quiet(schedule_filter_);
+    schedule_filter_->clear();
+    for (const capture_goals::DescribedFilter& described : choices.filters)
+      add_filter_entry(schedule_filter_, described);
+    const int found = remembered.isEmpty() ? -1 : schedule_filter_->findText(remembered, Qt::MatchExactly);
+    schedule_filter_->setCurrentIndex(found >= 0 ? found : (schedule_filter_->count() > 0 ? 0 : -1));
+  }
+
+  for (QComboBox* list : {matches_, schedule_matches_}) {
+    if (list->count() > 0 || choices.projects.empty()) continue;
+    const QSignalBlocker quiet(list);
+    for (const planner_inputs::ProjectEntry& project : choices.projects)
+      list->addItem(window::fill(tx("{name}  (from the archive)"), {{QStringLiteral("name"), qtext(project.name)}}),
+                    QVariant::fromValue(planner::TargetChoice{project.name, project.ra_deg, project.dec_deg}));
+    list->setCurrentIndex(0);
+  }
+
+  refresh_schedule_gate();
+  recompute();
+}
+
+// ---- Project hand-over ----------------------------------------------------------------------
+
+void PlannerPage::plan_project(int64_t project_id) {
+  const std::variant<planner_inputs::HandOver, planner_inputs::Refusal> read = db::session_scope(
+      engine(), [project_id](db::Session& session) { return planner_inputs::hand_over(session, project_id); });
+  if (const auto* refusal = std::get_if<planner_inputs::Refusal>(&read)) {
+    project_plan_.reset();
+    project_context_->hide();
+    refresh_schedule_gate();
+    status_->setText(*refusal == planner_inputs::Refusal::NO_POSITION
+                         ? tx("This project has no confirmed position to plan from.")
+                         : tx("This project has no open capture goal."));
+    return;
+  }
+  const planner_inputs::HandOver& handed = std::get<planner_inputs::HandOver>(read);
+  project_plan_ = planner::ProjectPlan{.project_id = handed.project_id,
+                                       .project_name = handed.project_name,
+                                       .goals = handed.goals,
+                                       .focus_goal_id = handed.focus_goal_id,
+                                       .site_name = handed.site_name,
+                                       .setup_name = handed.setup_name};
+
+  {
+    const QSignalBlocker quiet(schedule_filter_);
+    for (const capture_goals::DescribedFilter& described : handed.filters)
+      if (schedule_filter_->findText(qtext(described.label), Qt::MatchExactly) < 0)
+        add_filter_entry(schedule_filter_, described);
+  }
+  const QString target_text =
+      window::fill(tx("{name}  (project target)"), {{QStringLiteral("name"), qtext(handed.project_name)}});
+  const QVariant target = QVariant::fromValue(planner::TargetChoice{handed.project_name, handed.ra_deg, handed.dec_deg});
+  for (QComboBox* list : {matches_, schedule_matches_}) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItem(target_text, target);
+    list->setCurrentIndex(0);
+  }
+
+  if (handed.site_name) {
+    const QString name = qtext(*handed.site_name);
+    const auto first_named = [&name](const QComboBox* list) {
+      for (int i = 0; i < list->count(); ++i)
+        if (site_name_of(list->itemText(i)) == name) return i;
+      return -1;
+    };
+    if (const int i = first_named(site_); i >= 0) {
+      const QSignalBlocker quiet(site_);
+      site_->setCurrentIndex(i);
+    }
+    if (const int i = first_named(schedule_site_); i >= 0) schedule_site_->setCurrentIndex(i);
+  }
+
+  std::vector<std::pair<QString, std::vector<night::EvalFilter>>> entries;
+  for (int i = 0; i < filter_->count(); ++i)
+    entries.emplace_back(filter_->itemText(i), filter_->itemData(i).value<planner::FilterChoice>().bands);
+  if (const std::optional<int> match = planner::matching_filter(project_plan_->focus_goal(), entries)) {
+    {
+      const QSignalBlocker quiet(filter_);
+      filter_->setCurrentIndex(*match);
+    }
+    if (const int same = schedule_filter_->findText(filter_->itemText(*match), Qt::MatchExactly); same >= 0)
+      schedule_filter_->setCurrentIndex(same);
+  }
+
+  project_focus_->setText(planner::focus_text(*project_plan_));
+  project_provenance_->setText(planner::provenance_text(*project_plan_));
+  project_context_->show();
+
+  refresh_schedule_gate();
+  schedule_summary_->setText(tx("Choose a physical filter and colour its exposure windows across the period."));
+  schedule_result_.reset();
+  schedule_selected_date_.reset();
+  schedule_window_model_->set_records({});
+  schedule_window_stack_->sync();
+  schedule_heatmap_->clear_values();
+  results_tabs_->setCurrentIndex(schedule_tab_index_);
+  invalidate_calendar();
+  recompute();
+}
+
+// ---- Searches and input changes -------------------------------------------------------------
+
+void PlannerPage::on_search() {
+  const std::optional<bool> found = search_into(*search_, *matches_);
+  if (!found) return;
+  invalidate_calendar();
+  if (!*found) {
+    show_no_night(tx("Nothing in the catalogue matches that."));
+    return;
+  }
+  recompute();
+}
+
+void PlannerPage::on_schedule_search() {
+  if (!search_into(*schedule_search_, *schedule_matches_)) return;
+  invalidate_schedule();
+  refresh_schedule_gate();
+}
+
+void PlannerPage::on_target_chosen() {
+  invalidate_calendar();
+  recompute();
+}
+
+void PlannerPage::night_inputs_changed() {
+  // Until the calendar card exists there is nothing of it to recentre or invalidate.
+  invalidate_calendar();
+  recompute();
+}
+
+void PlannerPage::schedule_inputs_changed() {
+  invalidate_schedule();
+  refresh_schedule_gate();
+}
+
+void PlannerPage::schedule_year_changed(int year) {
+  schedule_year_ = year;
+  invalidate_schedule();
+}
+
+void PlannerPage::invalidate_calendar() {
+  // The three-month calendar card is not built yet: nothing to drop.
+}
+
+void PlannerPage::reset_schedule_heatmap() {
+  const auto [first, last] = MonthIslandHeatmap::year_range(schedule_year_);
+  schedule_heatmap_->clear_values();
+  schedule_heatmap_->set_range(first, last);
+  const QDate today = QDate::currentDate();
+  schedule_heatmap_->select_date(schedule_year_ == today.year() ? today : first);
+}
+
+void PlannerPage::invalidate_schedule() {
+  if (schedule_thread_) return;
+  schedule_result_.reset();
+  schedule_selected_date_.reset();
+  schedule_window_model_->set_records({});
+  schedule_window_stack_->sync();
+  reset_schedule_heatmap();
+  if (project_plan_)
+    schedule_summary_->setText(tx("Planning inputs changed. Build the roadmap again for current geometry."));
+}
+
+void PlannerPage::refresh_schedule_gate() {
+  QString reason;
+  if (schedule_matches_->currentIndex() < 0)
+    reason = tx("Choose a target for the roadmap.");
+  else if (schedule_site_->currentIndex() < 0)
+    reason = tx("Choose a site with known sky brightness.");
+  else if (schedule_filter_->currentIndex() < 0)
+    reason = tx("Choose described equipment or a filter.");
+  schedule_gate_reason_ = reason;
+  schedule_gate_->set_blocked(reason);
+}
+
+void PlannerPage::set_expert_mode(bool expert) {
+  expert_ = expert;
+  for (QWidget* cell : expert_time_cells_) cell->setVisible(expert);
+  chart_->setProperty("plannerMode", expert ? QStringLiteral("expert") : QStringLiteral("standard"));
+  update_time_readout();
+}
+
+// ---- Night read-out -------------------------------------------------------------------------
+
+std::optional<night::WindowSettings> PlannerPage::window_settings(const planner::SiteChoice& site) {
+  return db::session_scope(engine(), [&site](db::Session& session) {
+    return settings::load(session).for_site(site.sqm, site.threshold_broadband, site.threshold_narrowband).window();
+  });
+}
+
+void PlannerPage::recompute() {
+  const std::optional<planner::TargetChoice> target = entry_data<planner::TargetChoice>(matches_);
+  const std::optional<planner::SiteChoice> site = entry_data<planner::SiteChoice>(site_);
+  const std::optional<planner::FilterChoice> filter = entry_data<planner::FilterChoice>(filter_);
+  if (!target || !site || !filter || filter->bands.empty()) {
+    show_no_night(tx("Pick a target, a site with a known sky brightness and a described filter."));
+    return;
+  }
+  const night::WindowSettings settings = *window_settings(*site);
+  const planner::NightContext context{
+      .target_name = target->name, .timezone = site->timezone, .min_altitude_deg = settings.min_altitude_deg};
+  std::optional<night_detail::NightDetail> detail;
+  try {
+    detail = evaluate_(night_detail::NightDetailRequest({.latitude = site->latitude,
+                                                         .longitude = site->longitude,
+                                                         .sqm = site->sqm,
+                                                         .ra_deg = target->ra_deg,
+                                                         .dec_deg = target->dec_deg,
+                                                         .night_date = date_->date(),
+                                                         .bands = filter->bands,
+                                                         .timezone = site->timezone,
+                                                         .settings = settings}));
+  } catch (const Error& error) {
+    show_no_night(qtext(error.message()));
+    return;
+  }
+  draw_night(*detail, context);
+}
+
+void PlannerPage::draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context) {
+  const double rgb_minutes = detail.reference ? detail.reference->minutes : 0.0;
+  std::vector<planner::Row> rows;
+  std::vector<ChartBand> bands;
+  for (const night_detail::WindowRef& window : detail.rows) {
+    rows.push_back({.key = window->band.key,
+                    .label = window->band.label,
+                    .bandwidth_nm = window->band.bandwidth_nm,
+                    .band = window->band,
+                    .segments = window->segments,
+                    .minutes = window->minutes,
+                    .timezone = context.timezone,
+                    .rgb_minutes = rgb_minutes,
+                    .average_quality = window->average_quality,
+                    .is_reference = window->is_reference});
+    ChartBand band{.key = qtext(window->band.key),
+                   .label = window->is_reference ? tx("RGB reference") : qtext(window->band.label),
+                   .segments = window->segments,
+                   .minutes = window->minutes};
+    bands.push_back(std::move(band));
+  }
+
+  current_night_ = detail.night;
+  current_track_ = detail.target;
+  current_sky_ = detail.sky;
+  current_rows_ = rows;
+  current_timezone_ = context.timezone;
+
+  rebuild_window_cards(rows);
+  chart_->show_night(detail.night, detail.target, detail.sky, std::move(bands), context.min_altitude_deg,
+                     context.timezone);
+  {
+    const QSignalBlocker quiet(time_slider_);
+    time_slider_->setValue(planner::midnight_minute(detail.night));
+  }
+  update_time_readout();
+
+  QStringList caption = planner::night_caption(detail, context);
+  if (project_plan_) {
+    std::vector<planner::Row> chosen;
+    for (const night_detail::WindowRef& window : detail.selected) {
+      const auto at = std::find(detail.rows.begin(), detail.rows.end(), window);
+      if (at != detail.rows.end()) chosen.push_back(rows[static_cast<size_t>(at - detail.rows.begin())]);
+    }
+    caption << planner::recommendation(project_plan_->focus_goal(), chosen, filter_->currentText());
+  }
+  status_->setText(caption.join(QLatin1Char(' ')));
+}
+
+void PlannerPage::show_no_night(const QString& reason) {
+  chart_->show_night(std::nullopt, std::nullopt, std::nullopt, {});
+  current_night_.reset();
+  current_track_.reset();
+  current_sky_.reset();
+  current_rows_.clear();
+  rebuild_window_cards({});
+  update_time_readout();
+  status_->setText(reason);
+}
+
+void PlannerPage::rebuild_window_cards(const std::vector<planner::Row>& rows) {
+  while (QLayoutItem* item = window_card_layout_->takeAt(0)) {
+    if (QWidget* card = item->widget()) {
+      card->hide();
+      card->deleteLater();
+    }
+    delete item;
+  }
+  window_empty_->setVisible(rows.empty());
+  const int columns = std::min(4, std::max(1, static_cast<int>(rows.size())));
+  for (int c = 0; c < 4; ++c) window_card_layout_->setColumnStretch(c, c < columns ? 1 : 0);
+  for (size_t i = 0; i < rows.size(); ++i)
+    window_card_layout_->addWidget(window_card(rows[i]), static_cast<int>(i) / columns,
+                                   static_cast<int>(i) % columns);
+}
+
+QFrame* PlannerPage::window_card(const planner::Row& row) {
+  auto* card = new kit::Card(QStringLiteral("true"), nullptr, theme::SPACE_MD, theme::SPACE_SM);
+  card->setProperty("component", "planner-window-card");
+  auto* heading = new QHBoxLayout;
+  heading->setContentsMargins(0, 0, 0, 0);
+  heading->addWidget(styled(qtext(row.label), QStringLiteral("strong")), 1);
+  heading->addWidget(styled(qtext(format_g(row.bandwidth_nm)) + QStringLiteral(" nm"), QStringLiteral("caption")));
+  auto* heading_holder = new QWidget;
+  heading_holder->setLayout(heading);
+  card->add(heading_holder);
+  QLabel* span = wrapping(row.span(), {});
+  span->setProperty("component", "planner-window-span");
+  card->add(span);
+  card->add(styled(window::fill(tx("{duration} usable"), {{QStringLiteral("duration"), duration(row.minutes * 60.0)}}),
+                   QStringLiteral("strong")));
+  QString comparison;
+  if (row.is_reference) {
+    comparison = tx("RGB reference");
+  } else {
+    const QString gain = row.minutes >= row.rgb_minutes ? QStringLiteral("+") : QStringLiteral("\u2212");
+    comparison = window::fill(tx("{gain}{duration} compared with RGB"),
+                              {{QStringLiteral("gain"), gain},
+                               {QStringLiteral("duration"), duration(std::abs(row.gain_minutes()) * 60.0)}});
+  }
+  card->add(wrapping(comparison, {},
+                     !row.is_reference && row.minutes > row.rgb_minutes ? QStringLiteral("good")
+                                                                          : QStringLiteral("muted")));
+  auto* quality = new QProgressBar;
+  quality->setProperty("component", "planner-window-quality");
+  quality->setRange(0, 100);
+  const int percent = static_cast<int>(round_half_even(row.average_quality * 100.0));
+  quality->setValue(std::clamp(percent, 0, 100));
+  quality->setTextVisible(true);
+  quality->setFormat(window::fill(tx("Average quality {quality}%"), {{QStringLiteral("quality"), QString::number(percent)}}));
+  card->add(quality);
+  return card;
+}
+
+// ---- Value at selected time -----------------------------------------------------------------
+
+void PlannerPage::update_time_readout() {
+  if (!current_night_ || !current_track_ || !current_sky_ || current_sky_->samples.empty() ||
+      current_night_->times.empty() || current_track_->altitude.empty()) {
+    cursor_time_->setText(DASH);
+    for (auto& [key, value] : time_values_) value->setText(DASH);
+    chart_->set_cursor(std::nullopt);
+    return;
+  }
+  const night::NightResult& night = *current_night_;
+  const int64_t moment = night.window_start_ms + int64_t{time_slider_->value()} * 60'000;
+  const auto after = std::lower_bound(night.times.begin(), night.times.end(), moment);
+  size_t index = static_cast<size_t>(after - night.times.begin());
+  if (index == night.times.size() || (index > 0 && moment - night.times[index - 1] <= *after - moment)) --index;
+  index = std::min({index, current_sky_->samples.size() - 1, current_track_->altitude.size() - 1});
+  const night::SkySample& sample = current_sky_->samples[index];
+  const double altitude = current_track_->altitude[index];
+  const auto degrees = [](double value, int decimals) { return qtext(format_fixed(value, decimals)) + "°"; };
+
+  cursor_time_->setText(window::fill(tx("{time} ({basis})"),
+                                     {{QStringLiteral("time"), planner::local_time(sample.t, current_timezone_)},
+                                      {QStringLiteral("basis"), time_basis(current_timezone_)}}));
+  time_values_.at(QStringLiteral("target"))->setText(degrees(altitude, 1));
+  time_values_.at(QStringLiteral("sun"))
+      ->setText(index < night.sun_altitude.size() ? degrees(night.sun_altitude[index], 1) : DASH);
+  time_values_.at(QStringLiteral("moon"))
+      ->setText(index < night.moon_altitude.size() ? degrees(night.moon_altitude[index], 1) : DASH);
+  time_values_.at(QStringLiteral("moon_light"))->setText(whole(night.moon_illumination) + "%");
+  time_values_.at(QStringLiteral("separation"))
+      ->setText(sample.moon_separation_deg ? degrees(*sample.moon_separation_deg, 0) : DASH);
+  time_values_.at(QStringLiteral("sky"))
+      ->setText(qtext(format_fixed(sample.magnitude, 2)) + QStringLiteral(" mag/arcsec²"));
+  const double airmass = night::airmass(altitude);
+  time_values_.at(QStringLiteral("airmass"))->setText(std::isinf(airmass) ? DASH : qtext(format_fixed(airmass, 2)));
+  QStringList quality;
+  for (const planner::Row& row : current_rows_)
+    quality << qtext(row.label) + QLatin1Char(' ') +
+                   whole(night::relative_band_quality(sample, row.band, current_sky_->sqm_zenith) * 100.0) + "%";
+  time_values_.at(QStringLiteral("quality"))->setText(quality.isEmpty() ? DASH : quality.join(QStringLiteral(" · ")));
+  chart_->set_cursor(sample.t);
+}
+
+// ---- Shutdown -------------------------------------------------------------------------------
+
+void PlannerPage::shutdown() {
+  if (rank_worker_) rank_worker_->cancel();
+  if (schedule_worker_) schedule_worker_->cancel();
+  if (calendar_worker_) calendar_worker_->cancel();
+  workers::stop_thread(rank_thread_);
+  workers::stop_thread(schedule_thread_);
+  workers::stop_thread(calendar_thread_);
+  rank_thread_.reset();
+  schedule_thread_.reset();
+  calendar_thread_.reset();
+  rank_worker_.clear();
+  schedule_worker_.clear();
+  calendar_worker_.clear();
+}
+
+void add_planner_workspace(window::Workspaces& workspaces) {
+  workspaces.add(window::Section::PLANNER, [](const window::PageContext& /*context*/, QWidget* parent) -> window::Page* {
+    return new PlannerPage(parent);
+  });
+}
+
+}  // namespace corvane::ui::planning

@@ -1,0 +1,312 @@
+#pragma once
+// The "TALIX Planner" workspace (section "planner"): one planning context (a target, a site with
+// a known sky brightness, a described filter and a night) read out as window cards, the night
+// chart and a moment-by-moment read-out; a project's least advanced open goal handed over from
+// its dossier; and the roadmap tab with a context of its own. Offline; it stores nothing. Every
+// catalogue read runs on the interface thread in a session of its own; the night read-out is
+// computed synchronously on every input change. Texts in context "PlannerPage"; site entries and
+// formatted values are not translated, names are plain text. GUI thread only.
+
+#include <QComboBox>
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/planning/night_detail.hpp"
+#include "domain/planning/planner_inputs.hpp"
+#include "domain/planning/project_schedule.hpp"
+#include "domain/sky/night.hpp"
+#include "ui/kit/workers.hpp"
+#include "ui/window/page.hpp"
+
+class QAbstractButton;
+class QButtonGroup;
+class QDateEdit;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace corvane::db {
+class Engine;
+}
+
+namespace corvane::ui::kit {
+class BlockedAction;
+class EmptyState;
+class RecordTableModel;
+class TableStack;
+class WorkReporter;
+}  // namespace corvane::ui::kit
+
+namespace corvane::ui::planning {
+
+class NightChart;
+class MonthIslandHeatmap;
+class PlanningRankWorker;
+class ProjectScheduleWorker;
+
+namespace planner {
+
+// The item role under which a night filter entry carries its kind text.
+inline constexpr int FILTER_KIND_ROLE = Qt::UserRole + 1;
+
+// The data of a target entry: a catalogue object's label or a project's name, and its position.
+struct TargetChoice {
+  std::string name;
+  double ra_deg = 0.0;
+  double dec_deg = 0.0;
+  bool operator==(const TargetChoice&) const = default;
+};
+
+// The data of a site entry; two entries are the same site when all six values agree.
+struct SiteChoice {
+  double latitude = 0.0;
+  double longitude = 0.0;
+  double sqm = 0.0;
+  std::optional<std::string> timezone;
+  std::optional<double> threshold_broadband;
+  std::optional<double> threshold_narrowband;
+  bool operator==(const SiteChoice&) const = default;
+};
+
+// The data of a filter entry: its kind text and its evaluation bands.
+struct FilterChoice {
+  std::string kind;
+  std::vector<night::EvalFilter> bands;
+  bool operator==(const FilterChoice&) const = default;
+};
+
+// One band's window of the shown night.
+struct Row {
+  std::string key;
+  std::string label;
+  double bandwidth_nm = 0.0;
+  night::EvalFilter band;
+  std::vector<night::Interval> segments;
+  double minutes = 0.0;
+  std::optional<std::string> timezone;
+  double rgb_minutes = 0.0;
+  double average_quality = 0.0;
+  bool is_reference = false;
+
+  double gain_minutes() const { return minutes - rgb_minutes; }
+  // "-" without a segment, else "21:40–23:05, 01:10–03:00" in the row's zone.
+  QString span() const;
+  bool operator==(const Row&) const = default;
+};
+
+// A handed-over project; `focus_goal_id` names one of `goals`.
+struct ProjectPlan {
+  int64_t project_id = 0;
+  std::string project_name;
+  std::vector<project_schedule::OpenGoal> goals;
+  int64_t focus_goal_id = 0;
+  std::optional<std::string> site_name;
+  std::optional<std::string> setup_name;
+  const project_schedule::OpenGoal& focus_goal() const;
+};
+
+// What a night's caption needs beside its figures.
+struct NightContext {
+  std::string target_name;
+  std::optional<std::string> timezone;
+  double min_altitude_deg = 20.0;
+};
+
+// A moment as "HH:MM" in the named zone, UTC when the zone is missing or invalid; "–" for none.
+QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone);
+// Each segment as its start and end clock times joined by "–", the segments joined by ", ".
+QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone);
+// "{name}  (SQM {sqm:.2f})", not translated.
+QString site_text(const planner_inputs::SiteEntry& site);
+// The slider minute of astronomical midnight: minutes after the window start, halves to even,
+// within 0..1440.
+int midnight_minute(const night::NightResult& night);
+// The first entry (text, bands) that represents the goal, or none.
+std::optional<int> matching_filter(const project_schedule::OpenGoal& goal,
+                                   const std::vector<std::pair<QString, std::vector<night::EvalFilter>>>& entries);
+// The sentences of the project recommendation for the chosen filter's rows (request order).
+QStringList recommendation(const project_schedule::OpenGoal& goal, const std::vector<Row>& rows,
+                           const QString& filter_text);
+// The caption of a drawn night, without the project recommendation.
+QStringList night_caption(const night_detail::NightDetail& detail, const NightContext& context);
+// The project strip's two lines.
+QString focus_text(const ProjectPlan& plan);
+QString provenance_text(const ProjectPlan& plan);
+
+}  // namespace planner
+
+class PlannerPage : public window::PageOf<PlannerPage> {
+  Q_OBJECT
+ public:
+  // The night read-out's computation; the engine's `evaluate` unless a test replaces it.
+  using Evaluate = std::function<night_detail::NightDetail(const night_detail::NightDetailRequest&)>;
+
+  // `engine` is what the reads open their sessions on; the process-wide catalogue when none.
+  explicit PlannerPage(QWidget* parent = nullptr, std::shared_ptr<db::Engine> engine = nullptr);
+  ~PlannerPage() override;
+
+  void reload() override;
+  void shutdown() override;
+  kit::WorkReporter* work() override { return work_; }
+  void plan_project(int64_t project_id) override;
+
+  // Reads out the selected night, or empties the read-out with the reason in the caption.
+  void recompute();
+  // Standard (four time cells) or expert (all eight, chart property "plannerMode").
+  void set_expert_mode(bool expert);
+  bool expert_mode() const { return expert_; }
+  void set_evaluator(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
+
+  // For tests and the gallery.
+  QLabel* status() const { return status_; }
+  NightChart* chart() const { return chart_; }
+  QLineEdit* search_field() const { return search_; }
+  QPushButton* find_button() const { return find_; }
+  QComboBox* matches() const { return matches_; }
+  QComboBox* site() const { return site_; }
+  QComboBox* filter() const { return filter_; }
+  QDateEdit* date() const { return date_; }
+  QGridLayout* window_card_layout() const { return window_card_layout_; }
+  QList<QFrame*> window_cards() const;
+  QLabel* window_empty() const { return window_empty_; }
+  QSlider* time_slider() const { return time_slider_; }
+  QLabel* cursor_time() const { return cursor_time_; }
+  const std::map<QString, QLabel*>& time_values() const { return time_values_; }
+  const std::vector<QWidget*>& expert_time_cells() const { return expert_time_cells_; }
+  QFrame* project_context() const { return project_context_; }
+  QLabel* project_focus() const { return project_focus_; }
+  QLabel* project_provenance() const { return project_provenance_; }
+  QTabWidget* results_tabs() const { return results_tabs_; }
+  int schedule_tab_index() const { return schedule_tab_index_; }
+  QLineEdit* schedule_search() const { return schedule_search_; }
+  QPushButton* schedule_find_button() const { return schedule_find_; }
+  QComboBox* schedule_matches() const { return schedule_matches_; }
+  QComboBox* schedule_site() const { return schedule_site_; }
+  QComboBox* schedule_filter() const { return schedule_filter_; }
+  const std::map<int, QToolButton*>& schedule_year_buttons() const { return schedule_year_buttons_; }
+  kit::BlockedAction* schedule_gate() const { return schedule_gate_; }
+  QPushButton* schedule_action() const { return schedule_action_; }
+  QLabel* schedule_summary() const { return schedule_summary_; }
+  MonthIslandHeatmap* schedule_heatmap() const { return schedule_heatmap_; }
+  kit::RecordTableModel* schedule_window_model() const { return schedule_window_model_; }
+  int schedule_year() const { return schedule_year_; }
+  const std::optional<planner::ProjectPlan>& project_plan() const { return project_plan_; }
+  const std::vector<planner::Row>& current_rows() const { return current_rows_; }
+  const std::optional<night::NightResult>& current_night() const { return current_night_; }
+  const std::optional<night::TargetResult>& current_track() const { return current_track_; }
+  // The reason the roadmap action is blocked; empty when it is not.
+  QString schedule_gate_reason() const { return schedule_gate_reason_; }
+
+ private:
+  QWidget* build_form();
+  QWidget* build_time_readout();
+  QWidget* build_project_schedule();
+  QWidget* build_schedule_form();
+
+  void on_search();
+  void on_schedule_search();
+  void on_target_chosen();
+  void night_inputs_changed();
+  void schedule_inputs_changed();
+  void schedule_year_changed(int year);
+  void invalidate_calendar();
+  void invalidate_schedule();
+  void refresh_schedule_gate();
+  void update_time_readout();
+  void show_no_night(const QString& reason);
+  void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
+  void rebuild_window_cards(const std::vector<planner::Row>& rows);
+  QFrame* window_card(const planner::Row& row);
+  void fill_sites(QComboBox* list, const std::vector<planner_inputs::SiteEntry>& sites);
+  void reset_schedule_heatmap();
+  std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
+  std::shared_ptr<db::Engine> engine();
+
+  std::shared_ptr<db::Engine> engine_;
+  Evaluate evaluate_;
+  kit::WorkReporter* work_;
+  std::optional<planner::ProjectPlan> project_plan_;
+
+  // The background runs own these while they are in flight.
+  workers::ThreadRef calendar_thread_;
+  QPointer<PlanningRankWorker> calendar_worker_;
+  workers::ThreadRef schedule_thread_;
+  QPointer<ProjectScheduleWorker> schedule_worker_;
+  workers::ThreadRef rank_thread_;
+  QPointer<PlanningRankWorker> rank_worker_;
+
+  std::optional<night::NightResult> current_night_;
+  std::optional<night::TargetResult> current_track_;
+  std::optional<night::SkyResult> current_sky_;
+  std::vector<planner::Row> current_rows_;
+  std::optional<std::string> current_timezone_;
+  std::optional<project_schedule::ScheduleResult> schedule_result_;
+  std::optional<QDate> schedule_selected_date_;
+  int schedule_year_;
+  bool expert_ = false;
+  int schedule_tab_index_ = 1;
+  QString schedule_gate_reason_;
+
+  QFrame* project_context_;
+  QLabel* project_focus_;
+  QLabel* project_provenance_;
+  QTabWidget* results_tabs_;
+  QLineEdit* search_ = nullptr;
+  QPushButton* find_ = nullptr;
+  QComboBox* matches_ = nullptr;
+  QComboBox* site_ = nullptr;
+  QDateEdit* date_ = nullptr;
+  QComboBox* filter_ = nullptr;
+  QWidget* calendar_panel_ = nullptr;
+  QGridLayout* window_card_layout_ = nullptr;
+  QLabel* window_empty_ = nullptr;
+  QLabel* status_ = nullptr;
+  NightChart* chart_ = nullptr;
+  QLabel* cursor_time_ = nullptr;
+  QSlider* time_slider_ = nullptr;
+  std::map<QString, QLabel*> time_values_;
+  std::vector<QWidget*> expert_time_cells_;
+  QLineEdit* schedule_search_ = nullptr;
+  QPushButton* schedule_find_ = nullptr;
+  QComboBox* schedule_matches_ = nullptr;
+  QComboBox* schedule_site_ = nullptr;
+  QComboBox* schedule_filter_ = nullptr;
+  QButtonGroup* schedule_year_group_ = nullptr;
+  std::map<int, QToolButton*> schedule_year_buttons_;
+  kit::BlockedAction* schedule_gate_ = nullptr;
+  QPushButton* schedule_action_ = nullptr;
+  QProgressBar* schedule_progress_ = nullptr;
+  QLabel* schedule_summary_ = nullptr;
+  MonthIslandHeatmap* schedule_heatmap_ = nullptr;
+  kit::RecordTableModel* schedule_window_model_ = nullptr;
+  QTableView* schedule_window_table_ = nullptr;
+  kit::TableStack* schedule_window_stack_ = nullptr;
+  kit::EmptyState* schedule_window_empty_ = nullptr;
+};
+
+// Makes the page the workspace of the section "planner".
+void add_planner_workspace(window::Workspaces& workspaces);
+
+}  // namespace corvane::ui::planning
+
+Q_DECLARE_METATYPE(corvane::ui::planning::planner::TargetChoice)
+Q_DECLARE_METATYPE(corvane::ui::planning::planner::SiteChoice)
+Q_DECLARE_METATYPE(corvane::ui::planning::planner::FilterChoice)

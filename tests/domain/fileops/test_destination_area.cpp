@@ -1,0 +1,487 @@
+// The approved destination area, target checks, held ways and the ways back, on real folders and
+// links.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "domain/fileops/destination_area.hpp"
+#include "platform/file_system.hpp"
+#include "support/profile.hpp"
+#include "util/text.hpp"
+
+using namespace corvane;
+using namespace corvane::destination_area;
+using corvane::destination::AreaChangedError;
+using corvane::destination::TargetRefusedError;
+namespace files = corvane::platform::files;
+
+namespace {
+
+class Areas : public test::ProfileTest {
+ protected:
+  void TearDown() override {
+    files::clear_seam();
+    test::ProfileTest::TearDown();
+  }
+  fs::path folder(const std::string& relative) {
+    fs::create_directories(root() / relative);
+    return root() / relative;
+  }
+  // The root's own text, to build expected sentences.
+  std::string text(const fs::path& path) const { return path.string(); }
+};
+
+std::optional<std::string> code_of(const std::optional<Issue>& issue) {
+  return issue ? std::optional<std::string>(issue->code()) : std::nullopt;
+}
+
+// The issue a refusal carried, or nothing when the call passed.
+template <class Error, class Action>
+std::optional<Issue> refusal(Action action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.issue();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(Areas, AMissingFolderBelowAnExistingOneIsApprovedWithoutCreatingIt) {
+  const fs::path existing = folder("archive");
+  const Area area = approve(existing / "organised" / "2024");
+  EXPECT_FALSE(area.issue);
+  EXPECT_EQ(area.root, existing / "organised" / "2024");
+  EXPECT_EQ(area.anchor, existing);
+  EXPECT_EQ(area.missing_below_anchor(), (std::vector<std::string>{"organised", "2024"}));
+  ASSERT_TRUE(area.anchor_identity);
+  EXPECT_EQ(area.anchor_identity->file_id, files::status(existing, false).file_id);
+  EXPECT_EQ(area.name_limit, 255);
+  EXPECT_EQ(area.file_path_limit, 4095);
+  EXPECT_EQ(area.folder_path_limit, 4095);
+  EXPECT_FALSE(fs::exists(existing / "organised"));
+  // An existing root is its own anchor.
+  EXPECT_TRUE(approve(existing).missing_below_anchor().empty());
+}
+
+TEST_F(Areas, TheChosenFolderIsResolvedOnce) {
+  const fs::path real = folder("disk/archive");
+  fs::create_directory_symlink(real, root() / "shortcut");
+  const Area area = approve(root() / "shortcut" / "." / "night" / ".." / "new");
+  EXPECT_EQ(area.root, real / "new");
+  EXPECT_EQ(area.anchor, real);
+  // A relative choice is made absolute against the working folder.
+  EXPECT_TRUE(approve("relative-choice").root.is_absolute());
+}
+
+TEST_F(Areas, UnusableRootsCarryTheirIssue) {
+  test::write_file(root() / "notes.txt", "x");
+  fs::create_symlink(root() / "nowhere", root() / "dangling");
+  struct Case {
+    fs::path chosen;
+    std::string code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {root() / "notes.txt", "root_not_a_folder", text(root() / "notes.txt") + " is not a folder"},
+      {root() / "notes.txt" / "below", "root_not_a_folder", text(root() / "notes.txt") + " is not a folder"},
+      {root() / "dangling", "root_not_a_folder", text(root() / "dangling") + " is not a folder"},
+  };
+  for (const Case& c : cases) {
+    const Area area = approve(c.chosen);
+    ASSERT_TRUE(area.issue) << c.chosen;
+    EXPECT_EQ(area.issue->code(), c.code);
+    EXPECT_EQ(area.issue->text(), c.text);
+    EXPECT_FALSE(area.anchor_identity);
+    EXPECT_EQ(area.name_limit, 255);
+    EXPECT_FALSE(area.rules.case_insensitive);
+    EXPECT_FALSE(area.rules.measured);
+    EXPECT_THROW(area.confirm(), AreaChangedError);
+    EXPECT_EQ(code_of(Targets(area).issue({"a.fits"})), c.code);
+  }
+  // A root that cannot be read at all (access refused on the way up) is unreachable.
+  const fs::path locked = root() / "locked" / "archive";
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    return call == files::Call::status && path.string().starts_with(text(root() / "locked")) ? EACCES : 0;
+  }});
+  const Area area = approve(locked);
+  ASSERT_TRUE(area.issue);
+  EXPECT_EQ(area.issue->code(), "unreachable");
+  EXPECT_EQ(area.issue->text(), "the destination folder " + text(locked) + " cannot be reached");
+}
+
+TEST_F(Areas, TargetNamesAndLengths) {
+  const Area area = approve(folder("out"));
+  Targets targets(area);
+  EXPECT_FALSE(targets.issue({"2024-03-01", "M 31 'Andromeda' #1 %_?", "light_001.fits"}));
+  const std::optional<Issue> long_name = targets.issue({std::string(256, 'n')});
+  ASSERT_TRUE(long_name);
+  EXPECT_EQ(long_name->code(), "name_too_long");
+  EXPECT_EQ(long_name->text(), "the name '" + std::string(45, 'n') + "\u2026' is 256 characters long; this volume allows 255");
+  EXPECT_FALSE(targets.issue({std::string(255, 'n')}));
+  EXPECT_EQ(code_of(targets.issue({"..", "x"})), "outside");
+  EXPECT_EQ(code_of(targets.issue({"a", ""})), "empty_name");
+  // A link or a file on the way refuses the target; a link below the target's folder is not judged.
+  fs::create_directory_symlink(root(), root() / "out" / "linked");
+  test::write_file(root() / "out" / "plain", "x");
+  const std::optional<Issue> linked = targets.issue({"linked", "a.fits"});
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->text(), "the folder 'linked' on the way is a link or a junction");
+  const std::optional<Issue> file = targets.issue({"plain", "a.fits"});
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->text(), "'plain' on the way is a file, not a folder");
+}
+
+TEST_F(Areas, WindowsLimitsReserveRoomBesideTheTarget) {
+  Area area = approve(folder("out"));
+  area.rules.windows = true;
+  area.file_path_limit = 259;
+  area.folder_path_limit = 247;
+  // A folder whose path is 230 units long, and a target name of 10.
+  const int64_t root_units = static_cast<int64_t>(text(area.root).size());
+  const std::string night(static_cast<size_t>(230 - root_units - 1), 'n');
+  ASSERT_EQ(static_cast<int64_t>(text(area.root / night).size()), 230);
+  Targets targets(area);
+  const std::optional<Issue> copy = targets.issue({night, "light.fits"}, true);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->code(), "path_too_long");
+  EXPECT_EQ(copy->text(), "the path would be 261 characters long; this system allows 259");
+  EXPECT_FALSE(targets.issue({night, "light.fits"}, false));
+
+  // A folder still to be created is held to the folder limit; an existing one of that length is not.
+  const std::string deep(static_cast<size_t>(248 - root_units - 1), 'd');
+  const std::optional<Issue> missing = targets.issue({deep, "a"}, false);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->code(), "path_too_long");
+  EXPECT_EQ(missing->text(), "the folder path would be 248 characters long; this system allows 247");
+  fs::create_directory(area.root / deep);
+  EXPECT_FALSE(Targets(area).issue({deep, "a"}, false));
+  // The cache is never refreshed: the first checker still judges the folder as one to create.
+  EXPECT_TRUE(targets.issue({deep, "a"}, false));
+}
+
+TEST_F(Areas, EachFolderOnTheWaysIsReadOnce) {
+  const Area area = approve(folder("out"));
+  folder("out/night/M 31");
+  std::map<std::string, int> reads;
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call == files::Call::status) ++reads[path.string()];
+    return 0;
+  }});
+  Targets targets(area);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(targets.issue({"night", "M 31", "light_" + std::to_string(i) + ".fits"}));
+  }
+  EXPECT_EQ(reads[text(area.root / "night")], 1);
+  EXPECT_EQ(reads[text(area.root / "night" / "M 31")], 1);
+}
+
+TEST_F(Areas, Occupants) {
+  const Area area = approve(folder("out"));
+  test::write_file(area.root / "file.fits", "x");
+  fs::create_directory(area.root / "folder");
+  fs::create_directory_symlink(area.root / "folder", area.root / "junction");
+  fs::create_symlink(area.root / "gone", area.root / "dangling");
+  const Targets targets(area);
+  EXPECT_FALSE(targets.occupant({"free.fits"}));
+  EXPECT_FALSE(targets.occupant({"missing", "free.fits"}));
+  const auto file = targets.occupant({"file.fits"});
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->issue());
+  EXPECT_EQ(file->text(), "file");
+  const std::pair<const char*, const char*> issues[] = {
+      {"folder", "occupied"}, {"junction", "linked_target"}, {"dangling", "linked_target"}};
+  for (const auto& [name, code] : issues) {
+    const auto occupant = targets.occupant({name});
+    ASSERT_TRUE(occupant && occupant->issue()) << name;
+    EXPECT_EQ(occupant->issue()->code(), code) << name;
+  }
+  EXPECT_EQ(targets.occupant({"folder"})->text(), "a folder or another non-file already sits at the target");
+  files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::status ? EIO : 0; }});
+  EXPECT_EQ(targets.occupant({"file.fits"})->text(), "something that cannot be read already sits at the target");
+}
+
+TEST_F(Areas, ConfirmChecksTheRecordAgainstTheDisk) {
+  const fs::path anchor = folder("out");
+  const Area area = approve(anchor / "organised" / "night");
+  area.confirm();
+  area.confirm(1);
+  // Free space that cannot be read refuses nothing.
+  files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::free_space ? EIO : 0; }});
+  area.confirm(uint64_t{1} << 62);
+  files::clear_seam();
+  const std::optional<Issue> full = refusal<AreaChangedError>([&] { area.confirm(uint64_t{1} << 62); });
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->code(), "no_space");
+
+  // A missing folder of the root that became a file.
+  test::write_file(anchor / "organised", "x");
+  const std::optional<Issue> file = refusal<AreaChangedError>([&] { area.confirm(); });
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->text(), "the destination folder " + text(area.root) +
+                              " is no longer the one that was checked: a folder of it is now a link or a file");
+  fs::remove(anchor / "organised");
+
+  // The anchor swapped for another folder of the same name.
+  fs::rename(anchor, root() / "old-out");
+  fs::create_directory(anchor);
+  const std::optional<Issue> swapped = refusal<AreaChangedError>([&] { area.confirm(); });
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(swapped->code(), "changed");
+  EXPECT_EQ(swapped->text(), "the destination folder " + text(area.root) +
+                                 " is no longer the one that was checked: it is a different folder now");
+  EXPECT_EQ(swapped->value("path")->str(), text(area.root));
+
+  // The anchor turned into a link.
+  fs::remove(anchor);
+  fs::create_directory_symlink(root() / "old-out", anchor);
+  const std::optional<Issue> linked = refusal<AreaChangedError>([&] { area.confirm(); });
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->text(), "the destination folder " + text(area.root) +
+                                " is no longer the one that was checked: it is now a link or not a folder");
+  // A folder above the anchor that now leads elsewhere.
+  const Area deeper = approve(folder("top/out"));
+  fs::rename(root() / "top", root() / "top-moved");
+  fs::create_directory_symlink(root() / "top-moved", root() / "top");
+  const std::optional<Issue> above = refusal<AreaChangedError>([&] { deeper.confirm(); });
+  ASSERT_TRUE(above);
+  EXPECT_EQ(above->value("why")->str(), "a folder above it now leads somewhere else");
+}
+
+TEST_F(Areas, WritingWalksAndCreatesTheWay) {
+  const fs::path anchor = folder("out");
+  const Area area = approve(anchor / "organised");
+  {
+    const Scope scope = area.writing(area.root / "2024-03-01" / "M 31");
+    EXPECT_EQ(scope.held(), 0u);  // nothing is held here; the walk only checks
+  }
+  EXPECT_TRUE(fs::is_directory(area.root / "2024-03-01" / "M 31"));
+  (void)area.writing(area.root);
+  (void)area.writing(area.root / "2024-03-01" / "M 31");
+
+  const std::optional<Issue> outside = refusal<TargetRefusedError>([&] { (void)area.writing(anchor / "elsewhere"); });
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->text(), text(anchor / "elsewhere") + " is outside the destination folder");
+  EXPECT_EQ(code_of(refusal<TargetRefusedError>([&] { (void)area.writing(area.root / ".." / "x"); })), "outside");
+
+  fs::create_directory_symlink(root(), area.root / "x");
+  const std::optional<Issue> linked = refusal<TargetRefusedError>([&] { (void)area.writing(area.root / "x" / "night"); });
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->text(), "the folder 'x' on the way is a link or a junction");
+  EXPECT_FALSE(fs::exists(root() / "night"));
+  test::write_file(area.root / "f", "x");
+  const std::optional<Issue> file = refusal<TargetRefusedError>([&] { (void)area.writing(area.root / "f" / "night"); });
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->text(), "'f' on the way is a file, not a folder");
+
+  fs::rename(anchor, root() / "old-out");
+  fs::create_directory(anchor);
+  EXPECT_THROW((void)area.writing(area.root / "2024-03-01"), AreaChangedError);
+}
+
+TEST_F(Areas, TwoWritersCreatingOneFolderBothSucceed) {
+  const Area area = approve(folder("out"));
+  const fs::path night = area.root / "2024-03-01";
+  std::barrier both(2);
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call == files::Call::make_folder && path == night) both.arrive_and_wait();
+    return 0;
+  }});
+  std::atomic<int> passed{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 2; ++i) {
+    writers.emplace_back([&] {
+      try {
+        (void)area.writing(night / "M 31");
+        ++passed;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(passed, 2);
+  EXPECT_TRUE(fs::is_directory(night / "M 31"));
+}
+
+TEST_F(Areas, CrossingFileSystems) {
+  const Area area = approve(folder("out"));
+  test::write_file(root() / "light.fits", "x");
+  EXPECT_FALSE(area.crosses_file_system(root() / "light.fits"));
+  EXPECT_TRUE(area.crosses_file_system(root() / "missing.fits"));
+  Area without_ids = area;
+  without_ids.anchor_identity.reset();
+  EXPECT_TRUE(without_ids.crosses_file_system(root() / "light.fits"));
+  EXPECT_EQ(area.key({"Night", "M 31"}), (std::vector<std::string>{"Night", "M 31"}));
+  EXPECT_TRUE(area.free_bytes());
+  EXPECT_TRUE(free_bytes(root() / "not" / "yet"));
+}
+
+// ----- Ways back -----
+
+TEST_F(Areas, RecordedPlacesMustBeFullPaths) {
+  const std::pair<fs::path, std::optional<std::string>> cases[] = {
+      {"night/light.fits", "absolute"}, {"/", "empty_name"},        {"/a//b.fits", "empty_name"},
+      {"/a/../b.fits", "outside"},      {"/a/./b.fits", "dot_name"}, {"/archive/night/light.fits", std::nullopt},
+  };
+  for (const auto& [target, code] : cases) EXPECT_EQ(code_of(return_issue(target)), code) << target;
+  EXPECT_EQ(return_issue("night/light.fits")->text(), "the recorded original place night/light.fits is not a full path");
+  EXPECT_EQ(code_of(refusal<TargetRefusedError>([] { (void)returning("relative/light.fits"); })), "absolute");
+}
+
+TEST_F(Areas, RoutesResolveEveryLink) {
+  const fs::path real = folder("disk/night");
+  fs::create_directory_symlink(root() / "disk", root() / "linked");
+  EXPECT_EQ(route_of(root() / "linked" / "night"), text(real));
+  EXPECT_EQ(route_of(real), text(real));
+  EXPECT_FALSE(route_of(root() / "missing"));
+  EXPECT_FALSE(route_of("relative"));
+  fs::create_directory_symlink(root() / "loop", root() / "loop");
+  EXPECT_FALSE(route_of(root() / "loop"));
+}
+
+TEST_F(Areas, ReturningFollowsOnlyTheRecordedRoute) {
+  const fs::path real = folder("disk/night");
+  fs::create_directory_symlink(root() / "disk", root() / "linked");
+  const fs::path through_link = root() / "linked" / "night" / "light.fits";
+
+  // A link that already lay on the way when the run found the file: the file goes to its real folder.
+  const std::optional<std::string> route = route_of(through_link.parent_path());
+  {
+    const HeldPath held = returning(through_link, route);
+    EXPECT_EQ(held.path, real / "light.fits");
+  }
+  const std::optional<Issue> unconfirmed = refusal<TargetRefusedError>([&] { (void)returning(through_link); });
+  ASSERT_TRUE(unconfirmed);
+  EXPECT_EQ(unconfirmed->code(), "route_unconfirmed");
+  EXPECT_EQ(unconfirmed->value("path")->str(), text(through_link.parent_path()));
+
+  // A plain folder without a route, and a missing one, which is created.
+  EXPECT_EQ(returning(real / "light.fits").path, real / "light.fits");
+  EXPECT_EQ(returning(real / "new" / "light.fits").path, real / "new" / "light.fits");
+  EXPECT_TRUE(fs::is_directory(real / "new"));
+
+  // A link added since the run recorded the route.
+  const fs::path place = folder("archive/2024") / "light.fits";
+  const std::optional<std::string> recorded = route_of(place.parent_path());
+  fs::rename(root() / "archive" / "2024", root() / "archive" / "moved");
+  fs::create_directory_symlink(root() / "disk", root() / "archive" / "2024");
+  const std::optional<Issue> changed = refusal<TargetRefusedError>([&] { (void)returning(place, recorded); });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->code(), "route_changed");
+  EXPECT_EQ(changed->text(), "the way back to " + text(place.parent_path()) +
+                                 " no longer leads where the run found the file");
+}
+
+TEST_F(Areas, ASourceIsTakenFromTheFolderThePlanFoundItIn) {
+  const fs::path night = folder("capture/night");
+  test::write_file(night / "light.fits", "x");
+  const std::optional<std::string> route = route_of(night);
+  EXPECT_EQ(holding_source(night / "light.fits", route).path, night / "light.fits");
+  EXPECT_EQ(holding_source(night / "light.fits", std::nullopt).path, night / "light.fits");
+  // A folder that vanished: the source unchanged, nothing held.
+  const HeldPath vanished = holding_source(root() / "gone" / "light.fits", route);
+  EXPECT_EQ(vanished.path, root() / "gone" / "light.fits");
+  EXPECT_EQ(vanished.scope.held(), 0u);
+  // The folder swapped for a link to another folder holding a file of the same name.
+  fs::rename(night, root() / "capture" / "old");
+  const fs::path other = folder("elsewhere");
+  test::write_file(other / "light.fits", "someone else's");
+  fs::create_directory_symlink(other, night);
+  const std::optional<Issue> refused =
+      refusal<TargetRefusedError>([&] { (void)holding_source(night / "light.fits", route); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code(), "source_route_changed");
+  EXPECT_EQ(refused->text(), "the folder " + text(night) + " no longer leads where the plan found the file");
+  // Without a recorded route the real folder is used.
+  EXPECT_EQ(holding_source(night / "light.fits", std::nullopt).path, other / "light.fits");
+}
+
+TEST_F(Areas, TakingBackHoldsTheFileTheRunLeft) {
+  const fs::path run_root = folder("organised");
+  const fs::path left = run_root / "night" / "light.fits";
+  test::write_file(left, "the bytes the run moved");
+  const files::Status status = files::status(left, false);
+  const file_transfer::Identity identity{status.file_id, status.size};
+  const file_transfer::Reference reference{sha256_hex("the bytes the run moved"), std::nullopt};
+  {
+    HeldFile held = taking_from(left, run_root, identity, reference);
+    EXPECT_EQ(held.file.identity(), identity);
+    EXPECT_EQ(held.file.path(), left);
+  }
+  // The same file id and size, other bytes.
+  {
+    std::FILE* out = std::fopen(left.c_str(), "r+b");
+    ASSERT_TRUE(out);
+    std::fputs("THE", out);
+    std::fclose(out);
+  }
+  ASSERT_EQ(files::status(left, false).file_id, identity.file_id);
+  const std::optional<Issue> replaced =
+      refusal<TargetRefusedError>([&] { (void)taking_from(left, run_root, identity, reference); });
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->code(), "source_replaced");
+  EXPECT_EQ(replaced->value("path")->str(), text(left));
+  // Another file under the name.
+  fs::remove(left);
+  test::write_file(left, "another file");
+  EXPECT_EQ(code_of(refusal<TargetRefusedError>([&] { (void)taking_from(left, run_root, identity); })),
+            "source_replaced");
+  // A folder on the way turned into a link; a missing folder; a root that changed.
+  fs::rename(run_root / "night", run_root / "old");
+  fs::create_directory_symlink(run_root / "old", run_root / "night");
+  EXPECT_EQ(code_of(refusal<TargetRefusedError>([&] { (void)taking_from(left, run_root); })), "linked");
+  EXPECT_THROW((void)taking_from(run_root / "gone" / "light.fits", run_root), FileNotFoundError);
+  fs::rename(run_root, root() / "organised-old");
+  fs::create_directory_symlink(root() / "organised-old", run_root);
+  EXPECT_EQ(code_of(refusal<TargetRefusedError>([&] { (void)taking_from(left, run_root); })), "changed");
+  // A file outside the recorded root gets only the form check.
+  test::write_file(root() / "loose.fits", "x");
+  EXPECT_EQ(taking_from(root() / "loose.fits", root() / "elsewhere").file.path(), root() / "loose.fits");
+}
+
+// ----- Helpers -----
+
+TEST(AreaHelpers, NamesBelowAFolder) {
+  EXPECT_EQ(names_below("/a/b/c", "/a", false), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(names_below("/a/b/", "/a/b", false), std::vector<std::string>{});
+  EXPECT_EQ(names_below("/a/./b/../c", "/a", false), std::vector<std::string>{"c"});
+  EXPECT_FALSE(names_below("/ab/c", "/a", false));
+  EXPECT_FALSE(names_below("/a", "/a/b", false));
+  EXPECT_FALSE(names_below("/A/b", "/a", false));
+  EXPECT_EQ(names_below("/A/b", "/a", true), std::vector<std::string>{"b"});
+}
+
+TEST(AreaHelpers, GuardNames) {
+  EXPECT_EQ(guard_name(0xabcdef), ".~abcdef");
+  EXPECT_EQ(guard_name(0x000001), ".~000001");
+  EXPECT_EQ(guard_name(0xff123456), ".~123456");
+  EXPECT_EQ(static_cast<int64_t>(guard_name(0).size()), GUARD_NAME_LENGTH);
+}
+
+TEST(AreaHelpers, FinalPathsLoseTheirLongPathPrefix) {
+  using platform::files::without_long_path_prefix;
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\C:\\astro\\M 31"), L"C:\\astro\\M 31");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\UNC\\nas\\archive\\x"), L"\\\\nas\\archive\\x");
+  EXPECT_EQ(without_long_path_prefix(L"C:\\astro"), L"C:\\astro");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\nas\\archive"), L"\\\\nas\\archive");
+  EXPECT_EQ(without_long_path_prefix(L"\\\\?\\"), L"");
+}
+
+TEST_F(Areas, ResolvedPathsKeepTheirMissingRest) {
+  const fs::path real = folder("disk");
+  fs::create_directory_symlink(real, root() / "link");
+  EXPECT_EQ(_resolved(root() / "link" / "a" / "b"), real / "a" / "b");
+  EXPECT_EQ(_resolved(root() / "link" / "a" / ".." / "b" / "."), real / "b");
+  EXPECT_EQ(_resolved(root() / "link" / ".."), root());
+  EXPECT_EQ(_nearest_existing(real / "a" / "b"), real);
+  EXPECT_EQ(_nearest_existing(real), real);
+  EXPECT_EQ(_nearest_existing(root() / "link"), root() / "link");
+}

@@ -1,0 +1,1 @@
+corvane_add_test(test_child_process SOURCES platform/test_child_process.cpp LIBS corvane_platform)

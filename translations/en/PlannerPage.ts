@@ -1,0 +1,21 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en">
+<context>
+    <name>PlannerPage</name>
+    <message numerus="yes">
+        <source>The limiting line for {filter} is {line}: {minutes} model minutes. The remaining {remaining} needs at least %n comparable nights.</source>
+        <translation>
+            <numerusform>The limiting line for {filter} is {line}: {minutes} model minutes. The remaining {remaining} needs at least %n comparable night.</numerusform>
+            <numerusform>The limiting line for {filter} is {line}: {minutes} model minutes. The remaining {remaining} needs at least %n comparable nights.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{line} offers {minutes} model minutes. The remaining {remaining} needs at least %n comparable nights.</source>
+        <translation>
+            <numerusform>{line} offers {minutes} model minutes. The remaining {remaining} needs at least %n comparable night.</numerusform>
+            <numerusform>{line} offers {minutes} model minutes. The remaining {remaining} needs at least %n comparable nights.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
