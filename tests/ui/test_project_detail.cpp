@@ -22,26 +22,19 @@
 #include "ui/projects/project_merge_dialog.hpp"
 #include "ui/projects/project_rename_dialog.hpp"
 #include "ui/projects/project_split_dialog.hpp"
-#include "ui/restructuring_support.hpp"
+#include "ui/projects_workspace_support.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::projects;
 
 namespace {
 
-class Dossier : public test::RestructuringUiTest {
+class Dossier : public test::ProjectsUiTest {
  protected:
-  // The Target and field tab reads the process-wide catalogue: the test shares it.
-  void SetUp() override {
-    test::RestructuringUiTest::SetUp();
-    engine->dispose();
-    engine = db::init();
-  }
   void TearDown() override {
-    ui::kit::set_dialog_answerer({});
     if (page) page->shutdown();
     page.reset();
-    test::RestructuringUiTest::TearDown();
+    test::ProjectsUiTest::TearDown();
   }
   ProjectDetailPage& open_page() {
     page = std::make_unique<ProjectDetailPage>(nullptr, engine);
@@ -207,11 +200,7 @@ TEST_F(Dossier, RenameMergeAndTheirMessages) {
   QSignalSpy merged(page.get(), &ProjectDetailPage::merged);
   QSignalSpy changed(page.get(), &ProjectDetailPage::changed);
 
-  ui::kit::set_dialog_answerer([b](QDialog& d) {
-    auto& dialog = dynamic_cast<MergeProjectsDialog&>(d);
-    dialog.target->setCurrentIndex(dialog.target->findData(QVariant::fromValue<qlonglong>(b)));
-    return ui::kit::press_button(d, QStringLiteral("Merge"));
-  });
+  answer_merge_into(b);
   page->merge_button->click();
   ASSERT_EQ(failed.count(), 0) << failed.at(0).at(1).toString().toStdString();
   EXPECT_EQ(finished.last().at(0).toString(), QStringLiteral("2 nights moved from \u201cA\u201d to \u201cB\u201d"));
@@ -250,13 +239,7 @@ TEST_F(Dossier, AMergeRefusedOrFailingChangesNothing) {
   QSignalSpy changed(page.get(), &ProjectDetailPage::changed);
 
   // The target vanishes while the dialog is open.
-  ui::kit::set_dialog_answerer([this, b](QDialog& d) {
-    auto& dialog = dynamic_cast<MergeProjectsDialog&>(d);
-    dialog.target->setCurrentIndex(dialog.target->findData(QVariant::fromValue<qlonglong>(b)));
-    const bool pressed = ui::kit::press_button(d, QStringLiteral("Merge"));
-    remove_project(b);
-    return pressed;
-  });
+  answer_merge_into(b, [this, b] { remove_project(b); });
   page->merge_button->click();
   ASSERT_EQ(failed.count(), 1);
   EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("The merge was not carried out"));

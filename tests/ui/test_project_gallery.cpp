@@ -19,7 +19,7 @@
 #include "ui/gallery_support.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/projects/project_page.hpp"
-#include "ui/restructuring_support.hpp"
+#include "ui/projects_workspace_support.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::projects;
@@ -27,12 +27,10 @@ using corvane::test::wait_until;
 
 namespace {
 
-class ProjectsGallery : public test::RestructuringUiTest {
+class ProjectsGallery : public test::ProjectsUiTest {
  protected:
   void SetUp() override {
-    RestructuringUiTest::SetUp();
-    engine->dispose();
-    engine = db::init();
+    ProjectsUiTest::SetUp();
     QDir().mkpath(test::GALLERY);
     const auto settings = platform::settings_store();
     settings->setValue(ui::field::CUTOUT_SERVER_SETTING, QStringLiteral("http://127.0.0.1:9"));

@@ -13,7 +13,7 @@
 #include "ui/kit/modal.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
 #include "ui/projects/project_page.hpp"
-#include "ui/restructuring_support.hpp"
+#include "ui/projects_workspace_support.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::projects;
@@ -21,18 +21,12 @@ using corvane::test::wait_until;
 
 namespace {
 
-class Section : public test::RestructuringUiTest {
+class Section : public test::ProjectsUiTest {
  protected:
-  void SetUp() override {
-    test::RestructuringUiTest::SetUp();
-    engine->dispose();
-    engine = db::init();
-  }
   void TearDown() override {
-    ui::kit::set_dialog_answerer({});
     if (section) section->shutdown();
     section.reset();
-    test::RestructuringUiTest::TearDown();
+    test::ProjectsUiTest::TearDown();
   }
   ProjectsSection& make() {
     section = std::make_unique<ProjectsSection>(nullptr, engine);
@@ -121,11 +115,7 @@ TEST_F(Section, AfterAMergeTheTargetStaysOpenOnceRefreshedRowsLand) {
   make();
   ASSERT_TRUE(reload_and_land());
   ASSERT_EQ(section->dossier->project_id(), a);
-  ui::kit::set_dialog_answerer([b](QDialog& d) {
-    auto& dialog = dynamic_cast<MergeProjectsDialog&>(d);
-    dialog.target->setCurrentIndex(dialog.target->findData(QVariant::fromValue<qlonglong>(b)));
-    return ui::kit::press_button(d, QStringLiteral("Merge"));
-  });
+  answer_merge_into(b);
   QSignalSpy loaded(section.get(), &ProjectsSection::loaded);
   QSignalSpy changed(section.get(), &ProjectsSection::changed);
   section->dossier->merge_button->click();

@@ -48,12 +48,9 @@
             <numerusform>%n Felder · %1</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>Projects: %n · grouped by observing year</source>
-        <translation>
-            <numerusform>Projekte: %n · nach Beobachtungsjahr gruppiert</numerusform>
-            <numerusform>Projekte: %n · nach Beobachtungsjahr gruppiert</numerusform>
-        </translation>
+    <message>
+        <source>Projects: %1 · grouped by observing year</source>
+        <translation>Projekte: %1 · nach Beobachtungsjahr gruppiert</translation>
     </message>
 </context>
 </TS>

@@ -118,7 +118,7 @@ QTreeWidgetItem* mosaic_item(const mosaic::MosaicListing& listing, QTreeWidget* 
   item->setData(0, PROJECT_ID_ROLE, QVariant::fromValue<qint64>(listing.project_id()));
   item->setData(0, Qt::AccessibleTextRole,
                 QCoreApplication::translate(CONTEXT, "%1, mosaic of %n panels", nullptr, count).arg(name));
-  item->setToolTip(0, QCoreApplication::translate(CONTEXT, "%n panels \u00b7 thinnest %1 \u00b7 %2 in total", nullptr,
+  item->setToolTip(0, QCoreApplication::translate(CONTEXT, "%n panels · thinnest %1 · %2 in total", nullptr,
                                                   count)
                           .arg(duration(listing.integration_seconds()), duration(listing.integration_total())));
 
@@ -130,7 +130,7 @@ QTreeWidgetItem* mosaic_item(const mosaic::MosaicListing& listing, QTreeWidget* 
   first->addStretch(1);
   add_stars(first, listing.mosaic.rating, widget);
   column->addWidget(styled_label(
-      QCoreApplication::translate(CONTEXT, "%n panels \u00b7 %1", nullptr, count).arg(duration(listing.integration_seconds())),
+      QCoreApplication::translate(CONTEXT, "%n panels · %1", nullptr, count).arg(duration(listing.integration_seconds())),
       "projectBrowserMeta", "caption", widget));
   item->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<void*>(widget)));
   return item;
@@ -237,8 +237,7 @@ void ProjectBrowser::reload() {
 void ProjectBrowser::shutdown() { loader->stop(); }
 
 void ProjectBrowser::show_count() {
-  summary->setText(
-      QCoreApplication::translate(CONTEXT, "Projects: %n \u00b7 grouped by observing year", nullptr, summary_count_));
+  summary->setText(tx("Projects: %1 \u00b7 grouped by observing year").arg(summary_count_));
 }
 
 void ProjectBrowser::apply(const Rollup& rows) {
