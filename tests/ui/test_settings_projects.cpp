@@ -54,7 +54,7 @@ TEST(ProjectCaption, WordsTheHiddenAndUncountedProjects) {
       {1, 0, 0, "1 project, in the project list."},
       {3, 0, 0, "3 projects, all of them in the project list."},
       {3, 1, 1, "1 of 3 projects hidden, 1 of them left out of the capture figures."},
-      {1, 1, 0, "1 of 1 projects hidden, 0 of them left out of the capture figures."},
+      {1, 1, 0, "1 of 1 project hidden, 0 of them left out of the capture figures."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ui::settings::visibility_caption(c.total, c.hidden, c.uncounted), c.text) << c.text;
