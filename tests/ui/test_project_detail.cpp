@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "db/errors.hpp"
+#include "db/fault_points.hpp"
 #include "db/features.hpp"
 #include "domain/projects/mosaic.hpp"
 #include "ui/kit/modal.hpp"
@@ -81,6 +82,21 @@ class Dossier : public test::ProjectsUiTest {
     });
     std::unique_lock lock(holder.mutex);
     holder.wake.wait(lock, [&holder] { return holder.inside; });
+  }
+
+  // Every row of every table, as text.
+  std::string dump() {
+    return edit([](db::Session& s) {
+      std::string out;
+      for (const auto& table : s.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        out += "[" + table.text(0) + "]\n";
+        for (const auto& row : s.query("SELECT * FROM \"" + table.text(0) + "\" ORDER BY rowid")) {
+          for (size_t i = 0; i < row.size(); ++i) out += (row.is_null(i) ? std::string("NULL") : row.text(i)) + "|";
+          out += "\n";
+        }
+      }
+      return out;
+    });
   }
 
   std::unique_ptr<ProjectDetailPage> page;
@@ -246,6 +262,56 @@ TEST_F(Dossier, AMergeRefusedOrFailingChangesNothing) {
   EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("The archive changed while the dialog was open."));
   EXPECT_EQ(merged.count(), 0);
   EXPECT_EQ(changed.count(), 0);
+}
+
+// A merge or a separation that fails part-way (the nights already moved in its session) rolls
+// everything back and is reported once with the log hint and the error's text.
+TEST_F(Dossier, AMergeOrSeparationFailingPartWayLeavesEveryTableAsItWas) {
+  const int64_t a = named("A");
+  const int64_t b = named("B");
+  night(a, "2024-05-01");
+  night(a, "2024-05-02");
+  night(b, "2024-05-03");
+  struct Case {
+    const char* point;
+    const char* title;
+  };
+  for (const Case& c : {Case{"project-merge-nights-moved", "The merge was not carried out"},
+                        Case{"project-split-nights-moved", "Nothing was separated"}}) {
+    SCOPED_TRACE(c.point);
+    open_page().show_project(a);
+    const std::string before = dump();
+    QSignalSpy failed(page->work, &ui::kit::WorkReporter::failed);
+    QSignalSpy finished(page->work, &ui::kit::WorkReporter::finished);
+    QSignalSpy merged(page.get(), &ProjectDetailPage::merged);
+    QSignalSpy changed(page.get(), &ProjectDetailPage::changed);
+    const std::string point = c.point;
+    db::fault_points::install([point](std::string_view reached) {
+      if (reached == point) throw std::runtime_error("disk gone");
+    });
+    if (point == "project-merge-nights-moved") {
+      answer_merge_into(b);
+      page->merge_button->click();
+    } else {
+      ui::kit::set_dialog_answerer([](QDialog& d) {
+        auto& dialog = dynamic_cast<SeparateProjectDialog&>(d);
+        dialog.name_field->setText(QStringLiteral("A later"));
+        test::set_tick(*dialog.pick_model, 0, true);
+        return ui::kit::press_button(d, QStringLiteral("Separate"));
+      });
+      page->separate_button->click();
+    }
+    db::fault_points::clear();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QString::fromLatin1(c.title));
+    EXPECT_TRUE(failed.at(0).at(1).toString().startsWith(
+        QStringLiteral("Nothing was changed. The details are in the log.\n\n")));
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains(QStringLiteral("disk gone")));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(merged.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(dump(), before);
+  }
 }
 
 TEST_F(Dossier, DissolvingAMosaicLeavesItShownWithInertActions) {
