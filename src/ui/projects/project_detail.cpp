@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
@@ -21,14 +25,21 @@
 #include "domain/projects/project_split.hpp"
 #include "domain/projects/project_state.hpp"
 #include "domain/projects/project_summaries.hpp"
+#include "domain/reference/filter_suggestions.hpp"
 #include "domain/text/plurals.hpp"
+#include "domain/text/quantities.hpp"
+#include "ui/field/field_preview.hpp"
 #include "ui/field/target_field.hpp"
 #include "ui/kit/modal.hpp"
+#include "ui/planning/night_review.hpp"
 #include "ui/projects/project_controls.hpp"
+#include "ui/projects/project_nights.hpp"
+#include "ui/projects/project_panels.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
 #include "ui/projects/project_rename_dialog.hpp"
 #include "ui/projects/project_split_dialog.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 
 namespace corvane::ui::projects {
 
@@ -72,9 +83,21 @@ QPushButton* quiet_action(const QString& text, const QString& tooltip, QWidget* 
   return button;
 }
 
-// A whole percentage, an exact half to the even neighbour.
-QString percent(double fraction) {
-  return QString::number(static_cast<int64_t>(std::nearbyint(fraction * 100.0))) + QLatin1Char('%');
+QString percent(double fraction) { return whole_percent(fraction); }
+QString duration(double seconds) { return q(quantities::format_duration(seconds)); }
+
+QLabel* named_label(const QString& text, const char* object_name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(object_name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QLabel* role_label(const QString& text, const char* role, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setProperty("role", QLatin1String(role));
+  label->setTextFormat(Qt::PlainText);
+  return label;
 }
 
 QString failure_text(const std::exception& error) {
@@ -95,6 +118,319 @@ QSize TabPanel::minimumSizeHint() const {
   hint.setHeight(std::max(hint.height(), floor_));
   return hint;
 }
+
+// Overview ------------------------------------------------------------------------------------
+
+ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("projectDashboard"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 16, 24, 24);
+  column->setSpacing(16);
+
+  auto* hero = new QFrame(this);
+  hero->setObjectName(QStringLiteral("projectHero"));
+  auto* hero_column = new QVBoxLayout(hero);
+  hero_column->setContentsMargins(0, 0, 0, 0);
+  hero_split = new QSplitter(Qt::Horizontal, hero);
+  hero_split->setObjectName(QStringLiteral("projectHeroSplit"));
+  hero_column->addWidget(hero_split);
+
+  auto* visual = new QWidget(hero_split);
+  visual->setObjectName(QStringLiteral("projectHeroVisual"));
+  auto* visual_column = new QVBoxLayout(visual);
+  visual_column->setContentsMargins(12, 12, 12, 12);
+  visual_column->setSpacing(8);
+  auto* heading = new QHBoxLayout();
+  heading->addWidget(named_label(tx("Sky preview"), "projectHeroCaption", visual));
+  sky_status = role_label(QString(), "muted", visual);
+  sky_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  heading->addWidget(sky_status, 1);
+  visual_column->addLayout(heading);
+  preview = new field::FieldPreview(visual, false);
+  preview->setObjectName(QStringLiteral("projectOverviewFieldPreview"));
+  preview->setMinimumHeight(310);
+  visual_column->addWidget(preview, 1);
+  connect(preview, &field::FieldPreview::statusChanged, sky_status, &QLabel::setText);
+  open_field_button = quiet_action(tx("Open target and image field"), QString(), visual);
+  visual_column->addWidget(open_field_button, 0, Qt::AlignRight);
+  connect(open_field_button, &QPushButton::clicked, this, [this] { emit tab_requested(ProjectTab::FIELD); });
+
+  auto* summary = new QWidget(hero_split);
+  summary->setObjectName(QStringLiteral("projectHeroSummary"));
+  auto* summary_column = new QVBoxLayout(summary);
+  summary_column->setContentsMargins(16, 16, 16, 16);
+  summary_column->setSpacing(8);
+  eyebrow = named_label(QString(), "projectHeroEyebrow", summary);
+  value = named_label(QString(), "projectHeroValue", summary);
+  value_detail = role_label(QString(), "muted", summary);
+  value_detail->setWordWrap(true);
+  progress = new QProgressBar(summary);
+  progress->setObjectName(QStringLiteral("projectIntegrationProgress"));
+  progress->setRange(0, 1000);
+  progress->setTextVisible(false);
+  progress->setFixedHeight(8);
+  for (QWidget* part : {static_cast<QWidget*>(eyebrow), static_cast<QWidget*>(value),
+                        static_cast<QWidget*>(value_detail), static_cast<QWidget*>(progress)})
+    summary_column->addWidget(part);
+  auto* fact_grid = new QGridLayout();
+  fact_grid->setContentsMargins(0, 16, 0, 0);
+  fact_grid->setHorizontalSpacing(16);
+  fact_grid->setVerticalSpacing(2);
+  const std::array<const char*, 3> captions = {QT_TRANSLATE_NOOP("ProjectDetailPage", "Nights"),
+                                               QT_TRANSLATE_NOOP("ProjectDetailPage", "Last capture"),
+                                               QT_TRANSLATE_NOOP("ProjectDetailPage", "Raw lights")};
+  for (int i = 0; i < 3; ++i) {
+    fact_grid->addWidget(named_label(tx(captions[static_cast<size_t>(i)]).toUpper(), "projectHeroFactLabel", summary), 0, i);
+    facts[static_cast<size_t>(i)] = named_label(QString(), "projectHeroFactValue", summary);
+    fact_grid->addWidget(facts[static_cast<size_t>(i)], 1, i);
+    fact_grid->setColumnStretch(i, 1);
+  }
+  summary_column->addLayout(fact_grid);
+  auto* rule = new QFrame(summary);
+  rule->setObjectName(QStringLiteral("projectHeroDivider"));
+  rule->setFrameShape(QFrame::HLine);
+  summary_column->addWidget(rule);
+  identity = role_label(QString(), "strong", summary);
+  identity->setWordWrap(true);
+  summary_column->addWidget(identity);
+  breakdown_caption = named_label(QString(), "projectHeroFactLabel", summary);
+  summary_column->addWidget(breakdown_caption);
+  breakdown_grid_ = new QGridLayout();
+  breakdown_grid_->setContentsMargins(0, 0, 0, 0);
+  breakdown_grid_->setHorizontalSpacing(16);
+  breakdown_grid_->setVerticalSpacing(4);
+  breakdown_grid_->setColumnStretch(0, 1);
+  summary_column->addLayout(breakdown_grid_);
+  auto* goal_row = new QHBoxLayout();
+  goal = role_label(QString(), "strong", summary);
+  goal->setWordWrap(true);
+  goal->hide();
+  goal_row->addWidget(goal, 1);
+  open_analysis_button = quiet_action(tx("Open analysis"), QString(), summary);
+  goal_row->addWidget(open_analysis_button, 0, Qt::AlignRight | Qt::AlignBottom);
+  connect(open_analysis_button, &QPushButton::clicked, this, [this] { emit tab_requested(ProjectTab::ANALYSIS); });
+  summary_column->addLayout(goal_row);
+  summary_column->addStretch(1);
+  hero_split->addWidget(visual);
+  hero_split->addWidget(summary);
+  hero_split->setStretchFactor(0, 6);
+  hero_split->setStretchFactor(1, 4);
+  hero_split->setSizes({620, 400});
+  column->addWidget(hero);
+
+  lower_split = new QSplitter(Qt::Horizontal, this);
+  lower_split->setObjectName(QStringLiteral("projectOverviewLower"));
+  auto* history = new QFrame(lower_split);
+  history->setObjectName(QStringLiteral("projectOverviewPanel"));
+  auto* history_column = new QVBoxLayout(history);
+  history_column->setContentsMargins(12, 12, 12, 12);
+  history_column->setSpacing(8);
+  auto* history_heading = new QHBoxLayout();
+  history_heading->addWidget(new kit::SectionHeader(tx("Observing history"), history), 1);
+  all_nights_button = quiet_action(tx("All nights"), QString(), history);
+  history_heading->addWidget(all_nights_button, 0, Qt::AlignVCenter);
+  connect(all_nights_button, &QPushButton::clicked, this, [this] { emit tab_requested(ProjectTab::NIGHTS); });
+  history_column->addLayout(history_heading);
+  history_hint = role_label(QString(), "muted", history);
+  history_hint->setWordWrap(true);
+  history_column->addWidget(history_hint);
+  timeline = new ProjectNightTimeline(history);
+  history_column->addWidget(timeline, 1);
+  connect(timeline, &ProjectNightTimeline::session_activated, this, &ProjectOverview::night_requested);
+
+  auto* context = new QFrame(lower_split);
+  context->setObjectName(QStringLiteral("projectOverviewPanel"));
+  auto* context_column = new QVBoxLayout(context);
+  context_column->setContentsMargins(16, 12, 16, 16);
+  context_column->setSpacing(12);
+  context_column->addWidget(new kit::SectionHeader(tx("Project context"), context));
+  const std::array<const char*, 4> context_captions = {
+      QT_TRANSLATE_NOOP("ProjectDetailPage", "Setup"), QT_TRANSLATE_NOOP("ProjectDetailPage", "Location"),
+      QT_TRANSLATE_NOOP("ProjectDetailPage", "Period"), QT_TRANSLATE_NOOP("ProjectDetailPage", "Raw data")};
+  for (size_t i = 0; i < context_captions.size(); ++i) {
+    auto* pair = new QVBoxLayout();
+    pair->setSpacing(2);
+    pair->addWidget(named_label(tx(context_captions[i]).toUpper(), "projectContextLabel", context));
+    context_values[i] = named_label(QStringLiteral("-"), "projectContextValue", context);
+    context_values[i]->setWordWrap(true);
+    pair->addWidget(context_values[i]);
+    context_column->addLayout(pair);
+  }
+  context_column->addStretch(1);
+  lower_split->addWidget(history);
+  lower_split->addWidget(context);
+  lower_split->setStretchFactor(0, 7);
+  lower_split->setStretchFactor(1, 3);
+  lower_split->setSizes({700, 300});
+  column->addWidget(lower_split);
+  column->addStretch(1);
+  set_breakdown(tx("Integration by filter"), {});
+}
+
+void ProjectOverview::set_talix_enabled(bool enabled) {
+  talix_ = enabled;
+  open_analysis_button->setVisible(enabled);
+  progress->setVisible(enabled);
+  history_hint->setText(enabled ? tx("Usable integration in blue; recorded time still excluded or undecided in grey.")
+                                : tx("Recorded integration per night, longest night full width."));
+  timeline->set_talix_enabled(enabled);
+}
+
+void ProjectOverview::render(const project_detail::ProjectDetail& detail,
+                             const std::optional<field_of_view::Framing>& framing,
+                             const std::optional<mosaic::MosaicSummary>& mosaic) {
+  preview->show_field(framing, tx("This project has no framing to draw."));
+  if (!framing || !framing->has_field() || !framing->centre) sky_status->setText(tx("Image field incomplete"));
+  if (mosaic && !mosaic->panels.empty())
+    render_mosaic_hero(*mosaic);
+  else
+    render_hero(detail, framing);
+  timeline->set_records(detail.project_nights);
+  render_context(detail, mosaic);
+}
+
+void ProjectOverview::render_hero(const project_detail::ProjectDetail& d,
+                                  const std::optional<field_of_view::Framing>& framing) {
+  if (talix_) {
+    eyebrow->setText(tx("Usable integration").toUpper());
+    value->setText(duration(d.seconds_usable));
+    value_detail->setText(
+        tx("%1 recorded · %2 usable").arg(duration(d.seconds_total), percent(d.usable_fraction())));
+    progress->setValue(static_cast<int>(round_half_even(d.usable_fraction() * 1000.0)));
+  } else {
+    eyebrow->setText(tx("Integration").toUpper());
+    value->setText(duration(d.seconds_total));
+    value_detail->clear();
+  }
+  value_detail->setVisible(talix_);
+  facts[0]->setText(QString::number(d.nights));
+  facts[1]->setText(d.last_night ? q(*d.last_night) : QStringLiteral("-"));
+  facts[2]->setText(QString::number(d.lights));
+
+  QStringList names;
+  if (framing) {
+    const auto& t = framing->target;
+    for (const std::optional<std::string>& part :
+         {t.common_name, t.catalog_id, std::optional<std::string>(t.name), t.object_type})
+      if (part && !part->empty() && !names.contains(q(*part))) names << q(*part);
+  }
+  identity->setText(names.isEmpty() ? tx("Target identity has not been resolved yet.")
+                                    : names.join(QStringLiteral(" \u00b7 ")));
+
+  std::vector<project_detail::FilterAnalysis> filters = d.filters;
+  std::stable_sort(filters.begin(), filters.end(), [](const auto& a, const auto& b) {
+    return filter_suggestions::filter_order_key(a.filter_name) < filter_suggestions::filter_order_key(b.filter_name);
+  });
+  std::vector<std::array<QString, 3>> rows;
+  for (const auto& filter : filters)
+    rows.push_back({q(filter.filter_name), duration(filter.seconds_total),
+                    talix_ ? duration(filter.seconds_usable) : QString()});
+  set_breakdown(tx("Integration by filter"), rows);
+
+  if (!d.capture_goals.empty() && d.capture_plan_complete()) {
+    set_goal(QCoreApplication::translate(CONTEXT, "Capture plan complete · %n goals reached", nullptr,
+                                         static_cast<int>(d.capture_goals.size())));
+  } else if (const auto gap = d.capture_gap()) {
+    const double seconds = gap->remaining_seconds();
+    const QString remaining =
+        seconds > 0.0 ? duration(seconds) : q(plurals::frames(gap->remaining_frames().value_or(0)));
+    set_goal(tx("Next: %1 · %2 remaining · %3").arg(q(gap->label), remaining, percent(gap->progress_fraction())));
+  } else {
+    set_goal({});
+  }
+}
+
+void ProjectOverview::render_mosaic_hero(const mosaic::MosaicSummary& m) {
+  eyebrow->setText(tx("Mosaic integration").toUpper());
+  value->setText(duration(m.integration_seconds()));
+  value_detail->setText(QCoreApplication::translate(CONTEXT, "the thinnest of %n panels · %1 across all of them", nullptr,
+                                                    static_cast<int>(m.panel_count()))
+                            .arg(duration(m.integration_total())));
+  value_detail->setVisible(true);
+  const double deepest = m.deepest_seconds();
+  progress->setValue(deepest > 0.0 ? static_cast<int>(round_half_even(m.integration_seconds() / deepest * 1000.0)) : 0);
+  facts[0]->setText(QString::number(m.nights));
+  const auto last = m.last_night();
+  facts[1]->setText(last ? q(*last) : QStringLiteral("-"));
+  facts[2]->setText(QString::number(m.lights()));
+  std::vector<std::array<QString, 3>> rows;
+  for (const auto& panel : m.panels)
+    rows.push_back({q(panel.name()), duration(panel.integration_seconds()),
+                    talix_ ? duration(panel.usable_seconds()) : QString()});
+  set_breakdown(tx("Integration by panel"), rows);
+  set_goal({});
+  identity->setText(tx("A mosaic has no single pointing. Its panels each have one."));
+}
+
+void ProjectOverview::set_breakdown(const QString& caption, const std::vector<std::array<QString, 3>>& rows) {
+  breakdown_caption->setText(caption.toUpper());
+  for (QWidget* widget : breakdown_widgets_) {
+    breakdown_grid_->removeWidget(widget);
+    delete widget;
+  }
+  breakdown_widgets_.clear();
+  breakdown_ = rows;
+  QWidget* host = breakdown_caption->parentWidget();
+  if (rows.empty()) {
+    QLabel* none = role_label(tx("No light frames yet"), "muted", host);
+    breakdown_grid_->addWidget(none, 0, 0, 1, 3);
+    breakdown_widgets_.push_back(none);
+    return;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i);
+    QLabel* name = role_label(rows[i][0], "strong", host);
+    breakdown_grid_->addWidget(name, row, 0);
+    auto* recorded = new QLabel(rows[i][1], host);
+    recorded->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    breakdown_grid_->addWidget(recorded, row, 1);
+    breakdown_widgets_.insert(breakdown_widgets_.end(), {name, recorded});
+    if (!rows[i][2].isEmpty()) {
+      QLabel* usable = role_label(tx("%1 usable").arg(rows[i][2]), "muted", host);
+      usable->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      breakdown_grid_->addWidget(usable, row, 2);
+      breakdown_widgets_.push_back(usable);
+    }
+  }
+}
+
+std::vector<std::array<QString, 3>> ProjectOverview::breakdown() const { return breakdown_; }
+
+void ProjectOverview::set_goal(const QString& text) {
+  goal->setText(text);
+  goal->setVisible(!text.isEmpty());
+}
+
+void ProjectOverview::render_context(const project_detail::ProjectDetail& d,
+                                     const std::optional<mosaic::MosaicSummary>& mosaic) {
+  QStringList setups;
+  for (const auto& night : d.project_nights) {
+    const auto& name = night.setup_name && !night.setup_name->empty() ? night.setup_name : night.instrument;
+    if (name && !name->empty() && !setups.contains(q(*name))) setups << q(*name);
+  }
+  if (setups.isEmpty())
+    for (const auto& rig : d.equipment)
+      if (!setups.contains(q(rig))) setups << q(rig);
+  QStringList sites;
+  for (const auto& site : d.sites) sites << q(site);
+  context_values[0]->setText(setups.isEmpty() ? QStringLiteral("-") : setups.join(QLatin1Char('\n')));
+  context_values[1]->setText(sites.isEmpty() ? QStringLiteral("-") : sites.join(QLatin1Char('\n')));
+  context_values[2]->setText(q(d.period()));
+  context_values[3]->setText(q(quantities::format_bytes(mosaic ? mosaic->total_bytes() : d.total_bytes)));
+}
+
+void ProjectOverview::adapt(int width) {
+  const bool narrow = width < NARROW;
+  if (narrow_ == narrow) return;
+  narrow_ = narrow;
+  const Qt::Orientation orientation = narrow ? Qt::Vertical : Qt::Horizontal;
+  hero_split->setOrientation(orientation);
+  lower_split->setOrientation(orientation);
+  hero_split->setSizes(narrow ? QList<int>{380, 250} : QList<int>{620, 400});
+  lower_split->setSizes(narrow ? QList<int>{360, 260} : QList<int>{700, 300});
+}
+
+// Dossier -------------------------------------------------------------------------------------
 
 template <class F>
 auto ProjectDetailPage::in_session(F&& fn) {
@@ -189,12 +525,8 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (row_of.tab == ProjectTab::OVERVIEW) {
-      overview_body_ = new QWidget();
-      overview_body_->setObjectName(QStringLiteral("projectOverviewBody"));
-      auto* column = new QVBoxLayout(overview_body_);
-      column->setContentsMargins(24, 16, 24, 24);
-      column->addStretch(1);
-      scroll->setWidget(overview_body_);
+      overview_ = new ProjectOverview();
+      scroll->setWidget(overview_);
       panels_.push_back(nullptr);
     } else {
       auto* body = new QWidget();
@@ -213,6 +545,14 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   field_panel_ = new field::TargetFieldPanel(tab_panel(ProjectTab::FIELD));
   tab_panel(ProjectTab::FIELD)->content()->addWidget(field_panel_);
   connect(field_panel_, &field::TargetFieldPanel::changed, this, &ProjectDetailPage::changed);
+  panels_tab_ = new ProjectPanels(tab_panel(ProjectTab::PANELS));
+  tab_panel(ProjectTab::PANELS)->content()->addWidget(panels_tab_);
+  connect(panels_tab_, &ProjectPanels::panel_activated, this, [this](qint64 id) { show_project(id); });
+  nights_tab_ = new ProjectNights(work, tab_panel(ProjectTab::NIGHTS), engine_);
+  tab_panel(ProjectTab::NIGHTS)->content()->addWidget(nights_tab_);
+  connect(nights_tab_, &ProjectNights::assessed, this, &ProjectDetailPage::assessment_finished);
+  connect(overview_, &ProjectOverview::tab_requested, this, &ProjectDetailPage::show_tab);
+  connect(overview_, &ProjectOverview::night_requested, this, [this](qint64 id) { open_night(id); });
 
   talix_ = in_session([](db::Session& s) { return db::features::talix_enabled(s); });
   apply_talix();
@@ -258,11 +598,18 @@ void ProjectDetailPage::apply_tabs() {
   if (index < 0 && current != nullptr) emit tabs->currentChanged(tabs->currentIndex());
 }
 
-void ProjectDetailPage::apply_talix() { apply_tabs(); }
+void ProjectDetailPage::apply_talix() {
+  apply_tabs();
+  overview_->set_talix_enabled(talix_);
+  nights_tab_->set_talix_enabled(talix_);
+}
+
+QWidget* ProjectDetailPage::overview_body() const { return overview_; }
 
 void ProjectDetailPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place_actions();
+  overview_->adapt(width());
 }
 
 // The actions keep their size; when they leave the title too little room they move onto lines
@@ -309,7 +656,28 @@ void ProjectDetailPage::set_talix_enabled(bool enabled) {
   if (detail_) reload();
 }
 
-void ProjectDetailPage::shutdown() {}
+void ProjectDetailPage::shutdown() { nights_tab_->stop_assessment(); }
+
+void ProjectDetailPage::open_night(int64_t session_id) {
+  nights_tab_->select_night(session_id);
+  show_tab(ProjectTab::NIGHTS);
+}
+
+void ProjectDetailPage::assess_sessions(const std::vector<int64_t>& session_ids) {
+  nights_tab_->assess_sessions(session_ids);
+}
+
+void ProjectDetailPage::assessment_finished(const corvane::assessment::AssessmentResult& result) {
+  reload();
+  if (!result.notes.empty()) {
+    QStringList notes;
+    for (const auto& note : result.notes) notes << q(note);
+    kit::show_message(this, QMessageBox::Warning, tx("The threshold does not suit the site"),
+                      notes.join(QStringLiteral("\n\n")));
+  }
+  emit work->finished(tx("%1 analysed").arg(q(plurals::nights(result.sessions))));
+  emit changed();
+}
 
 void ProjectDetailPage::show_tab(ProjectTab tab) {
   QScrollArea* page = tab_page(tab);
@@ -395,11 +763,17 @@ void ProjectDetailPage::reload() {
 
   render_mosaic_role();
   render_separate_action();
+  panels_tab_->set_summary(mosaic_);
   apply_tabs();
   rename_button->setEnabled(true);
   merge_button->setEnabled(true);
   render_header();
+  overview_->render(*detail_, framing_, mosaic_);
+  std::vector<std::string> lines;
+  for (const auto& line : detail_->lines) lines.push_back(line.line);
+  nights_tab_->render_cards(detail_->project_nights, filter_techniques_, lines);
   field_panel_->show_project(id);
+  nights_tab_->restore_night();
 }
 
 void ProjectDetailPage::render_mosaic_role() {

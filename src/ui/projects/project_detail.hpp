@@ -6,16 +6,17 @@
 // restructuring actions reach `work.failed`; a catalogue held by another writer reaches the
 // application's handler of refused interface writes. GUI thread only.
 //
-// The tabs of the nights, the capture goals, the analysis and the frames start as empty
-// `TabPanel`s; their widgets are placed into `tab_panel(i)->content()` by the modules that build
-// them, which connect their signals to the hand-over slots below. "Stacking plan" is not offered
-// until its panel exists.
+// The overview, the panels and the nights tabs are filled here; those of the capture goals, the
+// analysis and the frames start as empty `TabPanel`s: their widgets are placed into
+// `tab_panel(i)->content()` by the modules that build them, which connect their signals to the
+// hand-over slots below. "Stacking plan" is not offered until its panel exists.
 
 #include <QFrame>
 #include <QScrollArea>
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "db/engine.hpp"
+#include "domain/assessment/assessment.hpp"
 #include "domain/projects/activity.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "domain/projects/field_of_view.hpp"
@@ -35,15 +37,22 @@
 
 class QGridLayout;
 class QHBoxLayout;
+class QLabel;
+class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 
 namespace corvane::ui::field {
+class FieldPreview;
 class TargetFieldPanel;
-}
+}  // namespace corvane::ui::field
 
 namespace corvane::ui::projects {
 
+class ProjectNightTimeline;
+class ProjectNights;
+class ProjectPanels;
 class ProjectStatusSelector;
 
 // The empty text: every night of the project in the Frames tab.
@@ -66,6 +75,61 @@ class TabPanel : public QFrame {
 // The tabs, in their fixed order.
 enum class ProjectTab { OVERVIEW, PANELS, FIELD, NIGHTS, CAPTURE, ANALYSIS, STACKING, FRAMES };
 inline constexpr int PROJECT_TAB_COUNT = 8;
+
+// The "Project overview" tab: the hero (sky preview and headline figures), the observing history
+// and the project context. Reads nothing: the dossier renders it from what its reload read.
+class ProjectOverview : public QWidget {
+  Q_OBJECT
+ public:
+  // Below this width the hero and the lower pair stack.
+  static constexpr int NARROW = 760;
+
+  explicit ProjectOverview(QWidget* parent = nullptr);
+  void set_talix_enabled(bool enabled);
+  // Preview, hero, history and context of the project; a mosaic with panels gets its own hero.
+  void render(const project_detail::ProjectDetail& detail, const std::optional<field_of_view::Framing>& framing,
+              const std::optional<mosaic::MosaicSummary>& mosaic);
+  // The reflow for the dossier's width; nothing while narrowness is unchanged.
+  void adapt(int width);
+
+  field::FieldPreview* preview;
+  QLabel* sky_status;
+  QPushButton* open_field_button;
+  QLabel* eyebrow;
+  QLabel* value;
+  QLabel* value_detail;
+  QProgressBar* progress;
+  std::array<QLabel*, 3> facts;
+  QLabel* identity;
+  QLabel* breakdown_caption;
+  QLabel* goal;
+  QPushButton* open_analysis_button;
+  QLabel* history_hint;
+  QPushButton* all_nights_button;
+  ProjectNightTimeline* timeline;
+  std::array<QLabel*, 4> context_values;
+  QSplitter* hero_split;
+  QSplitter* lower_split;
+  // The breakdown's rows as shown: name, recorded and usable text (empty without one).
+  std::vector<std::array<QString, 3>> breakdown() const;
+
+ signals:
+  void tab_requested(corvane::ui::projects::ProjectTab tab);
+  void night_requested(qint64 session_id);
+
+ private:
+  void render_hero(const project_detail::ProjectDetail& detail, const std::optional<field_of_view::Framing>& framing);
+  void render_mosaic_hero(const mosaic::MosaicSummary& mosaic);
+  void render_context(const project_detail::ProjectDetail& detail, const std::optional<mosaic::MosaicSummary>& mosaic);
+  void set_breakdown(const QString& caption, const std::vector<std::array<QString, 3>>& rows);
+  void set_goal(const QString& text);
+
+  bool talix_ = true;
+  std::optional<bool> narrow_;
+  QGridLayout* breakdown_grid_;
+  std::vector<QWidget*> breakdown_widgets_;
+  std::vector<std::array<QString, 3>> breakdown_;
+};
 
 class ProjectDetailPage : public QWidget {
   Q_OBJECT
@@ -90,6 +154,10 @@ class ProjectDetailPage : public QWidget {
   void open_parameter_surface(const QString& key);
   void show_frames_night(const QString& night);
   void show_tab(ProjectTab tab);
+  // Selects that night in the "Nights" tab and shows the tab.
+  void open_night(int64_t session_id);
+  // Runs the night assessment of those capture blocks (dropped while one runs).
+  void assess_sessions(const std::vector<int64_t>& session_ids);
 
   std::optional<int64_t> project_id() const { return project_id_; }
   const std::optional<project_detail::ProjectDetail>& detail() const { return detail_; }
@@ -107,7 +175,10 @@ class ProjectDetailPage : public QWidget {
 
   QScrollArea* tab_page(ProjectTab tab) const { return pages_[static_cast<int>(tab)]; }
   TabPanel* tab_panel(ProjectTab tab) const { return panels_[static_cast<int>(tab)]; }
-  QWidget* overview_body() const { return overview_body_; }
+  QWidget* overview_body() const;
+  ProjectOverview* overview() const { return overview_; }
+  ProjectPanels* panels_tab() const { return panels_tab_; }
+  ProjectNights* nights_tab() const { return nights_tab_; }
   field::TargetFieldPanel* field_panel() const { return field_panel_; }
   const std::vector<QScrollArea*>& offered_tabs() const { return offered_; }
 
@@ -148,6 +219,7 @@ class ProjectDetailPage : public QWidget {
   void render_separate_action();
   void set_status(const QString& status);
   void set_rating(int rating);
+  void assessment_finished(const corvane::assessment::AssessmentResult& result);
   static std::optional<std::vector<int64_t>> frames_session_ids(const std::vector<activity::SessionActivity>& nights,
                                                                 const std::optional<QString>& night);
   static std::optional<QString> frames_night_within(const std::vector<activity::SessionActivity>& nights,
@@ -158,7 +230,6 @@ class ProjectDetailPage : public QWidget {
   std::optional<project_detail::ProjectDetail> detail_;
   std::optional<mosaic::MosaicSummary> mosaic_;
   std::vector<int64_t> panel_ids_;
-  std::optional<int64_t> session_id_;
   std::optional<QString> frames_night_;
   bool talix_ = false;
   bool panel_ = false;
@@ -173,7 +244,9 @@ class ProjectDetailPage : public QWidget {
   std::vector<QScrollArea*> pages_;
   std::vector<TabPanel*> panels_;  // none for the overview
   std::vector<QScrollArea*> offered_;
-  QWidget* overview_body_;
+  ProjectOverview* overview_;
+  ProjectPanels* panels_tab_;
+  ProjectNights* nights_tab_;
   field::TargetFieldPanel* field_panel_;
   QHBoxLayout* technique_row_;
   QGridLayout* header_grid_;
