@@ -4,7 +4,12 @@
 // with no dialog answer left over for the next test.
 
 #include <QComboBox>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include "db/session.hpp"
 
 #include "ui/kit/modal.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
@@ -32,6 +37,36 @@ class ProjectsUiTest : public RestructuringUiTest {
       if (meanwhile) meanwhile();
       return pressed;
     });
+  }
+
+  // Another thread holds the catalogue inside `coordinated` until `release`.
+  struct Holder {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool inside = false;
+    bool done = false;
+    std::thread thread;
+    void release() {
+      {
+        std::lock_guard lock(mutex);
+        done = true;
+      }
+      wake.notify_all();
+      thread.join();
+    }
+  };
+  void hold(Holder& holder) {
+    holder.thread = std::thread([this, &holder] {
+      db::Session session(engine);
+      db::ownership::coordinated(session, [&holder](db::Session&) {
+        std::unique_lock lock(holder.mutex);
+        holder.inside = true;
+        holder.wake.notify_all();
+        holder.wake.wait(lock, [&holder] { return holder.done; });
+      });
+    });
+    std::unique_lock lock(holder.mutex);
+    holder.wake.wait(lock, [&holder] { return holder.inside; });
   }
 };
 

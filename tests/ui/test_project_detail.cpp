@@ -54,36 +54,6 @@ class Dossier : public test::ProjectsUiTest {
     return edit([&](db::Session& s) { return db::get<db::Project>(s, project_id)->status; });
   }
 
-  // Another thread holds the catalogue inside `coordinated` until `release`.
-  struct Holder {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool inside = false;
-    bool done = false;
-    std::thread thread;
-    void release() {
-      {
-        std::lock_guard lock(mutex);
-        done = true;
-      }
-      wake.notify_all();
-      thread.join();
-    }
-  };
-  void hold(Holder& holder) {
-    holder.thread = std::thread([this, &holder] {
-      db::Session session(engine);
-      db::ownership::coordinated(session, [&holder](db::Session&) {
-        std::unique_lock lock(holder.mutex);
-        holder.inside = true;
-        holder.wake.notify_all();
-        holder.wake.wait(lock, [&holder] { return holder.done; });
-      });
-    });
-    std::unique_lock lock(holder.mutex);
-    holder.wake.wait(lock, [&holder] { return holder.inside; });
-  }
-
   // Every row of every table, as text.
   std::string dump() {
     return edit([](db::Session& s) {

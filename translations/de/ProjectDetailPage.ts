@@ -174,5 +174,170 @@
         <source>The archive changed while this page was open.</source>
         <translation>Das Archiv hat sich geändert, während diese Seite offen war.</translation>
     </message>
+    <message>
+        <source>Sky preview</source>
+        <translation>Himmelsvorschau</translation>
+    </message>
+    <message>
+        <source>Open target and image field</source>
+        <translation>Ziel und Bildfeld öffnen</translation>
+    </message>
+    <message>
+        <source>Last capture</source>
+        <translation>Letzte Aufnahme</translation>
+    </message>
+    <message>
+        <source>Raw lights</source>
+        <translation>Roh-Lights</translation>
+    </message>
+    <message>
+        <source>Open analysis</source>
+        <translation>Analyse öffnen</translation>
+    </message>
+    <message>
+        <source>Observing history</source>
+        <translation>Beobachtungsverlauf</translation>
+    </message>
+    <message>
+        <source>All nights</source>
+        <translation>Alle Nächte</translation>
+    </message>
+    <message>
+        <source>Project context</source>
+        <translation>Projektumfeld</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Zeitraum</translation>
+    </message>
+    <message>
+        <source>Raw data</source>
+        <translation>Rohdaten</translation>
+    </message>
+    <message>
+        <source>Integration by filter</source>
+        <translation>Integration nach Filter</translation>
+    </message>
+    <message>
+        <source>Integration by panel</source>
+        <translation>Integration nach Feld</translation>
+    </message>
+    <message>
+        <source>Usable integration in blue; recorded time still excluded or undecided in grey.</source>
+        <translation>Nutzbare Integration in Blau; aufgenommene Zeit, die ausgeschlossen oder noch offen ist, in Grau.</translation>
+    </message>
+    <message>
+        <source>Recorded integration per night, longest night full width.</source>
+        <translation>Aufgenommene Integration je Nacht, die längste Nacht in voller Breite.</translation>
+    </message>
+    <message>
+        <source>This project has no framing to draw.</source>
+        <translation>Für dieses Projekt gibt es keinen Bildausschnitt zu zeichnen.</translation>
+    </message>
+    <message>
+        <source>Image field incomplete</source>
+        <translation>Bildfeld unvollständig</translation>
+    </message>
+    <message>
+        <source>Usable integration</source>
+        <translation>Nutzbare Integration</translation>
+    </message>
+    <message>
+        <source>%1 recorded · %2 usable</source>
+        <translation>%1 aufgenommen · %2 nutzbar</translation>
+    </message>
+    <message>
+        <source>Integration</source>
+        <translation>Integration</translation>
+    </message>
+    <message>
+        <source>Target identity has not been resolved yet.</source>
+        <translation>Die Identität des Ziels ist noch nicht aufgelöst.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Capture plan complete · %n goals reached</source>
+        <translation>
+            <numerusform>Aufnahmeplan erfüllt · %n Ziel erreicht</numerusform>
+            <numerusform>Aufnahmeplan erfüllt · %n Ziele erreicht</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Next: %1 · %2 remaining · %3</source>
+        <translation>Als Nächstes: %1 · noch %2 · %3</translation>
+    </message>
+    <message>
+        <source>Mosaic integration</source>
+        <translation>Mosaik-Integration</translation>
+    </message>
+    <message numerus="yes">
+        <source>the thinnest of %n panels · %1 across all of them</source>
+        <translation>
+            <numerusform>das dünnste von %n Feld · %1 über alle</numerusform>
+            <numerusform>das dünnste von %n Feldern · %1 über alle</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A mosaic has no single pointing. Its panels each have one.</source>
+        <translation>Ein Mosaik hat keine einzelne Ausrichtung. Jedes seiner Felder hat eine.</translation>
+    </message>
+    <message>
+        <source>No light frames yet</source>
+        <translation>Noch keine Lights</translation>
+    </message>
+    <message>
+        <source>Observing nights</source>
+        <translation>Beobachtungsnächte</translation>
+    </message>
+    <message>
+        <source>No observing nights yet.</source>
+        <translation>Noch keine Beobachtungsnächte.</translation>
+    </message>
+    <message>
+        <source>What was possible, and what was shot</source>
+        <translation>Was möglich war und was aufgenommen wurde</translation>
+    </message>
+    <message>
+        <source>The modelled windows for this night, next to the subframes that were actually recorded in them.</source>
+        <translation>Die modellierten Fenster dieser Nacht neben den Einzelaufnahmen, die darin tatsächlich entstanden sind.</translation>
+    </message>
+    <message>
+        <source>Pick the night the review below is about.</source>
+        <translation>Wählen Sie die Nacht, um die es in der Auswertung darunter geht.</translation>
+    </message>
+    <message>
+        <source>Select a night.</source>
+        <translation>Wählen Sie eine Nacht.</translation>
+    </message>
+    <message>
+        <source>This night cannot be modelled: %1.</source>
+        <translation>Diese Nacht lässt sich nicht modellieren: %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Analysing %n nights…</source>
+        <translation>
+            <numerusform>Analysiere %n Nacht…</numerusform>
+            <numerusform>Analysiere %n Nächte…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Assessment failed</source>
+        <translation>Bewertung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The threshold does not suit the site</source>
+        <translation>Die Schwelle passt nicht zum Standort</translation>
+    </message>
+    <message>
+        <source>%1 analysed</source>
+        <translation>%1 analysiert</translation>
+    </message>
 </context>
 </TS>

@@ -304,7 +304,7 @@ void ProjectOverview::render_hero(const project_detail::ProjectDetail& d,
   }
   value_detail->setVisible(talix_);
   facts[0]->setText(QString::number(d.nights));
-  facts[1]->setText(d.last_night ? q(*d.last_night) : QStringLiteral("-"));
+  facts[1]->setText(night_date_text(d.last_night));
   facts[2]->setText(QString::number(d.lights));
 
   QStringList names;
@@ -350,8 +350,7 @@ void ProjectOverview::render_mosaic_hero(const mosaic::MosaicSummary& m) {
   const double deepest = m.deepest_seconds();
   progress->setValue(deepest > 0.0 ? static_cast<int>(round_half_even(m.integration_seconds() / deepest * 1000.0)) : 0);
   facts[0]->setText(QString::number(m.nights));
-  const auto last = m.last_night();
-  facts[1]->setText(last ? q(*last) : QStringLiteral("-"));
+  facts[1]->setText(night_date_text(m.last_night()));
   facts[2]->setText(QString::number(m.lights()));
   std::vector<std::array<QString, 3>> rows;
   for (const auto& panel : m.panels)

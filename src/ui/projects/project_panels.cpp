@@ -11,6 +11,7 @@
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/projects/project_nights.hpp"
 #include "util/text.hpp"
 
 namespace corvane::ui::projects {
@@ -61,8 +62,7 @@ std::vector<kit::Column> panel_columns() {
        .align = right},
       {.heading = tx("Last capture"),
        .value = kit::on<PanelRow>([](const PanelRow& r) {
-         return kit::Value(r.panel.summary.last_night ? QString::fromStdString(*r.panel.summary.last_night)
-                                                      : QStringLiteral("-"));
+         return kit::Value(night_date_text(r.panel.summary.last_night));
        }),
        .align = right},
       {.heading = tx("Standing"), .value = kit::on<PanelRow>([](const PanelRow& r) { return kit::Value(standing_text(r)); })},
