@@ -100,6 +100,13 @@ QLabel* role_label(const QString& text, const char* role, QWidget* parent) {
   return label;
 }
 
+// A wrapped label that keeps the height of its lines at its width.
+QLabel* wrapping(const char* role, QWidget* parent) {
+  auto* label = new kit::WrappingLabel(QString(), parent);
+  if (role != nullptr) label->setProperty("role", QLatin1String(role));
+  return label;
+}
+
 QString failure_text(const std::exception& error) {
   return tx("Nothing was changed. The details are in the log.") + QStringLiteral("\n\n") +
          q(db::describe(error));
@@ -162,8 +169,7 @@ ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
   summary_column->setSpacing(8);
   eyebrow = named_label(QString(), "projectHeroEyebrow", summary);
   value = named_label(QString(), "projectHeroValue", summary);
-  value_detail = role_label(QString(), "muted", summary);
-  value_detail->setWordWrap(true);
+  value_detail = wrapping("muted", summary);
   progress = new QProgressBar(summary);
   progress->setObjectName(QStringLiteral("projectIntegrationProgress"));
   progress->setRange(0, 1000);
@@ -190,8 +196,7 @@ ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
   rule->setObjectName(QStringLiteral("projectHeroDivider"));
   rule->setFrameShape(QFrame::HLine);
   summary_column->addWidget(rule);
-  identity = role_label(QString(), "strong", summary);
-  identity->setWordWrap(true);
+  identity = wrapping("strong", summary);
   summary_column->addWidget(identity);
   breakdown_caption = named_label(QString(), "projectHeroFactLabel", summary);
   summary_column->addWidget(breakdown_caption);
@@ -202,8 +207,7 @@ ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
   breakdown_grid_->setColumnStretch(0, 1);
   summary_column->addLayout(breakdown_grid_);
   auto* goal_row = new QHBoxLayout();
-  goal = role_label(QString(), "strong", summary);
-  goal->setWordWrap(true);
+  goal = wrapping("strong", summary);
   goal->hide();
   goal_row->addWidget(goal, 1);
   open_analysis_button = quiet_action(tx("Open analysis"), QString(), summary);
@@ -231,8 +235,7 @@ ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
   history_heading->addWidget(all_nights_button, 0, Qt::AlignVCenter);
   connect(all_nights_button, &QPushButton::clicked, this, [this] { emit tab_requested(ProjectTab::NIGHTS); });
   history_column->addLayout(history_heading);
-  history_hint = role_label(QString(), "muted", history);
-  history_hint->setWordWrap(true);
+  history_hint = wrapping("muted", history);
   history_column->addWidget(history_hint);
   timeline = new ProjectNightTimeline(history);
   history_column->addWidget(timeline, 1);
@@ -251,8 +254,9 @@ ProjectOverview::ProjectOverview(QWidget* parent) : QWidget(parent) {
     auto* pair = new QVBoxLayout();
     pair->setSpacing(2);
     pair->addWidget(named_label(tx(context_captions[i]).toUpper(), "projectContextLabel", context));
-    context_values[i] = named_label(QStringLiteral("-"), "projectContextValue", context);
-    context_values[i]->setWordWrap(true);
+    context_values[i] = wrapping(nullptr, context);
+    context_values[i]->setObjectName(QStringLiteral("projectContextValue"));
+    context_values[i]->setText(QStringLiteral("-"));
     pair->addWidget(context_values[i]);
     context_column->addLayout(pair);
   }

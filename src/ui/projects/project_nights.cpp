@@ -168,6 +168,7 @@ ProjectNightCard::ProjectNightCard(ProjectNight record, double largest,
   profile_button->setVisible(talix);
 
   arrange(false);
+  ensurePolished();  // the style sheet's fonts decide the widths
   wide_minimum_ = grid_->minimumSize().width();
 }
 
