@@ -178,10 +178,12 @@ void BM_DossierReload(benchmark::State& state) {
 }
 BENCHMARK(BM_DossierReload)->Arg(5000)->Arg(300)->Unit(benchmark::kMillisecond);
 
-// The same domain reads as a reload, with the Target and field tab's own framing, and nothing shown.
+// The same domain reads as a reload, with the restored night's review and the Target and field
+// tab's own framing, and nothing shown.
 void BM_DossierBareReads(benchmark::State& state) {
   const int64_t id = project_of(static_cast<int>(state.range(0)));
   for (auto _ : state) {
+    int64_t latest = 0;
     db::session_scope(archive().engine(), [&](db::Session& s) {
       const auto panels = mosaic::panel_ids(s, id);
       const auto d = project_detail::detail(s, id, panels);
@@ -195,12 +197,19 @@ void BM_DossierBareReads(benchmark::State& state) {
       const auto lines = capture_goals::project_signal_lines(s, names);
       std::optional<readiness::ProjectReadiness> ready;
       if (framing) ready = readiness::readiness(s, *d, *framing, panels);
+      latest = d->project_nights.back().session_id;
       benchmark::DoNotOptimize(rows);
       benchmark::DoNotOptimize(ready);
       benchmark::DoNotOptimize(filter_techniques);
       benchmark::DoNotOptimize(lines);
       benchmark::DoNotOptimize(techniques);
     });
+    // The restored night's review, as the Nights tab reads it.
+    db::session_scope(archive().engine(), [&](db::Session& s) {
+      auto night = retrospect::retrospect(s, latest, settings::load(s));
+      benchmark::DoNotOptimize(night);
+    });
+    // The Target and field tab's own framing.
     db::session_scope(archive().engine(), [&](db::Session& s) {
       auto framing = field_of_view::framing(s, id, {});
       benchmark::DoNotOptimize(framing);

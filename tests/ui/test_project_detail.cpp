@@ -54,20 +54,6 @@ class Dossier : public test::ProjectsUiTest {
     return edit([&](db::Session& s) { return db::get<db::Project>(s, project_id)->status; });
   }
 
-  // Every row of every table, as text.
-  std::string dump() {
-    return edit([](db::Session& s) {
-      std::string out;
-      for (const auto& table : s.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-        out += "[" + table.text(0) + "]\n";
-        for (const auto& row : s.query("SELECT * FROM \"" + table.text(0) + "\" ORDER BY rowid")) {
-          for (size_t i = 0; i < row.size(); ++i) out += (row.is_null(i) ? std::string("NULL") : row.text(i)) + "|";
-          out += "\n";
-        }
-      }
-      return out;
-    });
-  }
 
   std::unique_ptr<ProjectDetailPage> page;
 };

@@ -252,6 +252,8 @@ void ProjectBrowser::apply(const Rollup& rows) {
   const std::optional<int64_t> keep = current_;
 
   QSignalBlocker blocker(tree);
+  // One repaint after the whole rebuild, not one per row widget placed.
+  tree->setUpdatesEnabled(false);
   tree->clear();
   const std::vector<RailGroup> groups = rail_groups(rows);
   QTreeWidgetItem* first = nullptr;
@@ -290,6 +292,7 @@ void ProjectBrowser::apply(const Rollup& rows) {
     }
   }
   for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
+  tree->setUpdatesEnabled(true);
   summary_count_ = count;
   show_count();
 
