@@ -170,6 +170,26 @@ static void BM_FrameNamesBarePass(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameNamesBarePass)->Unit(benchmark::kMillisecond);
 
+// The same pass read in place, the way the index reads: the stricter yardstick.
+static void BM_FrameNamesBareStep(benchmark::State& state) {
+  db::Session session(archive().engine());
+  std::string scratch;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    session.each_step("SELECT file_name, captured_at, id, project_id, session_id, instrument, telescope FROM frame", {},
+                      [&](const db::Statement& row) {
+                        for (int i : {0, 1, 5, 6}) {
+                          if (!row.is_null(i)) bytes += row.text(i, scratch).size();
+                        }
+                        for (int i : {2, 3, 4}) {
+                          if (!row.is_null(i)) bytes += static_cast<size_t>(row.integer(i));
+                        }
+                      });
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_FrameNamesBareStep)->Unit(benchmark::kMillisecond);
+
 static void BM_ArchiveTotals(benchmark::State& state) {
   db::Session session(archive().engine());
   for (auto _ : state) benchmark::DoNotOptimize(stats::archive_totals(session));

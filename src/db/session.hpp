@@ -36,6 +36,9 @@ class Session {
   // Streams rows to `fn` without collecting them.
   template <class F>
   void each(std::string_view sql, const Params& params, F&& fn);
+  // As `each`, handing the statement itself for reads in place (no row is built).
+  template <class F>
+  void each_step(std::string_view sql, const Params& params, F&& fn);
   int64_t last_insert_id();
 
   // The hook before any write: takes the activity unless the session carries the
@@ -73,6 +76,14 @@ void Session::each(std::string_view sql, const Params& params, F&& fn) {
   if (!stmt->readonly()) before_write();
   stmt->bind_all(params);
   while (stmt->step()) fn(stmt->row());
+}
+
+template <class F>
+void Session::each_step(std::string_view sql, const Params& params, F&& fn) {
+  auto stmt = connection().cached(sql);
+  if (!stmt->readonly()) before_write();
+  stmt->bind_all(params);
+  while (stmt->step()) fn(static_cast<const Statement&>(*stmt));
 }
 
 // One unit of work on the given engine: commit on return, roll back and rethrow on error,

@@ -158,6 +158,23 @@ Value Statement::column(int i) const {
   }
 }
 
+bool Statement::is_null(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+int64_t Statement::integer(int i) const {
+  if (sqlite3_column_type(stmt_, i) == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, i);
+  return Row({column(i)}, nullptr).integer(0);
+}
+
+std::string_view Statement::text(int i, std::string& scratch) const {
+  const int type = sqlite3_column_type(stmt_, i);
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt_, i)) : sqlite3_column_blob(stmt_, i);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+    return p ? std::string_view(static_cast<const char*>(p), size) : std::string_view();
+  }
+  return scratch = Row({column(i)}, nullptr).text(0);
+}
+
 std::shared_ptr<const std::vector<std::string>> Statement::column_names() const {
   if (!names_) {
     auto names = std::make_shared<std::vector<std::string>>();

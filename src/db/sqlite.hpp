@@ -111,6 +111,11 @@ class Statement {
   int column_count() const;
   Value column(int i) const;
   Row row() const;
+  // Reads of the current row in place, for passes over many rows: what they return follows
+  // Row's rules, and a view stays valid until the next step.
+  bool is_null(int i) const;
+  int64_t integer(int i) const;
+  std::string_view text(int i, std::string& scratch) const;
   std::shared_ptr<const std::vector<std::string>> column_names() const;
   // True for statements that cannot change the database (SELECT, transaction control).
   bool readonly() const;

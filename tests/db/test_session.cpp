@@ -126,3 +126,28 @@ TEST_F(Sessions, AnotherConnectionsWriteLockSurfacesAsLockedAfterTheTimeout) {
   s.rollback();
   outside->exec_script("ROLLBACK");
 }
+
+// Reads in place must answer what a built row answers, for every storage class.
+TEST_F(Sessions, InPlaceReadsAgreeWithBuiltRows) {
+  session_scope(engine, [](Session& s) {
+    const char* sql = "SELECT 'Ha', 42, 2.5, NULL, CAST('ab' AS BLOB), '17', ''";
+    std::vector<Row> rows = s.query(sql);
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& built = rows[0];
+    int seen = 0;
+    s.each_step(sql, {}, [&](const Statement& row) {
+      ++seen;
+      std::string scratch;
+      for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row.is_null(i), built.is_null(static_cast<size_t>(i)));
+        if (!row.is_null(i)) {
+          EXPECT_EQ(row.text(i, scratch), built.text(static_cast<size_t>(i)));
+        }
+      }
+      for (int i : {1, 2, 5}) EXPECT_EQ(row.integer(i), built.integer(static_cast<size_t>(i)));
+      EXPECT_THROW(row.integer(0), ValueError);
+    });
+    EXPECT_EQ(seen, 1);
+  });
+}

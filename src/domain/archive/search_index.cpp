@@ -26,7 +26,7 @@ void append_code_point(std::string& out, uint32_t c) {
   for (int shift = 6 * (continuation - 1); shift >= 0; shift -= 6) out += static_cast<char>(0x80 | ((c >> shift) & 0x3F));
 }
 
-void append_like_folded(std::string& out, std::string_view text) {
+void append_like_folded_slowly(std::string& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end && *p != 0) {
@@ -42,6 +42,23 @@ void append_like_folded(std::string& out, std::string_view text) {
     }
     append_code_point(out, c);
   }
+}
+
+void append_like_folded(std::string& out, std::string_view text) {
+  // Most names are plain ASCII: copied in one go and lowered in place; the first byte that is
+  // not (a multi-byte character or a NUL) hands the rest to the character-wise path.
+  const size_t base = out.size();
+  out.append(text);
+  char* p = out.data() + base;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80 || c == 0) break;
+    if (c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c + ('a' - 'A'));
+  }
+  if (i == text.size()) return;
+  out.resize(base + i);
+  append_like_folded_slowly(out, text.substr(i));
 }
 
 }  // namespace
@@ -68,44 +85,51 @@ void SearchIndex::build(db::Session& db) {
   // out in hit order: no allocation per row.
   struct Entry {
     int64_t id;
-    std::optional<std::pair<size_t, size_t>> captured_at;  // place in `times`
-    size_t name_start, name_size;                          // place in `folded`
+    uint64_t time_key;  // the first eight bytes of the time, big-endian, for quick comparisons
+    uint32_t time_start, time_size;  // place in `times`; no time when `has_time` is false
+    bool has_time;
+    size_t name_start, name_size;  // place in `folded`
   };
   std::vector<Entry> entries;
   std::string times, folded;
   std::set<std::string, std::less<>> cameras, telescopes;
-  auto text_of = [](const db::Row& row, size_t column, std::string& scratch) -> std::string_view {
-    if (const auto* text = std::get_if<std::string>(&row[column])) return *text;
-    return scratch = row.text(column);
-  };
   std::string scratch;
-  auto add_name = [&](std::set<std::string, std::less<>>& names, const db::Row& row, size_t column) {
+  // Rows of one night lie together, so the name of the row before is usually the same.
+  std::string last_camera, last_telescope;
+  auto add_name = [&](std::set<std::string, std::less<>>& names, std::string& last, const db::Statement& row, int column) {
     if (row.is_null(column)) return;
-    const std::string_view name = text_of(row, column, scratch);
+    const std::string_view name = row.text(column, scratch);
+    if (name == last) return;
+    last.assign(name);
     if (names.find(name) == names.end()) names.emplace(name);
   };
-  db.each("SELECT id, captured_at, file_name, instrument, telescope FROM frame", {}, [&](const db::Row& row) {
+  db.each_step("SELECT id, captured_at, file_name, instrument, telescope FROM frame", {}, [&](const db::Statement& row) {
     if (!row.is_null(2)) {
-      Entry entry{row.integer(0), std::nullopt, folded.size(), 0};
+      Entry entry{row.integer(0), 0, 0, 0, false, folded.size(), 0};
       if (!row.is_null(1)) {
-        const std::string_view time = text_of(row, 1, scratch);
-        entry.captured_at.emplace(times.size(), time.size());
+        const std::string_view time = row.text(1, scratch);
+        entry.has_time = true;
+        entry.time_start = static_cast<uint32_t>(times.size());
+        entry.time_size = static_cast<uint32_t>(time.size());
+        for (size_t i = 0; i < 8; ++i) {
+          entry.time_key = (entry.time_key << 8) | (i < time.size() ? static_cast<unsigned char>(time[i]) : 0u);
+        }
         times += time;
+        if (times.size() > std::numeric_limits<uint32_t>::max()) throw RuntimeError("too many capture times to keep for the search");
       }
-      append_like_folded(folded, text_of(row, 2, scratch));
+      append_like_folded(folded, row.text(2, scratch));
       entry.name_size = folded.size() - entry.name_start;
       entries.push_back(entry);
     }
-    add_name(cameras, row, 3);
-    add_name(telescopes, row, 4);
+    add_name(cameras, last_camera, row, 3);
+    add_name(telescopes, last_telescope, row, 4);
   });
   // The order of `ORDER BY captured_at DESC, id DESC`: texts by their bytes, no time last.
-  const auto time_of = [&](const Entry& e) {
-    return std::string_view(times).substr(e.captured_at->first, e.captured_at->second);
-  };
+  const auto time_of = [&](const Entry& e) { return std::string_view(times).substr(e.time_start, e.time_size); };
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.captured_at.has_value() != b.captured_at.has_value()) return a.captured_at.has_value();
-    if (a.captured_at) {
+    if (a.has_time != b.has_time) return a.has_time;
+    if (a.has_time) {
+      if (a.time_key != b.time_key) return a.time_key > b.time_key;
       const int order = time_of(a).compare(time_of(b));
       if (order != 0) return order > 0;
     }
