@@ -506,7 +506,7 @@ void ProjectNights::assess_sessions(const std::vector<int64_t>& session_ids) {
   review->set_assessing(true);
   profile_selector->setEnabled(false);
   const int count = static_cast<int>(session_ids.size());
-  emit work_->started(QCoreApplication::translate("ProjectDetailPage", "Analysing %n nights\u2026", nullptr, count),
+  emit work_->started(QCoreApplication::translate("ProjectDetailPage", "Analysing %n nights…", nullptr, count),
                       count);
   QThread* thread = workers::create_thread(this, QLatin1String(assessment::THREAD_NAME));
   thread_ = thread;
