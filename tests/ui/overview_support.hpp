@@ -32,6 +32,21 @@ class OverviewTest : public TaskUiTest {
     return db::session_scope(engine, std::forward<F>(fn));
   }
 
+  // Every row of every table, as text: proves that a refused or failed step wrote nothing.
+  std::string dump() {
+    return edit([](db::Session& s) {
+      std::string out;
+      for (const auto& table : s.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        out += "[" + table.text(0) + "]\n";
+        for (const auto& row : s.query("SELECT * FROM \"" + table.text(0) + "\" ORDER BY rowid")) {
+          for (size_t i = 0; i < row.size(); ++i) out += (row.is_null(i) ? std::string("NULL") : row.text(i)) + "|";
+          out += "\n";
+        }
+      }
+      return out;
+    });
+  }
+
   int64_t volume(const std::string& label = "Disk") {
     return edit([&](db::Session& s) {
       if (const auto row = s.query_one("SELECT id FROM storage_location WHERE label = ?", {label})) {

@@ -86,20 +86,6 @@ class PlannerTest : public OverviewTest {
     edit([&](db::Session& s) { capture_goals::replace(s, project, drafts); });
   }
 
-  // Every row of every table, as text.
-  std::string dump() {
-    return edit([](db::Session& s) {
-      std::string out;
-      for (const auto& table : s.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-        out += "[" + table.text(0) + "]\n";
-        for (const auto& row : s.query("SELECT * FROM \"" + table.text(0) + "\" ORDER BY rowid")) {
-          for (size_t i = 0; i < row.size(); ++i) out += (row.is_null(i) ? std::string("NULL") : row.text(i)) + "|";
-          out += "\n";
-        }
-      }
-      return out;
-    });
-  }
 
   // A page on the test catalogue whose read-outs are counted; `windows` (band key → minutes from
   // the window start: first, length) replaces the model's windows when given.

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "db/fault_points.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/assessment/quality.hpp"
 #include "domain/nights/grouping.hpp"
@@ -473,6 +474,7 @@ AssessmentResult run(db::Session& db, const std::optional<std::vector<int64_t>>&
   int64_t done = 0;
   for (const db::ObservingSession& session : sessions) {
     assess_session(db, session, sites, settings, result, filters, scores);
+    db::fault_points::reach("assessment-block-judged");
     if (progress) progress(++done, total, session.id, session.session_date.value_or(std::string()));
   }
   return result;

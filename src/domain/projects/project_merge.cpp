@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
@@ -365,6 +366,7 @@ MergeResult merge(db::Session& db, int64_t source_id, int64_t target_id, const O
               " AND session_id IN " + list,
               all);
     });
+    db::fault_points::reach("project-merge-nights-moved");
 
     std::vector<int64_t> goal_ids, plan_ids;
     Json dropped = Json::array();

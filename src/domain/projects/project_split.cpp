@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/reference/target_names.hpp"
@@ -336,6 +337,7 @@ SplitResult undo(db::Session& db, int64_t project_id, int64_t record_id) {
       frames.insert(frames.end(), params.begin(), params.end());
       db.exec("UPDATE frame SET project_id = ? WHERE project_id = ? AND session_id IN " + list, frames);
     });
+    db::fault_points::reach("project-split-nights-moved");
     move_by_ids(db, "frame", planned.loose_frames, project_id, to);
     move_by_ids(db, "pipeline_artifact", planned.artifacts, project_id, to);
     move_aliases(db, p.aliases_moved, project_id, to);
@@ -407,6 +409,7 @@ SplitResult split(db::Session& db, int64_t project_id, const std::vector<int64_t
               " AND (frame_type IS NULL OR frame_type NOT IN ('dark', 'bias')) AND session_id IN " + list,
               frames);
     });
+    db::fault_points::reach("project-split-nights-moved");
     move_aliases(db, p.aliases_moved, project_id, created.id);
     return SplitResult{.mode = std::string(MODE_SPLIT),
                        .project_id = project_id,

@@ -7,6 +7,7 @@
 #include "ui/nights/nights_page.hpp"
 #include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
+#include "ui/projects/project_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/main_window.hpp"
@@ -23,6 +24,7 @@ Workspaces& application_workspaces() {
     Workspaces initial;
     settings::add_settings_workspace(initial);
     overview::add_overview_workspace(initial);
+    projects::add_projects_workspace(initial);
     equipment::add_equipment_workspace(initial);
     nights::add_nights_workspace(initial);
     sites::add_sites_workspace(initial);
