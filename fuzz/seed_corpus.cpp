@@ -189,6 +189,8 @@ void write_report_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "recovery.json",
                   R"({"id": "r1", "kind": "test", "mode": "sample", "status": "running", "error": "FileAccessTimeout: x", )"
                   R"("check": {}, "files": [{"relative": "a.fits", "size": 3, "digest": "d", "fits": "complete", "fits_hdus": 1}]})");
+}
+
 void write_stacking_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   fx::write_bytes(folder / "output.jsonl",
