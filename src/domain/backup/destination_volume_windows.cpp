@@ -44,4 +44,15 @@ std::optional<std::string> windows_volume_name(const std::string& path) {
 
 }  // namespace corvane::backup_io
 
+#else
+
+#include "domain/backup/file_operations.hpp"
+
+namespace corvane::backup_io {
+
+// Elsewhere a destination has no volume name, and its device number identifies it.
+std::optional<std::string> windows_volume_name(const std::string&) { return std::nullopt; }
+
+}  // namespace corvane::backup_io
+
 #endif  // _WIN32

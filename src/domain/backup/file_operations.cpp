@@ -841,10 +841,6 @@ std::optional<std::string> network_identity(const std::string& path) {
   return "network:" + casefold(share);
 }
 
-#if !defined(_WIN32)
-std::optional<std::string> windows_volume_name(const std::string&) { return std::nullopt; }
-#endif
-
 Json destination_info_operation(const OperationCall& call) { return to_json(destination_info(call.path)); }
 
 Json volume_operation(const OperationCall& call) { return probe_with_process_facts(call.path, true).identity; }
