@@ -11,24 +11,12 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "support/profile.hpp"
+#include "support/catalogue_test.hpp"
 
 namespace corvane::test {
 
-class TunablesTest : public ProfileTest {
+class TunablesTest : public CatalogueTest {
  protected:
-  void SetUp() override {
-    ProfileTest::SetUp();
-    engine_ = db::create_db_engine(data_dir() / "corvane.sqlite3");
-    session_.emplace(engine_);
-  }
-  void TearDown() override {
-    session_.reset();
-    engine_->dispose();
-    ProfileTest::TearDown();
-  }
-
-  db::Session& db() { return *session_; }
 
   void put_setting(const std::string& key, std::optional<Json> value) {
     db::AppSetting row{key, std::move(value)};
@@ -38,10 +26,6 @@ class TunablesTest : public ProfileTest {
     const auto row = db::get<db::AppSetting>(db(), db::Params{key});
     return row ? row->value : std::nullopt;
   }
-
- private:
-  std::shared_ptr<db::Engine> engine_;
-  std::optional<db::Session> session_;
 };
 
 }  // namespace corvane::test

@@ -12,26 +12,12 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "support/profile.hpp"
+#include "support/catalogue_test.hpp"
 
 namespace corvane::test {
 
-class TidyingTest : public ProfileTest {
+class TidyingTest : public CatalogueTest {
  protected:
-  void SetUp() override {
-    ProfileTest::SetUp();
-    engine_ = db::create_db_engine(data_dir() / "corvane.sqlite3");
-    session_.emplace(engine_);
-  }
-  void TearDown() override {
-    session_.reset();
-    engine_->dispose();
-    ProfileTest::TearDown();
-  }
-
-  db::Session& db() { return *session_; }
-  const std::shared_ptr<db::Engine>& engine() const { return engine_; }
-
   int64_t volume(const std::string& label, const std::optional<std::string>& mount = std::nullopt,
                  const std::string& identity = {}) {
     db::StorageLocation location{.label = label,
@@ -59,8 +45,6 @@ class TidyingTest : public ProfileTest {
   }
 
  private:
-  std::shared_ptr<db::Engine> engine_;
-  std::optional<db::Session> session_;
   int volumes_ = 0;
 };
 
