@@ -16,55 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "domain/backup/inventory_format.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_repository {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* DIRECTORY = ".corvane-backup";
-inline constexpr const char* FORMAT = "corvane-backup-v1";
-// The scratch name of a copy in progress: 12 hexadecimal digits in the braces.
-inline constexpr const char* PART_NAME = ".{}.part";
-inline constexpr size_t MAX_WINDOWS_PATH = 259;
-inline constexpr const char* PATH_TOO_LONG = "the path is too long for Windows (more than 259 characters)";
-// The length of a copy's scratch name (".", 12 digits, ".part").
-inline constexpr size_t SCRATCH_NAME_LENGTH = 18;
-
-// Names inside a repository and a version folder.
-inline constexpr const char* OBJECTS = "objects";
-inline constexpr const char* RUNS = "runs";
-inline constexpr const char* INVENTORY = "inventory.json";
-inline constexpr const char* JOURNAL = "completed.jsonl";
-inline constexpr const char* CATALOGUE = "catalogue.sqlite3";
-inline constexpr const char* OPERATION_LOGS = "operation-logs";
-inline constexpr const char* VERIFICATION = "verification.json";
-
-// Refusal texts.
-inline constexpr const char* UNSAFE_PATH = "unsafe relative path: ";
-inline constexpr const char* ESCAPES = "path escapes the destination: ";
-inline constexpr const char* UNSUPPORTED = "unsupported backup inventory";
-inline constexpr const char* INVALID_ID = "invalid backup identifier";
-inline constexpr const char* INVALID_CHECKSUM = "invalid checksum";
-inline constexpr const char* INVALID_OBJECT = "invalid backup object path";
-inline constexpr const char* INVALID_CATALOGUE_CHECKSUM = "invalid catalogue checksum";
-
 // How long a resolved folder is reused, and how many folders the cache holds before it is emptied.
 inline constexpr double RESOLVE_SECONDS = 5.0;
 inline constexpr size_t RESOLVE_KEYS = 4096;
 
-// Exactly 64 (32) lower-case hexadecimal digits.
-bool is_digest(std::string_view text);
-bool is_identifier(std::string_view text);
-
-// ".corvane-backup/objects/<first two digits>/<digest>" (the digest is not checked here).
-std::string object_path(std::string_view digest);
-// ".corvane-backup/runs/<id>/inventory.json".
-std::string inventory_path(std::string_view id);
-
-// Refuses with ValueError "unsafe relative path: <path>" an empty path, a POSIX or Windows
-// absolute path, a drive, a backslash, or a segment that is "." or ".." or holds a colon.
-void _lexical(std::string_view relative);
 // The absolute path to open for `relative` below `root`: the lexical rule, then the root and the
 // folder part resolved (the final name kept as it is); ValueError "path escapes the destination:
 // <path>" unless the result lies strictly below the resolved root.
