@@ -12,6 +12,7 @@
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
+#include "domain/calibration/selected_sets.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "util/text.hpp"
 
@@ -323,4 +324,30 @@ TEST_F(Plans, WhetherAPlanCanRunDependsOnRoomProblemsAndSkippedSources) {
   EXPECT_TRUE(empty.can_execute());
   empty.errors = {"x"};
   EXPECT_FALSE(empty.can_execute());
+}
+
+TEST_F(Plans, ProjectLightsPullInTheirMatchedCalibrationFromNoProject) {
+  for (int i = 0; i < 3; ++i) {
+    capture("darks/dark_" + std::to_string(i) + ".fits", "Dark Frame", 10 + i, "");
+    capture("n1/flat_" + std::to_string(i) + ".fits", "Flat Frame", 20 + i, "Ha", 2.0);
+  }
+  scan();
+  const int64_t m31 = project("M 31", {"n1/a.fits", "n1/b.fits"});
+  const std::vector<int64_t> lights{frame_id("n1/a.fits"), frame_id("n1/b.fits")};
+  const auto found = db::session_scope([&](db::Session& db) { return selected_sets::selected_sets(db, lights); });
+  std::set<int64_t> expected;
+  for (const auto& set : found) {
+    if (set.status != "not needed") expected.insert(set.frame_ids.begin(), set.frame_ids.end());
+  }
+  ASSERT_EQ(expected.size(), 6U);  // three darks and three flats
+  const Plan p = plan({}, job(std::vector<int64_t>{m31}));
+  ASSERT_TRUE(p.errors.empty()) << p.errors.front();
+  std::set<int64_t> calibration;
+  for (const Entry& e : p.entries) {
+    if (e.kind == "light") continue;
+    calibration.insert(*e.frame_id);
+    EXPECT_EQ(e.project, "");
+  }
+  EXPECT_EQ(calibration, expected);
+  EXPECT_EQ(p.entries.size(), 8U);
 }
