@@ -2,6 +2,7 @@
 // folders and the real helper, whose request counts show what the plan asked of the drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -234,6 +235,17 @@ TEST_F(Plans, UnreadableSourcesAreSkippedOnlyWhenAskedAndAChangeWhileHashingNeve
   EXPECT_FALSE(skipping.can_execute());
   skipping.accept_skipped = true;
   EXPECT_TRUE(skipping.can_execute());
+
+  // A stored path the volumes' join rule refuses is never opened either.
+  const int64_t a = frame_id("n1/a.fits");
+  db::session_scope([&](db::Session& db) {
+    db.exec("UPDATE frame SET relative_path = '../../../etc/passwd' WHERE id = ?", db::Params{a});
+  });
+  const Plan refused = plan(lenient);
+  ASSERT_EQ(refused.skipped.size(), 2U);
+  EXPECT_EQ(std::count_if(refused.skipped.begin(), refused.skipped.end(),
+                          [](const std::string& t) { return t.ends_with(std::string("../../../etc/passwd: ") + NO_PATH); }),
+            1);
 
   // A volume without a known folder: its frames are never opened.
   db::session_scope([](db::Session& db) { db.exec("UPDATE storage_location SET last_known_mount = NULL"); });
