@@ -13,6 +13,7 @@
 #include "domain/backup/backup_log.hpp"
 #include "domain/backup/backup_reports.hpp"
 #include "domain/backup/file_operations.hpp"
+#include "domain/backup/repository.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -21,14 +22,6 @@ namespace corvane::backup_jobs {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string case_key(const std::string& text) {
-#ifdef _WIN32
-  return to_lower(text);
-#else
-  return text;
-#endif
-}
 
 Json project_ids_json(const std::optional<std::vector<int64_t>>& ids) {
   if (!ids) return nullptr;
@@ -172,7 +165,7 @@ Job save_job(db::Session& db, const Job& job) {
     db::insert(db, fresh);
     return stored;
   }
-  if (case_key(backup_devices::absolute_root(row->root)) != case_key(stored.root)) {
+  if (backup_repository::case_key(backup_devices::absolute_root(row->root)) != backup_repository::case_key(stored.root)) {
     // The reviewed drive identity belongs to the old folder.
     db.exec("DELETE FROM backup_destination WHERE job_id = ?", db::Params{stored.id});
   }
@@ -220,7 +213,7 @@ std::vector<db::named_locks::Held> hold_roots(const std::vector<std::string>& ro
   std::map<std::string, std::string> distinct;
   for (const std::string& root : roots) {
     const std::string absolute = backup_devices::absolute_root(root);
-    distinct.emplace(case_key(absolute), absolute);
+    distinct.emplace(backup_repository::case_key(absolute), absolute);
   }
   std::vector<db::named_locks::Held> held;
   for (const auto& [key, root] : distinct) held.push_back(db::named_locks::hold_repository(root));

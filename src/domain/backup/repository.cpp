@@ -17,15 +17,6 @@
 namespace corvane::backup_repository {
 namespace {
 
-// Paths compare by the platform's rules: case-insensitively on Windows only.
-std::string case_key(const std::string& text) {
-#ifdef _WIN32
-  return to_lower(text);
-#else
-  return text;
-#endif
-}
-
 struct ResolveCache {
   std::mutex mutex;
   std::map<std::pair<const void*, std::string>, std::pair<fs::path, double>> entries;
@@ -90,6 +81,14 @@ int64_t resolutions() {
   ResolveCache& cache = resolve_cache();
   const std::lock_guard lock(cache.mutex);
   return cache.resolutions;
+}
+
+std::string case_key(const std::string& path) {
+#ifdef _WIN32
+  return to_lower(path);
+#else
+  return path;
+#endif
 }
 
 bool too_long_for_windows(std::string_view target) {

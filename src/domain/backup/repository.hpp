@@ -42,6 +42,9 @@ void clear_resolved();
 // How many folders the cache has resolved since the process started (a counting seam).
 int64_t resolutions();
 
+// A path as this platform compares paths: case-folded on Windows, unchanged elsewhere.
+std::string case_key(const std::string& path);
+
 // Whether a Windows path of this length, or its folder plus a scratch name, exceeds
 // MAX_WINDOWS_PATH.
 bool too_long_for_windows(std::string_view target);
