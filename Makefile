@@ -48,7 +48,7 @@ bench: release
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell nproc)
 FUZZERS       = fits_reader xisf_reader fits_image wbpp_log destination sky_cache backup_io_lines \
-                manifest validate_fits backup_report stacking_output
+                manifest validate_fits backup_report stacking_output backup_inventory
 FUZZ_DIR      = $(abspath $(BUILD_FUZZ))
 
 $(BUILD_FUZZ)/build.ninja:

@@ -218,6 +218,28 @@ void write_stacking_seeds(const std::filesystem::path& folder) {
                   R"("configured_intervals": [["20:00", "23:00"]]}, 5, {"session_id": "3", "filter": 1}]})");
 }
 
+void write_inventory_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string entry =
+      R"({"source": "/archive/n/a.fits", "relative": "Disk-0123456789ab/n/a.fits", )"
+      R"("digest": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "size": 0, )"
+      R"("mtime_ns": 1700000000000000000, "frame_id": 1, "project": "M 31", "kind": "light", "present": false, )"
+      R"("independent": true, "object": ".corvane-backup/objects/e3/e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", )"
+      R"("verified_at": "2024-03-01T21:00:00+00:00", "target_mtime_ns": 1700000000000000001})";
+  fx::write_bytes(folder / "inventory.json",
+                  R"({"format": "corvane-backup-v1", "id": "0123456789abcdef0123456789abcdef", "name": "Nächte", )"
+                  R"("job": {"id": "j", "name": "n", "root": "/d", "project_ids": null, "include_outputs": false, )"
+                  R"("include_catalogue": true, "speed_limit_mibps": 0}, "version": "0.9.58", )"
+                  R"("started_at": "2024-03-01T21:00:00+00:00", "status": "complete", "entries": [)" +
+                      entry +
+                      R"(], "catalogue": {"path": ".corvane-backup/runs/0123456789abcdef0123456789abcdef/catalogue.sqlite3", )"
+                      R"("digest": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}, "errors": [], )"
+                      R"("retry_of": null, "planned_files": 1, "skipped": ["/x: [Errno 2] gone"], )"
+                      R"("destination": {"identity": "fsuuid-1", "kind": "filesystem"}, )"
+                      R"("finished_at": "2024-03-01T22:00:00+00:00", "copied_files": 1, "session": {}})");
+  fx::write_bytes(folder / "completed.jsonl", entry + "\n" + entry + "\n{\"source\": \"torn");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +260,7 @@ int main(int argc, char** argv) {
     write_validation_seeds(root / "validate_fits");
     write_report_seeds(root / "backup_report");
     write_stacking_seeds(root / "stacking_output");
+    write_inventory_seeds(root / "backup_inventory");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

@@ -265,6 +265,24 @@ void Recorder::complete(const std::string& key) {
   emit(true);
 }
 
+void Recorder::replan(const std::string& key, int64_t total) {
+  Task& task = step(key);
+  if (total < 0) throw ValueError("activity amounts cannot be negative");
+  for (auto& [planned_key, amount] : planned_) {
+    if (planned_key == key) amount = total;
+  }
+  task.total = std::max(task.done, total);
+  emit(false);
+}
+
+void Recorder::skip(const std::string& key) {
+  Task& task = step(key);
+  account();
+  task.status = std::string(SKIPPED);
+  if (active_ == key) active_.clear();
+  emit(true);
+}
+
 Activity Recorder::snapshot() const {
   const double now = clock::monotonic_seconds();
   Activity activity;

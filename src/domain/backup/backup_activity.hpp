@@ -136,6 +136,10 @@ class Recorder {
   ChunkProgress chunk(const std::string& key, const std::optional<std::string>& name = std::nullopt);
   // Closes a step: a byte step takes its measured amount as total, other units are done in full.
   void complete(const std::string& key);
+  // Plans `key` with `total` without making it active.
+  void replan(const std::string& key, int64_t total);
+  // Marks a step that has nothing to do as skipped.
+  void skip(const std::string& key);
   Activity snapshot() const;
   // Hands a snapshot to the callback: forced ones always, others at most every EMIT_INTERVAL.
   // (Qt's `emit` keyword is an empty macro; a file that includes Qt and calls this must #undef it.)

@@ -195,9 +195,16 @@ void Session::start() {
   wait_for("start", "", nullptr, true);
 }
 
+int64_t Session::request_count() const {
+  int64_t total = 0;
+  for (const auto& [operation, count] : requests_) total += count;
+  return total;
+}
+
 Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments) {
   if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
   if (!process_) start();
+  ++requests_[operation];
   transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments));
   return wait_for(operation, request_path(arguments), progress, false);
 }

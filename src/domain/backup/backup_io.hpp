@@ -113,6 +113,10 @@ class Session {
   void close();
 
   bool broken() const { return broken_; }
+  // How many requests of each operation this session has sent (a counting seam for tests and
+  // benchmarks).
+  const std::map<std::string, int64_t>& requests() const { return requests_; }
+  int64_t request_count() const;
   const std::shared_ptr<const StopEvent>& stop() const { return stop_; }
   double timeout() const { return timeout_; }
   const Waiting& waiting() const { return waiting_; }
@@ -143,6 +147,7 @@ class Session {
   bool broken_ = false;
   bool closed_ = false;
   int speed_limit_mibps_ = 0;
+  std::map<std::string, int64_t> requests_;
 };
 
 // A helper scope: a new session, current on the calling thread until the scope ends; then the

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_plan SOURCES bench_backup_plan.cpp LIBS corvane_domain)

@@ -1,0 +1,285 @@
+#include "domain/backup/jobs.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "db/crud.hpp"
+#include "db/errors.hpp"
+#include "db/named_locks.hpp"
+#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/backup_log.hpp"
+#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/file_operations.hpp"
+#include "domain/backup/repository.hpp"
+#include "util/error.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_jobs {
+namespace {
+
+namespace fs = std::filesystem;
+
+Json project_ids_json(const std::optional<std::vector<int64_t>>& ids) {
+  if (!ids) return nullptr;
+  return Json(*ids);
+}
+
+std::optional<std::vector<int64_t>> project_ids_of(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_array()) throw ValueError("invalid backup project selection");
+  std::vector<int64_t> out;
+  for (const Json& id : value) {
+    if (!id.is_number_integer() || id.is_number_unsigned()) {
+      if (!id.is_number_unsigned() || id.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+        throw ValueError("invalid backup project selection");
+      }
+    }
+    out.push_back(id.get<int64_t>());
+  }
+  return out;
+}
+
+Job job_of(const db::BackupJob& row) {
+  Job job;
+  job.id = row.id;
+  job.name = row.name;
+  job.root = row.root;
+  job.project_ids = row.project_ids ? project_ids_of(*row.project_ids) : std::nullopt;
+  job.include_outputs = row.include_outputs;
+  job.include_catalogue = row.include_catalogue;
+  job.speed_limit_mibps = backup_io::checked_speed_limit(Json(row.speed_limit_mibps));
+  return job;
+}
+
+db::BackupJob row_of(const Job& job, std::optional<std::string> deleted_at) {
+  db::BackupJob row;
+  row.id = job.id;
+  row.name = job.name;
+  row.root = job.root;
+  if (job.project_ids) row.project_ids = project_ids_json(job.project_ids);
+  row.include_outputs = job.include_outputs;
+  row.include_catalogue = job.include_catalogue;
+  row.deleted_at = std::move(deleted_at);
+  row.speed_limit_mibps = job.speed_limit_mibps;
+  return row;
+}
+
+// The job settings a run saved in its local report, or none when there is no readable report.
+std::optional<Json> saved_settings(const std::string& run_id) {
+  std::ifstream in(backup_reports::location(run_id), std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Json report;
+  try {
+    report = parse_json(text);
+  } catch (const ValueError&) {
+    return std::nullopt;
+  }
+  if (!report.is_object()) return std::nullopt;
+  const auto job = report.find("job");
+  if (job == report.end() || !job->is_object()) return std::nullopt;
+  Json settings = *job;
+  if (!settings.contains("speed_limit_mibps")) settings["speed_limit_mibps"] = 0;
+  return settings;
+}
+
+// Compared as JSON values, so the key order does not matter.
+bool same_settings(const Json& left, const Json& right) {
+  return nlohmann::json::parse(left.dump()) == nlohmann::json::parse(right.dump());
+}
+
+}  // namespace
+
+Job make_job(std::string id, std::string name, std::string root, std::optional<std::vector<int64_t>> project_ids,
+             bool include_outputs, bool include_catalogue, const Json& speed_limit_mibps) {
+  Job job;
+  job.id = std::move(id);
+  job.name = std::move(name);
+  job.root = std::move(root);
+  job.project_ids = std::move(project_ids);
+  job.include_outputs = include_outputs;
+  job.include_catalogue = include_catalogue;
+  job.speed_limit_mibps = backup_io::checked_speed_limit(speed_limit_mibps);
+  return job;
+}
+
+Json to_json(const Job& job) {
+  Json out = Json::object();
+  out["id"] = job.id;
+  out["name"] = job.name;
+  out["root"] = job.root;
+  out["project_ids"] = project_ids_json(job.project_ids);
+  out["include_outputs"] = job.include_outputs;
+  out["include_catalogue"] = job.include_catalogue;
+  out["speed_limit_mibps"] = job.speed_limit_mibps;
+  return out;
+}
+
+Job job_from_json(const Json& value) {
+  if (!value.is_object()) throw ValueError("invalid backup job");
+  const auto text = [&](const char* name) {
+    const auto it = value.find(name);
+    if (it == value.end() || !it->is_string()) throw ValueError("invalid backup job");
+    return it->get<std::string>();
+  };
+  const auto flag = [&](const char* name, bool fallback) {
+    const auto it = value.find(name);
+    if (it == value.end()) return fallback;
+    if (!it->is_boolean()) throw ValueError("invalid backup job");
+    return it->get<bool>();
+  };
+  const auto ids = value.find("project_ids");
+  const auto limit = value.find("speed_limit_mibps");
+  return make_job(text("id"), text("name"), text("root"), ids == value.end() ? std::nullopt : project_ids_of(*ids),
+                  flag("include_outputs", false), flag("include_catalogue", true),
+                  limit == value.end() ? Json(0) : *limit);
+}
+
+Job canonical_job(const Job& job) {
+  Job out = job;
+  out.name = strip(job.name);
+  out.root = strip(job.root).empty() ? std::string() : backup_devices::absolute_root(job.root);
+  return out;
+}
+
+std::vector<Job> jobs(db::Session& db, bool deleted) {
+  std::vector<Job> out;
+  const char* tail = deleted ? "WHERE deleted_at IS NOT NULL ORDER BY name, id" : "WHERE deleted_at IS NULL ORDER BY name, id";
+  for (const db::BackupJob& row : db::select<db::BackupJob>(db, tail)) out.push_back(job_of(row));
+  return out;
+}
+
+Job save_job(db::Session& db, const Job& job) {
+  if (strip(job.name).empty() || strip(job.root).empty()) throw ValueError(NAME_AND_DESTINATION);
+  Job stored = canonical_job(job);
+  backup_io::checked_speed_limit(Json(stored.speed_limit_mibps));
+  if (stored.id.empty()) stored.id = random_hex(16);
+  const auto row = db::get<db::BackupJob>(db, db::Params{stored.id});
+  if (row && row->deleted_at) throw ValueError(RESTORE_FIRST);
+  if (!row) {
+    db::BackupJob fresh = row_of(stored, std::nullopt);
+    db::insert(db, fresh);
+    return stored;
+  }
+  if (backup_repository::case_key(backup_devices::absolute_root(row->root)) != backup_repository::case_key(stored.root)) {
+    // The reviewed drive identity belongs to the old folder.
+    db.exec("DELETE FROM backup_destination WHERE job_id = ?", db::Params{stored.id});
+  }
+  db::update(db, row_of(stored, std::nullopt));
+  return stored;
+}
+
+void remove_job(db::Session& db, const Job& reviewed) {
+  const auto row = db::get<db::BackupJob>(db, db::Params{reviewed.id});
+  if (!row || row->deleted_at) return;
+  if (job_of(*row) != reviewed) throw ValueError(CHANGED_SINCE_PREVIEW);
+  db.exec("UPDATE backup_job SET deleted_at = ? WHERE id = ?", db::Params{now_text(), reviewed.id});
+}
+
+void restore_job(db::Session& db, const std::string& job_id) {
+  db.exec("UPDATE backup_job SET deleted_at = NULL WHERE id = ?", db::Params{job_id});
+}
+
+Job retry_job(db::Session& db, const std::string& run_id) {
+  const auto run = db::get<db::BackupRun>(db, db::Params{run_id});
+  if (!run || (run->status != "failed" && run->status != "stopped" && run->status != "incomplete")) {
+    throw ValueError(RETRY_UNAVAILABLE);
+  }
+  if (!run->job_id) throw ValueError(RETRY_JOB_REMOVED);
+  const auto row = db::get<db::BackupJob>(db, db::Params{*run->job_id});
+  if (!row || row->deleted_at) throw ValueError(RETRY_JOB_REMOVED);
+  const Job stored = job_of(*row);
+  if (stored.root != run->root) throw ValueError(RETRY_SETTINGS_CHANGED);
+  if (const auto saved = saved_settings(run_id); saved && !same_settings(*saved, to_json(stored))) {
+    throw ValueError(RETRY_SETTINGS_CHANGED);
+  }
+  return stored;
+}
+
+namespace {
+
+struct Marked {
+  std::string id;
+  std::vector<std::string> roots;
+};
+
+// The locks of the run's roots, each distinct root once, in sorted order; none when another
+// operation holds one (BackupBusy passes on).
+std::vector<db::named_locks::Held> hold_roots(const std::vector<std::string>& roots) {
+  std::map<std::string, std::string> distinct;
+  for (const std::string& root : roots) {
+    const std::string absolute = backup_devices::absolute_root(root);
+    distinct.emplace(backup_repository::case_key(absolute), absolute);
+  }
+  std::vector<db::named_locks::Held> held;
+  for (const auto& [key, root] : distinct) held.push_back(db::named_locks::hold_repository(root));
+  return held;
+}
+
+bool settle(const Marked& marked) {
+  return db::session_scope([&](db::Session& db) {
+    auto run = db::get<db::BackupRun>(db, db::Params{marked.id});
+    if (!run) return false;
+    std::string outcome = "failed";
+    if (run->job_id) {
+      const auto schedule = db::get<db::BackupSchedule>(db, db::Params{*run->job_id});
+      if (schedule && schedule->cancel_requested && schedule->last_state == std::optional<std::string>("running")) {
+        outcome = "stopped";
+      }
+    }
+    const std::string now = now_text();
+    bool counted = false;
+    if (run->status == "running") {
+      run->status = outcome;
+      run->error = INTERRUPTED;
+      run->finished_at = now;
+      run->verified_at = std::nullopt;
+      counted = true;
+    }
+    if (run->check_status == std::optional<std::string>("running")) {
+      run->check_status = "stopped";
+      run->check_error = INTERRUPTED;
+      run->checked_at = now;
+    }
+    db::update(db, *run);
+    if (counted) backup_log::run_left_running(run->id, outcome);
+    return counted;
+  });
+}
+
+}  // namespace
+
+int64_t reconcile_interrupted() {
+  const std::vector<Marked> marked = db::session_scope([](db::Session& db) {
+    std::vector<Marked> out;
+    db.each(
+        "SELECT r.id, r.root, j.root FROM backup_run AS r LEFT JOIN backup_job AS j ON j.id = r.job_id "
+        "WHERE r.status = 'running' OR r.check_status = 'running' ORDER BY r.started_at, r.id",
+        {}, [&](const db::Row& row) {
+          Marked item{row.text(0), {row.text(1)}};
+          if (!row.is_null(2)) item.roots.push_back(row.text(2));
+          out.push_back(std::move(item));
+        });
+    return out;
+  });
+  int64_t settled = 0;
+  for (const Marked& item : marked) {
+    std::vector<db::named_locks::Held> locks;
+    try {
+      locks = hold_roots(item.roots);
+    } catch (const db::BackupBusy&) {
+      continue;  // a live operation still writes this version
+    } catch (const OSError&) {
+      backup_log::run_not_settled(item.id, std::current_exception());
+      continue;
+    }
+    if (settle(item)) ++settled;
+  }
+  return settled;
+}
+
+}  // namespace corvane::backup_jobs

@@ -1,0 +1,567 @@
+#include "domain/backup/plan.hpp"
+
+#include <charconv>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "db/engine.hpp"
+#include "db/session.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/backup_log.hpp"
+#include "domain/backup/repository.hpp"
+#include "domain/calibration/matching.hpp"
+#include "domain/calibration/selected_sets.hpp"
+#include "domain/fileops/file_output.hpp"
+#include "domain/fileops/organizer.hpp"
+#include "platform/paths.hpp"
+#include "util/error.hpp"
+#include "util/text.hpp"
+
+namespace corvane::backup_plan {
+namespace {
+
+namespace repo = backup_repository;
+using backup_activity::Recorder;
+using backup_activity::Task;
+
+// What the catalogue remembers of a frame's file.
+struct Remembered {
+  std::string digest;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+};
+
+// One file to back up, before it is measured.
+struct Source {
+  fs::path path;  // empty when the frame has no file path
+  std::string shown;  // the path as problems name it
+  std::string relative;
+  std::optional<int64_t> frame_id;
+  std::string project;
+  std::string kind;
+  std::optional<Remembered> remembered;
+};
+
+// One selected catalogue row (a frame, or a processing output without frame id).
+struct Selected {
+  std::optional<int64_t> frame_id;
+  int64_t location_id = 0;
+  std::string relative_path;
+  std::optional<std::string> file_hash;
+  std::optional<int64_t> size;
+  std::optional<std::string> mtime;
+  std::string kind;
+  std::optional<int64_t> project_id;
+};
+
+struct Location {
+  std::string label;
+  std::string volume_id;
+  std::optional<std::string> mount;
+};
+
+std::optional<int64_t> nanoseconds_of(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  int64_t value = 0;
+  const char* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+const char* FRAME_COLUMNS =
+    "SELECT f.id, f.storage_location_id, f.relative_path, f.file_hash, f.file_size_bytes, f.file_mtime, "
+    "f.frame_type, f.project_id FROM frame AS f ";
+
+Selected frame_of(const db::Row& row) {
+  Selected out;
+  out.frame_id = row.integer(0);
+  out.location_id = row.integer(1);
+  out.relative_path = row.text(2);
+  out.file_hash = row.opt_text(3);
+  out.size = row.opt_integer(4);
+  out.mtime = row.opt_text(5);
+  const auto type = row.opt_text(6);
+  out.kind = type && !type->empty() ? *type : std::string("raw");
+  out.project_id = row.opt_integer(7);
+  return out;
+}
+
+std::string project_list(const std::vector<int64_t>& ids) {
+  std::string out;
+  for (const int64_t id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
+  return out;
+}
+
+// The catalogue's side of the plan: the destination problems and every selected row in
+// collection order.
+struct Selection {
+  std::vector<std::string> errors;
+  std::vector<Selected> rows;
+  std::map<int64_t, Location> locations;
+  std::map<int64_t, std::string> projects;
+};
+
+Selection select_sources(db::Session& db, const Job& job, const fs::path& resolved_root,
+                         const std::shared_ptr<const StopEvent>& stop) {
+  Selection out;
+  if (auto issue = file_output::destination_issue(db, resolved_root)) out.errors.push_back(*issue);
+  const fs::path profile = repo::_resolved(paths::data_dir());
+  const fs::path below_profile = resolved_root.lexically_relative(profile);
+  if (resolved_root == profile || (!below_profile.empty() && *below_profile.begin() != "..")) {
+    out.errors.emplace_back(INSIDE_PROFILE);
+  }
+  db.each("SELECT id, label, volume_id, last_known_mount FROM storage_location", {}, [&](const db::Row& row) {
+    out.locations[row.integer(0)] = Location{row.text(1), row.text(2), row.opt_text(3)};
+  });
+  db.each("SELECT id, name FROM project", {}, [&](const db::Row& row) { out.projects[row.integer(0)] = row.text(1); });
+
+  const query::Sql raw = raw_data::raw_frames_only("f");
+  std::set<int64_t> chosen;
+  const auto add = [&](const db::Row& row) {
+    _check_stop(stop);
+    Selected selected = frame_of(row);
+    if (chosen.insert(*selected.frame_id).second) out.rows.push_back(std::move(selected));
+  };
+  if (!job.project_ids) {
+    db.each(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " ORDER BY f.id", raw.params, add);
+  } else if (job.project_ids->empty()) {
+    out.errors.emplace_back(NO_PROJECT);
+  } else {
+    const std::string in = project_list(*job.project_ids);
+    db.each(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " AND f.project_id IN (" + in + ") ORDER BY f.id",
+            raw.params, add);
+    if (out.rows.empty()) out.errors.emplace_back(NO_RAW_FRAMES);
+    for (const int64_t project : *job.project_ids) {
+      _check_stop(stop);
+      std::vector<int64_t> lights;
+      db.each("SELECT f.id FROM frame AS f WHERE " + raw.text + " AND f.project_id = ? AND f.frame_type = 'light' ORDER BY f.id",
+              [&] {
+                db::Params params = raw.params;
+                params.emplace_back(project);
+                return params;
+              }(),
+              [&](const db::Row& row) { lights.push_back(row.integer(0)); });
+      for (const selected_sets::SelectedSet& set : selected_sets::selected_sets(db, lights)) {
+        if (set.status == matching::STATUS_NOT_NEEDED) continue;
+        for (const int64_t id : set.frame_ids) {
+          if (chosen.contains(id)) continue;
+          db.each(std::string(FRAME_COLUMNS) + "WHERE f.id = ?", db::Params{id}, add);
+        }
+      }
+    }
+    for (const int64_t project : *job.project_ids) {
+      if (!out.projects.contains(project)) {
+        out.errors.emplace_back(PROJECT_GONE);
+        break;
+      }
+    }
+  }
+  if (job.include_outputs) {
+    std::string where = "WHERE f.processing_origin IS NOT NULL";
+    if (job.project_ids) where += " AND f.project_id IN (" + project_list(*job.project_ids) + ")";
+    db.each(std::string(FRAME_COLUMNS) + where + " ORDER BY f.id", {}, add);
+    std::string artifacts = "SELECT storage_location_id, relative_path, project_id FROM pipeline_artifact";
+    if (job.project_ids) artifacts += " WHERE project_id IN (" + project_list(*job.project_ids) + ")";
+    db.each(artifacts + " ORDER BY id", {}, [&](const db::Row& row) {
+      _check_stop(stop);
+      Selected selected;
+      selected.location_id = row.integer(0);
+      selected.relative_path = row.text(1);
+      selected.project_id = row.opt_integer(2);
+      selected.kind = "output";
+      out.rows.push_back(std::move(selected));
+    });
+  }
+  return out;
+}
+
+std::vector<fs::path> companions_of(const fs::path& frame) {
+  std::vector<fs::path> out;
+  try {
+    if (backup_io::Session* session = backup_io::current()) {
+      Json arguments = Json::object();
+      arguments["path"] = frame.string();
+      const Json found = session->call("companions", nullptr, arguments);
+      if (!found.is_array()) throw ValueError("the backup file helper sent no companions");
+      for (const Json& path : found) {
+        if (!path.is_string()) throw ValueError("the backup file helper sent no companions");
+        out.emplace_back(path.get<std::string>());
+      }
+    } else {
+      out = organizer::find_companions(frame);
+    }
+  } catch (const OSError&) {
+    // A folder that cannot be listed has no companions here; the frame's own read reports it.
+    out.clear();
+  }
+  return out;
+}
+
+// The sources keyed by path in first-insertion order: a frame replaces an earlier record of its
+// path in place, a companion never replaces one.
+class Sources {
+ public:
+  void add(Source source, bool companion) {
+    const std::string key = source.path.empty() ? "\n" + std::to_string(list_.size()) : source.path.string();
+    const auto [it, fresh] = index_.emplace(key, list_.size());
+    if (fresh) {
+      list_.push_back(std::move(source));
+    } else if (!companion) {
+      list_[it->second] = std::move(source);
+    }
+  }
+  std::vector<Source>& list() { return list_; }
+
+ private:
+  std::vector<Source> list_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
+void _collect_source(Sources& sources, const Selected& row, const Selection& selection) {
+  const auto location = selection.locations.find(row.location_id);
+  Source source;
+  source.frame_id = row.frame_id;
+  source.kind = row.kind;
+  if (row.project_id) {
+    const auto project = selection.projects.find(*row.project_id);
+    if (project != selection.projects.end()) source.project = project->second;
+  }
+  const std::optional<std::string> mount =
+      location == selection.locations.end() ? std::nullopt : location->second.mount;
+  const auto absolute = file_output::absolute_source(row.relative_path, mount);
+  const std::string label = location == selection.locations.end() ? std::string() : location->second.label;
+  const std::string volume = location == selection.locations.end() ? std::string() : location->second.volume_id;
+  if (!absolute) {
+    // Never opened: the problem names the volume-relative path under its volume's label.
+    source.shown = label.empty() ? row.relative_path : label + ":" + row.relative_path;
+    source.relative = repo::entry_relative(label, volume, std::nullopt, fs::path(row.relative_path));
+    sources.add(std::move(source), false);
+    return;
+  }
+  source.path = repo::_resolve_file(*absolute);
+  source.shown = source.path.string();
+  if (row.frame_id && row.file_hash && repo::is_digest(*row.file_hash)) {
+    const auto size = row.size;
+    const auto mtime = nanoseconds_of(row.mtime);
+    if (size && mtime) source.remembered = Remembered{*row.file_hash, *size, *mtime};
+  }
+  source.relative = repo::entry_relative(label, volume, mount, source.path);
+  const fs::path frame_path = source.path;
+  const std::string frame_relative = source.relative;
+  const std::string project = source.project;
+  const bool frame = row.frame_id.has_value();
+  sources.add(std::move(source), false);
+  if (!frame) return;
+  const size_t cut = frame_relative.rfind('/');
+  for (const fs::path& companion : companions_of(frame_path)) {
+    Source extra;
+    extra.path = companion;
+    extra.shown = companion.string();
+    extra.relative = frame_relative.substr(0, cut + 1) + companion.filename().string();
+    extra.project = project;
+    extra.kind = "companion";
+    sources.add(std::move(extra), true);
+  }
+}
+
+// A problem of one source: where it happened decides whether it may be skipped.
+class SourceProblem : public Error {
+ public:
+  SourceProblem(std::string text, bool reading) : Error(std::move(text)), reading_(reading) {}
+  bool reading() const { return reading_; }
+
+ private:
+  bool reading_;
+};
+
+struct Decision {
+  bool present = false;
+  std::optional<int64_t> trusted_mtime_ns;
+  std::optional<std::string> problem;
+};
+
+struct Evidence {
+  std::string digest;
+  int64_t size = 0;
+  int64_t target_mtime_ns = 0;
+};
+
+Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
+  const Job job = backup_jobs::canonical_job(given);
+  const auto& stop = options.stop;
+  Recorder recorder({Task{"inventory", 0, std::string(backup_activity::FILES)},
+                     Task{"source", 0, std::string(backup_activity::BYTES)},
+                     Task{"existing", 0, std::string(backup_activity::BYTES)}},
+                    options.telemetry);
+  recorder.update("inventory", 0);
+
+  Plan plan;
+  plan.job = job;
+  const fs::path root = repo::_resolved(job.root);
+  backup_devices::DestinationInfo info;
+  try {
+    info = backup_devices::check(job.id, job.root);
+  } catch (const backup_devices::DestinationChanged&) {
+    recorder.finish(std::string(backup_activity::FAILED));
+    plan.errors.emplace_back(DESTINATION_CHANGED);
+    return plan;
+  }
+  plan.destination_id = info.identity;
+
+  Selection selection = select_sources(db, job, root, stop);
+  plan.errors = std::move(selection.errors);
+  Sources collected;
+  for (const Selected& row : selection.rows) {
+    _check_stop(stop);
+    recorder.update("inventory", static_cast<int64_t>(collected.list().size()), row.relative_path);
+    _collect_source(collected, row, selection);
+  }
+  std::vector<Source>& sources = collected.list();
+  const auto total = static_cast<int64_t>(sources.size());
+
+  // Measuring pass.
+  std::vector<std::optional<backup_io::StatResult>> measured(sources.size());
+  int64_t to_read = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    _check_stop(stop);
+    recorder.update("inventory", static_cast<int64_t>(i), sources[i].shown);
+    if (sources[i].path.empty()) continue;
+    try {
+      measured[i] = backup_io::stat(sources[i].path);
+    } catch (const OSError&) {
+      continue;
+    }
+    const auto& remembered = sources[i].remembered;
+    const bool cached = options.reuse_catalogue_hashes && remembered && remembered->size == measured[i]->size &&
+                        remembered->mtime_ns == measured[i]->mtime_ns;
+    if (!cached) to_read += measured[i]->size;
+  }
+  recorder.replan("source", to_read);
+  if (to_read == 0 && !sources.empty()) recorder.skip("source");
+  recorder.replan("inventory", total);
+
+  std::map<std::string, Evidence> evidence;
+  db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
+          db::Params{job.id}, [&](const db::Row& row) {
+            evidence[row.text(0)] = Evidence{row.text(1), row.integer(2), row.integer(3)};
+          });
+
+  const std::string destination_volume = repo::volume_identity(root);
+  std::map<std::string, backup_io::FileStamps> listings;
+  std::map<std::string, std::string> devices;
+  std::map<std::string, Decision> decisions;
+  int64_t source_read = 0;
+  int64_t existing_read = 0;
+  int64_t existing_total = 0;
+
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    _check_stop(stop);
+    if (options.progress) options.progress(static_cast<int64_t>(i), total, source.shown);
+    recorder.update("inventory", static_cast<int64_t>(i), source.shown);
+    try {
+      if (source.path.empty()) throw SourceProblem(cat(source.shown, ": ", NO_PATH), true);
+      Entry entry;
+      entry.source = source.path.string();
+      entry.relative = source.relative;
+      entry.frame_id = source.frame_id;
+      entry.project = source.project;
+      entry.kind = source.kind;
+      try {
+        const backup_io::StatResult before = measured[i] ? *measured[i] : backup_io::stat(source.path);
+        entry.size = before.size;
+        entry.mtime_ns = before.mtime_ns;
+        const auto& remembered = source.remembered;
+        if (options.reuse_catalogue_hashes && remembered && remembered->size == before.size &&
+            remembered->mtime_ns == before.mtime_ns) {
+          entry.digest = remembered->digest;
+        } else {
+          const int64_t base = source_read;
+          entry.digest = digest_file(source.path, [&](int64_t done) {
+            recorder.update("source", base + done, source.shown);
+          });
+          source_read += before.size;
+          const backup_io::StatResult after = backup_io::stat(source.path);
+          if (after.size != before.size || after.mtime_ns != before.mtime_ns) {
+            throw SourceProblem(cat(source.shown, ": ", SOURCE_CHANGED), false);
+          }
+        }
+      } catch (const OSError& e) {
+        throw SourceProblem(cat(source.shown, ": ", e.message()), true);
+      }
+
+      const std::string object = repo::object_path(entry.digest);
+      const fs::path object_file = repo::_inside(root, object);
+      auto decided = decisions.find(entry.digest);
+      if (decided == decisions.end()) {
+        Decision decision;
+        const std::string folder = object_file.parent_path().string();
+        auto listing = listings.find(folder);
+        if (listing == listings.end()) listing = listings.emplace(folder, backup_io::scan_files(folder)).first;
+        const auto listed = listing->second.find(entry.digest);
+        if (listed != listing->second.end()) {
+          const auto [listed_size, listed_mtime] = listed->second;
+          const auto known = evidence.find(object_file.string());
+          const bool trusted = !options.verify_existing && known != evidence.end() &&
+                               known->second.digest == entry.digest && known->second.size == entry.size &&
+                               known->second.target_mtime_ns == listed_mtime && listed_size == entry.size;
+          if (trusted) {
+            decision.present = true;
+            decision.trusted_mtime_ns = listed_mtime;
+          } else {
+            existing_total += listed_size;
+            recorder.replan("existing", existing_total);
+            const int64_t base = existing_read;
+            std::string found;
+            try {
+              found = digest_file(object_file, [&](int64_t done) { recorder.update("existing", base + done, object); });
+            } catch (const OSError& e) {
+              throw SourceProblem(cat(source.shown, ": ", e.message()), false);
+            }
+            existing_read += listed_size;
+            if (found == entry.digest) {
+              decision.present = true;
+            } else {
+              decision.problem = cat(source.shown, ": ", OBJECT_DAMAGED);
+            }
+          }
+        }
+        decided = decisions.emplace(entry.digest, decision).first;
+      }
+      if (decided->second.problem) throw SourceProblem(*decided->second.problem, false);
+      entry.present = decided->second.present;
+      entry.trusted_mtime_ns = decided->second.trusted_mtime_ns;
+
+      const std::string folder = source.path.parent_path().string();
+      auto device = devices.find(folder);
+      if (device == devices.end()) {
+        try {
+          device = devices.emplace(folder, repo::volume_identity(source.path.parent_path())).first;
+        } catch (const OSError& e) {
+          throw SourceProblem(cat(source.shown, ": ", e.message()), false);
+        }
+      }
+      entry.independent = device->second != destination_volume;
+      plan.entries.push_back(std::move(entry));
+    } catch (const SourceProblem& problem) {
+      const bool skip = options.skip_unavailable && problem.reading();
+      (skip ? plan.skipped : plan.errors).push_back(problem.message());
+    }
+  }
+  if (options.progress) options.progress(total, total, "");
+  recorder.complete("inventory");
+  if (to_read > 0 || sources.empty()) recorder.complete("source");
+  recorder.complete("existing");
+  recorder.finish(std::string(plan.errors.empty() ? backup_activity::COMPLETE : backup_activity::FAILED));
+
+  if (job.include_catalogue) {
+    const int64_t pages = std::get<int64_t>(*db.scalar("PRAGMA page_count"));
+    const int64_t page_size = std::get<int64_t>(*db.scalar("PRAGMA page_size"));
+    plan.database_bytes = pages * page_size;
+  }
+  if (backup_io::Session* session = backup_io::current()) {
+    Json arguments = Json::object();
+    arguments["path"] = root.string();
+    const Json usage = session->call("disk_usage", nullptr, arguments);
+    if (!usage.is_array() || usage.size() != 3 || !usage[2].is_number_integer()) {
+      throw ValueError("the backup file helper sent no disk usage");
+    }
+    plan.free_bytes = usage[2].get<int64_t>();
+  } else if (const auto free = file_output::free_bytes(root)) {
+    plan.free_bytes = static_cast<int64_t>(*free);
+  }
+  return plan;
+}
+
+backup_log::PreviewCounts counts_of(const Plan& plan) {
+  backup_log::PreviewCounts counts;
+  counts.files = static_cast<int64_t>(plan.entries.size());
+  for (const Entry& entry : plan.entries) {
+    if (!entry.present) ++counts.to_copy;
+    if (entry.trusted_mtime_ns) ++counts.trusted;
+  }
+  counts.free = plan.free_bytes.value_or(0);
+  counts.skipped = static_cast<int64_t>(plan.skipped.size());
+  counts.errors = plan.errors;
+  counts.skipped_items = plan.skipped;
+  return counts;
+}
+
+}  // namespace
+
+void _check_stop(const std::shared_ptr<const StopEvent>& stop) {
+  if (stop && stop->is_set()) throw BackupStopped();
+}
+
+std::string object_path(const Entry& entry) { return repo::object_path(entry.digest); }
+
+Json to_json(const Entry& entry) {
+  Json out = Json::object();
+  out["source"] = entry.source;
+  out["relative"] = entry.relative;
+  out["digest"] = entry.digest;
+  out["size"] = entry.size;
+  out["mtime_ns"] = entry.mtime_ns;
+  out["frame_id"] = entry.frame_id ? Json(*entry.frame_id) : Json(nullptr);
+  out["project"] = entry.project;
+  out["kind"] = entry.kind;
+  out["present"] = entry.present;
+  out["independent"] = entry.independent;
+  out["object"] = object_path(entry);
+  return out;
+}
+
+int64_t Plan::new_bytes() const {
+  std::set<std::string> counted;
+  int64_t total = 0;
+  for (const Entry& entry : entries) {
+    if (!entry.present && counted.insert(entry.digest).second) total += entry.size;
+  }
+  return total + 2 * database_bytes + SPARE_BYTES;
+}
+
+bool Plan::can_execute() const {
+  if (!errors.empty()) return false;
+  if (entries.empty() && !job.include_catalogue) return false;
+  if (free_bytes && *free_bytes < new_bytes()) return false;
+  return skipped.empty() || accept_skipped;
+}
+
+std::string digest_file(const fs::path& path, const std::function<void(int64_t)>& progress) {
+  const backup_io::Progress hear = [&](const std::string&, int64_t done) {
+    if (progress) progress(done);
+  };
+  if (backup_io::Session* session = backup_io::current()) {
+    Json arguments = Json::object();
+    arguments["path"] = path.string();
+    const Json digest = session->call("hash", hear, arguments);
+    if (!digest.is_string() || !backup_repository::is_digest(digest.get_ref<const std::string&>())) {
+      throw ValueError("the backup file helper sent no checksum");
+    }
+    return digest.get<std::string>();
+  }
+  backup_io::Pacer pacer(Json(backup_io::speed_limit()));
+  return backup_io::hash_file(path.string(), hear, "hash", &pacer);
+}
+
+Plan build_plan(const Job& job, const PlanOptions& options) {
+  static const auto operation = backup_log::logged(
+      "backup preview",
+      [](const Job& planned, const PlanOptions& given) {
+        const backup_io::LimitSpeed limit(Json(planned.speed_limit_mibps));
+        db::Session db(db::init());
+        return db::ownership::coordinated(db, [&](db::Session& session) { return plan_in(session, planned, given); });
+      },
+      [](const Job& planned, const PlanOptions&) {
+        return backup_log::preview_label(planned.id, planned.name, planned.root);
+      },
+      [](const Plan& plan) { return backup_log::preview_summary(counts_of(plan)); });
+  return operation(job, options);
+}
+
+}  // namespace corvane::backup_plan

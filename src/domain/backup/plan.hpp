@@ -1,0 +1,120 @@
+#pragma once
+// The reviewable backup plan: every file a new version will hold with its SHA-256, size and
+// modification time, whether its object is already stored (and trusted without reading it),
+// whether the copy lies on another volume than its source, the free space at the destination,
+// the size of the catalogue copy, the problems that forbid the run and the sources that could
+// not be read. Building it writes nothing anywhere; the run re-checks what it relied on.
+//
+// Every file access goes through the calling thread's helper session (callers open one); the
+// drives are asked as little as possible: one listing per object folder, one device identity
+// per source folder, one companions listing per source folder, no read of a trusted object.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/backup_io.hpp"
+#include "domain/backup/jobs.hpp"
+#include "util/json.hpp"
+
+namespace corvane::backup_plan {
+
+namespace fs = std::filesystem;
+using backup_jobs::Job;
+using task_adapters::StopEvent;
+
+inline constexpr const char* STOPPED_TEXT = "Stopped; verified files are retained for the next run.";
+
+// Problem texts.
+inline constexpr const char* DESTINATION_CHANGED = "backup_destination_changed";
+inline constexpr const char* INSIDE_PROFILE = "the destination must be outside the CORVANE profile";
+inline constexpr const char* NO_PROJECT = "no project selected";
+inline constexpr const char* NO_RAW_FRAMES = "no raw frames in the selected projects";
+inline constexpr const char* PROJECT_GONE = "a selected project no longer exists";
+inline constexpr const char* SOURCE_CHANGED = "source changed while planning";
+inline constexpr const char* OBJECT_DAMAGED = "an existing backup object is damaged; use a new destination";
+// The reason of a frame that has no file path (no known mount, or a stored path the volumes'
+// join rule refuses): it is never opened.
+inline constexpr const char* NO_PATH = "the file's drive has no known folder";
+
+// Room kept free beyond the new objects and the catalogue copies.
+inline constexpr int64_t SPARE_BYTES = 1048576;
+
+// A stopped backup preview or run.
+class BackupStopped : public backup_io::OperationStopped {
+ public:
+  BackupStopped() : backup_io::OperationStopped(STOPPED_TEXT) {}
+  std::string kind() const override { return "BackupStopped"; }
+};
+
+// Raises BackupStopped when `stop` is set.
+void _check_stop(const std::shared_ptr<const StopEvent>& stop);
+
+struct Entry {
+  std::string source;
+  std::string relative;
+  std::string digest;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  std::optional<int64_t> frame_id;
+  std::string project;
+  std::string kind;
+  bool present = false;
+  bool independent = false;
+  std::optional<int64_t> trusted_mtime_ns;
+  bool operator==(const Entry&) const = default;
+};
+
+// ".corvane-backup/objects/<two digits>/<digest>".
+std::string object_path(const Entry& entry);
+// The entry as an inventory entry before its verification ("source" … "object"; the run adds
+// "verified_at" and "target_mtime_ns").
+Json to_json(const Entry& entry);
+
+struct Plan {
+  Job job;
+  std::vector<Entry> entries;
+  std::vector<std::string> errors;
+  std::optional<int64_t> free_bytes;
+  int64_t database_bytes = 0;
+  std::optional<std::string> destination_id;
+  std::vector<std::string> skipped;
+  bool accept_skipped = false;
+
+  // The distinct digests not yet stored (each once), twice the catalogue, and SPARE_BYTES.
+  int64_t new_bytes() const;
+  // No problem; an entry or the catalogue; room for `new_bytes` (or unknown free space); no
+  // skipped source unless accepted.
+  bool can_execute() const;
+};
+
+// (sources done, number of sources, current file name).
+using PlanProgress = std::function<void(int64_t done, int64_t total, const std::string& name)>;
+
+struct PlanOptions {
+  std::shared_ptr<const StopEvent> stop;
+  PlanProgress progress;
+  backup_activity::Callback telemetry;
+  // A frame whose stored checksum, size and time still match is not read again.
+  bool reuse_catalogue_hashes = false;
+  // Every existing object is read and hashed; none is trusted from evidence.
+  bool verify_existing = false;
+  // An unreadable source goes to `skipped` instead of `errors`.
+  bool skip_unavailable = false;
+};
+
+// SHA-256 of a file through the helper session (in process without one), under the thread's
+// speed limit; `progress` hears the bytes read so far.
+std::string digest_file(const fs::path& path, const std::function<void(int64_t)>& progress = nullptr);
+
+// The plan of `job` now, on the process-wide catalogue. Ends with an error (no plan) on a stop,
+// a silent helper, an object path the containment rule refuses, or a destination that cannot be
+// probed.
+Plan build_plan(const Job& job, const PlanOptions& options = {});
+
+}  // namespace corvane::backup_plan
