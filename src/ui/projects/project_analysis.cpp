@@ -26,7 +26,7 @@ namespace corvane::ui::projects {
 namespace {
 
 constexpr const char* CONTEXT = "ProjectAnalysisPanel";
-constexpr const char* DOT = " \u00b7 ";
+const QString DOT = QStringLiteral(" \u00b7 ");
 
 QString tx(const char* text) { return QCoreApplication::translate(CONTEXT, text); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -291,7 +291,7 @@ void ProjectAnalysisPanel::render_quality(const project_detail::ProjectDetail& d
     row->setObjectName(QStringLiteral("projectQualityCauseRow"));
     QGridLayout* grid = row_grid(row);
     grid->addWidget(named(exclusion_cause_label(q(cause.key)), "projectCaptureGoalName", row), 0, 0);
-    grid->addWidget(named(q(plurals::nights(cause.nights)) + QLatin1String(DOT) + duration(cause.seconds),
+    grid->addWidget(named(q(plurals::nights(cause.nights)) + DOT + duration(cause.seconds),
                           "projectAnalysisFilterContext", row),
                     1, 0);
     const double share = cause.share_of_assessed(assessed);
@@ -328,7 +328,7 @@ QFrame* ProjectAnalysisPanel::filter_card(const project_detail::ProjectDetail& d
   name->setProperty("role", QStringLiteral("strong"));
   header->addWidget(name);
   header->addWidget(
-      styled(q(plurals::nights(filter.nights)) + QLatin1String(DOT) + q(plurals::lights(filter.frames)), "tone", "muted",
+      styled(q(plurals::nights(filter.nights)) + DOT + q(plurals::lights(filter.frames)), "tone", "muted",
              card));
   header->addStretch(1);
   header->addWidget(named(tx("%1 usable / %2 captured").arg(duration(filter.seconds_usable), duration(filter.seconds_total)),
@@ -351,7 +351,7 @@ QFrame* ProjectAnalysisPanel::filter_card(const project_detail::ProjectDetail& d
   for (const auto& line : detail.lines)
     if (line.filter_name == filter.filter_name)
       signal_parts << QStringLiteral("%1 %2/%3").arg(q(line.line)).arg(line.usable_frames).arg(line.frames);
-  if (!signal_parts.isEmpty()) column->addWidget(styled(signal_parts.join(QLatin1String(DOT)), "tone", "muted", card));
+  if (!signal_parts.isEmpty()) column->addWidget(styled(signal_parts.join(DOT), "tone", "muted", card));
 
   for (const auto& acquisition : detail.acquisitions) {
     if (acquisition.filter_name.value_or("-") != filter.filter_name) continue;
@@ -371,9 +371,9 @@ QFrame* ProjectAnalysisPanel::filter_card(const project_detail::ProjectDetail& d
     if (acquisition.read_mode && !acquisition.read_mode->empty()) settings << q(*acquisition.read_mode);
     settings << (acquisition.instrument && !acquisition.instrument->empty() ? q(*acquisition.instrument)
                                                                             : tx("Unknown camera"));
-    line->addWidget(styled(settings.join(QLatin1String(DOT)), "tone", "muted", settings_row));
+    line->addWidget(styled(settings.join(DOT), "tone", "muted", settings_row));
     line->addStretch(1);
-    line->addWidget(plain(q(plurals::lights(acquisition.frames)) + QLatin1String(DOT) + duration(acquisition.seconds_total),
+    line->addWidget(plain(q(plurals::lights(acquisition.frames)) + DOT + duration(acquisition.seconds_total),
                           settings_row));
     column->addWidget(settings_row);
   }
@@ -391,7 +391,7 @@ QFrame* ProjectAnalysisPanel::filter_card(const project_detail::ProjectDetail& d
     if (group.night && !group.night->empty()) context << night_date_text(group.night);
     if (group.instrument && !group.instrument->empty()) context << q(*group.instrument);
     context << general(group.exposure_seconds.value_or(0.0)) + QStringLiteral(" s");
-    line->addWidget(styled(context.join(QLatin1String(DOT)), "tone", "muted", card));
+    line->addWidget(styled(context.join(DOT), "tone", "muted", card));
     line->addStretch(1);
     for (const CalibrationKind& kind : CALIBRATION_KINDS) {
       const auto match = std::find_if(group.matches.begin(), group.matches.end(),
@@ -429,7 +429,7 @@ QFrame* ProjectAnalysisPanel::night_row(const project_detail::ProjectNight& nigh
   else if (night.instrument && !night.instrument->empty())
     context << q(*night.instrument);
   if (!night.filters.empty()) context << q(night.filters);
-  grid->addWidget(named(context.isEmpty() ? tx("Capture session") : context.join(QLatin1String(DOT)),
+  grid->addWidget(named(context.isEmpty() ? tx("Capture session") : context.join(DOT),
                         "projectAnalysisFilterContext", row),
                   1, 0);
   auto* bar = new ExposureBar(row);

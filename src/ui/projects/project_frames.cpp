@@ -30,7 +30,7 @@ namespace corvane::ui::projects {
 namespace {
 
 constexpr const char* CONTEXT = "ProjectFramesPanel";
-constexpr const char* DOT = " \u00b7 ";
+const QString DOT = QStringLiteral(" \u00b7 ");
 
 QString tx(const char* text) { return QCoreApplication::translate(CONTEXT, text); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -236,8 +236,8 @@ void ProjectFramesPanel::write_caption() {
     caption->setText(tx("That night is no longer part of this project."));
     return;
   }
-  caption->setText(q(quantities::long_date(found->date)) + QLatin1String(DOT) + q(plurals::lights(found->lights)) +
-                   QLatin1String(DOT) + q(quantities::format_duration(found->integration_seconds)));
+  caption->setText(q(quantities::long_date(found->date)) + DOT + q(plurals::lights(found->lights)) +
+                   DOT + q(quantities::format_duration(found->integration_seconds)));
 }
 
 std::vector<int64_t> ProjectFramesPanel::session_ids_for(const QString& night) const {
@@ -288,7 +288,7 @@ void ProjectFramesPanel::collapse_columns() {
   std::vector<kit::UniformValue> in_order = uniform;
   std::sort(in_order.begin(), in_order.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
   for (const auto& u : in_order) parts << u.heading + QStringLiteral(": ") + u.text;
-  context_line->setText(parts.join(QLatin1String(DOT)));
+  context_line->setText(parts.join(DOT));
   context_line->setVisible(count > 0);
 }
 
