@@ -220,7 +220,7 @@ TEST(ProjectAnalysisPanel, TheCapturePlanAndItsEditor) {
   panel.set_detail(d, {{"Ha", "ha"}}, r);
   EXPECT_TRUE(panel.plan->editor_open());
   EXPECT_EQ(panel.plan->goal_action->text(), QStringLiteral("Close editor"));
-  EXPECT_EQ(panel.plan->summary->text(), QStringLiteral("Capture plan complete \u00b7 all 1 goals reached"));
+  EXPECT_EQ(panel.plan->summary->text(), QStringLiteral("Capture plan complete \u00b7 1 goal reached"));
   EXPECT_FALSE(panel.plan_button->isVisibleTo(&panel));
   bool open_when_saved = true;
   std::vector<capture_goals::GoalDraft> saved;

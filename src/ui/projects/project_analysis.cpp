@@ -391,6 +391,9 @@ QFrame* ProjectAnalysisPanel::filter_card(const project_detail::ProjectDetail& d
     if (group.night && !group.night->empty()) context << night_date_text(group.night);
     if (group.instrument && !group.instrument->empty()) context << q(*group.instrument);
     context << general(group.exposure_seconds.value_or(0.0)) + QStringLiteral(" s");
+    // Groups of one night and camera often differ only in set temperature; without it two lines
+    // would read the same.
+    if (group.set_temp_c) context << general(*group.set_temp_c) + QStringLiteral(" \u00b0C");
     line->addWidget(styled(context.join(DOT), "tone", "muted", card));
     line->addStretch(1);
     for (const CalibrationKind& kind : CALIBRATION_KINDS) {

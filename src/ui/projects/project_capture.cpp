@@ -110,6 +110,7 @@ ProjectCapturePanel::ProjectCapturePanel(QWidget* parent) : QFrame(parent) {
   column->addWidget(new kit::SectionHeader(tx("Capture groups"), this));
   model = new kit::RecordTableModel(capture_group_columns(), {}, {}, {}, this);
   table = kit::make_table(model, {.empty_text = tx("No light frames in this project."),
+                                  .flex_column = 7,
                                   .accessible_name = tx("Capture groups")});
   table->setParent(this);
   column->addWidget(table);
@@ -146,12 +147,13 @@ void ProjectCapturePanel::set_detail(const project_detail::ProjectDetail& detail
   calibration_button->setVisible(window::section_offered(this, window::Section::CALIBRATION));
 }
 
-// Sized to its rows (three at least, for the empty text), so no row is cut at the bottom edge.
+// Sized to its rows (room for three while empty, for the empty text), so no row is cut at the
+// bottom edge and no empty band stands under the last one.
 void ProjectCapturePanel::fit_table() {
   const int rows = model->rowCount();
   int row_height = rows > 0 ? table->rowHeight(0) : 0;
   if (row_height <= 0) row_height = table->verticalHeader()->defaultSectionSize();
-  const int shown = std::clamp(rows, 3, ROWS_SHOWN);
+  const int shown = rows == 0 ? 3 : std::min(rows, ROWS_SHOWN);
   const int bar = rows > ROWS_SHOWN ? table->horizontalScrollBar()->sizeHint().height() : 0;
   table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + shown * row_height + bar + 4);
 }

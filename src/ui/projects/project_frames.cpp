@@ -170,7 +170,7 @@ ProjectFramesPanel::ProjectFramesPanel(QWidget* parent, std::shared_ptr<db::Engi
                                     .accessible_name = tx("Subframes")});
   table_->setParent(this);
   table_->setItemDelegateForColumn(FRAMES_VERDICT_COLUMN, new kit::ChipDelegate(table_));
-  table_->setMinimumHeight(190);
+  table_->setMinimumHeight(280);
   column->addWidget(table_, 1);
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
     if (!quiet_current_) show_header();

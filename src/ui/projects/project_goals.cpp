@@ -148,7 +148,7 @@ QString goal_estimate(double hours, std::optional<double> exposure) {
   if (!exposure || !(*exposure > 0.0)) return QCoreApplication::translate(EDITOR, "no exposure recorded yet");
   const auto frames = static_cast<int>(std::ceil(hours * 3600.0 / *exposure));
   const QString seconds = q(format_g(round_half_even(*exposure)));
-  return QCoreApplication::translate(EDITOR, "\u2248 %n lights at %1 s", nullptr, frames).arg(seconds);
+  return QCoreApplication::translate(EDITOR, "≈ %n lights at %1 s", nullptr, frames).arg(seconds);
 }
 
 GoalExposures goal_exposures(const project_detail::ProjectDetail& detail) {
@@ -340,7 +340,7 @@ QString capture_plan_summary(const char* context, const project_detail::ProjectD
                                        "No acquisition target is defined yet. Set the desired integration for the "
                                        "signals or filters that should complete this project.");
   if (detail.capture_plan_complete())
-    return QCoreApplication::translate(context, "Capture plan complete \u00b7 all %n goals reached", nullptr,
+    return QCoreApplication::translate(context, "Capture plan complete · all %n goals reached", nullptr,
                                        static_cast<int>(detail.capture_goals.size()));
   const auto gap = detail.capture_gap();
   const QString remaining = gap->remaining_seconds() > 0.0
