@@ -176,6 +176,15 @@ TEST(ProjectAnalysisPanel, FilterCardsInOrderWithSignalsSettingsAndCalibration) 
   EXPECT_EQ(badges, (QStringList{"Flats 20", "Darks", "Bias 3"}));
   EXPECT_EQ(states, (QStringList{"ok", "not-needed", "short"}));
   EXPECT_FALSE(label_texts(panel.filter_cards()[1]).contains(QStringLiteral("Calibration coverage")));
+
+  // Names from headers are shown as written, never as markup.
+  ProjectDetail marked{.name = "Marked"};
+  marked.filters = {filter("<b>Ha</b>", 2, 0, 0, 600.0, 0.0)};
+  panel.set_detail(marked);
+  const auto* name = panel.filter_cards()[0]->findChild<QLabel*>("projectAnalysisFilterName");
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(panel.focus_name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(panel.focus_name->text(), QStringLiteral("<b>Ha</b>"));
 }
 
 TEST(ProjectAnalysisPanel, TheCapturePlanAndItsEditor) {

@@ -311,7 +311,9 @@ TEST_F(FramesTab, WritesAreRefusedWhileANightAssessmentHoldsTheCatalogue) {
   open(p);
   edit([&](db::Session& s) {
     hand_verdicts::set_by_hand(s, {s.query_one("SELECT MIN(id) FROM frame")->integer(0)}, "excluded");
+    capture_goals::replace(s, p, {{"filter", "Ha", 7200.0, 5}});
   });
+  const auto goals = edit([&](db::Session& s) { return capture_goals::records(s, p); });
   page->reload();
   std::mutex mutex;
   std::condition_variable wake;
@@ -347,7 +349,7 @@ TEST_F(FramesTab, WritesAreRefusedWhileANightAssessmentHoldsTheCatalogue) {
   page->shutdown();
   EXPECT_EQ(emitted, 0);
   EXPECT_EQ(verdicts(p)[0], before[0]);
-  EXPECT_EQ(edit([&](db::Session& s) { return capture_goals::records(s, p).size(); }), 0u);
+  EXPECT_EQ(edit([&](db::Session& s) { return capture_goals::records(s, p); }), goals);
 }
 
 TEST_F(FramesTab, TheDossierSavesGoalsAsTheEditorHandsThemOver) {

@@ -169,6 +169,10 @@ ProjectFramesPanel::ProjectFramesPanel(QWidget* parent, std::shared_ptr<db::Engi
                                     .flex_column = FRAMES_FILE_COLUMN,
                                     .accessible_name = tx("Subframes")});
   table_->setParent(this);
+  // Fitted once by hand (see set_records): measuring every row at each refresh costs more than
+  // reading the rows.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table_->horizontalHeader()->setSectionResizeMode(FRAMES_FILE_COLUMN, QHeaderView::Stretch);
   table_->setItemDelegateForColumn(FRAMES_VERDICT_COLUMN, new kit::ChipDelegate(table_));
   table_->setMinimumHeight(280);
   column->addWidget(table_, 1);
@@ -205,6 +209,7 @@ ProjectFramesPanel::ProjectFramesPanel(QWidget* parent, std::shared_ptr<db::Engi
                                                 .flex_column = 1,
                                                 .accessible_name = tx("FITS header")});
   header_table->setParent(this);
+  header_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
   header_table->setMinimumHeight(190);
   column->addWidget(header_table, 1);
   write_caption();
