@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
 
+#include "app/app.hpp"
 #include "app/audit_acceptance.hpp"
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
+#include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
@@ -58,6 +62,8 @@ class AuditInProcess : public test::ProfileTest {
     db::fault_points::clear();
     platform::isolate_settings(std::nullopt);
     paths::set_org_name(org_);
+    platform::set_installed_data_dir(std::nullopt);
+    app::apply_language(*QCoreApplication::instance(), QLocale(QLocale::English, QLocale::UnitedStates));
     unsetenv("LOCALAPPDATA");
     unsetenv("APPDATA");
     logs::reset_for_tests();
@@ -157,6 +163,26 @@ TEST_F(AuditInProcess, AFailingStepEndsTheRunAndReleasesTheCatalogue) {
   EXPECT_FALSE(fs::exists(data_dir()));
   // Any other settings namespace is refused while isolated.
   EXPECT_THROW(platform::open_store("CORVANE", "CORVANE"), Error);
+}
+
+TEST_F(AuditInProcess, WithoutTheGermanWordsTheFilterStepFailsFirst) {
+  // An installation whose German catalogue does not load: the notice stays English.
+  const fs::path installed = root() / "share";
+  fs::copy(platform::installed_data_dir(), installed, fs::copy_options::recursive);
+  fs::remove(installed / "translations" / "corvane_de.qm");
+  test::write_file(installed / "translations" / "corvane_de.qm", "not a catalogue");
+  platform::set_installed_data_dir(installed);
+
+  const fs::path dir = root() / "run";
+  EXPECT_EQ(audit_acceptance::main({dir.string(), "de"}), 1);
+  const Json report = read_json(dir / "report.json");
+  EXPECT_EQ(report["language"], "de");
+  ASSERT_EQ(report["checks"].size(), 3u) << report.dump(2);
+  EXPECT_EQ(report["checks"][0]["ok"], true);
+  EXPECT_EQ(report["checks"][1]["ok"], true);
+  EXPECT_EQ(report["checks"][2]["name"], "filter_ui");
+  EXPECT_TRUE(report["checks"][2]["error"].get<std::string>().ends_with("missing translated reassessment notice"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "a01-assign-de.png"));
 }
 
 // The whole audit in English as the installed program runs it, with a user profile and settings
