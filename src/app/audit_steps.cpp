@@ -15,6 +15,7 @@
 
 #include "app/app.hpp"
 #include "app/audit_acceptance.hpp"
+#include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/migrations.hpp"
 #include "db/session.hpp"
@@ -45,7 +46,6 @@
 #include "ui/projects/project_page.hpp"
 #include "ui/projects/project_split_dialog.hpp"
 #include "ui/projects/restructuring_parts.hpp"
-#include "util/time_text.hpp"
 
 namespace corvane::audit_acceptance {
 namespace {
@@ -463,8 +463,9 @@ Json project_undo(Acceptance& a) {
   int64_t destination = 0;
   int64_t record = 0;
   in_session([&](Session& s) {
-    s.exec("INSERT INTO project (name, status, created_at) VALUES ('Audit destination', 'active', ?)", {now_text()});
-    destination = s.last_insert_id();
+    db::Project created{.name = "Audit destination"};
+    db::insert(s, created);
+    destination = created.id;
     project_merge::merge(s, *a.project_id, destination);
     const auto recorded = project_split::recorded(s, destination);
     _require(!recorded.empty(), "project merge was not recorded");
