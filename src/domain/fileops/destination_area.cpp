@@ -240,7 +240,8 @@ const std::optional<files::Status>& Targets::folder_status(const fs::path& folde
   if (found == folders_.end()) {
     std::optional<files::Status> status;
     try {
-      status = files::status(folder, false);
+      status = files::status_if_exists(folder, false);
+      if (!status) absent_.insert(key);
     } catch (const std::exception&) {
       // Unreadable counts as missing: the write will meet it.
     }
@@ -268,7 +269,7 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
   if (length > area_.file_path_limit) {
     return Issue(PATH_TOO_LONG, english::PATH_TOO_LONG, {{"length", length}, {"limit", area_.file_path_limit}});
   }
-  std::vector<std::string> way = area_.missing_below_anchor();
+  std::vector<std::string> way = below_anchor_;
   if (!names.empty()) way.insert(way.end(), names.begin(), names.end() - 1);
   const std::optional<uint64_t> device =
       area_.anchor_identity ? std::optional<uint64_t>(area_.anchor_identity->device) : std::nullopt;
@@ -298,6 +299,19 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
 }
 
 std::optional<Reason> Targets::occupant(const std::vector<std::string>& names) const {
+  if (!absent_.empty() && !names.empty()) {
+    // Nothing can sit below a folder this plan already found missing: no look-up for each of
+    // the thousands of targets a new tree gets.
+    std::vector<std::string> way = below_anchor_;
+    way.insert(way.end(), names.begin(), names.end() - 1);
+    fs::path folder = area_.anchor;
+    for (const std::string& name : way) {
+      folder /= text_path(name);
+      const std::string key = path_text(folder);
+      if (absent_.contains(key)) return std::nullopt;
+      if (!folders_.contains(key)) break;
+    }
+  }
   fs::path target = area_.root;
   for (const std::string& name : names) target /= text_path(name);
   std::optional<files::Status> status;
