@@ -15,6 +15,7 @@
 #include "platform/file_system.hpp"
 #include "support/process.hpp"
 #include "ui/fileops/reconcile_worker.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/window/interrupted_runs.hpp"
 #include "ui/window/status_bar.hpp"
 #include "ui/window_support.hpp"
@@ -75,12 +76,13 @@ class WindowRuns : public test::WindowTest {
     QString text;
     bool checked = false;
   };
-  Told start_window(ui::fileops::Pass pass = {}) {
+  Told start_window(ui::fileops::Pass pass = {}, std::function<void(QMessageBox&)> look = {}) {
     Told told;
-    ui::kit::set_dialog_answerer([&told](QDialog& dialog) {
+    ui::kit::set_dialog_answerer([&told, &look](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         told.title = box->windowTitle();
         told.text = box->text();
+        if (look) look(*box);
       }
       dialog.reject();
       return true;
@@ -196,4 +198,30 @@ TEST_F(WindowRuns, AFailedCheckIsShownInABox) {
   EXPECT_EQ(told.text,
             "The file runs an earlier session left open could not be checked: RuntimeError: the manifests folder is "
             "gone");
+}
+
+// The box of fresh findings and of a failed check, in both themes and in German.
+TEST_F(WindowRuns, Gallery) {
+  fs::create_directories(test::GALLERY.toStdString());
+  for (const char* language : {"en", "de"}) {
+    const test::InLanguage in_language(language);
+    for (const char* mode : {"dark", "light"}) {
+      apply(QString::fromLatin1(mode));
+      const QString suffix = QStringLiteral("-%1-%2").arg(language, mode);
+      const auto shoot = [&](const QString& name) {
+        return [name, suffix](QMessageBox& box) {
+          box.show();
+          EXPECT_TRUE(test::shot(box, QStringLiteral("window-runs-") + name + suffix));
+        };
+      };
+      // New runs each time, so their findings are fresh.
+      for (const fs::path& run : manifest::list_manifests(manifest::ORGANISE)) fs::remove(run);
+      open_run_lost("M31_Ha_300s_0001.fits");
+      open_run_lost("M31_Ha_300s_0002.fits");
+      ASSERT_TRUE(start_window({}, shoot(QStringLiteral("findings"))).checked);
+      ASSERT_TRUE(start_window([](db::Session&) -> reconcile::Report { throw RuntimeError("disk I/O error"); },
+                               shoot(QStringLiteral("failed")))
+                      .checked);
+    }
+  }
 }
