@@ -46,6 +46,23 @@ files::Status confirm_anchor(const Area& area, Scope& scope) {
   return *base.status;
 }
 
+// The root's folders below the anchor that exist so far (the rest is made when the first file is
+// written): a link or a non-folder among them means the area changed.
+void confirm_own_folders(const Area& area) {
+  fs::path current = area.anchor;
+  for (const std::string& name : area.missing_below_anchor()) {
+    current /= text_path(name);
+    std::optional<files::Status> status;
+    try {
+      status = files::status_if_exists(current, false);
+    } catch (const std::exception& e) {
+      area_changed(changed(area.root, recorded_text(e)));
+    }
+    if (!status) break;
+    if (redirects(*status) || !status->is_folder()) area_changed(changed(area.root, WHY_FOLDER_CHANGED));
+  }
+}
+
 #if defined(_WIN32)
 // Holds `path` open in `scope` and returns the hold.
 const files::Handle& _held_folder(const fs::path& path, Scope& scope) {
@@ -157,18 +174,7 @@ void Area::confirm(uint64_t required_bytes) const {
   {
     Scope scope;
     confirm_anchor(*this, scope);
-    fs::path current = anchor;
-    for (const std::string& name : missing_below_anchor()) {
-      current /= text_path(name);
-      std::optional<files::Status> status;
-      try {
-        status = files::status_if_exists(current, false);
-      } catch (const std::exception& e) {
-        area_changed(changed(root, recorded_text(e)));
-      }
-      if (!status) break;  // created when the first file is written
-      if (redirects(*status) || !status->is_folder()) area_changed(changed(root, WHY_FOLDER_CHANGED));
-    }
+    confirm_own_folders(*this);
   }
   if (required_bytes == 0) return;
   const std::optional<uint64_t> free = destination_area::free_bytes(root);
@@ -189,6 +195,9 @@ Scope Area::writing(const fs::path& folder) const {
   way.insert(way.end(), names->begin(), names->end());
   Scope scope;
   const files::Status base = confirm_anchor(*this, scope);
+  // The root's own folders made since approval belong to the area: one of them replaced by a
+  // link or a file changes the area itself, not just this target.
+  confirm_own_folders(*this);
   _hold_way(anchor, way, scope, true, base.device);
   return scope;
 }
