@@ -16,7 +16,7 @@ std::string message_of(const destination::Issue& issue) {
 
 }  // namespace
 
-destination::Issue issue(std::string_view code, const std::filesystem::path& path) {
+destination::Issue issue(std::string_view code, std::string_view path) {
   const std::string_view text = destination::duplicate_template(code);
   if (text.empty()) throw ValueError("not a duplicate refusal code: " + std::string(code));
   return destination::Issue(code, text, {{"path", destination::Value(path)}});

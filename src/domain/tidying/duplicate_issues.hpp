@@ -17,7 +17,7 @@ inline constexpr std::string_view PREFIX = "CopyUnconfirmedError: ";
 
 // One of the seven duplicate codes with the path it names (an unknown code is a caller's fault:
 // ValueError).
-destination::Issue issue(std::string_view code, const std::filesystem::path& path);
+destination::Issue issue(std::string_view code, std::string_view path);
 
 // A surplus copy refused before its intent was written; only that file fails.
 class CopyUnconfirmedError : public OSError, public destination::CarriesIssue {

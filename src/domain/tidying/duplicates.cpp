@@ -66,6 +66,13 @@ std::vector<DuplicateGroup> listed(db::Session& session, const std::vector<dupli
   return out;
 }
 
+destination::Issue refusal(std::string_view code, const fs::path& path) {
+  return duplicate_issues::issue(code, destination::path_text(path));
+}
+CopyUnconfirmedError refused(std::string_view code, const fs::path& path) {
+  return CopyUnconfirmedError(refusal(code, path));
+}
+
 bool same_name(const fs::path& a, const fs::path& b) {
   std::error_code error;
   const fs::path first = fs::absolute(a, error);
@@ -124,7 +131,7 @@ void check_content(const file_transfer::Pinned& held, std::string_view expected,
   const files::Status after = held.stat();
   if (digest != expected || before.device != after.device || before.file_id != after.file_id ||
       before.size != after.size || before.modified_ns != after.modified_ns) {
-    throw CopyUnconfirmedError(duplicate_issues::issue(code, path));
+    throw refused(code, path);
   }
 }
 
@@ -134,14 +141,14 @@ RetainedHold hold_retained(const RetainedCopy& copy, const file_transfer::Pinned
     hold.folder = destination_area::holding_source(copy.source, copy.source_route);
     const fs::path& real = hold.folder.path;
     if (surplus && same_name(real, surplus->path())) {
-      throw CopyUnconfirmedError(duplicate_issues::issue(destination::DUPLICATE_LAST_NAME, copy.source));
+      throw refused(destination::DUPLICATE_LAST_NAME, copy.source);
     }
     const files::Status status = files::status(real, false);
     if (surplus) {
       const files::Status other = surplus->stat();
       if (status.file_id != 0 && other.file_id != 0 && status.device == other.device &&
           status.file_id == other.file_id && status.links < 2) {
-        throw CopyUnconfirmedError(duplicate_issues::issue(destination::DUPLICATE_LAST_NAME, copy.source));
+        throw refused(destination::DUPLICATE_LAST_NAME, copy.source);
       }
     }
     hold.file.emplace(file_transfer::Pinned::take(real, false));
@@ -149,9 +156,8 @@ RetainedHold hold_retained(const RetainedCopy& copy, const file_transfer::Pinned
   } catch (const CopyUnconfirmedError&) {
     throw;
   } catch (const OSError& e) {
-    throw CopyUnconfirmedError(duplicate_issues::issue(
-        not_there(e) ? destination::DUPLICATE_RETAINED_MISSING : destination::DUPLICATE_RETAINED_UNREADABLE,
-        copy.source));
+    throw refused(not_there(e) ? destination::DUPLICATE_RETAINED_MISSING : destination::DUPLICATE_RETAINED_UNREADABLE,
+                  copy.source);
   }
   return hold;
 }
@@ -229,15 +235,15 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
                           .source = kept_at.path,
                           .file_hash = group.file_hash,
                           .source_route = std::nullopt};
-    std::optional<destination::Issue> refusal;
+    std::optional<destination::Issue> refused_kept;
     if (!kept_at.reachable) {
-      refusal = duplicate_issues::issue(destination::DUPLICATE_RETAINED_MISSING, kept_at.path);
+      refused_kept = refusal(destination::DUPLICATE_RETAINED_MISSING, kept_at.path);
     } else {
       retained.source_route = routes.of(kept_at.path.parent_path());
       try {
         hold_retained(retained);
       } catch (const CopyUnconfirmedError& e) {
-        refusal = e.issue();
+        refused_kept = e.issue();
       }
     }
     plan.retained.push_back(retained);
@@ -291,9 +297,9 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
         item.status = file_output::TARGET_CONFLICT;
         item.reason = Reason(FILE_AT_TARGET);
       }
-      if (item.status == file_output::READY && refusal) {
+      if (item.status == file_output::READY && refused_kept) {
         item.status = COPY_UNCONFIRMED;
-        item.reason = Reason(*refusal);
+        item.reason = Reason(*refused_kept);
       }
       if (item.status == file_output::READY) {
         const fs::path kept_name = (retained.source_route ? destination::text_path(*retained.source_route)
@@ -304,7 +310,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
             item.source.filename();
         if (same_name(kept_name, surplus_name)) {
           item.status = COPY_UNCONFIRMED;
-          item.reason = Reason(duplicate_issues::issue(destination::DUPLICATE_LAST_NAME, retained.source));
+          item.reason = Reason(refusal(destination::DUPLICATE_LAST_NAME, retained.source));
         }
       }
       if (item.status == file_output::READY) {
@@ -317,7 +323,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
           item.reason = Reason(e.issue());
         } catch (const OSError&) {
           item.status = COPY_UNCONFIRMED;
-          item.reason = Reason(duplicate_issues::issue(destination::DUPLICATE_SURPLUS_UNREADABLE, item.source));
+          item.reason = Reason(refusal(destination::DUPLICATE_SURPLUS_UNREADABLE, item.source));
         }
       }
       if (item.status == file_output::READY) {
@@ -399,10 +405,10 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
     const DuplicateItem& item = *by_frame.at(move.frame_id);
     const RetainedCopy& copy = *kept.at(item.key);
     if (!still_planned(read_row(db, copy.frame_id), copy, copy.source)) {
-      throw CopyUnconfirmedError(duplicate_issues::issue(destination::DUPLICATE_CATALOGUE_CHANGED, copy.source));
+      throw refused(destination::DUPLICATE_CATALOGUE_CHANGED, copy.source);
     }
     if (!still_planned(read_row(db, item.frame_id), copy, item.source)) {
-      throw CopyUnconfirmedError(duplicate_issues::issue(destination::DUPLICATE_CATALOGUE_CHANGED, item.source));
+      throw refused(destination::DUPLICATE_CATALOGUE_CHANGED, item.source);
     }
     auto hold = std::make_shared<RetainedHold>(hold_retained(copy, &held));
     db::fault_points::reach(GUARD_POINT);
@@ -411,7 +417,7 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
     } catch (const CopyUnconfirmedError&) {
       throw;
     } catch (const OSError&) {
-      throw CopyUnconfirmedError(duplicate_issues::issue(destination::DUPLICATE_SURPLUS_UNREADABLE, item.source));
+      throw refused(destination::DUPLICATE_SURPLUS_UNREADABLE, item.source);
     }
     return hold;
   };
