@@ -5,7 +5,7 @@ target_include_directories(corvane_test_tidy_helper PRIVATE ${PROJECT_SOURCE_DIR
 target_link_libraries(corvane_test_tidy_helper PRIVATE corvane_domain corvane_flags)
 
 corvane_add_test(test_tidy_runs SOURCES
-  domain/tidying/tidy_run_fixture.hpp domain/tidying/test_duplicate_runs.cpp
+  domain/tidying/tidy_run_fixture.hpp domain/tidying/test_duplicate_runs.cpp domain/tidying/test_offload_runs.cpp
   LIBS corvane_domain)
 add_dependencies(test_tidy_runs corvane_test_tidy_helper)
 target_compile_definitions(test_tidy_runs PRIVATE CORVANE_TIDY_HELPER="$<TARGET_FILE:corvane_test_tidy_helper>")
