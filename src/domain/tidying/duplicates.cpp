@@ -424,4 +424,8 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
   return durable_run::execute(db, moves, progress, manifest::DUPLICATES, header, guard);
 }
 
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest) {
+  return durable_run::undo(db, manifest);
+}
+
 }  // namespace corvane::duplicates

@@ -147,6 +147,11 @@ using Progress = std::function<void(int64_t, int64_t, const DuplicateItem&)>;
 // run's refusals before its first file pass through unchanged.
 manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Progress& on_progress = {});
 
+// Puts the recorded moves of a "duplicates" run back through the durable undo (the copy that
+// stays never moved and is not consulted). FileOperationsBusy when another file run holds the
+// lock.
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest);
+
 // The content check: the held file's full SHA-256 must be `expected` and its status must not
 // change while it is read; CopyUnconfirmedError with `code` and `path` otherwise.
 void check_content(const file_transfer::Pinned& held, std::string_view expected, std::string_view code,

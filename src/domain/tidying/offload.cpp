@@ -205,4 +205,8 @@ manifest::Manifest execute(db::Session& db, const OffloadPlan& plan, const Progr
   return durable_run::execute(db, moves, progress, manifest::OFFLOAD, header);
 }
 
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest) {
+  return durable_run::undo(db, manifest);
+}
+
 }  // namespace corvane::offload

@@ -112,4 +112,8 @@ using Progress = std::function<void(int64_t, int64_t, const OffloadItem&)>;
 // durable run's refusals before its first file pass through unchanged.
 manifest::Manifest execute(db::Session& db, const OffloadPlan& plan, const Progress& on_progress = {});
 
+// Puts the recorded moves of an "offload" run back through the durable undo; the records return
+// to their earlier place. FileOperationsBusy when another file run holds the lock.
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest);
+
 }  // namespace corvane::offload

@@ -47,6 +47,9 @@ TEST_F(DuplicateRuns, ThreeCopiesOnOneVolumeKeepTheFirstByPathAndMoveTheOthersUn
   frame_file("a/y.fits", "other bytes, longer");
   db().exec("UPDATE frame SET availability_state = 'missing', availability_evidence_at = '2024-01-01T00:00:00Z'");
   db().commit();
+  const std::map<std::string, std::string> tree_before = files_below(tree());
+  std::map<int64_t, std::optional<fs::path>> places_before;
+  for (const int64_t id : {lights, copy, kept, other}) places_before[id] = path_of("frame", id);
 
   const auto groups = duplicates::groups(db());
   ASSERT_EQ(groups.size(), 2u);
@@ -133,6 +136,16 @@ TEST_F(DuplicateRuns, ThreeCopiesOnOneVolumeKeepTheFirstByPathAndMoveTheOthersUn
     }
     EXPECT_EQ(group.kept, *std::min_element(paths.begin(), paths.end()));
   }
+
+  // The undo returns every file and row; the tree is as it was, byte for byte.
+  const run_summary::UndoResult undone = duplicates::undo(db(), run);
+  EXPECT_EQ(undone.restored, 3);
+  EXPECT_EQ(undone.failed, 0);
+  for (const auto& [id, place] : places_before) EXPECT_EQ(path_of("frame", id), place) << id;
+  std::map<std::string, std::string> tree_after = files_below(tree());
+  std::erase_if(tree_after, [](const auto& entry) { return entry.first.starts_with("Surplus"); });
+  EXPECT_EQ(tree_after, tree_before);
+  EXPECT_EQ(duplicates::groups(db()), groups);
 }
 
 TEST_F(DuplicateRuns, EverySurplusCopyThatCannotLeaveCarriesItsReason) {

@@ -86,6 +86,14 @@ TEST_F(OffloadRuns, TheIntermediatesOfARunMoveBelowItsLastTwoFoldersAndTheMaster
   // The moved records hold no master where they are now, and the run keeps only its master.
   EXPECT_TRUE(offload::groups(db()).empty());
   EXPECT_EQ(files_below(tree()).size(), tree_before.size());
+
+  // After the undo the run is listed again with the same figures, its files where they were.
+  const run_summary::UndoResult undone = offload::undo(db(), run_record);
+  EXPECT_EQ(undone.restored, 2);
+  EXPECT_EQ(undone.failed, 0);
+  EXPECT_EQ(offload::groups(db()), before);
+  EXPECT_EQ(files_below(tree()), tree_before);
+  EXPECT_EQ(path_of("pipeline_artifact", calibrated), tree() / run / "calibrated/Light_BIN-1/frame_c.xisf");
 }
 
 TEST_F(OffloadRuns, ItemsThatCannotMoveCarryTheirReason) {
