@@ -5,40 +5,40 @@
 namespace corvane::duplicate_issues {
 namespace {
 
-std::string message_of(const destination::Issue& issue) {
+std::string message_of_issue(const destination::Issue& issue) {
+  const destination::Value* path = issue.value("path");
   Json record = Json::object();
   record["code"] = issue.code();
-  const destination::Value* path = issue.value("path");
   record["path"] = path ? path->str() : std::string();
   record["message"] = issue.text();
-  return json_text(record);
+  try {
+    return json_text(record);
+  } catch (const std::exception&) {
+    // A path that is not UTF-8: its undecodable bytes become U+FFFD rather than losing the record.
+    return record.dump(-1, ' ', true, Json::error_handler_t::replace);
+  }
 }
 
 }  // namespace
 
 destination::Issue issue(std::string_view code, std::string_view path) {
   const std::string_view text = destination::duplicate_template(code);
-  if (text.empty()) throw ValueError("not a duplicate refusal code: " + std::string(code));
-  return destination::Issue(code, text, {{"path", destination::Value(path)}});
+  if (text.empty()) throw ValueError("not a duplicate cleanup code: " + std::string(code));
+  return destination::Issue(code, text, {{"path", std::string(path)}});
 }
 
 CopyUnconfirmedError::CopyUnconfirmedError(destination::Issue issue)
-    : OSError(message_of(issue)), issue_(std::move(issue)) {}
+    : OSError(message_of_issue(issue)), issue_(std::move(issue)) {}
 
-std::optional<destination::Issue> recorded_issue(std::string_view failure_text) {
-  if (!failure_text.starts_with(PREFIX)) return std::nullopt;
+std::optional<destination::Issue> recorded_issue(std::string_view text) {
+  if (!text.starts_with(RECORDED_PREFIX)) return std::nullopt;
   try {
-    const Json record = parse_json(failure_text.substr(PREFIX.size()));
-    if (!record.is_object()) return std::nullopt;
-    const auto code = record.find("code");
-    const auto path = record.find("path");
-    const auto message = record.find("message");
-    if (code == record.end() || path == record.end() || message == record.end()) return std::nullopt;
-    if (!code->is_string() || !path->is_string() || !message->is_string()) return std::nullopt;
-    const std::string code_text = code->get<std::string>();
-    const std::string_view text = destination::duplicate_template(code_text);
-    if (text.empty()) return std::nullopt;
-    return destination::Issue(code_text, text, {{"path", destination::Value(path->get<std::string>())}});
+    const Json record = parse_json(text.substr(RECORDED_PREFIX.size()));
+    const auto code = record_json::text_of(record, "code");
+    const auto path = record_json::text_of(record, "path");
+    if (!code || !path || !record_json::text_of(record, "message")) return std::nullopt;
+    if (destination::duplicate_template(*code).empty()) return std::nullopt;
+    return issue(*code, *path);
   } catch (const std::exception&) {
     return std::nullopt;
   }

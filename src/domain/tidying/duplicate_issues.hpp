@@ -1,11 +1,13 @@
 #pragma once
-// The refusal of one surplus copy by the duplicate clean-up, as an error the durable run records
-// per file, and its reading back from a run's journal.
+// The duplicate cleanup's refusal of a surplus copy, and reading it back from a run's journal.
 //
-// The recorded failure text is the error's kind, ": " and its message, a JSON object with
-// "code", "path" and "message" (ASCII only), so a page can word the refusal again by its code.
+// A refused surplus copy is recorded by the durable run as "CopyUnconfirmedError: " and a JSON
+// object naming the issue's code, path and English text; `recorded_issue` rebuilds the issue from
+// its code and path (the text comes from the table again, never from the stored message), so a
+// journal edited by hand can at worst name a wrong path in a known sentence.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "domain/fileops/destination.hpp"
@@ -13,13 +15,13 @@
 
 namespace corvane::duplicate_issues {
 
-inline constexpr std::string_view PREFIX = "CopyUnconfirmedError: ";
+inline constexpr std::string_view RECORDED_PREFIX = "CopyUnconfirmedError: ";
 
-// One of the seven duplicate codes with the path it names (an unknown code is a caller's fault:
-// ValueError).
+// The issue of one of the seven duplicate codes for `path`; ValueError for another code.
 destination::Issue issue(std::string_view code, std::string_view path);
 
-// A surplus copy refused before its intent was written; only that file fails.
+// A surplus copy that cannot be confirmed as a duplicate: nothing was moved. Its message is the
+// JSON object {"code", "path", "message"} with every character outside ASCII escaped.
 class CopyUnconfirmedError : public OSError, public destination::CarriesIssue {
  public:
   explicit CopyUnconfirmedError(destination::Issue issue);
@@ -30,8 +32,7 @@ class CopyUnconfirmedError : public OSError, public destination::CarriesIssue {
   destination::Issue issue_;
 };
 
-// The refusal a failure text records, rebuilt from its code and path (the English text comes
-// from the code, never from the stored message); nothing for any other or unreadable text.
-std::optional<destination::Issue> recorded_issue(std::string_view failure_text);
+// The issue a recorded failure text carries, or nothing for any other text (never raises).
+std::optional<destination::Issue> recorded_issue(std::string_view text);
 
 }  // namespace corvane::duplicate_issues

@@ -347,3 +347,100 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST_F(DurableRun, FlushesEachIntentAndNothingElseOfAUnit) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  const fs::path folder = paths::manifest_dir();
+  std::map<fs::path, int> flushes;
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call == files::Call::sync && (path.parent_path() == folder || path == folder)) ++flushes[path];
+    return 0;
+  }});
+  const manifest::Manifest run = execute_plan(db(), plan);
+  files::clear_seam();
+  // Header, plan, three intents and the end line; the folder once, for the new file's name.
+  EXPECT_EQ(flushes[run.path()], 6);
+  EXPECT_EQ(flushes[folder], 1);
+  EXPECT_EQ(flushes.size(), 2u);
+}
+
+TEST_F(DurableRun, ARootReplacedByALinkStopsTheRunBeforeTheNextFile) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  const fs::path elsewhere = tree() / "elsewhere";
+  const manifest::Manifest run = execute_plan(db(), plan, [&](int64_t index, int64_t, const PlannedMove&) {
+    if (index != 2) return;
+    fs::rename(plan.root, elsewhere);
+    fs::create_directory_symlink(elsewhere, plan.root);
+  });
+  EXPECT_TRUE(fs::exists(elsewhere / "P" / "a.fits"));
+  EXPECT_TRUE(fs::exists(plan.moves[1].source));
+  EXPECT_TRUE(fs::exists(plan.moves[2].source));
+  const std::vector<Json> lines = lines_of(run);
+  std::vector<std::string> states;
+  for (const Json& line : lines) {
+    if (line.value("kind", "") == "failed") states.push_back(line["state"]);
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"not-moved", "not-attempted"}));
+  EXPECT_EQ(count_kind(lines, "intent"), 1);
+  EXPECT_EQ(end_of(lines)["moved"], 1);
+  EXPECT_EQ(end_of(lines)["stopped"].get<std::string>().rfind("AreaChangedError: ", 0), 0u) << end_of(lines);
+}
+
+TEST_F(DurableRun, ARenameReportingAFailureAfterTheFileArrivedCountsAsMoved) {
+  OrganisePlan plan = plan_of({"a.fits"});
+  const PlannedMove move = plan.moves[0];
+  bool failed_once = false;
+  files::install_seam({[&](files::Call call, const fs::path&) {
+    if (call != files::Call::rename || failed_once || !fs::exists(move.target.parent_path())) return 0;
+    failed_once = true;
+    fs::rename(move.source, move.target);  // the file arrives, and the system still reports EIO
+    return EIO;
+  }});
+  const manifest::Manifest run = execute_plan(db(), plan);
+  files::clear_seam();
+  ASSERT_TRUE(failed_once);
+  EXPECT_TRUE(fs::exists(move.target));
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "move"), 1);
+  EXPECT_EQ(count_kind(lines, "failed"), 0);
+  EXPECT_EQ(end_of(lines)["moved"], 1);
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_NE(column(move.frame_id, "relative_path").find("organised/P/a.fits"), std::string::npos);
+}
+
+TEST_F(DurableRun, BothPlacesSeenTwiceAreToldOnce) {
+  OrganisePlan plan = plan_of({"a.fits"});
+  const PlannedMove& move = plan.moves[0];
+  manifest::Manifest run = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  run.record_plan({{1, move.frame_id, move.source.string(), move.target.string(), {}}});
+  const files::Status status = files::status(move.source, false);
+  manifest::Intent intent;
+  intent.op = run.next_op();
+  intent.item = 1;
+  intent.role = "primary";
+  intent.frame_id = move.frame_id;
+  intent.source = move.source.string();
+  intent.target = move.target.string();
+  intent.identity = file_transfer::Identity{status.file_id, status.size};
+  intent.size = status.size;
+  intent.device = status.device;
+  intent.digest = sha256_hex(test::read_file(move.source));
+  intent.at = "2025-01-01T12:00:00.000000+00:00";
+  run.intend(intent);
+  fs::create_directories(move.target.parent_path());
+  fs::copy_file(move.source, move.target);
+
+  const reconcile::Report first = reconcile::run(db());
+  ASSERT_EQ(first.open.size(), 1u);
+  EXPECT_EQ(first.open[0].state, "both-present");
+  EXPECT_TRUE(first.open[0].fresh);
+  const std::string journal = test::read_file(run.path());
+  const reconcile::Report second = reconcile::run(db());
+  ASSERT_EQ(second.open.size(), 1u);
+  EXPECT_FALSE(second.open[0].fresh);
+  EXPECT_EQ(test::read_file(run.path()), journal);
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "unresolved"), 1);
+  EXPECT_EQ(count_kind(lines, "reconciled"), 1);
+  EXPECT_TRUE(reconcile::needs_a_person());
+}
