@@ -5,6 +5,8 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_output.hpp"
@@ -450,6 +452,43 @@ TEST_F(DuplicateRuns, OntoAnotherFileSystemTheCopiesNeedRoomAndFreeTheArchive) {
             db().query_one("SELECT storage_location_id FROM frame WHERE id = ?", {kept})->integer(0));
   EXPECT_TRUE(duplicates::groups(db()).empty());
   ::umount2(offsite.c_str(), MNT_DETACH);
+}
+
+TEST_F(DuplicateRuns, TwoPathsToOneFileWithOneNameAreRefusedByTheGuard) {
+  // What a volume that ignores letter case does to two catalogue paths differing only in case
+  // (one file, one name, two paths that compare unequal here), made with a bind mount: neither
+  // path passes a link, so the plan sees two names and only the held file's identity tells.
+  if (!in_private_namespace()) return;
+  const fs::path folder = tree() / "Lights";
+  const fs::path second = tree() / "Lights2";
+  const int64_t kept = frame_file("Lights/x.fits", "one file");
+  fs::create_directories(second);
+  ASSERT_EQ(::mount(folder.c_str(), second.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const db::StorageLocation location = location_of(tree());
+  db::Frame other_path;
+  other_path.storage_location_id = location.id;
+  other_path.relative_path = organizer::relative_to_volume(second / "x.fits", location);
+  other_path.file_hash = sha256_hex("one file");
+  other_path.file_size_bytes = 8;
+  db::insert(db(), other_path);
+  db().commit();
+
+  const DuplicatePlan plan = duplicates::build_plan(db(), every_key(), root() / "Surplus");
+  ASSERT_EQ(plan.items.size(), 1u);
+  EXPECT_EQ(plan.items[0].frame_id, other_path.id);
+  EXPECT_EQ(plan.items[0].status, "ready");
+  ASSERT_TRUE(plan.can_execute());
+  const manifest::Manifest run = duplicates::execute(db(), plan);
+  EXPECT_TRUE(run.moves().empty());
+  ASSERT_EQ(run.failures().size(), 1u);
+  EXPECT_EQ(run.failures()[0].state, "not-moved");
+  const auto issue = duplicate_issues::recorded_issue(run.failures()[0].error);
+  ASSERT_TRUE(issue);
+  EXPECT_EQ(issue->code(), "duplicate_last_name");
+  EXPECT_EQ(issue->value("path")->str(), (folder / "x.fits").string());
+  EXPECT_EQ(read_file(folder / "x.fits"), "one file");
+  EXPECT_EQ(path_of("frame", kept), folder / "x.fits");
+  ::umount2(second.c_str(), MNT_DETACH);
 }
 
 TEST(DuplicateIssues, ARecordedRefusalReadsBackOnlyWhenWhole) {
