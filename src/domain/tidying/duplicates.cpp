@@ -11,6 +11,7 @@
 #include "domain/fileops/organizer.hpp"
 #include "domain/tidying/duplicate_issues.hpp"
 #include "domain/tidying/duplicate_rule.hpp"
+#include "domain/tidying/move_plans.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"
 
@@ -85,41 +86,6 @@ bool not_there(const std::exception& e) {
   return number == ENOENT || number == ENOTDIR;
 }
 
-// The last known mounts, by storage location.
-std::unordered_map<int64_t, std::optional<std::string>> mounts_of(db::Session& session) {
-  std::unordered_map<int64_t, std::optional<std::string>> out;
-  session.each("SELECT id, last_known_mount FROM storage_location", {}, [&out](const db::Row& row) {
-    std::optional<std::string> mount = row.opt_text(1);
-    if (mount && mount->empty()) mount.reset();
-    out[row.integer(0)] = std::move(mount);
-  });
-  return out;
-}
-
-// Where a copy is now, by the volumes' join rule; the stored text itself (never opened) when
-// the rule gives no file.
-struct Located {
-  fs::path path;
-  bool reachable = false;
-};
-Located locate(const std::string& relative_path, const std::optional<std::string>& mount) {
-  if (const auto path = file_output::absolute_source(relative_path, mount)) return {*path, true};
-  if (mount) return {destination::text_path(*mount) / destination::text_path(relative_path), false};
-  return {destination::text_path(relative_path), false};
-}
-
-class Routes {
- public:
-  std::optional<std::string> of(const fs::path& folder) {
-    const auto found = routes_.find(folder);
-    if (found != routes_.end()) return found->second;
-    return routes_[folder] = destination_area::route_of(folder);
-  }
-
- private:
-  std::map<fs::path, std::optional<std::string>> routes_;
-};
-
 }  // namespace
 
 std::vector<DuplicateGroup> groups(db::Session& session) { return listed(session, duplicate_rule::groups(session)); }
@@ -162,34 +128,16 @@ RetainedHold hold_retained(const RetainedCopy& copy, const file_transfer::Pinned
   return hold;
 }
 
-std::vector<DuplicateItem> DuplicatePlan::ready_items() const {
-  std::vector<DuplicateItem> out;
-  for (const DuplicateItem& item : items) {
-    if (item.status == file_output::READY) out.push_back(item);
-  }
-  return out;
-}
+std::vector<DuplicateItem> DuplicatePlan::ready_items() const { return move_plans::ready(items); }
 
-std::vector<DuplicateItem> DuplicatePlan::blocked_items() const {
-  std::vector<DuplicateItem> out;
-  for (const DuplicateItem& item : items) {
-    if (std::find(BLOCKING.begin(), BLOCKING.end(), item.status) != BLOCKING.end()) out.push_back(item);
-  }
-  return out;
-}
+std::vector<DuplicateItem> DuplicatePlan::blocked_items() const { return move_plans::blocked(items, BLOCKING); }
 
 int64_t DuplicatePlan::required_bytes() const {
-  int64_t total = 0;
-  for (const DuplicateItem& item : items) {
-    if (item.status == file_output::READY && (!copied || copied->contains(item.frame_id))) total += item.size_bytes;
-  }
-  return total;
+  return move_plans::required_bytes(items, copied, [](const DuplicateItem& item) { return item.frame_id; });
 }
 
 std::optional<bool> DuplicatePlan::enough_space() const {
-  const int64_t required = required_bytes();
-  if (!free_bytes) return required > 0 ? std::nullopt : std::optional<bool>(true);
-  return static_cast<uint64_t>(required) <= *free_bytes;
+  return move_plans::enough_space(required_bytes(), free_bytes);
 }
 
 bool DuplicatePlan::can_execute() const {
@@ -213,8 +161,9 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
   }
   if (plan.groups.empty()) throw DuplicatesError(NO_GROUP_SELECTED);
 
-  const auto mounts = mounts_of(db);
-  Routes routes;
+  const auto mounts = move_plans::mounts(db);
+  move_plans::Routes routes;
+  move_plans::Volumes volumes;
   GroupFolders folders;
   std::set<std::string> claimed;
   std::set<int64_t> copied;
@@ -227,7 +176,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
                                                 [&key](const DuplicateGroup& g) { return g.key == key; });
 
     const duplicate_rule::Copy& kept = group.kept();
-    const Located kept_at = locate(kept.relative_path, mount);
+    const move_plans::Located kept_at = move_plans::locate(kept.relative_path, mount);
     RetainedCopy retained{.key = key,
                           .frame_id = kept.frame_id,
                           .location_id = group.location_id,
@@ -251,7 +200,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
     const std::string folder = folders.claim(shown.volume);
     for (size_t i = 1; i < group.copies.size(); ++i) {
       const duplicate_rule::Copy& copy = group.copies[i];
-      const Located at = locate(copy.relative_path, mount);
+      const move_plans::Located at = move_plans::locate(copy.relative_path, mount);
       DuplicateItem item{.frame_id = copy.frame_id,
                          .key = key,
                          .source = at.path,
@@ -264,39 +213,19 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
       const std::string relative = folder + "/" + copy.relative_path;
       item.relative_target = destination::text_path(relative);
       item.target = plan.root / item.relative_target;
-      std::optional<files::Status> found;
       if (!mount) {
         item.status = file_output::SOURCE_MISSING;
         item.reason = Reason(NOT_MOUNTED);
+      } else if (const auto found = move_plans::regular_file(at)) {
+        item.source_route = routes.of(at.path.parent_path());
+        if (item.size_bytes == 0) item.size_bytes = static_cast<int64_t>(found->size);
       } else {
-        if (at.reachable) {
-          try {
-            found = files::status_if_exists(at.path, false);
-          } catch (const std::exception&) {
-            found.reset();
-          }
-        }
-        if (!found || !found->is_regular()) {
-          found.reset();
-          item.status = file_output::SOURCE_MISSING;
-          item.reason = Reason(NOT_THERE);
-        } else {
-          item.source_route = routes.of(at.path.parent_path());
-          if (item.size_bytes == 0) item.size_bytes = static_cast<int64_t>(found->size);
-        }
+        item.status = file_output::SOURCE_MISSING;
+        item.reason = Reason(NOT_THERE);
       }
       const bool copies = area.crosses_file_system(item.source);
-      const file_output::TargetCheck check = file_output::check_target(targets, claimed, relative, copies);
-      if (check.status == file_output::TARGET_CONFLICT && check.reason && check.reason->text() == file_output::CLASH) {
-        item.status = file_output::TARGET_CONFLICT;
-        item.reason = check.reason;
-      } else if (item.status == file_output::READY && check.status != file_output::READY) {
-        item.status = check.status;
-        item.reason = check.reason;
-      } else if (item.status == file_output::READY && check.file_there) {
-        item.status = file_output::TARGET_CONFLICT;
-        item.reason = Reason(FILE_AT_TARGET);
-      }
+      move_plans::take_target_check(file_output::check_target(targets, claimed, relative, copies), item.status,
+                                    item.reason);
       if (item.status == file_output::READY && refused_kept) {
         item.status = COPY_UNCONFIRMED;
         item.reason = Reason(*refused_kept);
@@ -328,7 +257,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
       }
       if (item.status == file_output::READY) {
         if (copies) copied.insert(item.frame_id);
-        if (!organizer::same_volume(item.source, item.target)) plan.frees_archive = true;
+        if (!volumes.same(item.source, item.target)) plan.frees_archive = true;
       }
       plan.items.push_back(std::move(item));
     }

@@ -84,7 +84,6 @@ inline constexpr std::array<std::string_view, 4> BLOCKING{"source_missing", "tar
                                                           COPY_UNCONFIRMED};
 inline constexpr std::string_view NOT_MOUNTED = "the volume is not currently mounted";
 inline constexpr std::string_view NOT_THERE = "the file is not currently there";
-inline constexpr std::string_view FILE_AT_TARGET = "a file already sits at the target";
 // Reached inside the primary guard once both copies are held (for crash tests).
 inline constexpr std::string_view GUARD_POINT = "primary guard holds both copies";
 

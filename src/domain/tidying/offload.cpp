@@ -9,6 +9,7 @@
 #include "domain/fileops/organizer.hpp"
 #include "domain/headers/wbpp.hpp"
 #include "domain/ingest/processing_figures.hpp"
+#include "domain/tidying/move_plans.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"
 
@@ -57,34 +58,16 @@ std::string relative_target(std::string_view relative_path, std::string_view run
   return join(out, "/");
 }
 
-std::vector<OffloadItem> OffloadPlan::ready_items() const {
-  std::vector<OffloadItem> out;
-  for (const OffloadItem& item : items) {
-    if (item.status == file_output::READY) out.push_back(item);
-  }
-  return out;
-}
+std::vector<OffloadItem> OffloadPlan::ready_items() const { return move_plans::ready(items); }
 
-std::vector<OffloadItem> OffloadPlan::blocked_items() const {
-  std::vector<OffloadItem> out;
-  for (const OffloadItem& item : items) {
-    if (std::find(BLOCKING.begin(), BLOCKING.end(), item.status) != BLOCKING.end()) out.push_back(item);
-  }
-  return out;
-}
+std::vector<OffloadItem> OffloadPlan::blocked_items() const { return move_plans::blocked(items, BLOCKING); }
 
 int64_t OffloadPlan::required_bytes() const {
-  int64_t total = 0;
-  for (const OffloadItem& item : items) {
-    if (item.status == file_output::READY && (!copied || copied->contains(item.artifact_id))) total += item.size_bytes;
-  }
-  return total;
+  return move_plans::required_bytes(items, copied, [](const OffloadItem& item) { return item.artifact_id; });
 }
 
 std::optional<bool> OffloadPlan::enough_space() const {
-  const int64_t required = required_bytes();
-  if (!free_bytes) return required > 0 ? std::nullopt : std::optional<bool>(true);
-  return static_cast<uint64_t>(required) <= *free_bytes;
+  return move_plans::enough_space(required_bytes(), free_bytes);
 }
 
 bool OffloadPlan::can_execute() const {
@@ -93,7 +76,6 @@ bool OffloadPlan::can_execute() const {
 }
 
 OffloadPlan build_plan(db::Session& db, const std::set<std::string>& keys, const fs::path& root) {
-  namespace files = platform::files;
   const destination_area::Area area = destination_area::approve(root);
   destination_area::Targets targets(area);
   OffloadPlan plan;
@@ -105,13 +87,9 @@ OffloadPlan build_plan(db::Session& db, const std::set<std::string>& keys, const
   std::set<std::string> chosen;
   for (const OffloadGroup& group : plan.groups) chosen.insert(group.key);
 
-  std::unordered_map<int64_t, std::optional<std::string>> mounts;
-  db.each("SELECT id, last_known_mount FROM storage_location", {}, [&mounts](const db::Row& row) {
-    std::optional<std::string> mount = row.opt_text(1);
-    if (mount && mount->empty()) mount.reset();
-    mounts[row.integer(0)] = std::move(mount);
-  });
-  std::map<fs::path, std::optional<std::string>> routes;
+  const auto mounts = move_plans::mounts(db);
+  move_plans::Routes routes;
+  move_plans::Volumes volumes;
   std::set<std::string> claimed;
   std::set<int64_t> copied;
   db.each(
@@ -125,12 +103,10 @@ OffloadPlan build_plan(db::Session& db, const std::set<std::string>& keys, const
         if (!chosen.contains(key)) return;
         const auto mount_of = mounts.find(row.integer(1));
         const std::optional<std::string> mount = mount_of == mounts.end() ? std::nullopt : mount_of->second;
-        const auto path = file_output::absolute_source(relative_path, mount);
+        const move_plans::Located at = move_plans::locate(relative_path, mount);
         OffloadItem item{.artifact_id = row.integer(0),
                          .key = key,
-                         .source = path ? *path
-                                 : mount ? destination::text_path(*mount) / destination::text_path(relative_path)
-                                         : destination::text_path(relative_path),
+                         .source = at.path,
                          .target = {},
                          .relative_target = {},
                          .size_bytes = row.opt_integer(3).value_or(0),
@@ -140,40 +116,19 @@ OffloadPlan build_plan(db::Session& db, const std::set<std::string>& keys, const
         const std::string relative = relative_target(relative_path, run);
         item.relative_target = destination::text_path(relative);
         item.target = plan.root / item.relative_target;
-        std::optional<files::Status> found;
-        if (path) {
-          try {
-            found = files::status_if_exists(*path, false);
-          } catch (const std::exception&) {
-            found.reset();
-          }
-        }
-        if (!found || !found->is_regular()) {
+        if (const auto found = move_plans::regular_file(at)) {
+          item.source_route = routes.of(at.path.parent_path());
+          if (item.size_bytes == 0) item.size_bytes = static_cast<int64_t>(found->size);
+        } else {
           item.status = file_output::SOURCE_MISSING;
           item.reason = destination::Reason(NOT_THERE);
-        } else {
-          const fs::path folder = path->parent_path();
-          const auto known = routes.find(folder);
-          item.source_route =
-              known != routes.end() ? known->second : (routes[folder] = destination_area::route_of(folder));
-          if (item.size_bytes == 0) item.size_bytes = static_cast<int64_t>(found->size);
         }
         const bool copies = area.crosses_file_system(item.source);
-        const file_output::TargetCheck check = file_output::check_target(targets, claimed, relative, copies);
-        if (check.status == file_output::TARGET_CONFLICT && check.reason &&
-            check.reason->text() == file_output::CLASH) {
-          item.status = file_output::TARGET_CONFLICT;
-          item.reason = check.reason;
-        } else if (item.status == file_output::READY && check.status != file_output::READY) {
-          item.status = check.status;
-          item.reason = check.reason;
-        } else if (item.status == file_output::READY && check.file_there) {
-          item.status = file_output::TARGET_CONFLICT;
-          item.reason = destination::Reason(FILE_AT_TARGET);
-        }
+        move_plans::take_target_check(file_output::check_target(targets, claimed, relative, copies), item.status,
+                                      item.reason);
         if (item.status == file_output::READY) {
           if (copies) copied.insert(item.artifact_id);
-          if (!organizer::same_volume(item.source, item.target)) plan.frees_archive = true;
+          if (!volumes.same(item.source, item.target)) plan.frees_archive = true;
         }
         plan.items.push_back(std::move(item));
       });

@@ -65,7 +65,6 @@ namespace fs = std::filesystem;
 
 inline constexpr std::array<std::string_view, 3> BLOCKING{"source_missing", "target_conflict", "target_invalid"};
 inline constexpr std::string_view NOT_THERE = "the file is not currently there";
-inline constexpr std::string_view FILE_AT_TARGET = "a file already sits at the target";
 
 // One intermediate in a plan.
 struct OffloadItem {
