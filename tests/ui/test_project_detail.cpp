@@ -97,7 +97,7 @@ TEST_F(Dossier, TheAssessmentSwitchOffersAnalysisAndKeepsOrFallsBackFromTheCurre
   QSignalSpy current(page->tabs, &QTabWidget::currentChanged);
   page->set_talix_enabled(true);
   EXPECT_EQ(tab_labels(), (QStringList{"Project overview", "Target and field", "Nights", "Capture", "Analysis",
-                                       "Frames"}));
+                                       "Stacking plan", "Frames"}));
   page->show_tab(ProjectTab::ANALYSIS);
   page->set_talix_enabled(false);
   EXPECT_EQ(page->tabs->tabText(page->tabs->currentIndex()), QStringLiteral("Project overview"));

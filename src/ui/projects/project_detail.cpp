@@ -38,6 +38,7 @@
 #include "ui/projects/project_frames.hpp"
 #include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_panels.hpp"
+#include "ui/stacking/stacking_plan_panel.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
 #include "ui/projects/project_rename_dialog.hpp"
 #include "ui/projects/project_split_dialog.hpp"
@@ -579,6 +580,11 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   });
   connect(frames_tab_, &ProjectFramesPanel::reassessment_requested, this, &ProjectDetailPage::assess_sessions);
   connect(frames_tab_, &ProjectFramesPanel::night_requested, this, &ProjectDetailPage::show_frames_night);
+  stacking_tab_ = new stacking::StackingPlanPanel(tab_panel(ProjectTab::STACKING), engine_);
+  tab_panel(ProjectTab::STACKING)->content()->addWidget(stacking_tab_);
+  connect(tabs, &QTabWidget::currentChanged, this, [this] {
+    if (tabs->currentWidget() == tab_page(ProjectTab::STACKING)) stacking_tab_->ensure_loaded();
+  });
 
   talix_ = in_session([](db::Session& s) { return db::features::talix_enabled(s); });
   apply_talix();
@@ -593,7 +599,7 @@ bool ProjectDetailPage::tab_offered(ProjectTab tab) const {
     case ProjectTab::ANALYSIS:
       return talix_;
     case ProjectTab::STACKING:
-      return false;  // offered once its panel exists
+      return talix_;
     default:
       return true;
   }
@@ -683,7 +689,10 @@ void ProjectDetailPage::set_talix_enabled(bool enabled) {
   if (detail_) reload();
 }
 
-void ProjectDetailPage::shutdown() { nights_tab_->stop_assessment(); }
+void ProjectDetailPage::shutdown() {
+  nights_tab_->stop_assessment();
+  stacking_tab_->shutdown();
+}
 
 void ProjectDetailPage::open_night(int64_t session_id) {
   nights_tab_->select_night(session_id);
@@ -805,6 +814,8 @@ void ProjectDetailPage::reload() {
   frames_tab_->set_records(light_rows_);
   field_panel_->show_project(id);
   nights_tab_->restore_night();
+  stacking_tab_->set_project(id);
+  if (tabs->currentWidget() == tab_page(ProjectTab::STACKING)) stacking_tab_->ensure_loaded();
 }
 
 void ProjectDetailPage::render_mosaic_role() {

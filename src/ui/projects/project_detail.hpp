@@ -9,7 +9,8 @@
 // The overview, the panels and the nights tabs are filled here; those of the capture goals, the
 // analysis and the frames start as empty `TabPanel`s: their widgets are placed into
 // `tab_panel(i)->content()` by the modules that build them, which connect their signals to the
-// hand-over slots below. "Stacking plan" is not offered until its panel exists.
+// hand-over slots below. "Stacking plan" holds the stacking panel, offered with the window
+// assessment; it reads its project only while it is the current tab.
 
 #include <QFrame>
 #include <QScrollArea>
@@ -47,6 +48,10 @@ namespace corvane::ui::field {
 class FieldPreview;
 class TargetFieldPanel;
 }  // namespace corvane::ui::field
+
+namespace corvane::ui::stacking {
+class StackingPlanPanel;
+}
 
 namespace corvane::ui::projects {
 
@@ -186,6 +191,7 @@ class ProjectDetailPage : public QWidget {
   ProjectCapturePanel* capture_tab() const { return capture_tab_; }
   ProjectAnalysisPanel* analysis_tab() const { return analysis_tab_; }
   ProjectFramesPanel* frames_tab() const { return frames_tab_; }
+  stacking::StackingPlanPanel* stacking_tab() const { return stacking_tab_; }
   const std::vector<QScrollArea*>& offered_tabs() const { return offered_; }
 
   kit::WorkReporter* work;
@@ -261,6 +267,7 @@ class ProjectDetailPage : public QWidget {
   QGridLayout* header_grid_;
   QWidget* actions_;
   QWidget* marks_;
+  stacking::StackingPlanPanel* stacking_tab_;
 };
 
 }  // namespace corvane::ui::projects

@@ -220,3 +220,35 @@ TEST_F(CalibrationOutput, CalibrationFilesFollowTheirSetsAndMissingSetsDoNotBloc
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// Lights of one night at two exposures need two sets of darks but share the night's flats.
+TEST_F(CalibrationOutput, AFlatServingTwoGroupsIsPlannedOnceInTheFolderOfTheLastSet) {
+  const int64_t second = night_block(project_, "2024-03-05");
+  const int64_t later = raw_light(second, "m/d.fits", "2024-03-05T20:30:00+00:00", 120, "Ha", "later light");
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10 WHERE frame_type = 'light'");
+  const int64_t flat = calibration("cal/f.fits", {.session_id = block_, .captured_at = "2024-03-05T21:00:00+00:00", .frame_type = "flat",
+                                                   .exposure_seconds = 2, .filter = "Ha", .instrument = "CamA"});
+  const stacking_plans::StoredPlan two = stored(
+      project_, "Final", std::vector<Group>{{block_, "2024-03-05", "Ha", "Ha", {a_, b_}}, {second, "2024-03-05", "Ha", "Ha", {later}}});
+  const OutputPlan plan = build_plan(db(), two, out(), LAYOUT_SIGNAL_NIGHT, MODE_COPY, true);
+
+  std::vector<const selected_sets::SelectedSet*> serving;
+  for (const auto& set : plan.calibration_sets)
+    if (std::ranges::find(set.frame_ids, flat) != set.frame_ids.end()) serving.push_back(&set);
+  ASSERT_EQ(serving.size(), 2U) << "the flat should serve both groups";
+  std::vector<const OutputItem*> flats;
+  for (const OutputItem& item : plan.items)
+    if (item.frame_id == flat) flats.push_back(&item);
+  ASSERT_EQ(flats.size(), 1U);
+  const db::Frame frame = *db::get<db::Frame>(db(), flat);
+  EXPECT_EQ(flats[0]->relative_target,
+            fs::path("M 31/Final") / file_output::calibration_hierarchy(frame, *serving.back()) / "f.fits");
+  EXPECT_EQ(flats[0]->night, serving.back()->night);
+  EXPECT_EQ(flats[0]->status, "ready");
+}
+
+}  // namespace
+}  // namespace corvane::test

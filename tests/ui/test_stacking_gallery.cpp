@@ -1,0 +1,77 @@
+// Renders the stacking tab at the dossier's 760 px in both themes and in German to PNG files in
+// the build tree (gallery/stacking-*.png): a selection with warnings, a reviewed dry run, a
+// finished output and a blocked removal. Checks what a machine can: no label is given less room
+// than its text needs, and the toolkit complains about nothing.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <algorithm>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/gallery_support.hpp"
+#include "ui/stacking_panel_support.hpp"
+
+namespace corvane::test {
+namespace {
+
+class StackingGallery : public StackingPanelTest {
+ protected:
+  void SetUp() override {
+    StackingPanelTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(GALLERY));
+  }
+  void shoot(const QString& name) {
+    // Wrapped texts know their height once laid out at the dossier's width.
+    panel->resize(760, 1200);
+    settle();
+    panel->resize(760, std::max(panel->sizeHint().height(), panel->minimumSizeHint().height()));
+    settle();
+    EXPECT_TRUE(shot(*panel, name, squeezed_wrapped_labels));
+    EXPECT_TRUE(clipped_labels(*panel).isEmpty()) << clipped_labels(*panel).join(", ").toStdString();
+  }
+};
+
+TEST_F(StackingGallery, SelectionDryRunFinishedOutputAndBlockedRemoval) {
+  struct Variant {
+    const char* theme;
+    const char* language;
+    const char* suffix;
+  };
+  for (const Variant& v : {Variant{"light", "en", "light"}, Variant{"dark", "en", "dark"},
+                           Variant{"light", "de", "de"}}) {
+    SCOPED_TRACE(v.suffix);
+    const InLanguage language(v.language);
+    const WarningCollector warnings;
+    ui::theme::apply(application(), QString::fromLatin1(v.theme));
+    open(project_);
+    panel->show();
+    const QString suffix = QString::fromLatin1(v.suffix);
+    shoot("stacking-selection-" + suffix);
+
+    final_plan();
+    const fs::path destination = root() / "out" / v.suffix;
+    check(destination);
+    shoot("stacking-dry-run-" + suffix);
+
+    create();
+    shoot("stacking-finished-" + suffix);
+
+    write_file(destination / "M 42/Final/Duo - Ha" / NIGHT / "both.fits", "edited");
+    fs::rename(raw() / "n1/ha.fits", raw() / "n1/ha.moved");
+    panel->check_removal_button->click();
+    shoot("stacking-removal-blocked-" + suffix);
+    fs::rename(raw() / "n1/ha.moved", raw() / "n1/ha.fits");
+
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+    panel->shutdown();
+    panel.reset();
+    refuse_dialogs();
+    db().exec("DELETE FROM stacking_plan");
+    db().commit();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
