@@ -46,6 +46,47 @@ Pot pot_of(const std::optional<std::string>& source, const std::optional<Json>& 
   return out;
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+}  // namespace
+
+std::string FramePot::summary() const {
+  if (pot == POT_UNASSESSED) return std::string(pot_label(POT_UNASSESSED));
+  if (unusable_lines.empty()) {
+    const std::string usable = joined(usable_lines);
+    return usable.empty() ? std::string(pot_label(POT_KEEP)) : usable;
+  }
+  if (usable_lines.empty()) return "none of " + joined(unusable_lines);
+  return joined(usable_lines) + " only (" + joined(unusable_lines) + " out)";
+}
+
+std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project_id) {
+  std::vector<FramePot> out;
+  query::Sql sql = query::Sql(
+                       "SELECT f.id, f.filter, f.exposure_seconds, f.analysis_status_source, f.analysis_detail,"
+                       " f.quarantined_at IS NOT NULL FROM frame AS f WHERE ") +
+                   raw_data::raw_lights("f");
+  if (project_id) sql += query::Sql(" AND f.project_id = ?", {*project_id});
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    const std::optional<std::string> source = row.opt_text(3);
+    Pot pot = source == verdicts::SOURCE ? pot_of(source, stored_detail(row, 4)) : Pot{};
+    out.push_back({.frame_id = row.integer(0),
+                   .pot = std::move(pot.pot),
+                   .filter_name = row.opt_text(1),
+                   .usable_lines = std::move(pot.usable_lines),
+                   .unusable_lines = std::move(pot.unusable_lines),
+                   .exposure_seconds = row.opt_real(2).value_or(0.0),
+                   .quarantined = row.boolean(5)});
+  });
+  return out;
+}
+
 std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
   std::vector<PotSummary> out;
   for (const auto pot : POTS) out.push_back({.pot = std::string(pot)});
