@@ -15,11 +15,14 @@
 //       runs the plan of the given moves on the catalogue "corvane.sqlite3" of the data folder
 //       and stops the <occurrence>th time it reaches the point ("at <point>"); "ok" when the run
 //       ends without reaching it.
+//   undo-stops <data folder> <point> <occurrence> <journal>
+//       undoes the run of the journal on the data folder's catalogue, stopping as run-stops does.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "db/engine.hpp"
@@ -37,8 +40,10 @@ using namespace corvane;
 namespace {
 
 void stop_at(const std::string& point, int occurrence) {
-  db::fault_points::install([point, occurrence, seen = 0](std::string_view reached) mutable {
-    if (reached != point || ++seen != occurrence) return;
+  // The hook is copied at every point reached, so the count lives outside it.
+  auto seen = std::make_shared<int>(0);
+  db::fault_points::install([point, occurrence, seen](std::string_view reached) {
+    if (reached != point || ++*seen != occurrence) return;
     std::cout << "at " << point << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -131,6 +136,18 @@ int run_stops(int argc, char** argv) {
   return 0;
 }
 
+int undo_stops(char** argv) {
+  const std::filesystem::path data(argv[2]);
+  paths::set_data_dir(data);
+  auto engine = db::create_db_engine(data / "corvane.sqlite3");
+  db::Session session(engine);
+  const manifest::Manifest run = manifest::Manifest::open(argv[5]);
+  stop_at(argv[3], std::stoi(argv[4]));
+  durable_run::undo(session, run);
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +157,7 @@ int main(int argc, char** argv) {
     if (action == "move-stops") return move_stops(argc, argv);
     if (action == "journal-stops") return journal_stops(argv);
     if (action == "run-stops" && argc >= 7) return run_stops(argc, argv);
+    if (action == "undo-stops" && argc >= 6) return undo_stops(argv);
   } catch (const std::exception& e) {
     std::cout << "error " << e.what() << std::endl;
     return 1;

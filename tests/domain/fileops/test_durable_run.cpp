@@ -6,6 +6,7 @@
 #include <map>
 
 #include "domain/fileops/durable_run.hpp"
+#include "domain/fileops/durable_run_fixture.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
@@ -21,64 +22,8 @@ using organizer::OrganisePlan;
 using organizer::PlannedMove;
 namespace files = corvane::platform::files;
 namespace fs = std::filesystem;
+using DurableRun = test::DurableRun;
 
-namespace {
-
-class DurableRun : public test::IngestTest {
- protected:
-  void TearDown() override {
-    files::clear_seam();
-    IngestTest::TearDown();
-  }
-  int64_t frame_id(const std::string& rel) { return std::stoll(frame_value(rel, "id")); }
-  std::string column(int64_t id, const std::string& name) {
-    const auto value = db().scalar("SELECT " + name + " FROM frame WHERE id = ?", {id});
-    if (!value || std::holds_alternative<std::monostate>(*value)) return "NULL";
-    if (const auto* number = std::get_if<int64_t>(&*value)) return std::to_string(*number);
-    return std::get<std::string>(*value);
-  }
-  // Frames captured and scanned below the tree's "in" folder, planned into "organised/P".
-  OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false) {
-    for (const std::string& name : names) capture("in/" + name, {});
-    if (companions) {
-      for (const std::string& name : names) {
-        test::write_file(tree() / "in" / (fs::path(name).stem().string() + ".xml"), "sidecar of " + name);
-      }
-    }
-    scan();
-    db().commit();
-    OrganisePlan plan;
-    plan.root = tree() / "organised";
-    plan.area = destination_area::approve(plan.root);
-    for (const std::string& name : names) {
-      PlannedMove move;
-      move.frame_id = frame_id("in/" + name);
-      move.source = tree() / "in" / name;
-      move.target = plan.root / "P" / name;
-      if (companions) move.companions.push_back(tree() / "in" / (fs::path(name).stem().string() + ".xml"));
-      plan.moves.push_back(move);
-    }
-    return plan;
-  }
-  static std::vector<Json> lines_of(const manifest::Manifest& run) {
-    std::vector<Json> out;
-    const std::string text = test::read_file(run.path());
-    size_t start = 0;
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
-      out.push_back(Json::parse(text.substr(start, at - start)));
-      start = at + 1;
-    }
-    return out;
-  }
-  static int count_kind(const std::vector<Json>& lines, const std::string& kind) {
-    int n = 0;
-    for (const Json& line : lines) n += line.value("kind", "") == kind;
-    return n;
-  }
-  static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
-};
-
-}  // namespace
 
 TEST(DurableRunFingerprint, NamesThePlanInItsOrder) {
   OrganisePlan plan;
