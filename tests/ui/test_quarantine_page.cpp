@@ -332,6 +332,25 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_EQ(metric_texts(page)[7], "1");  // quarantined
   EXPECT_TRUE(page.undo_button()->isEnabled());
   EXPECT_EQ(ui::quarantine::run_to_undo(), manifest::list_manifests("quarantine").front());
+
+  // The undo asks first, with No the default, then puts the frame back.
+  answers.buttons << QStringLiteral("No");
+  page.undo_last_run();
+  EXPECT_EQ(answers.titles.last(), "Undo");
+  EXPECT_EQ(answers.texts.last(),
+            "Put back the 1 file of " +
+                QString::fromStdString(manifest::list_manifests("quarantine").front().filename().string()) +
+                " that is not back yet?");
+  EXPECT_EQ(answers.defaults.last(), "No");
+  EXPECT_TRUE(stamp(r1));
+  answers.buttons << QStringLiteral("Yes");
+  page.undo_last_run();
+  EXPECT_EQ(page.plan_label()->text(), "1 put back, 0 could not be.");
+  EXPECT_FALSE(stamp(r1));
+  EXPECT_TRUE(fs::exists(disk_ / "in/r1.fits"));
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_FALSE(page.undo_button()->isEnabled());  // fully put back
+  EXPECT_EQ(metric_texts(page)[7], "0");
 }
 
 TEST_F(QuarantinePageTest, TheRunToUndoSkipsEmptyRunsAndStopsAtAHalfUndoneOne) {

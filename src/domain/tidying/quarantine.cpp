@@ -114,6 +114,8 @@ manifest::Manifest execute(db::Session& db, const OrganisePlan& plan, bool quara
   return durable_run::execute_plan(db, plan, on_progress, quarantining ? manifest::QUARANTINE : manifest::RESTORE);
 }
 
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& run) { return organizer::undo(db, run); }
+
 // ----- Working sets -----
 
 std::string WorkingSet::filter_label() const {

@@ -20,6 +20,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/run_summary.hpp"
 #include "util/error.hpp"
 
 namespace corvane::quarantine {
@@ -55,6 +56,10 @@ organizer::OrganisePlan build_restore_plan(db::Session& db, const fs::path& root
 // kept) or a "restore" run (clearing it). Raises before the first file as the durable run does.
 manifest::Manifest execute(db::Session& db, const organizer::OrganisePlan& plan, bool quarantining,
                            const durable_run::Progress& on_progress = {});
+// Puts back the moves of a recorded run that are not back yet, newest first; for a quarantine run
+// every frame that came back loses its stamp in the commit of its restored place.
+// FileOperationsBusy while another file run or check holds the lock.
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& run);
 
 // ----- Working sets and their export -----
 

@@ -529,7 +529,31 @@ void QuarantinePage::on_run_failed(const QString& text) {
   emit work_->failed(tx("The run failed"), text);
 }
 
-void QuarantinePage::undo_last_run() {}
+void QuarantinePage::undo_last_run() {
+  if (thread_) return;
+  const std::optional<fs::path> path = run_to_undo();
+  if (!path) return;
+  const manifest::Manifest run = manifest::Manifest::open(*path);
+  const auto count = static_cast<int64_t>(run_summary::remaining_moves(run).size());
+  if (!confirmed(this, tx("Undo"),
+                 tx("Put back the %n files of %1 that are not back yet?", count).arg(from(path->filename().string())))) {
+    return;
+  }
+  run_summary::UndoResult result;
+  try {
+    result = db::session_scope([&run](db::Session& session) { return domain::undo(session, run); });
+  } catch (const std::exception& e) {
+    emit work_->failed(tx("Undo"), failure_text(e));
+    return;
+  }
+  QString outcome = tx("%1 put back, %2 could not be.").arg(result.restored).arg(result.failed);
+  if (result.failed > 0 && result.record) {
+    outcome += QLatin1Char(' ') + tx("%1 names each one and why.").arg(from(result.record->filename().string()));
+  }
+  reload();
+  plan_label_->setText(outcome);
+  emit changed();
+}
 
 void QuarantinePage::export_sets() {
   const std::optional<QString> chosen = choose_folder(tx("Where the working sets go"), EXPORT_ROOT_KEY);

@@ -323,3 +323,24 @@ TEST_F(Quarantine, AnExportIntoAScannedFolderWritesNothing) {
     EXPECT_FALSE(fs::exists(folder));
   }
 }
+
+TEST_F(Quarantine, TheUndoOfAQuarantineRunClearsTheStampOfWhatCameBack) {
+  const int64_t a = light({.path = "in/a.fits", .lines = HA_OUT, .companions = {"a.xml"}});
+  const int64_t b = light({.path = "in/b.fits", .lines = HA_OUT});
+  db().commit();
+  const manifest::Manifest run = execute(db(), build_quarantine_plan(db(), archive()), true);
+  ASSERT_NE(column(a, "quarantined_at"), "NULL");
+  ASSERT_NE(column(b, "quarantined_at"), "NULL");
+  const fs::path quarantined = archive() / "Quarantine/M 31/2024-03-01/Esprit 100/LIGHT/Ha";
+  // Something now sits at b's old place: b cannot come back and keeps its stamp.
+  test::write_file(disk() / "in/b.fits", "someone else");
+  const run_summary::UndoResult result = undo(db(), manifest::Manifest::open(run.path()));
+  EXPECT_EQ(result.restored, 2);  // a and its companion
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_TRUE(fs::exists(disk() / "in/a.fits"));
+  EXPECT_TRUE(fs::exists(disk() / "in/a.xml"));
+  EXPECT_EQ(column(a, "quarantined_at"), "NULL");
+  EXPECT_TRUE(fs::exists(quarantined / "b.fits"));
+  EXPECT_NE(column(b, "quarantined_at"), "NULL");
+  EXPECT_EQ(test::read_file(disk() / "in/b.fits"), "someone else");
+}
