@@ -18,6 +18,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"
@@ -351,6 +352,35 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_EQ(changed.count(), 2);
   EXPECT_FALSE(page.undo_button()->isEnabled());  // fully put back
   EXPECT_EQ(metric_texts(page)[7], "0");
+}
+
+TEST_F(QuarantinePageTest, ARunRefusedBeforeItsFirstFileSaysWhyAndKeepsTheFiles) {
+  const int64_t r1 = light("in/r1.fits", {{"Ha", false, 7.0}});
+  QuarantinePage page;
+  page.reload();
+  Answers answers;
+  answers.folders << QString::fromStdString((disk_ / "archive").string());
+  page.plan_quarantine();
+  QSignalSpy changed(&page, &QuarantinePage::changed);
+  QSignalSpy failed(page.work(), &ui::kit::WorkReporter::failed);
+  {
+    // Another file run holds the lock.
+    const file_operations::Held held = file_operations::hold();
+    answers.buttons << QStringLiteral("Yes");
+    page.carry_out();
+    ASSERT_TRUE(failed.wait(30000));
+  }
+  EXPECT_EQ(failed.first().value(0).toString(), "The run failed");
+  EXPECT_EQ(failed.first().value(1).toString(),
+            "Another file operation, or the check of an interrupted one, is already running. Wait for it to finish, "
+            "then try again.");
+  EXPECT_EQ(page.plan_label()->text(), "The run failed.");
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_FALSE(page.running());
+  EXPECT_FALSE(page.carry_out_button()->isEnabled());  // a new plan is needed
+  EXPECT_TRUE(page.plan_quarantine_button()->isEnabled());
+  EXPECT_FALSE(stamp(r1));
+  EXPECT_TRUE(fs::exists(disk_ / "in/r1.fits"));
 }
 
 TEST_F(QuarantinePageTest, TheRunToUndoSkipsEmptyRunsAndStopsAtAHalfUndoneOne) {

@@ -11,6 +11,7 @@
 #include "domain/projects/quarantine_pots.hpp"
 #include "domain/tidying/quarantine.hpp"
 #include "domain/tidying/quarantine_fixture.hpp"
+#include "support/private_mounts.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -312,6 +313,21 @@ TEST_F(Quarantine, AnExportWhereNoLinkCanBeMadeListsOnly) {
   const fs::path set = root() / "export" / "M 31" / "Ha - Ha 7nm";
   EXPECT_FALSE(fs::exists(set / "a.fits"));
   EXPECT_EQ(lines_of(test::read_file(set / "files.txt")).size(), 3u);
+}
+
+TEST_F(Quarantine, AnExportOntoAMemoryFileSystemListsEveryFileOnly) {
+  if (!test::in_private_namespace()) return;
+  light({.path = "a.fits", .lines = HA_OK});
+  light({.path = "b.fits", .lines = HA_OK});
+  test::mount_tmpfs(root() / "memory", "1m");
+  const ExportResult result = export_working_sets(db(), root() / "memory" / "sets");
+  EXPECT_EQ(result.linked, 0);
+  EXPECT_EQ(result.listed_only, 2);
+  EXPECT_TRUE(result.missing.empty());
+  const fs::path set = root() / "memory" / "sets" / "M 31" / "Ha - Ha 7nm";
+  EXPECT_EQ(test::read_file(set / "files.txt"),
+            (disk() / "a.fits").string() + "\n" + (disk() / "b.fits").string() + "\n");
+  EXPECT_FALSE(fs::exists(set / "a.fits"));
 }
 
 TEST_F(Quarantine, AnExportIntoAScannedFolderWritesNothing) {
