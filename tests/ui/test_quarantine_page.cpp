@@ -218,6 +218,10 @@ TEST_F(QuarantinePageTest, ReloadFillsMetricsAndTablesAndTheBoxDropsPartialFrame
   EXPECT_EQ(column(page.sets_model(), 0), (QStringList{"M 31", "M 31", "Andromeda", "Andromeda"}));
   EXPECT_EQ(column(page.sets_model(), 3).join(','), "2,1,1,1");  // M 31 Duo Ha holds the partial frame
   EXPECT_EQ(page.count(), 4);
+  // Exposure sorts by seconds, not by its text ("10 min" before "5 min").
+  page.sets_model()->sort(4, Qt::AscendingOrder);
+  EXPECT_EQ(column(page.sets_model(), 4), (QStringList{"5 min", "5 min", "5 min", "10 min"}));
+  page.sets_model()->sort(0, Qt::DescendingOrder);
 
   page.include_partial()->setChecked(false);  // reloads
   EXPECT_EQ(column(page.sets_model(), 3).join(','), "1,1,1,1");

@@ -90,22 +90,14 @@ std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project
 std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
   std::vector<PotSummary> out;
   for (const auto pot : POTS) out.push_back({.pot = std::string(pot)});
-  query::Sql sql = query::Sql(
-                       "SELECT f.exposure_seconds, f.analysis_status_source, f.analysis_detail,"
-                       " f.quarantined_at IS NOT NULL FROM frame AS f WHERE ") +
-                   raw_data::raw_lights("f");
-  if (project_id) sql += query::Sql(" AND f.project_id = ?", {*project_id});
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    const std::optional<std::string> source = row.opt_text(1);
-    // Only a window verdict can leave the unassessed pot; skip parsing every other detail.
-    const Pot pot = source == verdicts::SOURCE ? pot_of(source, stored_detail(row, 2)) : Pot{};
+  for (const FramePot& frame : frame_pots(db, project_id)) {
     for (auto& total : out) {
-      if (total.pot != pot.pot) continue;
+      if (total.pot != frame.pot) continue;
       ++total.frames;
-      total.seconds += row.opt_real(0).value_or(0.0);
-      if (row.boolean(3)) ++total.quarantined;
+      total.seconds += frame.exposure_seconds;
+      if (frame.quarantined) ++total.quarantined;
     }
-  });
+  }
   return out;
 }
 
