@@ -12,4 +12,4 @@ corvane_add_test(test_fileops SOURCES
 add_dependencies(test_fileops corvane_test_fileops_helper)
 target_compile_definitions(test_fileops PRIVATE CORVANE_FILEOPS_HELPER="$<TARGET_FILE:corvane_test_fileops_helper>")
 
-corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp LIBS corvane_ui LABELS ui UI)
+corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp ui/test_file_operation_text.cpp LIBS corvane_ui LABELS ui UI)

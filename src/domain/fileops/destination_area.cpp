@@ -189,6 +189,20 @@ Scope Area::writing(const fs::path& folder) const {
   way.insert(way.end(), names->begin(), names->end());
   Scope scope;
   const files::Status base = confirm_anchor(*this, scope);
+  // The root's own folders made since approval belong to the area: one of them replaced by a
+  // link or a file changes the area itself, not just this target.
+  fs::path current = anchor;
+  for (const std::string& name : missing_below_anchor()) {
+    current /= text_path(name);
+    std::optional<files::Status> status;
+    try {
+      status = files::status_if_exists(current, false);
+    } catch (const std::exception& e) {
+      area_changed(changed(root, recorded_text(e)));
+    }
+    if (!status) break;
+    if (redirects(*status) || !status->is_folder()) area_changed(changed(root, WHY_FOLDER_CHANGED));
+  }
   _hold_way(anchor, way, scope, true, base.device);
   return scope;
 }

@@ -236,9 +236,14 @@ TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
     test::Helper helper(QString::fromUtf8(CORVANE_FILEOPS_HELPER),
                         {"undo-stops", QString::fromStdString(data_dir().string()), c.point,
                          QString::number(c.occurrence), QString::fromStdString(run.path().string())});
-    const std::string first = helper.first_line();
-    EXPECT_EQ(first, std::string("at ") + c.point);
-    helper.kill();
+    const std::string point = std::string(c.point).substr(std::string(c.point).find('@') + 1);
+    EXPECT_EQ(helper.first_line(), "at " + point);
+    // An injected failure lets the undo go on to its end; otherwise the process dies there.
+    if (point != c.point) {
+      EXPECT_EQ(helper.finish(), 0);
+    } else {
+      helper.kill();
+    }
   }
   reopen_catalogue();
   const reconcile::Report report = reconcile::run(db());
@@ -278,7 +283,13 @@ INSTANTIATE_TEST_SUITE_P(Points, UndoCrashes,
                                                                     {"undo transfer done", 2},
                                                                     {"undo move line written", 1},
                                                                     {"undo catalogue committed", 2},
-                                                                    {"undo before the end line", 1}}),
+                                                                    {"undo before the end line", 1},
+                                                                    {"eio@undo intent flushed", 1},
+                                                                    {"enospc@undo intent flushed", 3},
+                                                                    {"refuse@undo transfer done", 2},
+                                                                    {"eio@undo move line written", 2},
+                                                                    {"refuse@undo catalogue committed", 1},
+                                                                    {"eio@undo before the end line", 1}}),
                          [](const ::testing::TestParamInfo<UndoCrash>& info) {
                            std::string name = std::string(info.param.point) + "_" + std::to_string(info.param.occurrence);
                            for (char& ch : name) {
