@@ -10,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "db/crud.hpp"
 #include "db/engine.hpp"
+#include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/tidying/quarantine.hpp"
 #include "platform/paths.hpp"
@@ -26,14 +28,12 @@ int make(const fs::path& work, int frames) {
   paths::set_data_dir(work);
   auto engine = db::create_db_engine(work / "corvane.sqlite3");
   db::Session s(engine);
-  s.exec("INSERT INTO storage_location (label, volume_id, last_known_mount) VALUES ('Bench', 'fsuuid-bench', ?)",
-         {work.string()});
-  const int64_t volume = std::get<int64_t>(*s.scalar("SELECT MAX(id) FROM storage_location"));
-  s.exec("INSERT INTO project (name) VALUES ('NGC 7000')");
-  const int64_t project = std::get<int64_t>(*s.scalar("SELECT MAX(id) FROM project"));
-  const std::string detail = json_compact(Json{
-      {"lines", Json::array({Json{{"line", "Ha"}, {"usable", true}, {"bandwidth_nm", 7.0}},
-                             Json{{"line", "OIII"}, {"usable", true}, {"bandwidth_nm", 7.0}}})}});
+  db::StorageLocation volume{.label = "Bench", .volume_id = "fsuuid-bench", .last_known_mount = work.string()};
+  db::insert(s, volume);
+  db::Project project{.name = "NGC 7000"};
+  db::insert(s, project);
+  const Json detail{{"lines", Json::array({Json{{"line", "Ha"}, {"usable", true}, {"bandwidth_nm", 7.0}},
+                                           Json{{"line", "OIII"}, {"usable", true}, {"bandwidth_nm", 7.0}}})}};
   for (int i = 0; i < frames; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "raw/L_%06d.fits", i);
@@ -41,10 +41,16 @@ int make(const fs::path& work, int frames) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "2024-08-%02dT%02d:%02d:%02d", 1 + i / 86400 % 28, i / 3600 % 24, i / 60 % 60,
                   i % 60);
-    s.exec(
-        "INSERT INTO frame (project_id, storage_location_id, relative_path, captured_at, frame_type, exposure_seconds,"
-        " filter, analysis_status_source, analysis_detail) VALUES (?, ?, ?, ?, 'light', 300, 'Duo', 'talix_window', ?)",
-        {project, volume, std::string(name), std::string(stamp), detail});
+    db::Frame f{.project_id = project.id,
+                .storage_location_id = volume.id,
+                .relative_path = name,
+                .captured_at = std::string(stamp),
+                .frame_type = "light",
+                .exposure_seconds = 300.0,
+                .filter = "Duo",
+                .analysis_status_source = "talix_window",
+                .analysis_detail = detail};
+    db::insert(s, f);
   }
   s.commit();
   return 0;

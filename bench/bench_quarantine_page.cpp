@@ -12,6 +12,8 @@
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/projects/quarantine_pots.hpp"
+#include "domain/tidying/quarantine.hpp"
 #include "generated_archive.hpp"
 #include "platform/paths.hpp"
 #include "ui/quarantine/quarantine_page.hpp"
@@ -32,7 +34,7 @@ class QuarantineCatalogue {
     paths::set_data_dir(dir_);
     engine_ = db::init(dir_ / "corvane.sqlite3");
     db::session_scope(engine_, [](db::Session& s) {
-      bench::fill_archive(s, {.frames = 125000, .blocks = 3750});
+      bench::fill_archive(s, {.frames = 130000, .blocks = 3900});
       const query::Sql lights = raw_data::raw_lights("frame");
       // Two lines on every second light; each line usable except every seventh, every eleventh.
       s.exec(
@@ -91,6 +93,23 @@ static void BM_BarePotColumnsPass(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_BarePotColumnsPass)->Unit(benchmark::kMillisecond);
+
+// The two domain reads of a reload on their own.
+static void BM_PotSummary(benchmark::State& state) {
+  catalogue();
+  for (auto _ : state) {
+    db::session_scope([&](db::Session& s) { benchmark::DoNotOptimize(quarantine_pots::summary(s)); });
+  }
+}
+BENCHMARK(BM_PotSummary)->Unit(benchmark::kMillisecond);
+
+static void BM_WorkingSets(benchmark::State& state) {
+  catalogue();
+  for (auto _ : state) {
+    db::session_scope([&](db::Session& s) { benchmark::DoNotOptimize(quarantine::working_sets(s)); });
+  }
+}
+BENCHMARK(BM_WorkingSets)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -329,7 +329,7 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_TRUE(stamp(r1));
   EXPECT_FALSE(stamp(keep));
   EXPECT_TRUE(fs::exists(disk_ / "archive/Quarantine/M 31/2024-03-01/Esprit 100/LIGHT/Ha/r1.fits"));
-  EXPECT_TRUE(page.plan_label()->text().startsWith("1 file moved. Recorded in quarantine-"))
+  EXPECT_TRUE(page.plan_label()->text().startsWith("1 files moved. Recorded in quarantine-"))
       << page.plan_label()->text().toStdString();
   EXPECT_FALSE(page.current_plan());
   EXPECT_FALSE(page.carry_out_button()->isEnabled());

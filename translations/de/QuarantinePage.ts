@@ -36,18 +36,6 @@
         <translation>Linie</translation>
     </message>
     <message>
-        <source>Another file operation, or the check of an interrupted one, is already running. Wait for it to finish, then try again.</source>
-        <translation>Eine andere Dateioperation oder die Prüfung einer unterbrochenen läuft bereits. Warten Sie, bis sie fertig ist, und versuchen Sie es dann erneut.</translation>
-    </message>
-    <message>
-        <source>Recorded in %1.</source>
-        <translation>Aufgezeichnet in %1.</translation>
-    </message>
-    <message>
-        <source>The run was interrupted.</source>
-        <translation>Der Lauf wurde unterbrochen.</translation>
-    </message>
-    <message>
         <source>Every line usable</source>
         <translation>Jede Linie brauchbar</translation>
     </message>
@@ -222,20 +210,6 @@
     <message>
         <source>%1 names each one and why.</source>
         <translation>%1 nennt jede einzelne und den Grund.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n files moved.</source>
-        <translation>
-            <numerusform>%n Datei verschoben.</numerusform>
-            <numerusform>%n Dateien verschoben.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n could not be moved.</source>
-        <translation>
-            <numerusform>%n konnte nicht verschoben werden.</numerusform>
-            <numerusform>%n konnten nicht verschoben werden.</numerusform>
-        </translation>
     </message>
     <message numerus="yes">
         <source>move out: %n subframes, %1.</source>

@@ -4,20 +4,6 @@
 <context>
     <name>QuarantinePage</name>
     <message numerus="yes">
-        <source>%n files moved.</source>
-        <translation>
-            <numerusform>%n file moved.</numerusform>
-            <numerusform>%n files moved.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n could not be moved.</source>
-        <translation>
-            <numerusform>%n could not be moved.</numerusform>
-            <numerusform>%n could not be moved.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>move out: %n subframes, %1.</source>
         <translation>
             <numerusform>move out: %n subframe, %1.</numerusform>

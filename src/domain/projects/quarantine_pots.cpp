@@ -87,16 +87,25 @@ std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project
   return out;
 }
 
-std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
+std::vector<PotSummary> empty_totals() {
   std::vector<PotSummary> out;
   for (const auto pot : POTS) out.push_back({.pot = std::string(pot)});
+  return out;
+}
+
+void add_to_totals(std::vector<PotSummary>& totals, std::string_view pot, double seconds, bool quarantined) {
+  for (auto& total : totals) {
+    if (total.pot != pot) continue;
+    ++total.frames;
+    total.seconds += seconds;
+    if (quarantined) ++total.quarantined;
+  }
+}
+
+std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
+  std::vector<PotSummary> out = empty_totals();
   for (const FramePot& frame : frame_pots(db, project_id)) {
-    for (auto& total : out) {
-      if (total.pot != frame.pot) continue;
-      ++total.frames;
-      total.seconds += frame.exposure_seconds;
-      if (frame.quarantined) ++total.quarantined;
-    }
+    add_to_totals(out, frame.pot, frame.exposure_seconds, frame.quarantined);
   }
   return out;
 }

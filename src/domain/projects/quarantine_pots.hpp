@@ -72,6 +72,10 @@ struct FramePot {
 // six columns in one query.
 std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project_id = std::nullopt);
 
+// Four zero totals in `POTS` order, and the count of one light added to the total of its pot.
+std::vector<PotSummary> empty_totals();
+void add_to_totals(std::vector<PotSummary>& totals, std::string_view pot, double seconds, bool quarantined);
+
 // Exactly four rows in `POTS` order over the raw science lights of the archive, or of one
 // project when an id is given; a pot without lights is listed with zeros.
 std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id = std::nullopt);

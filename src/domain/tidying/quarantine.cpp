@@ -128,30 +128,36 @@ std::string WorkingSet::directory_name() const {
   return organizer::sanitise(name, std::string(EMPTY_NAME_FOLDER)).value_or(std::string(EMPTY_NAME_FOLDER));
 }
 
-std::vector<WorkingSet> working_sets(db::Session& db, bool include_partial) {
+Overview overview(db::Session& db, bool include_partial) {
+  // Every raw light once, in capture order (frames without a capture time first), for both the
+  // pot totals and the sets; a stored verdict is parsed once.
   query::Sql sql = query::Sql(
-                       "SELECT f.filter, f.exposure_seconds, f.analysis_detail, f.relative_path, p.name,"
-                       " l.last_known_mount FROM frame AS f LEFT JOIN project AS p ON p.id = f.project_id"
+                       "SELECT f.filter, f.exposure_seconds, f.analysis_status_source, f.analysis_detail,"
+                       " f.relative_path, p.name, l.last_known_mount, f.quarantined_at IS NOT NULL"
+                       " FROM frame AS f LEFT JOIN project AS p ON p.id = f.project_id"
                        " LEFT JOIN storage_location AS l ON l.id = f.storage_location_id WHERE ") +
-                   raw_data::raw_lights("f") +
-                   query::Sql(" AND f.analysis_status_source = ? AND f.analysis_detail IS NOT NULL"
-                              " ORDER BY f.captured_at IS NOT NULL, f.captured_at, f.id",
-                              {std::string(verdicts::SOURCE)});
+                   raw_data::raw_lights("f") + query::Sql(" ORDER BY f.captured_at IS NOT NULL, f.captured_at, f.id");
+  Overview out{.pots = quarantine_pots::empty_totals(), .sets = {}};
   using Key = std::tuple<std::string, std::string, std::string>;
   std::map<Key, WorkingSet> sets;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    const std::optional<Json> detail = quarantine_pots::stored_detail(row, 2);
-    const auto pot = quarantine_pots::pot_of(std::string(verdicts::SOURCE), detail);
-    if (pot.pot == quarantine_pots::POT_UNASSESSED || pot.pot == quarantine_pots::POT_REJECT) return;
-    if (pot.pot == quarantine_pots::POT_PARTIAL && !include_partial) return;
-    const std::string project = row.opt_text(4).value_or(std::string(UNASSIGNED));
+    const double seconds = row.opt_real(1).value_or(0.0);
+    const std::optional<std::string> source = row.opt_text(2);
+    std::optional<Json> detail;
+    quarantine_pots::Pot pot;
+    if (source == verdicts::SOURCE) {
+      detail = quarantine_pots::stored_detail(row, 3);
+      pot = quarantine_pots::pot_of(source, detail);
+    }
+    quarantine_pots::add_to_totals(out.pots, pot.pot, seconds, row.boolean(7));
+    if (pot.pot != quarantine_pots::POT_KEEP && (pot.pot != quarantine_pots::POT_PARTIAL || !include_partial)) return;
+    const std::string project = row.opt_text(5).value_or(std::string(UNASSIGNED));
     const std::string filter = row.opt_text(0).value_or(std::string());
-    const std::string stored = row.text(3);
-    const std::optional<std::string> mount = row.opt_text(5);
+    const std::string stored = row.text(4);
+    const std::optional<std::string> mount = row.opt_text(6);
     std::optional<std::string> file;
     if (mount && !mount->empty()) file = storage_paths::path_on_volume(*mount, stored);
-    const fs::path source = destination::text_path(file.value_or(stored));
-    const double seconds = row.opt_real(1).value_or(0.0);
+    const fs::path path = destination::text_path(file.value_or(stored));
     for (const Json& entry : detail->at("lines")) {
       if (!entry.is_object()) continue;
       const auto flag = entry.find("usable");
@@ -169,14 +175,17 @@ std::vector<WorkingSet> working_sets(db::Session& db, bool include_partial) {
           set.bandwidth_nm = width->get<double>();
         }
       }
-      set.sources.push_back(source);
+      set.sources.push_back(path);
       set.seconds += seconds;
     }
   });
-  std::vector<WorkingSet> out;
-  out.reserve(sets.size());
-  for (auto& [key, set] : sets) out.push_back(std::move(set));
+  out.sets.reserve(sets.size());
+  for (auto& [key, set] : sets) out.sets.push_back(std::move(set));
   return out;
+}
+
+std::vector<WorkingSet> working_sets(db::Session& db, bool include_partial) {
+  return overview(db, include_partial).sets;
 }
 
 // ----- Export -----

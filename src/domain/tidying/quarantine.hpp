@@ -21,6 +21,7 @@
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "domain/fileops/run_summary.hpp"
+#include "domain/projects/quarantine_pots.hpp"
 #include "util/error.hpp"
 
 namespace corvane::quarantine {
@@ -80,6 +81,14 @@ struct WorkingSet {
 // The sets of every project, filter and usable line, sorted by project, filter name and line
 // (character codes). Rejects never join; partial frames only with `include_partial`.
 std::vector<WorkingSet> working_sets(db::Session& db, bool include_partial = true);
+
+// The pot totals of the whole archive and its working sets, from one pass over the raw lights
+// (what the Quarantine page shows); equal to `quarantine_pots::summary` and `working_sets`.
+struct Overview {
+  std::vector<quarantine_pots::PotSummary> pots;
+  std::vector<WorkingSet> sets;
+};
+Overview overview(db::Session& db, bool include_partial = true);
 
 struct ExportResult {
   fs::path directory;  // absolute, links resolved

@@ -31,6 +31,7 @@
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/fileops/destination_text.hpp"
+#include "ui/fileops/file_operation_text.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -52,6 +53,7 @@ QString from(const std::string& text) { return QString::fromStdString(text); }
 QString duration(double seconds) { return from(quantities::format_duration(seconds)); }
 
 constexpr int POTS_PADDING = 4;
+constexpr int SIZING_ROWS = 300;
 
 std::vector<kit::Column> pot_columns() {
   using kit::on;
@@ -106,23 +108,6 @@ bool confirmed(QWidget* parent, const QString& title, const QString& text) {
   box.setDefaultButton(QMessageBox::No);
   box.setTextFormat(Qt::PlainText);
   return kit::exec_message_box(box) == box.button(QMessageBox::Yes);
-}
-
-// The words for an error that stopped a run, or an undo, before its first file.
-QString failure_text(const std::exception& error) {
-  if (dynamic_cast<const file_operations::FileOperationsBusy*>(&error)) {
-    return tx("Another file operation, or the check of an interrupted one, is already running. Wait for it to "
-              "finish, then try again.");
-  }
-  return fileops::describe(error);
-}
-
-// The sentence shown when a run has ended.
-QString run_text(const run_summary::RunSummary& summary, const QString& name) {
-  QString text = tx("%n files moved.", summary.files_moved) + QLatin1Char(' ') + tx("Recorded in %1.").arg(name);
-  if (summary.failed > 0) text += QLatin1Char(' ') + tx("%n could not be moved.", summary.failed);
-  if (summary.interrupted()) text += QLatin1Char(' ') + tx("The run was interrupted.");
-  return text;
 }
 
 }  // namespace
@@ -195,16 +180,21 @@ std::optional<fs::path> run_to_undo() {
 
 void MoveWorker::run() {
   std::optional<QString> record;
+  QString settled;
   QString error;
   try {
-    const fs::path path =
-        db::session_scope([this](db::Session& session) { return domain::execute(session, plan_, quarantining_).path(); });
-    record = QString::fromStdString(path.string());
+    db::session_scope([&](db::Session& session) {
+      const manifest::Manifest run = domain::execute(session, plan_, quarantining_);
+      record = QString::fromStdString(run.path().string());
+      if (run.settled_before) settled = fileops::settled_message(*run.settled_before).value_or(QString());
+    });
   } catch (const std::exception& e) {
-    error = failure_text(e);
+    record.reset();
+    error = fileops::describe_error(e);
   }
+  // Emitted once the session has closed.
   if (record) {
-    emit finished(*record);
+    emit finished(*record, settled);
   } else {
     emit failed(error);
   }
@@ -250,6 +240,8 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
                                               .sortable = true,
                                               .accessible_name = tx("Working sets")});
   sets_table_->setParent(upper);
+  // Columns follow their contents; a few hundred rows tell the widths well enough.
+  sets_table_->horizontalHeader()->setResizeContentsPrecision(SIZING_ROWS);
   upper_column->addWidget(sets_table_, 1);
   include_partial_ = new QCheckBox(tx("Include subframes whose other line failed (recommended)"), upper);
   include_partial_->setChecked(true);
@@ -332,9 +324,7 @@ QuarantinePage::~QuarantinePage() { stop_move(); }
 
 void QuarantinePage::reload() {
   const bool partial = include_partial_->isChecked();
-  auto [pots, sets] = db::session_scope([partial](db::Session& session) {
-    return std::pair(quarantine_pots::summary(session), domain::working_sets(session, partial));
-  });
+  auto [pots, sets] = db::session_scope([partial](db::Session& session) { return domain::overview(session, partial); });
   pots_model_->set_records(kit::records(pots));
   sets_model_->set_records(kit::records(sets));
 
@@ -351,8 +341,6 @@ void QuarantinePage::reload() {
                          {tx("Exposure"), duration(seconds)},
                          {tx("Quarantined"), QString::number(quarantined)}});
 
-  sets_table_->resizeColumnsToContents();
-  pots_table_->resizeColumnsToContents();
   // All four pots show without scrolling; the working sets get the rest of the height.
   const int row_height = pots_model_->rowCount() > 0 ? pots_table_->rowHeight(0) : 0;
   pots_table_->setFixedHeight(pots_table_->horizontalHeader()->sizeHint().height() +
@@ -511,15 +499,21 @@ void QuarantinePage::stop_move() {
 
 void QuarantinePage::shutdown() { stop_move(); }
 
-void QuarantinePage::on_run_finished(const QString& record) {
+void QuarantinePage::on_run_finished(const QString& record, const QString& settled) {
   stop_move();
   reload();
   const fs::path path = destination::text_path(record.toStdString());
   const manifest::Manifest run = manifest::Manifest::open(path);
   const run_summary::RunSummary summary = run_summary::summarise(run);
-  const QString message = run_text(summary, from(path.filename().string()));
+  QString message = fileops::run_message(summary, from(path.filename().string()));
+  // Earlier interrupted runs the run settled first are told before its own result.
+  if (!settled.isEmpty()) message = settled + QLatin1Char(' ') + message;
   plan_label_->setText(message);
-  emit work_->finished(message);
+  if (fileops::needs_attention(summary)) {
+    emit work_->failed(tx("Quarantine"), message + QStringLiteral("\n\n") + fileops::details(summary));
+  } else {
+    emit work_->finished(message);
+  }
   emit changed();
 }
 
@@ -543,7 +537,7 @@ void QuarantinePage::undo_last_run() {
   try {
     result = db::session_scope([&run](db::Session& session) { return domain::undo(session, run); });
   } catch (const std::exception& e) {
-    emit work_->failed(tx("Undo"), failure_text(e));
+    emit work_->failed(tx("Undo"), fileops::describe_error(e));
     return;
   }
   QString outcome = tx("%1 put back, %2 could not be.").arg(result.restored).arg(result.failed);

@@ -58,7 +58,8 @@ class MoveWorker : public QObject {
   MoveWorker(organizer::OrganisePlan plan, bool quarantining) : plan_(std::move(plan)), quarantining_(quarantining) {}
   void run();
  signals:
-  void finished(const QString& record);  // the run's record
+  // The run's record, and what its check of earlier interrupted runs settled (may be empty).
+  void finished(const QString& record, const QString& settled);
   void failed(const QString& text);
 
  private:
@@ -110,7 +111,7 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   void show_plan(const organizer::OrganisePlan& plan, bool quarantining);
   void set_busy(bool busy);
   void stop_move();
-  void on_run_finished(const QString& record);
+  void on_run_finished(const QString& record, const QString& settled);
   void on_run_failed(const QString& text);
   void refresh_undo();
   std::optional<QString> choose_folder(const QString& title, const QString& key);

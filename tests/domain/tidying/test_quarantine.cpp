@@ -223,6 +223,11 @@ TEST_F(Quarantine, WorkingSetsGroupUsableLinesPerProjectFilterAndLine) {
   EXPECT_EQ(sets[1].bandwidth_nm, std::nullopt);
   EXPECT_EQ(sets[4].directory_name(), "L - L");  // a zero bandwidth is none
 
+  // The page's one pass gives the same totals and sets.
+  const Overview both = overview(db());
+  EXPECT_EQ(both.pots, quarantine_pots::summary(db()));
+  EXPECT_EQ(both.sets, sets);
+
   // Without partial frames the Ha set loses its partial member.
   const auto strict = working_sets(db(), false);
   ASSERT_EQ(strict.size(), 5u);
