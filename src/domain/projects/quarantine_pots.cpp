@@ -46,25 +46,67 @@ Pot pot_of(const std::optional<std::string>& source, const std::optional<Json>& 
   return out;
 }
 
-std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
-  std::vector<PotSummary> out;
-  for (const auto pot : POTS) out.push_back({.pot = std::string(pot)});
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+}  // namespace
+
+std::string FramePot::summary() const {
+  if (pot == POT_UNASSESSED) return std::string(pot_label(POT_UNASSESSED));
+  if (unusable_lines.empty()) {
+    const std::string usable = joined(usable_lines);
+    return usable.empty() ? std::string(pot_label(POT_KEEP)) : usable;
+  }
+  if (usable_lines.empty()) return "none of " + joined(unusable_lines);
+  return joined(usable_lines) + " only (" + joined(unusable_lines) + " out)";
+}
+
+std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project_id) {
+  std::vector<FramePot> out;
   query::Sql sql = query::Sql(
-                       "SELECT f.exposure_seconds, f.analysis_status_source, f.analysis_detail,"
+                       "SELECT f.id, f.filter, f.exposure_seconds, f.analysis_status_source, f.analysis_detail,"
                        " f.quarantined_at IS NOT NULL FROM frame AS f WHERE ") +
                    raw_data::raw_lights("f");
   if (project_id) sql += query::Sql(" AND f.project_id = ?", {*project_id});
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    const std::optional<std::string> source = row.opt_text(1);
-    // Only a window verdict can leave the unassessed pot; skip parsing every other detail.
-    const Pot pot = source == verdicts::SOURCE ? pot_of(source, stored_detail(row, 2)) : Pot{};
-    for (auto& total : out) {
-      if (total.pot != pot.pot) continue;
-      ++total.frames;
-      total.seconds += row.opt_real(0).value_or(0.0);
-      if (row.boolean(3)) ++total.quarantined;
-    }
+    const std::optional<std::string> source = row.opt_text(3);
+    Pot pot = source == verdicts::SOURCE ? pot_of(source, stored_detail(row, 4)) : Pot{};
+    out.push_back({.frame_id = row.integer(0),
+                   .pot = std::move(pot.pot),
+                   .filter_name = row.opt_text(1),
+                   .usable_lines = std::move(pot.usable_lines),
+                   .unusable_lines = std::move(pot.unusable_lines),
+                   .exposure_seconds = row.opt_real(2).value_or(0.0),
+                   .quarantined = row.boolean(5)});
   });
+  return out;
+}
+
+std::vector<PotSummary> empty_totals() {
+  std::vector<PotSummary> out;
+  for (const auto pot : POTS) out.push_back({.pot = std::string(pot)});
+  return out;
+}
+
+void add_to_totals(std::vector<PotSummary>& totals, std::string_view pot, double seconds, bool quarantined) {
+  for (auto& total : totals) {
+    if (total.pot != pot) continue;
+    ++total.frames;
+    total.seconds += seconds;
+    if (quarantined) ++total.quarantined;
+  }
+}
+
+std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id) {
+  std::vector<PotSummary> out = empty_totals();
+  for (const FramePot& frame : frame_pots(db, project_id)) {
+    add_to_totals(out, frame.pot, frame.exposure_seconds, frame.quarantined);
+  }
   return out;
 }
 

@@ -53,6 +53,29 @@ struct PotSummary {
   bool operator==(const PotSummary&) const = default;
 };
 
+// One raw light and its pot.
+struct FramePot {
+  int64_t frame_id = 0;
+  std::string pot{POT_UNASSESSED};
+  std::optional<std::string> filter_name;
+  std::vector<std::string> usable_lines;
+  std::vector<std::string> unusable_lines;
+  double exposure_seconds = 0.0;  // a missing exposure counts as 0
+  bool quarantined = false;
+
+  // "Ha only (OIII out)", "none of Ha, OIII", "Ha, OIII", "not assessed".
+  std::string summary() const;
+  bool operator==(const FramePot&) const = default;
+};
+
+// One entry per raw science light of the archive, or of one project, in no defined order. Reads
+// six columns in one query.
+std::vector<FramePot> frame_pots(db::Session& db, std::optional<int64_t> project_id = std::nullopt);
+
+// Four zero totals in `POTS` order, and the count of one light added to the total of its pot.
+std::vector<PotSummary> empty_totals();
+void add_to_totals(std::vector<PotSummary>& totals, std::string_view pot, double seconds, bool quarantined);
+
 // Exactly four rows in `POTS` order over the raw science lights of the archive, or of one
 // project when an id is given; a pot without lights is listed with zeros.
 std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_id = std::nullopt);

@@ -8,6 +8,7 @@
 #include "ui/planning/planner_page.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/projects/project_page.hpp"
+#include "ui/quarantine/quarantine_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/main_window.hpp"
@@ -32,6 +33,7 @@ Workspaces& application_workspaces() {
     calibration::add_calibration_workspace(initial);
     planning::add_planner_workspace(initial);
     hygiene::add_hygiene_workspace(initial);
+    quarantine::add_quarantine_workspace(initial);
     return initial;
   }();
   return workspaces;
