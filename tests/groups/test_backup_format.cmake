@@ -7,3 +7,11 @@ corvane_add_test(test_backup_format SOURCES
 # The real helper is the program itself.
 target_compile_definitions(test_backup_format PRIVATE CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>")
 add_dependencies(test_backup_format corvane)
+
+# The backup run killed at its crash points runs in a process of its own.
+add_executable(corvane_test_backup_run_helper ${PROJECT_SOURCE_DIR}/tests/support/backup_run_helper_main.cpp)
+target_include_directories(corvane_test_backup_run_helper PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(corvane_test_backup_run_helper PRIVATE corvane_domain corvane_flags)
+add_dependencies(test_backup_format corvane_test_backup_run_helper)
+target_compile_definitions(test_backup_format PRIVATE
+  CORVANE_BACKUP_RUN_HELPER="$<TARGET_FILE:corvane_test_backup_run_helper>")

@@ -17,6 +17,7 @@
 #include "domain/backup/repository.hpp"
 #include "domain/backup/run.hpp"
 #include "domain/backup/verify.hpp"
+#include "support/process.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -219,6 +220,75 @@ TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome)
   EXPECT_EQ(row(retried).status, "complete") << row(retried).error.value_or("");
   EXPECT_EQ(row(retried).copied_files, 1);  // only c.fits: the shared object came before it
   EXPECT_EQ(inventory(retried)["retry_of"], failed);
+}
+
+// Where the run may be killed, in the order it reaches them.
+const char* const CRASH_POINTS[] = {
+    "backup-recorded",        "backup-running-inventory", "backup-object-published", "backup-journal-batch",
+    "backup-evidence-batch",  "backup-catalogue-staged",  "backup-log-copied",       "backup-first-end-write",
+    "backup-row-finished",    "backup-second-end-write"};
+
+TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
+  const auto sources = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(tree())) {
+      if (item.is_regular_file()) out[item.path().string()] = sha256_hex(test::read_file(item.path()));
+    }
+    return out;
+  };
+  const auto frames = [] { return db::session_scope([](db::Session& db) { return db::select<db::Frame>(db, "ORDER BY id"); }); };
+  const std::string job_text = json_compact(backup_jobs::to_json(with_catalogue()));
+  size_t runs_before = 0;
+  int seed = 10;
+  for (const char* point : CRASH_POINTS) {
+    SCOPED_TRACE(point);
+    // A new capture each time, so every run has an object to copy.
+    capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
+    ++seed;
+    scan();
+    const std::map<std::string, std::string> before = sources();
+    const std::vector<db::Frame> frames_before = frames();
+    db::init()->dispose();
+    std::string out;
+    EXPECT_EQ(test::run_program(CORVANE_BACKUP_RUN_HELPER,
+                                {"run-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
+                                 QString::fromStdString(job_text), point},
+                                &out),
+              -1)
+        << out;
+    backup_jobs::reconcile_interrupted();
+    EXPECT_EQ(backup_jobs::reconcile_interrupted(), 0);
+
+    EXPECT_EQ(sources(), before);
+    EXPECT_EQ(frames(), frames_before);
+    EXPECT_NO_THROW(db::snapshots::validate_database(db::init()->path()));
+    const auto rows = db::session_scope([](db::Session& db) { return db::select<db::BackupRun>(db, "ORDER BY started_at"); });
+    EXPECT_EQ(rows.size(), runs_before + 1);  // the killed run's row, never lost
+    for (const db::BackupRun& r : rows) EXPECT_NE(r.status, "running") << r.id;
+    const fs::path objects = destination() / repo::DIRECTORY / repo::OBJECTS;
+    if (fs::exists(objects)) {
+      for (const auto& item : fs::recursive_directory_iterator(objects)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_regular_file() && !name.starts_with(".")) {
+          EXPECT_EQ(sha256_hex(test::read_file(item.path())), name);
+        }
+      }
+    }
+    for (const db::BackupRun& r : rows) {
+      if (!fs::exists(destination() / r.inventory)) continue;
+      repo::clear_resolved();
+      const Json version = repo::read_inventory(destination(), r.inventory);
+      for (const Json& entry : version["entries"]) {
+        const fs::path object = destination() / entry["object"].get<std::string>();
+        ASSERT_TRUE(fs::exists(object)) << object;
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(object)), entry["size"].get<int64_t>());
+      }
+    }
+
+    const std::string next = run(plan(with_catalogue()));
+    EXPECT_EQ(row(next).status, "complete") << row(next).error.value_or("");
+    runs_before += 2;
+  }
 }
 
 }  // namespace
