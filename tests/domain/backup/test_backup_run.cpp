@@ -222,6 +222,48 @@ TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome)
   EXPECT_EQ(inventory(retried)["retry_of"], failed);
 }
 
+TEST_F(Runs, AcceptedSkipsEndIncompleteAndACompleteRunLeavesItsPendingTestDespiteALostReport) {
+  db::session_scope([&](db::Session& db) {
+    backup_jobs::save_job(db, job());
+    db::BackupSchedule schedule;
+    schedule.job_id = job().id;
+    schedule.test_after_backup = true;
+    db::insert(db, schedule);
+  });
+  const auto pending = [&] {
+    return db::session_scope([&](db::Session& db) { return db::get<db::BackupSchedule>(db, db::Params{job().id}); })
+        ->pending_test_id;
+  };
+
+  Plan skipping = plan(job());
+  skipping.skipped.push_back("/archive/gone.fits: [Errno 2] No such file or directory");
+  skipping.accept_skipped = true;
+  std::optional<backup_activity::Activity> last;
+  RunOptions options;
+  options.telemetry = [&](const backup_activity::Activity& activity) { last = activity; };
+  const std::string incomplete = run(skipping, options);
+  EXPECT_EQ(row(incomplete).status, "incomplete");
+  EXPECT_FALSE(row(incomplete).verified_at);
+  EXPECT_FALSE(row(incomplete).error);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->state, "complete");
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(db::session_scope([&](db::Session& db) { return backup_jobs::retry_job(db, incomplete); }).id, job().id);
+
+  // The reports folder cannot be written: both reports are logged as lost, the run completes.
+  fs::remove_all(data_dir() / backup_reports::FOLDER);
+  test::write_file(data_dir() / backup_reports::FOLDER, "not a folder");
+  logs.clear();
+  const std::string complete = run(plan(job()));
+  EXPECT_EQ(row(complete).status, "complete");
+  EXPECT_EQ(pending(), complete);
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("cannot persist interim backup report " + complete));
+  EXPECT_TRUE(logged("cannot persist local backup report " + complete));
+}
+
 // Where the run may be killed, in the order it reaches them.
 const char* const CRASH_POINTS[] = {
     "backup-recorded",        "backup-running-inventory", "backup-object-published", "backup-journal-batch",
