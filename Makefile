@@ -9,7 +9,7 @@ CMAKE_FLAGS   ?=
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(CURDIR)/.ccache
 
-.PHONY: deps test run build release bench fuzz check-windows clean
+.PHONY: deps test run build release bench fuzz check-windows clean audit
 
 deps:
 	@./scripts/install-deps.sh
@@ -40,6 +40,12 @@ run: release
 
 bench: release
 	@for b in $(BUILD_RELEASE)/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+
+# The acceptance audit of the release build in English and German; pictures in build/audit.
+# Only the program itself is built for it.
+audit: deps $(BUILD_RELEASE)/build.ninja
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target corvane
+	./scripts/audit.sh $(BUILD_RELEASE)/bin/corvane build/audit
 
 # Fuzzing of the readers of outside files (clang's libFuzzer with the sanitizers): each target runs
 # FUZZ_JOBS jobs at once (one per core by default), each for FUZZ_SECONDS, over a seed corpus

@@ -1,5 +1,6 @@
 // Any bytes as a stored issue record, as a relative target path and as a name: the issue reader
 // returns an issue or nothing, and the name rules return names or a refusal, whatever the text.
+// The same bytes after "CopyUnconfirmedError: " as a journal's recorded duplicate refusal.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "domain/fileops/destination.hpp"
+#include "domain/tidying/duplicate_issues.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)units(text, windows);
     const NameRules rules{.case_insensitive = true, .normalisation_insensitive = true, .measured = false, .windows = windows};
     (void)rules.key(text);
+  }
+  (void)duplicate_issues::recorded_issue(text);
+  if (const auto issue = duplicate_issues::recorded_issue(std::string(duplicate_issues::RECORDED_PREFIX) + std::string(text))) {
+    (void)issue->text();
   }
   (void)_short(text);
   (void)character_literal(text);

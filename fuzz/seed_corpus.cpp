@@ -83,6 +83,8 @@ void write_destination_seeds(const std::filesystem::path& folder) {
                   R"("values": {"needed": 5, "free": 1}})");
   fx::write_bytes(folder / "relative", "2024-03-01/M 31/Ha/light_001.fits");
   fx::write_bytes(folder / "windows", "C:\\astro\\CON.fits");
+  fx::write_bytes(folder / "duplicate_refusal.json",
+                  R"({"code": "duplicate_surplus_changed", "path": "/d/\u00e9.fits", "message": "m"})");
 }
 
 void write_manifest_seeds(const std::filesystem::path& folder) {

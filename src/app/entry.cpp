@@ -1,6 +1,7 @@
 #include "app/entry.hpp"
 
 #include "app/app.hpp"
+#include "app/audit_acceptance.hpp"
 #include "app/selfcheck.hpp"
 
 #include <QCoreApplication>
@@ -85,7 +86,11 @@ int run_backup_schedule(const std::vector<std::string>& args) {
 
 int dispatch(const std::vector<std::string>& args) {
   switch (select_mode(args)) {
-    case Mode::AuditAcceptance: return not_available("--audit-acceptance");
+    // The audit sets up its own log inside its isolated profile, so nothing is configured first.
+    case Mode::AuditAcceptance: {
+      const auto at = std::find(args.begin() + 1, args.end(), std::string("--audit-acceptance"));
+      return audit_acceptance::main(std::vector<std::string>(at + 1, args.end()));
+    }
     // The helper answers its parent before anything else is set up: no log, no catalogue.
     case Mode::BackupFileIo: return backup_io::worker_main();
     case Mode::BackupSchedule: return run_backup_schedule(args);

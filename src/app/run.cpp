@@ -16,6 +16,7 @@
 #include "ui/guide/window_guide.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/recovery/startup_recovery_dialog.hpp"
+#include "ui/window/interrupted_runs.hpp"
 #include "ui/window/main_window.hpp"
 #include "util/log.hpp"
 
@@ -93,6 +94,7 @@ int run(const std::vector<std::string>& args) {
 
   ui::guide::register_tours(ui::window::application_workspaces());
   ui::window::MainWindow window;
+  ui::window::install_interrupted_runs_check(window, engine);
   window.set_close_check([&window] {
     const std::optional<QString> operation = running_backup(window.tasks());
     return !operation || confirm_stop_backup(&window, *operation);

@@ -149,12 +149,20 @@ Status status(const fs::path& path, bool follow_links) {
 }
 
 std::optional<Status> status_if_exists(const fs::path& path, bool follow_links) {
-  try {
-    return status(path, follow_links);
-  } catch (const OSError& e) {
-    if (e.error_number() == ENOENT || e.error_number() == ENOTDIR) return std::nullopt;
-    throw;
+  // Missing paths are the common answer of plans over many targets: no exception for them.
+  const auto missing = [](int err) { return err == ENOENT || err == ENOTDIR; };
+  if (const int err = detail::seam_error(Call::status, path)) {
+    if (missing(err)) return std::nullopt;
+    throw_os_error(err, path.string());
   }
+  struct stat st{};
+  const int rc = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) {
+    const int err = errno;
+    if (missing(err)) return std::nullopt;
+    throw_os_error(err, path.string());
+  }
+  return from_stat(st);
 }
 
 void link(const fs::path& existing, const fs::path& new_name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "util/error.hpp"
@@ -206,6 +208,111 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
   }
 }
 
+// Builds the parsed value as the library's own builder does (a repeated key keeps its first
+// place and takes the last value), but finds a key among many members through a hash index:
+// the ordered object searches members one by one, so a listing of thousands of names would
+// cost the square of their number.
+class DomBuilder {
+ public:
+  explicit DomBuilder(Json& root) : root_(root) {}
+
+  bool null() { return value(nullptr); }
+  bool boolean(bool v) { return value(v); }
+  bool number_integer(Json::number_integer_t v) { return value(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return value(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return value(v); }
+  bool string(std::string& v) { return value(std::move(v)); }
+  bool binary(Json::binary_t& v) { return value(std::move(v)); }
+
+  bool start_object(size_t) {
+    stack_.push_back(Open{place(Json::value_t::object), {}});
+    return true;
+  }
+  bool key(std::string& name) {
+    Open& open = stack_.back();
+    auto& members = static_cast<Json::object_t::Container&>(open.value->get_ref<Json::object_t&>());
+    if (!open.index && members.size() < INDEXED_FROM) {
+      for (auto& member : members) {
+        if (member.first == name) {
+          element_ = &member.second;
+          return true;
+        }
+      }
+      members.emplace_back(std::move(name), nullptr);
+      element_ = &members.back().second;
+      if (members.size() == INDEXED_FROM) {
+        open.index = std::make_unique<Index>(members.size() * 2, KeyHash{&members}, KeyEqual{&members});
+        for (size_t i = 0; i < members.size(); ++i) open.index->insert(i);
+      }
+      return true;
+    }
+    // Appended first so the index compares members only; taken back when the key was there.
+    members.emplace_back(std::move(name), nullptr);
+    const auto [at, added] = open.index->insert(members.size() - 1);
+    if (!added) members.pop_back();
+    element_ = &members[*at].second;
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(size_t) {
+    stack_.push_back(Open{place(Json::value_t::array), {}});
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  static constexpr size_t INDEXED_FROM = 32;
+  using Members = Json::object_t::Container;
+  struct KeyHash {
+    const Members* members;
+    size_t operator()(size_t i) const { return std::hash<std::string>{}((*members)[i].first); }
+  };
+  struct KeyEqual {
+    const Members* members;
+    bool operator()(size_t a, size_t b) const { return (*members)[a].first == (*members)[b].first; }
+  };
+  using Index = std::unordered_set<size_t, KeyHash, KeyEqual>;
+  struct Open {
+    Json* value;
+    std::unique_ptr<Index> index;  // only for objects past INDEXED_FROM members
+  };
+
+  template <typename Value>
+  Json* place(Value&& v) {
+    if (stack_.empty()) {
+      root_ = Json(std::forward<Value>(v));
+      return &root_;
+    }
+    Json& parent = *stack_.back().value;
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Json::array_t&>();
+      items.emplace_back(std::forward<Value>(v));
+      return &items.back();
+    }
+    *element_ = Json(std::forward<Value>(v));
+    return element_;
+  }
+  template <typename Value>
+  bool value(Value&& v) {
+    place(std::forward<Value>(v));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Open> stack_;
+  Json* element_ = nullptr;
+};
+
 }  // namespace
 
 std::string json_text(const Json& value) {
@@ -240,7 +347,10 @@ std::string json_shown(const Json& value) {
 
 Json parse_json(std::string_view text) {
   try {
-    return Json::parse(text.begin(), text.end());
+    Json result;
+    DomBuilder builder(result);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return result;
   } catch (const Json::exception& e) {
     // Parse errors, and numbers the parser cannot hold ("1e99999"), are both malformed text.
     throw ValueError(std::string("invalid JSON: ") + e.what());

@@ -110,10 +110,13 @@ TEST_F(Entry, SelfCheckPassesOnAFreshBuildWithoutADisplayAndCreatesNoCatalogue) 
   EXPECT_TRUE(fs::is_regular_file(data_dir() / "logs" / "corvane.log"));
 }
 
-TEST_F(Entry, ModesNotInThisBuildSaySo) {
+TEST_F(Entry, TheAuditComesFirstAndChecksItsArgumentsBeforeAnySetUp) {
   std::string out;
-  EXPECT_EQ(run({"--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
+  fs::create_directories(root() / "audit");
+  EXPECT_EQ(run({"--audit-acceptance", (root() / "audit").c_str()}, &out), 2);
   // The audit's option comes first, also before the file helper's.
-  EXPECT_EQ(run({"--backup-file-io", "--audit-acceptance", (root() / "audit").c_str()}, &out), 1);
-  EXPECT_EQ(out, "--audit-acceptance is not available in this build\n");
+  EXPECT_EQ(run({"--backup-file-io", "--audit-acceptance"}, &out), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(fs::exists(root() / "data"));  // no log, no catalogue
+  EXPECT_TRUE(fs::is_empty(root() / "audit"));
 }

@@ -6,10 +6,10 @@ target_link_libraries(corvane_test_fileops_helper PRIVATE corvane_domain corvane
 corvane_add_test(test_fileops SOURCES
   domain/fileops/test_destination.cpp domain/fileops/test_file_transfer.cpp domain/fileops/test_transfer_volumes.cpp
   domain/fileops/test_destination_area.cpp domain/fileops/test_area_volumes.cpp domain/fileops/test_file_operations.cpp
-  domain/fileops/test_manifest.cpp domain/fileops/test_manifest_crashes.cpp domain/fileops/test_organizer_rules.cpp domain/fileops/test_run_summary.cpp domain/fileops/test_organizer_transfers.cpp domain/fileops/test_organizer_plans.cpp domain/fileops/test_organizer_volumes.cpp domain/fileops/test_durable_run.cpp
+  domain/fileops/test_manifest.cpp domain/fileops/test_manifest_crashes.cpp domain/fileops/test_organizer_rules.cpp domain/fileops/test_run_summary.cpp domain/fileops/test_organizer_transfers.cpp domain/fileops/test_organizer_plans.cpp domain/fileops/test_organizer_volumes.cpp domain/fileops/test_durable_run.cpp domain/fileops/test_undo.cpp
   domain/ingest/ingest_fixture.cpp domain/ingest/ingest_fixture.hpp domain/headers/readers_fixtures.cpp
   LIBS corvane_domain PkgConfig::CFITSIO)
 add_dependencies(test_fileops corvane_test_fileops_helper)
 target_compile_definitions(test_fileops PRIVATE CORVANE_FILEOPS_HELPER="$<TARGET_FILE:corvane_test_fileops_helper>")
 
-corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp LIBS corvane_ui LABELS ui UI)
+corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp ui/test_file_operation_text.cpp LIBS corvane_ui LABELS ui UI)

@@ -14,12 +14,18 @@
 //   run-stops <data folder> <kind> <point> <occurrence> <root> <id|source|target[|companion…]>…
 //       runs the plan of the given moves on the catalogue "corvane.sqlite3" of the data folder
 //       and stops the <occurrence>th time it reaches the point ("at <point>"); "ok" when the run
-//       ends without reaching it.
+//       ends without reaching it. A point written "eio@<point>", "enospc@<point>" or
+//       "refuse@<point>" injects that failure there instead and lets the run go on.
+//   reconcile-stops <data folder> <point> <occurrence>
+//       runs the start-up pass on the data folder's catalogue, stopping as run-stops does.
+//   undo-stops <data folder> <point> <occurrence> <journal>
+//       undoes the run of the journal on the data folder's catalogue, stopping as run-stops does.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "db/engine.hpp"
@@ -29,6 +35,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/reconcile.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 
@@ -36,10 +43,31 @@ using namespace corvane;
 
 namespace {
 
-void stop_at(const std::string& point, int occurrence) {
-  db::fault_points::install([point, occurrence, seen = 0](std::string_view reached) mutable {
-    if (reached != point || ++seen != occurrence) return;
+// "<point>": stops there until killed. "eio@<point>", "enospc@<point>": from that point on every
+// file-system call fails with that error (a dying or full drive) and the work goes on.
+// "refuse@<point>": from then on the catalogue refuses every change of a frame.
+void stop_at(const std::string& where, int occurrence, db::Session* session = nullptr) {
+  std::string point = where;
+  std::string mode;
+  if (const size_t at = where.find('@'); at != std::string::npos) {
+    mode = where.substr(0, at);
+    point = where.substr(at + 1);
+  }
+  // The hook is copied at every point reached, so the count lives outside it.
+  auto seen = std::make_shared<int>(0);
+  db::fault_points::install([point, mode, occurrence, seen, session](std::string_view reached) {
+    if (reached != point || ++*seen != occurrence) return;
     std::cout << "at " << point << std::endl;
+    if (mode == "eio" || mode == "enospc") {
+      const int error = mode == "eio" ? EIO : ENOSPC;
+      platform::files::install_seam({[error](platform::files::Call, const std::filesystem::path&) { return error; }});
+      return;
+    }
+    if (mode == "refuse" && session) {
+      session->exec("CREATE TEMP TRIGGER IF NOT EXISTS refuse_frames BEFORE UPDATE ON frame "
+                    "BEGIN SELECT RAISE(ABORT, 'the catalogue refuses this change'); END");
+      return;
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
     }
@@ -125,8 +153,32 @@ int run_stops(int argc, char** argv) {
   }
   auto engine = db::create_db_engine(data / "corvane.sqlite3");
   db::Session session(engine);
-  stop_at(argv[4], std::stoi(argv[5]));
+  stop_at(argv[4], std::stoi(argv[5]), &session);
   durable_run::execute_plan(session, plan, {}, argv[3]);
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
+int reconcile_stops(char** argv) {
+  const std::filesystem::path data(argv[2]);
+  paths::set_data_dir(data);
+  auto engine = db::create_db_engine(data / "corvane.sqlite3");
+  db::Session session(engine);
+  stop_at(argv[3], std::stoi(argv[4]), &session);
+  reconcile::run(session);
+  session.commit();
+  std::cout << "ok" << std::endl;
+  return 0;
+}
+
+int undo_stops(char** argv) {
+  const std::filesystem::path data(argv[2]);
+  paths::set_data_dir(data);
+  auto engine = db::create_db_engine(data / "corvane.sqlite3");
+  db::Session session(engine);
+  const manifest::Manifest run = manifest::Manifest::open(argv[5]);
+  stop_at(argv[3], std::stoi(argv[4]), &session);
+  durable_run::undo(session, run);
   std::cout << "ok" << std::endl;
   return 0;
 }
@@ -140,6 +192,8 @@ int main(int argc, char** argv) {
     if (action == "move-stops") return move_stops(argc, argv);
     if (action == "journal-stops") return journal_stops(argv);
     if (action == "run-stops" && argc >= 7) return run_stops(argc, argv);
+    if (action == "undo-stops" && argc >= 6) return undo_stops(argv);
+    if (action == "reconcile-stops") return reconcile_stops(argv);
   } catch (const std::exception& e) {
     std::cout << "error " << e.what() << std::endl;
     return 1;

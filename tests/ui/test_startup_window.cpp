@@ -5,11 +5,15 @@
 #include <QTest>
 
 #include <atomic>
+#include <future>
 
 #include "app/lifecycle.hpp"
 #include "app/weekly.hpp"
 #include "db/catalogue_fixture.hpp"
 #include "db/snapshots.hpp"
+#include "domain/fileops/file_operations.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "domain/fileops/reconcile.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "platform/settings.hpp"
@@ -17,7 +21,9 @@
 #include "ui/guide/spotlight_overlay.hpp"
 #include "ui/guide/window_guide.hpp"
 #include "ui/startup_support.hpp"
+#include "ui/window/interrupted_runs.hpp"
 #include "ui/window/main_window.hpp"
+#include "ui/window_support.hpp"
 #include "util/log.hpp"
 
 using namespace corvane;
@@ -196,6 +202,7 @@ class RepeatedStarts : public WithWindow {
     engine.reset();
     db::reset();
   }
+  void release_engine() { release(); }
   void start() {
     engine = db::init();
     {
@@ -241,4 +248,67 @@ TEST_F(RepeatedStarts, OneRoutineCopyUntilTheArchiveGrowsOrAWeekHasPassed) {
   start();
   EXPECT_EQ(routine_copies(), 3u);
   EXPECT_FALSE(logged("could not take the due database copy"));
+}
+
+// The real start order with a journal left open: the routine copy is submitted before the
+// first-show work, the check waits for the runtime's start-up bookkeeping, and while the pass
+// holds the catalogue nothing of the runtime's bookkeeping is lost.
+TEST_F(RepeatedStarts, TheCheckOfOpenRunsLosesNoTaskBookkeeping) {
+  {
+    manifest::Manifest run = manifest::Manifest::create(data_dir() / "out", {.evidence = true, .journal = true});
+    manifest::Intent intent;
+    intent.op = run.next_op();
+    intent.item = 1;
+    intent.role = "primary";
+    intent.source = (data_dir() / "in" / "a.fits").string();
+    intent.target = (data_dir() / "out" / "a.fits").string();
+    intent.identity = file_transfer::Identity{7, 5};
+    intent.size = 5;
+    intent.digest = std::string(64, 'a');
+    intent.at = "2025-01-01T12:00:00.000000+00:00";
+    run.intend(intent);
+  }
+  engine = db::init();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> holding{false};
+  {
+    MainWindow window(workspaces);
+    // The pass holds the file-operations lock (and so the catalogue) until the test lets it go.
+    auto* check = new ui::window::InterruptedRunsCheck(window, engine, [&, released](db::Session& session) {
+      const file_operations::Held held = file_operations::hold(session);
+      holding = true;
+      released.wait();
+      return reconcile::run(session, true);
+    });
+    window.add_first_show_step([check] { check->_check_interrupted_runs(); });
+    window.add_shutdown_step(QStringLiteral("the check of interrupted runs"), [check] { check->stop(); });
+    bool told = false;
+    QObject::connect(check, &ui::window::InterruptedRunsCheck::told, [&] { told = true; });
+    test::answer_next_modal([](QWidget&) {});
+    window.show();
+    task_controller::TaskController* runtime = task_controller::application_tasks(engine);
+    window.bind_tasks(runtime);
+    const std::string id = app::weekly(*runtime, engine);
+    ASSERT_TRUE(test::wait_until([&] { return holding.load(); }));
+    // The start-up bookkeeping was written before the pass began.
+    EXPECT_TRUE(runtime->is_ready());
+    // Whatever the runtime tries while the pass holds the catalogue waits or fails over to a retry.
+    test::wait_until([&] {
+      const auto* task = runtime->registry().find(id);
+      return !runtime->persistence_errors().empty() || (task && tasks::is_terminal(task->state));
+    });
+    release.set_value();
+    ASSERT_TRUE(test::wait_until([&] {
+      const auto* task = runtime->registry().find(id);
+      return told && task && tasks::is_terminal(task->state) && runtime->persistence_errors().empty();
+    }));
+    EXPECT_EQ(runtime->registry().at(id).state, tasks::State::SUCCEEDED);
+    EXPECT_FALSE(logged("another file operation"));
+    runtime->shutdown();
+    window.shutdown();
+    app::drain_runtime(*runtime, &window);
+  }
+  EXPECT_EQ(routine_copies(), 1u);
+  release_engine();
 }

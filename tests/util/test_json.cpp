@@ -41,6 +41,48 @@ TEST(JsonText, RoundTripTellsIntegersFromFloats) {
   EXPECT_THROW(parse_json("1e99999"), ValueError);  // a number the parser cannot hold
 }
 
+// parse_json builds objects its own way (indexed past a few dozen members): it must read every
+// text exactly as the library's parser does, order, repeated keys and errors included.
+TEST(JsonText, ParseAgreesWithTheLibraryParser) {
+  const auto many = [](int count, int repeat_every, const std::string& value) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+      const int name = repeat_every > 0 && i % repeat_every == repeat_every - 1 ? i / 2 : i;
+      text += (i ? ", \"k" : "\"k") + std::to_string((name * 7919) % 1000) + "\": " + value + std::to_string(i) + "]";
+    }
+    return text + "}";
+  };
+  const std::string texts[] = {
+      R"({"b": 1, "a": {"z": [1, 2.0, "x"], "y": null}, "b": 3})",  // a repeated key keeps its place
+      many(31, 0, "["),                                              // just below the index
+      many(32, 0, "["),                                              // the index starts at the last key
+      many(2000, 5, "["),                                            // repeats found through the index
+      many(40, 7, "[{\"n\": " + many(50, 3, "[") + "}, "),        // indexed objects inside indexed ones
+      R"([{"a": 1, "a": {"a": [true, false]}}, [], {}, "\u00e9", -0.0, 18446744073709551615])",
+      "  42 ",
+  };
+  for (const auto& text : texts) {
+    const Json ours = parse_json(text);
+    const Json library = Json::parse(text);
+    EXPECT_EQ(json_text(ours), json_text(library)) << text.substr(0, 80);
+  }
+  const std::string bad_texts[] = {"{bad", "[1, 2", "{\"a\": 1} x", "", many(40, 0, "[").substr(1)};
+  for (const auto& bad : bad_texts) {
+    std::string library_message;
+    try {
+      const Json ignored = Json::parse(bad);
+    } catch (const Json::exception& e) {
+      library_message = std::string("invalid JSON: ") + e.what();
+    }
+    try {
+      const Json ignored = parse_json(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ValueError& e) {
+      EXPECT_EQ(e.what(), library_message);
+    }
+  }
+}
+
 TEST(JsonText, BytesThatAreNotUtf8StillGiveJsonThatReadsBack) {
   const struct {
     std::string bytes;

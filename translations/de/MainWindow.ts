@@ -379,5 +379,28 @@
             <numerusform>, %n seit dem Scan geändert</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Checking file operations that did not finish…</source>
+        <translation>Nicht abgeschlossene Dateivorgänge werden geprüft…</translation>
+    </message>
+    <message>
+        <source>File operations that did not finish</source>
+        <translation>Nicht abgeschlossene Dateivorgänge</translation>
+    </message>
+    <message>
+        <source>Look at these files, then use 'Check unfinished runs' in the Assistant.</source>
+        <translation>Sehen Sie sich diese Dateien an und verwenden Sie dann „Unfertige Läufe prüfen“ im Assistenten.</translation>
+    </message>
+    <message>
+        <source>The file runs an earlier session left open could not be checked: {reason}</source>
+        <translation>Die Dateiläufe, die eine frühere Sitzung offen ließ, konnten nicht geprüft werden: {reason}</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file operations still need your attention; see the runs in the Assistant.</source>
+        <translation>
+            <numerusform>%n Dateivorgang braucht noch Ihre Aufmerksamkeit; siehe die Läufe im Assistenten.</numerusform>
+            <numerusform>%n Dateivorgänge brauchen noch Ihre Aufmerksamkeit; siehe die Läufe im Assistenten.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

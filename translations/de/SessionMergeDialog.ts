@@ -89,7 +89,7 @@
     </message>
     <message>
         <source>{blocks} will be merged into the kept one: {frames}, {lights}.</source>
-        <translation>{blocks} werden in den behaltenen Block übernommen: {frames}, {lights}.</translation>
+        <translation>In den behaltenen Block übernommen: {blocks}, {frames}, {lights}.</translation>
     </message>
     <message>
         <source>Select at least two capture blocks.</source>

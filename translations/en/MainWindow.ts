@@ -31,5 +31,12 @@
             <numerusform>, %n changed since they were scanned</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n file operations still need your attention; see the runs in the Assistant.</source>
+        <translation>
+            <numerusform>%n file operation still needs your attention; see the runs in the Assistant.</numerusform>
+            <numerusform>%n file operations still need your attention; see the runs in the Assistant.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -223,7 +223,11 @@ std::optional<night::Interval> exposure_interval(const db::Frame& frame) {
 }
 
 TargetPosition target_position(db::Session& db, const db::ObservingSession& session) {
-  const target_identification::Pointing centre = target_identification::field_centre(db, session.id);
+  return target_position(db, session, target_identification::field_centre(db, session.id));
+}
+
+TargetPosition target_position(db::Session& db, const db::ObservingSession& session,
+                               const target_identification::Pointing& centre) {
   if (centre.ra_deg && centre.dec_deg) return {centre.ra_deg, centre.dec_deg, "frames"};
   if (session.project_id) {
     if (const auto project = db::get<db::Project>(db, *session.project_id); project && project->ra && project->dec) {
@@ -233,9 +237,11 @@ TargetPosition target_position(db::Session& db, const db::ObservingSession& sess
   return {std::nullopt, std::nullopt, "none"};
 }
 
-std::optional<std::string> night_date_for(const db::ObservingSession& session, const std::vector<db::Frame>& lights) {
+namespace {
+template <class Lights>
+std::optional<std::string> first_night_label(const db::ObservingSession& session, const Lights& lights) {
   if (session.session_date && !session.session_date->empty()) return session.session_date;
-  for (const db::Frame& light : lights) {
+  for (const auto& light : lights) {
     if (!light.captured_at) continue;
     // No zone, as the grouping of old catalogues had none either.
     const auto label =
@@ -243,6 +249,16 @@ std::optional<std::string> night_date_for(const db::ObservingSession& session, c
     if (label) return label;
   }
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> night_date_for(const db::ObservingSession& session, const std::vector<db::Frame>& lights) {
+  return first_night_label(session, lights);
+}
+
+std::optional<std::string> night_date_for(const db::ObservingSession& session,
+                                          const std::vector<CaptureMoment>& lights) {
+  return first_night_label(session, lights);
 }
 
 std::map<std::string, std::pair<double, double>> measured_lines(const db::Frame& frame) {

@@ -23,6 +23,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/archive/verdicts.hpp"
+#include "domain/reference/target_identification.hpp"
 #include "domain/sky/night.hpp"
 #include "domain/sky/settings.hpp"
 #include "util/json.hpp"
@@ -133,10 +134,20 @@ struct TargetPosition {
 };
 // The block's field centre from its raw lights, else its project's stored position.
 TargetPosition target_position(db::Session& db, const db::ObservingSession& session);
+// The same from a field centre the caller already worked out from the block's raw lights.
+TargetPosition target_position(db::Session& db, const db::ObservingSession& session,
+                               const target_identification::Pointing& centre);
 
 // The block's stored night label when not empty; else the first light whose capture time and
 // longitude (its own, else the block's) give one; else absent.
 std::optional<std::string> night_date_for(const db::ObservingSession& session, const std::vector<db::Frame>& lights);
+// The same for callers that hold only each light's capture time and longitude.
+struct CaptureMoment {
+  std::optional<std::string> captured_at;
+  std::optional<double> site_lon;
+};
+std::optional<std::string> night_date_for(const db::ObservingSession& session,
+                                          const std::vector<CaptureMoment>& lights);
 
 // Line key → (measured brightness, uncertainty or 0) from the frame's measured sky record; a
 // later entry for a line replaces an earlier one.

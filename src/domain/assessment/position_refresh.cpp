@@ -119,10 +119,13 @@ std::string update_sql(size_t rows) {
   return sql;
 }
 
+// Three bound values per row, and an SQLite build may allow no more than 999 in one statement.
+constexpr size_t WRITE_ROWS = 999 / 3;
+
 int64_t write_positions(db::Session& db, const std::vector<Pending>& pending) {
   int64_t written = 0;
-  for (size_t from = 0; from < pending.size(); from += BATCH) {
-    const size_t to = std::min(pending.size(), from + static_cast<size_t>(BATCH));
+  for (size_t from = 0; from < pending.size(); from += WRITE_ROWS) {
+    const size_t to = std::min(pending.size(), from + WRITE_ROWS);
     db::Params params;
     params.reserve((to - from) * 3);
     for (size_t i = from; i < to; ++i) {

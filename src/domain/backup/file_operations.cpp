@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <optional>
 #include <cerrno>
 #include <filesystem>
@@ -105,6 +109,70 @@ void publish_through_scratch(const fs::path& scratch, const fs::path& target, Pu
   if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
 }
 
+// Hashes each block on a thread of its own while the caller writes the same block out, so a
+// verified copy costs about what the write alone costs rather than the write plus a hash.
+class BlockHasher {
+ public:
+  BlockHasher() : worker_([this] { run(); }) {}
+  BlockHasher(const BlockHasher&) = delete;
+  BlockHasher& operator=(const BlockHasher&) = delete;
+  ~BlockHasher() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+
+  // Starts hashing `size` bytes at `data`, which stay untouched until `wait` returns.
+  void start(const char* data, size_t size) {
+    {
+      const std::lock_guard lock(mutex_);
+      data_ = data;
+      size_ = size;
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  std::string hex_digest() { return hash_.hex_digest(); }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || closing_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        hash_.update(data_, size_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      failure_ = failure;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  Sha256 hash_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  bool busy_ = false;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  std::thread worker_;  // last: starts once everything it uses is there
+};
+
 }  // namespace
 
 int checked_speed_limit(const Json& value) {
@@ -159,12 +227,23 @@ Json copy_operation(const OperationCall& call) {
     const files::Handle in = files::open_read(source);
     if (!in.status().is_regular()) throw_os_error(EINVAL, source);
     ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Sha256 hash;
     std::vector<char> block(BLOCK_SIZE);
+    BlockHasher hash;
     int64_t total = 0;
     double last_report = clock::monotonic_seconds();
     bool reported = false;
     while (const size_t got = in.read(block.data(), block.size())) {
+      hash.start(block.data(), got);
+      // The block is being hashed: whatever happens here waits for that before the block goes.
+      struct Joined {
+        BlockHasher& hash;
+        ~Joined() {
+          try {
+            hash.wait();
+          } catch (...) {
+          }
+        }
+      } joined{hash};
       reach("before scratch write");
       out.write_all(block.data(), got);
       // The disk starts writing this block back now, while the next ones are read and hashed,
@@ -172,7 +251,7 @@ Json copy_operation(const OperationCall& call) {
       ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
                         SYNC_FILE_RANGE_WRITE);
       reach("after scratch write");
-      hash.update(block.data(), got);
+      hash.wait();
       total += static_cast<int64_t>(got);
       pacer.charge(static_cast<int64_t>(got), call.progress, "copy", total);
       const double now = clock::monotonic_seconds();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "db/crud.hpp"
@@ -61,14 +62,23 @@ Bands bands_of(const Filters& filters, const std::optional<std::string>& filter)
   return filters::bands_for_definition(it == filters.end() ? nullptr : &it->second);
 }
 
-void add_terms(Terms& out, const db::ObservingSession& session, const std::vector<db::Frame>& lights,
+// The project lights of one block as the terms need them: ids beside their capture moments.
+struct TermLights {
+  std::vector<int64_t> ids;
+  std::vector<assessment::CaptureMoment> moments;
+  std::vector<std::pair<double, double>> positions;  // of the block's raw lights, for its field centre
+};
+
+void add_terms(Terms& out, const db::ObservingSession& session, const TermLights& block,
                const std::vector<db::ObservingSite>& sites, db::Session& db, NightCache& cache) {
+  const std::vector<assessment::CaptureMoment>& lights = block.moments;
   if (lights.empty()) return;
   const std::optional<sites::ResolvedSite> site = sites::resolve_site(session, sites);
   if (!site) return;
   const std::optional<std::string> label = assessment::night_date_for(session, lights);
   if (!label) return;
-  const assessment::TargetPosition pointing = assessment::target_position(db, session);
+  const assessment::TargetPosition pointing =
+      assessment::target_position(db, session, target_identification::median_pointing(block.positions));
   if (!pointing.ra_deg || !pointing.dec_deg) return;
   const std::string zone = site->timezone.value_or(std::string());
 
@@ -86,7 +96,8 @@ void add_terms(Terms& out, const db::ObservingSession& session, const std::vecto
   const double zenith_nl = night::mag2nl(site->sqm);
   if (sky.samples.empty() || !(zenith_nl > 0.0) || !std::isfinite(zenith_nl)) return;
 
-  for (const db::Frame& light : lights) {
+  for (size_t k = 0; k < lights.size(); ++k) {
+    const assessment::CaptureMoment& light = lights[k];
     if (!light.captured_at) continue;
     const auto moment = parse_iso(*light.captured_at);
     if (!moment) continue;
@@ -103,7 +114,7 @@ void add_terms(Terms& out, const db::ObservingSession& session, const std::vecto
     const night::SkySample& a = sky.samples[i];
     const night::SkySample& b = sky.samples[std::min(i + 1, last)];
     const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
-    FrameTerms terms{.frame_id = light.id,
+    FrameTerms terms{.frame_id = block.ids[k],
                      .airmass_boost = lerp(a.light_pollution_nl, b.light_pollution_nl) / zenith_nl,
                      .twilight_nl = lerp(a.twilight_nl, b.twilight_nl),
                      .moon_nl = lerp(a.moon_nl, b.moon_nl),
@@ -113,24 +124,32 @@ void add_terms(Terms& out, const db::ObservingSession& session, const std::vecto
         !std::isfinite(terms.predicted_nl)) {
       continue;
     }
-    out[light.id] = terms;
+    out[block.ids[k]] = terms;
   }
 }
 
 // The columns `night_date_for` and `is_project_light` read, of the frames of one session or all.
 constexpr std::string_view TERM_COLUMNS =
-    "SELECT id, session_id, frame_type, processing_origin, capture_purpose, captured_at, site_lon FROM frame";
+    "SELECT id, session_id, frame_type, processing_origin, capture_purpose, captured_at, site_lon,"
+    " frame_ra_deg, frame_dec_deg FROM frame";
 
-db::Frame term_frame(const db::Row& row) {
+// Reads the term columns into one reused frame, so a pass over the archive does not build and
+// move a whole frame record per row; only project lights land in `blocks`. A position counts
+// towards the field centre only where the centre's own rule takes the light: a raw science light.
+void read_term_lights(db::Session& db, std::string_view sql, const db::Params& params,
+                      std::unordered_map<int64_t, TermLights>& blocks) {
   db::Frame f;
-  f.id = row.integer(0);
-  f.session_id = row.opt_integer(1);
-  f.frame_type = row.opt_text(2);
-  f.processing_origin = row.opt_text(3);
-  f.capture_purpose = row.opt_text(4);
-  f.captured_at = row.opt_text(5);
-  f.site_lon = row.opt_real(6);
-  return f;
+  db.each(sql, params, [&](const db::Row& row) {
+    f.frame_type = row.opt_text(2);
+    f.processing_origin = row.opt_text(3);
+    f.capture_purpose = row.opt_text(4);
+    if (!raw_data::is_project_light(f)) return;
+    TermLights& block = blocks[*row.opt_integer(1)];
+    block.ids.push_back(row.integer(0));
+    block.moments.push_back({.captured_at = row.opt_text(5), .site_lon = row.opt_real(6)});
+    const bool science = !f.capture_purpose || *f.capture_purpose == raw_data::PURPOSE_SCIENCE;
+    if (science && !row.is_null(7) && !row.is_null(8)) block.positions.emplace_back(row.real(7), row.real(8));
+  });
 }
 
 std::string percent(double fraction, int decimals) {
@@ -390,23 +409,17 @@ const night::NightResult& NightCache::night(double latitude, double longitude, c
 
 Terms session_terms(db::Session& db, const db::ObservingSession& session, const std::vector<db::ObservingSite>& sites,
                     NightCache* cache) {
-  std::vector<db::Frame> lights;
-  db.each(cat(TERM_COLUMNS, " WHERE session_id = ? ORDER BY id"), {session.id}, [&](const db::Row& row) {
-    db::Frame f = term_frame(row);
-    if (raw_data::is_project_light(f)) lights.push_back(std::move(f));
-  });
+  std::unordered_map<int64_t, TermLights> blocks;
+  read_term_lights(db, cat(TERM_COLUMNS, " WHERE session_id = ? ORDER BY id"), {session.id}, blocks);
   NightCache own;
   Terms out;
-  add_terms(out, session, lights, sites, db, cache ? *cache : own);
+  add_terms(out, session, blocks[session.id], sites, db, cache ? *cache : own);
   return out;
 }
 
 Terms archive_terms(db::Session& db, const std::vector<db::ObservingSite>& sites) {
-  std::map<int64_t, std::vector<db::Frame>> lights;
-  db.each(cat(TERM_COLUMNS, " WHERE session_id IS NOT NULL ORDER BY id"), {}, [&](const db::Row& row) {
-    db::Frame f = term_frame(row);
-    if (raw_data::is_project_light(f)) lights[*f.session_id].push_back(std::move(f));
-  });
+  std::unordered_map<int64_t, TermLights> lights;
+  read_term_lights(db, cat(TERM_COLUMNS, " WHERE session_id IS NOT NULL ORDER BY id"), {}, lights);
   NightCache cache;
   Terms out;
   for (const db::ObservingSession& session : db::select<db::ObservingSession>(db, "ORDER BY id")) {
@@ -452,8 +465,8 @@ std::vector<Light> measured_lights(db::Session& db, bool with_quality) {
                      with_quality ? "quality" : "NULL", ", sky_measured IS NOT NULL FROM frame WHERE ")) +
       raw_data::raw_lights("frame") + query::Sql(" AND quality IS NOT NULL ORDER BY id");
   std::vector<Light> lights;
+  db::Frame f;  // reused: only the key's columns are ever set
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    db::Frame f;
     f.instrument = row.opt_text(2);
     f.telescope = row.opt_text(3);
     f.focal_length_mm = row.opt_real(4);

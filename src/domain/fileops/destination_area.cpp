@@ -46,6 +46,23 @@ files::Status confirm_anchor(const Area& area, Scope& scope) {
   return *base.status;
 }
 
+// The root's folders below the anchor that exist so far (the rest is made when the first file is
+// written): a link or a non-folder among them means the area changed.
+void confirm_own_folders(const Area& area) {
+  fs::path current = area.anchor;
+  for (const std::string& name : area.missing_below_anchor()) {
+    current /= text_path(name);
+    std::optional<files::Status> status;
+    try {
+      status = files::status_if_exists(current, false);
+    } catch (const std::exception& e) {
+      area_changed(changed(area.root, recorded_text(e)));
+    }
+    if (!status) break;
+    if (redirects(*status) || !status->is_folder()) area_changed(changed(area.root, WHY_FOLDER_CHANGED));
+  }
+}
+
 #if defined(_WIN32)
 // Holds `path` open in `scope` and returns the hold.
 const files::Handle& _held_folder(const fs::path& path, Scope& scope) {
@@ -157,18 +174,7 @@ void Area::confirm(uint64_t required_bytes) const {
   {
     Scope scope;
     confirm_anchor(*this, scope);
-    fs::path current = anchor;
-    for (const std::string& name : missing_below_anchor()) {
-      current /= text_path(name);
-      std::optional<files::Status> status;
-      try {
-        status = files::status_if_exists(current, false);
-      } catch (const std::exception& e) {
-        area_changed(changed(root, recorded_text(e)));
-      }
-      if (!status) break;  // created when the first file is written
-      if (redirects(*status) || !status->is_folder()) area_changed(changed(root, WHY_FOLDER_CHANGED));
-    }
+    confirm_own_folders(*this);
   }
   if (required_bytes == 0) return;
   const std::optional<uint64_t> free = destination_area::free_bytes(root);
@@ -189,6 +195,9 @@ Scope Area::writing(const fs::path& folder) const {
   way.insert(way.end(), names->begin(), names->end());
   Scope scope;
   const files::Status base = confirm_anchor(*this, scope);
+  // The root's own folders made since approval belong to the area: one of them replaced by a
+  // link or a file changes the area itself, not just this target.
+  confirm_own_folders(*this);
   _hold_way(anchor, way, scope, true, base.device);
   return scope;
 }
@@ -240,7 +249,8 @@ const std::optional<files::Status>& Targets::folder_status(const fs::path& folde
   if (found == folders_.end()) {
     std::optional<files::Status> status;
     try {
-      status = files::status(folder, false);
+      status = files::status_if_exists(folder, false);
+      if (!status) absent_.insert(key);
     } catch (const std::exception&) {
       // Unreadable counts as missing: the write will meet it.
     }
@@ -268,7 +278,7 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
   if (length > area_.file_path_limit) {
     return Issue(PATH_TOO_LONG, english::PATH_TOO_LONG, {{"length", length}, {"limit", area_.file_path_limit}});
   }
-  std::vector<std::string> way = area_.missing_below_anchor();
+  std::vector<std::string> way = below_anchor_;
   if (!names.empty()) way.insert(way.end(), names.begin(), names.end() - 1);
   const std::optional<uint64_t> device =
       area_.anchor_identity ? std::optional<uint64_t>(area_.anchor_identity->device) : std::nullopt;
@@ -298,6 +308,19 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
 }
 
 std::optional<Reason> Targets::occupant(const std::vector<std::string>& names) const {
+  if (!absent_.empty() && !names.empty()) {
+    // Nothing can sit below a folder this plan already found missing: no look-up for each of
+    // the thousands of targets a new tree gets.
+    std::vector<std::string> way = below_anchor_;
+    way.insert(way.end(), names.begin(), names.end() - 1);
+    fs::path folder = area_.anchor;
+    for (const std::string& name : way) {
+      folder /= text_path(name);
+      const std::string key = path_text(folder);
+      if (absent_.contains(key)) return std::nullopt;
+      if (!folders_.contains(key)) break;
+    }
+  }
   fs::path target = area_.root;
   for (const std::string& name : names) target /= text_path(name);
   std::optional<files::Status> status;

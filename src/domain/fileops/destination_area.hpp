@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "domain/fileops/destination.hpp"
@@ -116,21 +117,24 @@ Area approve(const fs::path& root);
 // Used by one planner thread; its folder cache is never refreshed.
 class Targets {
  public:
-  explicit Targets(Area area) : area_(std::move(area)) {}
+  explicit Targets(Area area) : area_(std::move(area)), below_anchor_(area_.missing_below_anchor()) {}
   const Area& area() const { return area_; }
 
   // Why the target at `names` below the root cannot be planned, or nothing. `copies`: the file
   // may first be written under its partial name beside the target.
   std::optional<Issue> issue(const std::vector<std::string>& names, bool copies = true);
-  // What already sits at the target (read now, not cached): nothing, the text FILE_THERE for a
-  // regular file, or an issue ("linked_target", "occupied").
+  // What already sits at the target (read now, not cached, unless a folder on the way was found
+  // missing by `issue` earlier): nothing, the text FILE_THERE for a regular file, or an issue
+  // ("linked_target", "occupied").
   std::optional<Reason> occupant(const std::vector<std::string>& names) const;
 
  private:
   const std::optional<platform::files::Status>& folder_status(const fs::path& folder);
 
   Area area_;
+  std::vector<std::string> below_anchor_;  // the area's folders still to be made, worked out once
   std::unordered_map<std::string, std::optional<platform::files::Status>> folders_;
+  std::unordered_set<std::string> absent_;  // folders read as not there (not merely unreadable)
 };
 
 // The bytes available to the caller on the volume where `folder` is or will be created; absent

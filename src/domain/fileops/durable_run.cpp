@@ -1,5 +1,7 @@
 #include "domain/fileops/durable_run.hpp"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "domain/fileops/destination_area.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/reconcile.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -20,6 +23,8 @@ namespace fs = std::filesystem;
 using manifest::FailureRecord;
 using manifest::Intent;
 using manifest::Manifest;
+using manifest::MoveRecord;
+namespace files = platform::files;
 using organizer::PlannedMove;
 
 const log::Logger& logger() {
@@ -340,6 +345,272 @@ class Run {
   std::optional<std::string> stopped_;
 };
 
+// ----- Undo -----
+
+class Undo {
+ public:
+  Undo(db::Session& db, const Manifest& manifest, const OnRestored& on_restored)
+      : db_(db), manifest_(manifest), on_restored_(on_restored) {
+    const Json& header = manifest.run();
+    const auto root = record_json::text_of(header, "root");
+    root_ = root && !root->empty() ? destination::text_path(*root) : fs::path(".");
+    run_kind_ = record_json::text_of(header, "run_kind").value_or(std::string(manifest::ORGANISE));
+    if (run_kind_ == manifest::QUARANTINE) flag_ = std::string(organizer::FLAG_CLEAR);
+  }
+
+  run_summary::UndoResult put_back() {
+    {
+      const Manifest::Snapshot snapshot = manifest_.snapshot();
+      for (manifest::OpState& state : manifest_.ops()) intents_.emplace(state.intent.op, std::move(state.intent));
+      routes_ = manifest_.routes();
+    }
+    std::vector<MoveRecord> records = run_summary::remaining_moves(manifest_);
+    std::reverse(records.begin(), records.end());
+    try {
+      int64_t item = 0;
+      for (const MoveRecord& record : records) {
+        ++item;
+        if (stopped_) {
+          not_attempted(record, item);
+          continue;
+        }
+        file(record, item);
+      }
+    } catch (...) {
+      close();
+      throw;
+    }
+    close();
+    run_summary::UndoResult result;
+    result.restored = restored_;
+    result.failed = static_cast<int64_t>(failures_.size());
+    result.failures = failures_;
+    if (journal_) result.record = journal_->path();
+    return result;
+  }
+
+ private:
+  Manifest& journal() {
+    if (!journal_) {
+      Json metadata = Json::object();
+      metadata["undoes"] = destination::path_text(manifest_.path().filename());
+      metadata["undoes_kind"] = run_kind_;
+      journal_.emplace(Manifest::create(
+          root_, {.kind = std::string(manifest::UNDO), .metadata = metadata, .evidence = false, .journal = true}));
+    }
+    return *journal_;
+  }
+
+  void stop(const std::string& text) {
+    if (!stopped_) stopped_ = text;
+  }
+
+  // What the file at the run's target must be: the confirmed copy's hash, else the run's catalogue
+  // hash, else its sample.
+  std::optional<file_transfer::Reference> reference_of(const MoveRecord& record) const {
+    if (record.file_hash) return file_transfer::Reference{record.file_hash, std::nullopt};
+    if (record.op) {
+      const auto found = intents_.find(*record.op);
+      if (found != intents_.end()) {
+        if (found->second.digest) return file_transfer::Reference{found->second.digest, std::nullopt};
+        if (found->second.sample) return file_transfer::Reference{std::nullopt, found->second.sample};
+      }
+    }
+    return std::nullopt;
+  }
+
+  void fail(const MoveRecord& record, int64_t item, const std::string& text, std::string_view state,
+            std::optional<int64_t> op, bool judged = false) {
+    FailureRecord failure = organizer::undo_failure(record, text);
+    failure.op = op;
+    failure.item = item;
+    failure.state = std::string(state);
+    failures_.push_back(failure);
+    try {
+      journal().record_failure(failure);
+    } catch (const std::exception& e) {
+      if (judged) {
+        logger().warning("could not record the outcome of " + record.target + ": " + recorded_text(e));
+        ++open_ops_;
+      } else {
+        logger().warning("could not record that " + record.target + " was not put back: " + recorded_text(e));
+      }
+    }
+  }
+
+  void not_attempted(const MoveRecord& record, int64_t item) {
+    fail(record, item, *stopped_, manifest::FAILED_NOT_ATTEMPTED, std::nullopt);
+  }
+
+  void file(const MoveRecord& record, int64_t item) {
+    const fs::path at = destination::text_path(record.target);
+    const fs::path home = destination::text_path(record.source);
+    bool there = false;
+    try {
+      there = files::status_if_exists(at, true).has_value();
+    } catch (const std::exception&) {
+      there = true;  // the transfer names what is wrong
+    }
+    if (!there) {
+      logger().warning("cannot put back " + record.target + ": it is no longer there");
+      fail(record, item, "FileNotFoundError: it is no longer there", manifest::FAILED_NOT_MOVED, std::nullopt);
+      return;
+    }
+    journal();
+    std::optional<Intent> intent;
+    const std::optional<file_transfer::Reference> reference = reference_of(record);
+    try {
+      const file_transfer::Announce announce = [&](file_transfer::Pinned& pin) {
+        Intent in;
+        in.op = journal_->next_op();
+        in.item = item;
+        in.role = std::string(manifest::ROLE_UNDO);
+        in.frame_id = record.frame_id;
+        in.source = record.target;
+        in.target = record.source;
+        in.identity = pin.identity();
+        const platform::files::Status held = pin.stat();
+        in.size = held.size;
+        in.at = now_text();
+        in.device = held.device;
+        if (reference && reference->digest) {
+          in.digest = reference->digest;
+        } else if (reference && reference->sample) {
+          in.sample = reference->sample;
+        } else {
+          in.sample = pin.sample();
+        }
+        try {
+          journal_->intend(in);
+        } catch (const std::exception& e) {
+          throw RunStoppedError("the undo's record cannot be written (" + recorded_text(e) +
+                                "), so no further file is put back");
+        }
+        intent = std::move(in);
+        db::fault_points::reach("undo intent flushed");
+      };
+      const file_transfer::Transfer transfer = organizer::take_back_transfer(
+          at, home, root_, manifest_.route_for(record, &routes_), announce, reference);
+      db::fault_points::reach("undo transfer done");
+      MoveRecord back;
+      back.frame_id = record.frame_id;
+      back.source = record.target;
+      back.target = record.source;
+      back.operation = transfer.digest ? "copy_verify" : "rename";
+      back.file_hash = transfer.digest;
+      if (intent->size) back.size_bytes = static_cast<int64_t>(*intent->size);
+      back.at = now_text();
+      back.op = intent->op;
+      back.item = item;
+      try {
+        journal_->record(back);
+        db::fault_points::reach("undo move line written");
+      } catch (const std::exception& e) {
+        logger().warning("the undo of " + record.target + " is not recorded yet: " + recorded_text(e));
+        ++open_ops_;
+      }
+      ++restored_;
+      catalogue(record);
+    } catch (const RunStoppedError& e) {
+      stop(recorded_text(e));
+      not_attempted(record, item);
+    } catch (const OSError& e) {
+      logger().warning("could not put " + record.target + " back to " + record.source + ": " + recorded_text(e));
+      judge(record, item, intent, e, false);
+    } catch (const std::exception& e) {
+      logger().error("unexpected error while putting " + record.target + " back: " + recorded_text(e));
+      judge(record, item, intent, e, true);
+      stop(recorded_text(e));
+    }
+  }
+
+  void judge(const MoveRecord& record, int64_t item, const std::optional<Intent>& intent, const std::exception& error,
+             bool unforeseen) {
+    const std::string text = recorded_text(error);
+    if (!intent) {
+      fail(record, item, text, manifest::FAILED_NOT_MOVED, std::nullopt);
+      return;
+    }
+    const bool changed_nothing = !unforeseen && (error_number_of(error) == EEXIST ||
+                                                 dynamic_cast<const destination::DestinationError*>(&error) != nullptr);
+    const reconcile::Verdict verdict = changed_nothing
+                                           ? reconcile::Verdict{std::string(reconcile::NOT_MOVED), {}, {}, "rename", {}}
+                                           : reconcile::classify(*intent);
+    if (verdict.state == reconcile::NOT_MOVED) {
+      fail(record, item, text, manifest::FAILED_NOT_MOVED, intent->op, true);
+      return;
+    }
+    if (verdict.state == reconcile::MOVED) {
+      try {
+        journal_->record(reconcile::moved_lines(*intent, verdict).first);
+      } catch (const std::exception& e) {
+        // The journal stays open: the next pass records the return and brings the catalogue in line.
+        logger().warning("could not record the outcome of " + record.target + ": " + recorded_text(e));
+        ++open_ops_;
+        return;
+      }
+      ++restored_;
+      catalogue(record);
+      return;
+    }
+    ++open_ops_;
+    fail(record, item, text + "; the file is not provably back: " + verdict.detail, verdict.state, intent->op, true);
+  }
+
+  void catalogue(const MoveRecord& record) {
+    try {
+      if (record.frame_id) {
+        organizer::apply_to_catalogue(db_, *record.frame_id, destination::text_path(record.source), flag_,
+                                      std::nullopt, run_kind_);
+      }
+      if (on_restored_) on_restored_(record);
+      db_.commit();
+      db::fault_points::reach("undo catalogue committed");
+    } catch (const std::exception& e) {
+      logger().error("the catalogue entry of frame " + (record.frame_id ? std::to_string(*record.frame_id) : "-") +
+                     " could not be written: " + recorded_text(e));
+      file_operations::rollback_quietly(db_);
+      ++pending_;
+      stop(recorded_text(RunStoppedError(
+          "the catalogue cannot be written (" + recorded_text(e) +
+          "); the files that came back are recorded and the catalogue is brought in line when it can be written "
+          "again")));
+    }
+  }
+
+  void close() {
+    if (!journal_) return;
+    const bool synced = file_operations::checkpoint(db_);
+    db::fault_points::reach("undo before the end line");
+    Json counts = Json::object();
+    counts["pending"] = pending_;
+    if (stopped_) counts["stopped"] = *stopped_;
+    counts["unsynced"] = !synced;
+    try {
+      journal_->finish(restored_, static_cast<int64_t>(failures_.size()), open_ops_ + pending_ + (synced ? 0 : 1),
+                       counts);
+    } catch (const std::exception& e) {
+      logger().warning("could not close the record " + text_of(journal_->path().filename()) + ": " +
+                       recorded_text(e));
+    }
+  }
+
+  db::Session& db_;
+  const Manifest& manifest_;
+  const OnRestored& on_restored_;
+  fs::path root_;
+  std::string run_kind_;
+  std::optional<std::string> flag_;
+  std::optional<Manifest> journal_;
+  std::map<int64_t, Intent> intents_;
+  manifest::Routes routes_;
+  int64_t restored_ = 0;
+  std::vector<FailureRecord> failures_;
+  int64_t open_ops_ = 0;
+  int64_t pending_ = 0;
+  std::optional<std::string> stopped_;
+};
+
 }  // namespace
 
 std::string fingerprint(const organizer::OrganisePlan& plan) {
@@ -407,4 +678,19 @@ Manifest execute_plan(db::Session& db, const organizer::OrganisePlan& plan, cons
   return execute(db, plan, on_progress, kind);
 }
 
+run_summary::UndoResult undo(db::Session& db, const Manifest& manifest, const OnRestored& on_restored) {
+  file_operations::Held lock = file_operations::hold(db);
+  reconcile::run(db, true);
+  return Undo(db, manifest, on_restored).put_back();
+}
+
 }  // namespace corvane::durable_run
+
+namespace corvane::organizer {
+
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored) {
+  return durable_run::undo(db, manifest, on_restored);
+}
+
+}  // namespace corvane::organizer

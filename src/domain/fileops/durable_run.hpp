@@ -15,6 +15,11 @@
 // for its whole length. Points reached for crash tests: "intent flushed", "transfer done",
 // "route and move lines written", "catalogue committed", "before the checkpoint", "before the
 // end line" (and the transfer engine's own).
+//
+// `undo` puts a recorded run back the same way, newest move first, as a run of its own (kind
+// "undo"): each file announced in the undo's journal before it moves, its place committed right
+// after. Points: "undo intent flushed", "undo transfer done", "undo move line written", "undo
+// catalogue committed", "undo before the end line".
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +31,7 @@
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/run_summary.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -59,4 +65,21 @@ manifest::Manifest execute_plan(db::Session& db, const organizer::OrganisePlan& 
 // 16 hex digits naming the plan the journal's item numbers refer to.
 std::string fingerprint(const organizer::OrganisePlan& plan);
 
+// Hears the run's record of every file that came back, inside the transaction committing its
+// place; what it raises counts as a catalogue failure.
+using OnRestored = std::function<void(const manifest::MoveRecord&)>;
+
+// Puts the run's moves that have no recorded return back, newest first. Raised: FileOperationsBusy,
+// errors reading the run's journal, a failure creating the undo's journal (nothing moved then).
+// Everything later is in the result and the undo's journal.
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest, const OnRestored& on_restored = {});
+
 }  // namespace corvane::durable_run
+
+namespace corvane::organizer {
+
+// The organiser's undo of an organise, quarantine or restore run.
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored = {});
+
+}  // namespace corvane::organizer

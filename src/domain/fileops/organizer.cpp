@@ -6,6 +6,7 @@
 #include <ctime>
 #include <list>
 #include <span>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 #include <variant>
@@ -651,19 +652,56 @@ std::string qualified(const db::schema::TableDef& def, std::string_view alias,
   return out;
 }
 
-// The values of one table's columns out of a joined row.
-db::Row part_of(const db::Row& row, size_t first, size_t count,
-                const std::shared_ptr<const std::vector<std::string>>& names) {
-  std::vector<db::Value> values(row.values().begin() + static_cast<std::ptrdiff_t>(first),
-                                row.values().begin() + static_cast<std::ptrdiff_t>(first + count));
-  return db::Row(std::move(values), names);
-}
-
 std::shared_ptr<const std::vector<std::string>> names_of(const db::schema::TableDef& def) {
   auto out = std::make_shared<std::vector<std::string>>();
   for (const auto& column : def.columns) out->push_back(column.name);
   return out;
 }
+
+// The values of one table's columns out of the current joined row.
+db::Row part_of(const db::Statement& row, size_t first, size_t count,
+                const std::shared_ptr<const std::vector<std::string>>& names) {
+  std::vector<db::Value> values;
+  values.reserve(count);
+  for (size_t i = first; i < first + count; ++i) values.push_back(row.column(static_cast<int>(i)));
+  return db::Row(std::move(values), names);
+}
+
+// The records of a joined table read once per id: thousands of frames share a few sessions,
+// projects and volumes.
+template <class Record>
+class RecordsById {
+ public:
+  RecordsById(const db::schema::TableDef& def, size_t first)
+      : first_(first), count_(def.columns.size()), names_(names_of(def)) {
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+      if (def.columns[i].name == "id") id_column_ = static_cast<int>(first + i);
+    }
+  }
+  // The record in the current row; nothing when the join found none.
+  const Record* at(const db::Statement& row) {
+    if (row.is_null(static_cast<int>(first_))) return nullptr;
+    if (id_column_ < 0 || row.is_null(id_column_)) {
+      last_ = db::read_record<Record>(part_of(row, first_, count_, names_));
+      return &last_;
+    }
+    const int64_t id = row.integer(id_column_);
+    auto found = records_.find(id);
+    if (found == records_.end()) {
+      found = records_.emplace(id, db::read_record<Record>(part_of(row, first_, count_, names_))).first;
+    }
+    return &found->second;
+  }
+
+ private:
+  size_t first_;
+  size_t count_;
+  std::shared_ptr<const std::vector<std::string>> names_;
+  int id_column_ = -1;
+  std::unordered_map<int64_t, Record> records_;
+  Record last_;
+};
+
 
 // The top folder (drive or share root) of a resolved path, when the system has more than one.
 std::optional<fs::path> volume_top(const fs::path& path) {
@@ -696,28 +734,21 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
                           " p ON p.id = f.project_id LEFT JOIN " + locations.name +
                           " l ON l.id = f.storage_location_id ORDER BY f.relative_path";
   const auto frame_names = names_of(frames);
-  const auto session_names = names_of(sessions);
-  const auto project_names = names_of(projects);
-  const auto location_names = names_of(locations);
   const size_t nf = frames.columns.size();
-  const size_t ns = sessions.columns.size();
-  const size_t np = projects.columns.size();
-  const size_t nl = locations.columns.size();
+  RecordsById<db::ObservingSession> session_records(sessions, nf);
+  RecordsById<db::Project> project_records(projects, nf + sessions.columns.size());
+  RecordsById<db::StorageLocation> location_records(locations,
+                                                    nf + sessions.columns.size() + projects.columns.size());
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
   // the catalogue until `finish`.
-  db.each(sql, {}, [&](const db::Row& row) {
+  db.each_step(sql, {}, [&](const db::Statement& row) {
     const auto frame = db::read_record<db::Frame>(part_of(row, 0, nf, frame_names));
     if (frame_ids && !frame_ids->contains(frame.id)) return;
-    std::optional<db::ObservingSession> session;
-    if (!row.is_null(nf)) session = db::read_record<db::ObservingSession>(part_of(row, nf, ns, session_names));
-    std::optional<db::Project> project;
-    if (!row.is_null(nf + ns)) project = db::read_record<db::Project>(part_of(row, nf + ns, np, project_names));
-    std::optional<db::StorageLocation> location;
-    if (!row.is_null(nf + ns + np)) {
-      location = db::read_record<db::StorageLocation>(part_of(row, nf + ns + np, nl, location_names));
-    }
+    const db::ObservingSession* session = session_records.at(row);
+    const db::Project* project = project_records.at(row);
+    const db::StorageLocation* location = location_records.at(row);
     fs::path source;
     const std::optional<std::string> mount =
         location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
@@ -733,10 +764,9 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
       // No known mount: the stored path stays relative and is never resolved here.
       source = destination::text_path(frame.relative_path);
     }
-    const auto directory = relative_target(frame, session ? &*session : nullptr, project ? &*project : nullptr,
-                                           project_template, pool_template, aliases);
+    const auto directory = relative_target(frame, session, project, project_template, pool_template, aliases);
     if (!directory) {
-      placement.skip(frame.id, source, skip_reason(frame, session ? &*session : nullptr, project ? &*project : nullptr));
+      placement.skip(frame.id, source, skip_reason(frame, session, project));
       return;
     }
     placement.place(frame, source, *directory);

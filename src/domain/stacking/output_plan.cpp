@@ -93,12 +93,18 @@ std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<i
     mounts[row.integer(0)] = row.opt_text(1);
   }
   std::map<int64_t, Source> out;
+  const auto& def = db::table_of<db::Frame>().def;
+  const std::string select = "SELECT " + db::detail::select_list(def) + " FROM frame WHERE ";
+  size_t id_column = 0;
+  while (id_column < def.columns.size() && def.columns[id_column].name != "id") ++id_column;
   for (const query::Sql& in : query::in_chunks("frame", "id", ids)) {
-    for (db::Frame& frame : db::select<db::Frame>(session, "WHERE " + in.text, in.params)) {
-      const auto it = mounts.find(frame.storage_location_id);
-      const int64_t id = frame.id;
-      out[id] = Source{std::move(frame), it == mounts.end() ? std::nullopt : it->second};
-    }
+    // Read straight into the map: a frame record is large and each move of it counts here.
+    session.each(select + in.text, in.params, [&](const db::Row& row) {
+      Source& source = out[row.integer(id_column)];
+      source.frame = db::read_record<db::Frame>(row);
+      const auto it = mounts.find(source.frame.storage_location_id);
+      source.mount = it == mounts.end() ? std::nullopt : it->second;
+    });
   }
   return out;
 }

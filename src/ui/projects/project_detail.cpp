@@ -32,7 +32,10 @@
 #include "ui/field/target_field.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/planning/night_review.hpp"
+#include "ui/projects/project_analysis.hpp"
+#include "ui/projects/project_capture.hpp"
 #include "ui/projects/project_controls.hpp"
+#include "ui/projects/project_frames.hpp"
 #include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_panels.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
@@ -556,6 +559,26 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   connect(nights_tab_, &ProjectNights::assessed, this, &ProjectDetailPage::assessment_finished);
   connect(overview_, &ProjectOverview::tab_requested, this, &ProjectDetailPage::show_tab);
   connect(overview_, &ProjectOverview::night_requested, this, [this](qint64 id) { open_night(id); });
+  capture_tab_ = new ProjectCapturePanel(tab_panel(ProjectTab::CAPTURE));
+  tab_panel(ProjectTab::CAPTURE)->content()->addWidget(capture_tab_);
+  connect(capture_tab_, &ProjectCapturePanel::goals_saved, this, &ProjectDetailPage::save_capture_goals);
+  connect(capture_tab_, &ProjectCapturePanel::calibration_requested, this,
+          [this] { emit section_requested(QStringLiteral("calibration")); });
+  analysis_tab_ = new ProjectAnalysisPanel(tab_panel(ProjectTab::ANALYSIS));
+  tab_panel(ProjectTab::ANALYSIS)->content()->addWidget(analysis_tab_);
+  connect(analysis_tab_, &ProjectAnalysisPanel::frames_requested, this, [this] { show_tab(ProjectTab::FRAMES); });
+  connect(analysis_tab_, &ProjectAnalysisPanel::session_requested, this, [this](qint64 id) { open_night(id); });
+  connect(analysis_tab_, &ProjectAnalysisPanel::goals_saved, this, &ProjectDetailPage::save_capture_goals);
+  connect(analysis_tab_, &ProjectAnalysisPanel::planning_requested, this, &ProjectDetailPage::request_planning);
+  connect(analysis_tab_, &ProjectAnalysisPanel::parameter_requested, this, &ProjectDetailPage::open_parameter_surface);
+  frames_tab_ = new ProjectFramesPanel(tab_panel(ProjectTab::FRAMES), engine_);
+  tab_panel(ProjectTab::FRAMES)->content()->addWidget(frames_tab_);
+  connect(frames_tab_, &ProjectFramesPanel::overruled, this, [this] {
+    reload();
+    emit changed();
+  });
+  connect(frames_tab_, &ProjectFramesPanel::reassessment_requested, this, &ProjectDetailPage::assess_sessions);
+  connect(frames_tab_, &ProjectFramesPanel::night_requested, this, &ProjectDetailPage::show_frames_night);
 
   talix_ = in_session([](db::Session& s) { return db::features::talix_enabled(s); });
   apply_talix();
@@ -605,6 +628,7 @@ void ProjectDetailPage::apply_talix() {
   apply_tabs();
   overview_->set_talix_enabled(talix_);
   nights_tab_->set_talix_enabled(talix_);
+  frames_tab_->set_talix_enabled(talix_);
 }
 
 QWidget* ProjectDetailPage::overview_body() const { return overview_; }
@@ -772,9 +796,13 @@ void ProjectDetailPage::reload() {
   merge_button->setEnabled(true);
   render_header();
   overview_->render(*detail_, framing_, mosaic_);
+  analysis_tab_->set_detail(*detail_, filter_techniques_, readiness_);
+  capture_tab_->set_detail(*detail_, filter_techniques_, signal_lines_);
   std::vector<std::string> lines;
   for (const auto& line : detail_->lines) lines.push_back(line.line);
   nights_tab_->render_cards(detail_->project_nights, filter_techniques_, lines);
+  frames_tab_->set_nights(activity_, frames_night_.value_or(ALL_NIGHTS));
+  frames_tab_->set_records(light_rows_);
   field_panel_->show_project(id);
   nights_tab_->restore_night();
 }
@@ -1010,6 +1038,8 @@ void ProjectDetailPage::show_frames_night(const QString& night) {
   });
   activity_ = std::move(nights);
   light_rows_ = std::move(rows);
+  frames_tab_->set_nights(activity_, night);
+  frames_tab_->set_records(light_rows_);
 }
 
 }  // namespace corvane::ui::projects

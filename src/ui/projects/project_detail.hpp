@@ -50,6 +50,9 @@ class TargetFieldPanel;
 
 namespace corvane::ui::projects {
 
+class ProjectAnalysisPanel;
+class ProjectCapturePanel;
+class ProjectFramesPanel;
 class ProjectNightTimeline;
 class ProjectNights;
 class ProjectPanels;
@@ -180,6 +183,9 @@ class ProjectDetailPage : public QWidget {
   ProjectPanels* panels_tab() const { return panels_tab_; }
   ProjectNights* nights_tab() const { return nights_tab_; }
   field::TargetFieldPanel* field_panel() const { return field_panel_; }
+  ProjectCapturePanel* capture_tab() const { return capture_tab_; }
+  ProjectAnalysisPanel* analysis_tab() const { return analysis_tab_; }
+  ProjectFramesPanel* frames_tab() const { return frames_tab_; }
   const std::vector<QScrollArea*>& offered_tabs() const { return offered_; }
 
   kit::WorkReporter* work;
@@ -248,6 +254,9 @@ class ProjectDetailPage : public QWidget {
   ProjectPanels* panels_tab_;
   ProjectNights* nights_tab_;
   field::TargetFieldPanel* field_panel_;
+  ProjectCapturePanel* capture_tab_;
+  ProjectAnalysisPanel* analysis_tab_;
+  ProjectFramesPanel* frames_tab_;
   QHBoxLayout* technique_row_;
   QGridLayout* header_grid_;
   QWidget* actions_;

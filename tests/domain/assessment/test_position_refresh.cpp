@@ -239,6 +239,8 @@ TEST_F(PositionRefresh, ManyFramesAndBlocksGoInBatches) {
     set_verdict(id, "excluded", "talix_window", "window", Json{{"lines", Json::array()}});
   }
 
+  // Also where SQLite allows no more than 999 bound variables in a statement.
+  sqlite3_limit(db().connection().handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 999);
   EXPECT_EQ(position_refresh::refresh(db()), 1100);
 
   EXPECT_EQ(position(ids.front()), (Position{10.0, 20.0}));

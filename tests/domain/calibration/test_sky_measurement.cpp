@@ -126,6 +126,37 @@ TEST_F(SkyMeasurement, TermsLeaveOutBadCaptureTimesAndTimesOutsideTheNight) {
   EXPECT_EQ(terms.at(local[0]), same);
 }
 
+// The field centre behind the terms comes from the block's raw science lights only: positions of
+// auxiliary, processed or other-purpose lights in the same block must not move it.
+TEST_F(SkyMeasurement, TermsAimAtTheCentreOfTheRawScienceLightsOnly) {
+  const int64_t b = night_at("2024-01-17");
+  const int64_t light = add({.block = b, .filter = "L", .captured_at = "2024-01-17T20:30:00Z"})[0];
+  const auto terms_of_light = [&] {
+    return sky_measurement::archive_terms(db(), sites::all_sites(db())).at(light);
+  };
+  const auto from_project = terms_of_light();
+  db().exec("UPDATE frame SET frame_ra_deg = 10.0, frame_dec_deg = 40.0 WHERE id = ?", {light});
+  const auto from_light = terms_of_light();
+  EXPECT_NE(from_light.airmass_boost, from_project.airmass_boost);  // the light's own pointing counts
+
+  const struct {
+    const char* column;
+    const char* value;
+  } strays[] = {{"capture_purpose", "auxiliary"}, {"processing_origin", "stacked"}, {"capture_purpose", "focus"}};
+  for (const auto& stray : strays) {
+    for (int i = 0; i < 2; ++i) {
+      const int64_t id = add({.block = b, .filter = "L", .captured_at = "2024-01-17T21:00:00Z"})[0];
+      db().exec(cat("UPDATE frame SET frame_ra_deg = 200.0, frame_dec_deg = -60.0, ", stray.column, " = ? WHERE id = ?"),
+                {std::string(stray.value), id});
+    }
+  }
+  EXPECT_EQ(terms_of_light(), from_light);
+  const auto session = db::get<db::ObservingSession>(db(), b);
+  const auto centre = assessment::target_position(db(), *session);
+  EXPECT_EQ(centre.source, "frames");
+  EXPECT_DOUBLE_EQ(*centre.ra_deg, 10.0);
+}
+
 TEST_F(SkyMeasurement, AGeneratedBroadbandGroupMeetsItsTruth) {
   describe("L", "broadband");
   darks();

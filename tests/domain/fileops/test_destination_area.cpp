@@ -208,6 +208,38 @@ TEST_F(Areas, Occupants) {
   EXPECT_EQ(targets.occupant({"file.fits"})->text(), "something that cannot be read already sits at the target");
 }
 
+// Below a folder that `issue` found missing nothing can sit, so the occupant is not read; a folder
+// that could not be read is not missing, and the target below it is still read.
+TEST_F(Areas, OccupantsBelowAFolderFoundMissingAreNotReadAgain) {
+  const Area area = approve(folder("out"));
+  folder("out/night");
+  test::write_file(area.root / "night" / "light_1.fits", "x");
+  std::map<std::string, int> reads;
+  bool unreadable = false;
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call != files::Call::status) return 0;
+    ++reads[path.string()];
+    return unreadable && path.string().find("/locked") != std::string::npos ? EIO : 0;
+  }});
+  Targets targets(area);
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<std::string> names{"new", "M 31", "light_" + std::to_string(i) + ".fits"};
+    ASSERT_FALSE(targets.issue(names));
+    EXPECT_FALSE(targets.occupant(names));
+  }
+  EXPECT_EQ(reads[text(area.root / "new")], 1);
+  EXPECT_EQ(reads[text(area.root / "new" / "M 31" / "light_7.fits")], 0);
+  // An existing folder: every target is read, and a file there is still found.
+  ASSERT_FALSE(targets.issue({"night", "light_1.fits"}));
+  EXPECT_EQ(targets.occupant({"night", "light_1.fits"})->text(), "file");
+  EXPECT_EQ(reads[text(area.root / "night" / "light_1.fits")], 1);
+  unreadable = true;
+  ASSERT_FALSE(targets.issue({"locked", "light_1.fits"}));
+  const auto below_unreadable = targets.occupant({"locked", "light_1.fits"});
+  ASSERT_TRUE(below_unreadable);
+  EXPECT_EQ(below_unreadable->text(), "something that cannot be read already sits at the target");
+}
+
 TEST_F(Areas, ConfirmChecksTheRecordAgainstTheDisk) {
   const fs::path anchor = folder("out");
   const Area area = approve(anchor / "organised" / "night");

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "domain/fileops/durable_run.hpp"
+#include "domain/fileops/durable_run_fixture.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
@@ -21,64 +22,8 @@ using organizer::OrganisePlan;
 using organizer::PlannedMove;
 namespace files = corvane::platform::files;
 namespace fs = std::filesystem;
+using DurableRun = test::DurableRun;
 
-namespace {
-
-class DurableRun : public test::IngestTest {
- protected:
-  void TearDown() override {
-    files::clear_seam();
-    IngestTest::TearDown();
-  }
-  int64_t frame_id(const std::string& rel) { return std::stoll(frame_value(rel, "id")); }
-  std::string column(int64_t id, const std::string& name) {
-    const auto value = db().scalar("SELECT " + name + " FROM frame WHERE id = ?", {id});
-    if (!value || std::holds_alternative<std::monostate>(*value)) return "NULL";
-    if (const auto* number = std::get_if<int64_t>(&*value)) return std::to_string(*number);
-    return std::get<std::string>(*value);
-  }
-  // Frames captured and scanned below the tree's "in" folder, planned into "organised/P".
-  OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false) {
-    for (const std::string& name : names) capture("in/" + name, {});
-    if (companions) {
-      for (const std::string& name : names) {
-        test::write_file(tree() / "in" / (fs::path(name).stem().string() + ".xml"), "sidecar of " + name);
-      }
-    }
-    scan();
-    db().commit();
-    OrganisePlan plan;
-    plan.root = tree() / "organised";
-    plan.area = destination_area::approve(plan.root);
-    for (const std::string& name : names) {
-      PlannedMove move;
-      move.frame_id = frame_id("in/" + name);
-      move.source = tree() / "in" / name;
-      move.target = plan.root / "P" / name;
-      if (companions) move.companions.push_back(tree() / "in" / (fs::path(name).stem().string() + ".xml"));
-      plan.moves.push_back(move);
-    }
-    return plan;
-  }
-  static std::vector<Json> lines_of(const manifest::Manifest& run) {
-    std::vector<Json> out;
-    const std::string text = test::read_file(run.path());
-    size_t start = 0;
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
-      out.push_back(Json::parse(text.substr(start, at - start)));
-      start = at + 1;
-    }
-    return out;
-  }
-  static int count_kind(const std::vector<Json>& lines, const std::string& kind) {
-    int n = 0;
-    for (const Json& line : lines) n += line.value("kind", "") == kind;
-    return n;
-  }
-  static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
-};
-
-}  // namespace
 
 TEST(DurableRunFingerprint, NamesThePlanInItsOrder) {
   OrganisePlan plan;
@@ -352,9 +297,15 @@ TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   close_catalogue();
   {
     test::Helper helper(QString::fromUtf8(CORVANE_FILEOPS_HELPER), args);
+    const std::string point = std::string(c.point).substr(std::string(c.point).find('@') + 1);
     const std::string first = helper.first_line();
-    EXPECT_TRUE(first == std::string("at ") + c.point || first == "ok") << first;
-    helper.kill();
+    EXPECT_EQ(first, "at " + point);
+    // An injected failure lets the run go on to its end; otherwise the process dies there.
+    if (point != c.point) {
+      EXPECT_EQ(helper.finish(), 0);
+    } else {
+      helper.kill();
+    }
   }
   reopen_catalogue();
   const reconcile::Report report = reconcile::run(db());
@@ -394,7 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"organise", "catalogue committed", 2},    {"organise", "before the checkpoint", 1},
         {"organise", "before the end line", 1},    {"quarantine", "intent flushed", 1},
         {"quarantine", "transfer done", 1},        {"quarantine", "route and move lines written", 3},
-        {"quarantine", "catalogue committed", 1},  {"quarantine", "before the end line", 1}}),
+        {"quarantine", "catalogue committed", 1},  {"quarantine", "before the end line", 1},
+        {"organise", "eio@intent flushed", 2},     {"organise", "enospc@transfer done", 1},
+        {"organise", "refuse@intent flushed", 1},  {"organise", "refuse@catalogue committed", 1},
+        {"organise", "eio@before the checkpoint", 1}, {"organise", "enospc@before the end line", 1},
+        {"quarantine", "eio@route and move lines written", 1}, {"quarantine", "refuse@transfer done", 2},
+        {"quarantine", "enospc@intent flushed", 3}}),
     [](const ::testing::TestParamInfo<CrashCase>& info) {
       std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" + std::to_string(info.param.occurrence);
       for (char& ch : name) {
@@ -402,3 +358,199 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST_F(DurableRun, FlushesEachIntentAndNothingElseOfAUnit) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  const fs::path folder = paths::manifest_dir();
+  std::map<fs::path, int> flushes;
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call == files::Call::sync && (path.parent_path() == folder || path == folder)) ++flushes[path];
+    return 0;
+  }});
+  const manifest::Manifest run = execute_plan(db(), plan);
+  files::clear_seam();
+  // Header, plan, three intents and the end line; the folder once, for the new file's name.
+  EXPECT_EQ(flushes[run.path()], 6);
+  EXPECT_EQ(flushes[folder], 1);
+  EXPECT_EQ(flushes.size(), 2u);
+}
+
+TEST_F(DurableRun, ARootReplacedByALinkStopsTheRunBeforeTheNextFile) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  const fs::path elsewhere = tree() / "elsewhere";
+  const manifest::Manifest run = execute_plan(db(), plan, [&](int64_t index, int64_t, const PlannedMove&) {
+    if (index != 2) return;
+    fs::rename(plan.root, elsewhere);
+    fs::create_directory_symlink(elsewhere, plan.root);
+  });
+  EXPECT_TRUE(fs::exists(elsewhere / "P" / "a.fits"));
+  EXPECT_TRUE(fs::exists(plan.moves[1].source));
+  EXPECT_TRUE(fs::exists(plan.moves[2].source));
+  const std::vector<Json> lines = lines_of(run);
+  std::vector<std::string> states;
+  for (const Json& line : lines) {
+    if (line.value("kind", "") == "failed") states.push_back(line["state"]);
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"not-moved", "not-attempted"}));
+  EXPECT_EQ(count_kind(lines, "intent"), 1);
+  EXPECT_EQ(end_of(lines)["moved"], 1);
+  EXPECT_EQ(end_of(lines)["stopped"].get<std::string>().rfind("AreaChangedError: ", 0), 0u) << end_of(lines);
+}
+
+TEST_F(DurableRun, ARenameReportingAFailureAfterTheFileArrivedCountsAsMoved) {
+  OrganisePlan plan = plan_of({"a.fits"});
+  const PlannedMove move = plan.moves[0];
+  bool failed_once = false;
+  files::install_seam({[&](files::Call call, const fs::path&) {
+    if (call != files::Call::rename || failed_once || !fs::exists(move.target.parent_path())) return 0;
+    failed_once = true;
+    fs::rename(move.source, move.target);  // the file arrives, and the system still reports EIO
+    return EIO;
+  }});
+  const manifest::Manifest run = execute_plan(db(), plan);
+  files::clear_seam();
+  ASSERT_TRUE(failed_once);
+  EXPECT_TRUE(fs::exists(move.target));
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "move"), 1);
+  EXPECT_EQ(count_kind(lines, "failed"), 0);
+  EXPECT_EQ(end_of(lines)["moved"], 1);
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_NE(column(move.frame_id, "relative_path").find("organised/P/a.fits"), std::string::npos);
+}
+
+TEST_F(DurableRun, BothPlacesSeenTwiceAreToldOnce) {
+  OrganisePlan plan = plan_of({"a.fits"});
+  const PlannedMove& move = plan.moves[0];
+  manifest::Manifest run = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  run.record_plan({{1, move.frame_id, move.source.string(), move.target.string(), {}}});
+  const files::Status status = files::status(move.source, false);
+  manifest::Intent intent;
+  intent.op = run.next_op();
+  intent.item = 1;
+  intent.role = "primary";
+  intent.frame_id = move.frame_id;
+  intent.source = move.source.string();
+  intent.target = move.target.string();
+  intent.identity = file_transfer::Identity{status.file_id, status.size};
+  intent.size = status.size;
+  intent.device = status.device;
+  intent.digest = sha256_hex(test::read_file(move.source));
+  intent.at = "2025-01-01T12:00:00.000000+00:00";
+  run.intend(intent);
+  fs::create_directories(move.target.parent_path());
+  fs::copy_file(move.source, move.target);
+
+  const reconcile::Report first = reconcile::run(db());
+  ASSERT_EQ(first.open.size(), 1u);
+  EXPECT_EQ(first.open[0].state, "both-present");
+  EXPECT_TRUE(first.open[0].fresh);
+  const std::string journal = test::read_file(run.path());
+  const reconcile::Report second = reconcile::run(db());
+  ASSERT_EQ(second.open.size(), 1u);
+  EXPECT_FALSE(second.open[0].fresh);
+  EXPECT_EQ(test::read_file(run.path()), journal);
+  const std::vector<Json> lines = lines_of(run);
+  EXPECT_EQ(count_kind(lines, "unresolved"), 1);
+  EXPECT_EQ(count_kind(lines, "reconciled"), 1);
+  EXPECT_TRUE(reconcile::needs_a_person());
+}
+
+namespace {
+
+struct PassCrash {
+  const char* run_point;  // where the run is killed; nothing: the run ends with b's entry refused
+  const char* pass_point;
+};
+
+class ReconcileCrashes : public DurableRun, public ::testing::WithParamInterface<PassCrash> {};
+
+}  // namespace
+
+// A run killed after its files moved leaves a pass to do; the pass itself is killed (or meets a
+// failure) at its own points, and the next pass still settles everything.
+TEST_P(ReconcileCrashes, APassCutShortIsFinishedByTheNext) {
+  const PassCrash c = GetParam();
+  const std::string where = c.pass_point;
+  const std::string point = where.substr(where.find('@') + 1);
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  QStringList args{"run-stops", QString::fromStdString(data_dir().string()), "quarantine",
+                   c.run_point ? c.run_point : "catalogue committed", c.run_point ? "1" : "2",
+                   QString::fromStdString(plan.root.string())};
+  std::map<fs::path, std::pair<fs::path, std::string>> files_of;  // source → (target, SHA-256)
+  for (const PlannedMove& move : plan.moves) {
+    files_of[move.source] = {move.target, sha256_hex(test::read_file(move.source))};
+    files_of[move.companions[0]] = {move.target.parent_path() / move.companions[0].filename(),
+                                    sha256_hex(test::read_file(move.companions[0]))};
+    args << QString::fromStdString(std::to_string(move.frame_id) + "|" + move.source.string() + "|" +
+                                   move.target.string() + "|" + move.companions[0].string());
+  }
+  const auto rows = [&] { return std::get<int64_t>(*db().scalar("SELECT COUNT(*) FROM frame")); };
+  const int64_t rows_before = rows();
+  if (!c.run_point) {
+    // b's catalogue entry is refused: the run stops with it pending and b's companion not moved.
+    db().exec("CREATE TRIGGER hold_b BEFORE UPDATE OF relative_path ON frame WHEN OLD.file_name = 'b.fits' "
+              "BEGIN SELECT RAISE(ABORT, 'not yet'); END");
+    db().commit();
+  }
+  close_catalogue();
+  {
+    test::Helper run(QString::fromUtf8(CORVANE_FILEOPS_HELPER), args);
+    if (c.run_point) {
+      EXPECT_EQ(run.first_line(), std::string("at ") + c.run_point);
+      run.kill();
+    } else {
+      EXPECT_EQ(run.first_line(), "ok");
+      run.finish();
+    }
+  }
+  reopen_catalogue();
+  db().exec("DROP TRIGGER IF EXISTS hold_b");
+  db().commit();
+  close_catalogue();
+  {
+    test::Helper pass(QString::fromUtf8(CORVANE_FILEOPS_HELPER),
+                      {"reconcile-stops", QString::fromStdString(data_dir().string()), QString::fromStdString(where), "1"});
+    EXPECT_EQ(pass.first_line(), "at " + point);
+    if (point != where) {
+      EXPECT_EQ(pass.finish(), 0);
+    } else {
+      pass.kill();
+    }
+  }
+  reopen_catalogue();
+  const reconcile::Report report = reconcile::run(db());
+  EXPECT_FALSE(report.error) << *report.error;
+  for (const auto& [source, place] : files_of) {
+    const auto& [target, sha] = place;
+    ASSERT_NE(fs::exists(source), fs::exists(target)) << source;
+    EXPECT_EQ(sha256_hex(test::read_file(fs::exists(target) ? target : source)), sha) << source;
+  }
+  EXPECT_EQ(rows(), rows_before);
+  for (const PlannedMove& move : plan.moves) {
+    const bool moved = fs::exists(move.target);
+    EXPECT_EQ(column(move.frame_id, "relative_path").find("organised/P/") != std::string::npos, moved) << move.source;
+    EXPECT_EQ(column(move.frame_id, "quarantined_at") != "NULL", moved) << move.source;
+  }
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  const std::string catalogue = dump();
+  EXPECT_EQ(reconcile::run(db()).runs, 0);
+  EXPECT_EQ(dump(), catalogue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ReconcileCrashes,
+                         ::testing::ValuesIn(std::vector<PassCrash>{
+                             {nullptr, "reconcile repair committed"},
+                             {nullptr, "eio@reconcile repair committed"},
+                             {"transfer done", "reconcile move lines written"},
+                             {"transfer done", "eio@reconcile move lines written"},
+                             {"transfer done", "refuse@reconcile move lines written"},
+                             {"transfer done", "reconcile repair committed"}}),
+                         [](const ::testing::TestParamInfo<PassCrash>& info) {
+                           std::string name = std::string(info.param.run_point ? "killed_run_" : "refused_run_") +
+                                              info.param.pass_point;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Puts the durable run and its undo beside the reference loop on 10,000 files of the
+# 100,000-frame generated catalogue, within one file system:
+#   organise run   beside the reference loop (per file: one appended line flushed to the device,
+#                  then a no-replace rename into the same target tree)     target <= 1.5
+#                  and rsync -a --fsync --remove-source-files of the same files   target <= 1.2
+#   undo           beside that organise run (target <= 1.2) and the reference loop (<= 1.5)
+# with mv -t per folder printed beside. One run of each (every figure moves the files once).
+# Usage: bench/compare_durable_run.sh [build folder, default build/release] [files, default 10000]
+set -euo pipefail
+
+BUILD=${1:-build/release}
+N=${2:-10000}
+BIN="$BUILD/bin"
+[[ -x "$BIN/bench_organise" ]] || { echo "missing $BIN/bench_organise: build the release tree first" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+"$BIN/bench_organise" generate "$WORK" 2> /dev/null
+"$BIN/bench_organise" list "$WORK" "$N" > "$WORK/list"
+VOLUME="$WORK/volume"
+find "$VOLUME" -type f > /dev/null
+
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
+
+# The reference loop, there and back.
+t_ref=$("$BIN/bench_organise" reference "$VOLUME" "$WORK/reference" "$WORK/reference.jsonl" < "$WORK/list")
+"$BIN/bench_organise" reference "$WORK/reference" "$VOLUME" "$WORK/back.jsonl" < "$WORK/list" > /dev/null
+
+# rsync of the same files, there and back.
+t_rsync=$(wall rsync -a --fsync --remove-source-files --files-from="$WORK/list" "$VOLUME/" "$WORK/rsync/")
+rsync -a --remove-source-files --files-from="$WORK/list" "$WORK/rsync/" "$VOLUME/"
+
+# mv -t per folder, there and back.
+mv_all() {
+  local from=$1 to=$2 dir
+  while IFS= read -r dir; do
+    mkdir -p "$to/$dir"
+    awk -v d="$dir/" 'index($0, d) == 1 && index(substr($0, length(d) + 1), "/") == 0 { print substr($0, length(d) + 1) }' \
+      "$WORK/list" | (cd "$from/$dir" && xargs -r -d '\n' mv -t "$to/$dir")
+  done < <(sed 's|/[^/]*$||' "$WORK/list" | sort -u)
+}
+start=$(date +%s.%N); mv_all "$VOLUME" "$WORK/mv"; end=$(date +%s.%N)
+t_mv=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+mv_all "$WORK/mv" "$VOLUME"
+
+t_run=$("$BIN/bench_organise" run "$WORK" "$N" 2> /dev/null)
+t_undo=$("$BIN/bench_organise" undo "$WORK" 2> /dev/null)
+
+printf 'organise run %6d files %8.3f s   reference loop %8.3f s   ratio %s (target <= 1.5)\n' \
+  "$N" "$t_run" "$t_ref" "$(ratio "$t_run" "$t_ref")"
+printf '                                     rsync --fsync  %8.3f s   ratio %s (target <= 1.2)\n' \
+  "$t_rsync" "$(ratio "$t_run" "$t_rsync")"
+printf '                                     mv -t          %8.3f s\n' "$t_mv"
+printf 'undo         %6d files %8.3f s   organise run   %8.3f s   ratio %s (target <= 1.2)\n' \
+  "$N" "$t_undo" "$t_run" "$(ratio "$t_undo" "$t_run")"
+printf '                                     reference loop %8.3f s   ratio %s (target <= 1.5)\n' \
+  "$t_ref" "$(ratio "$t_undo" "$t_ref")"

@@ -1,0 +1,70 @@
+#pragma once
+// A scanned tree whose frames a test plans into "organised/P", and readers of the journal lines.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "domain/fileops/durable_run.hpp"
+#include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_system.hpp"
+#include "util/text.hpp"
+
+namespace corvane::test {
+
+class DurableRun : public IngestTest {
+ protected:
+  void TearDown() override {
+    platform::files::clear_seam();
+    IngestTest::TearDown();
+  }
+  int64_t frame_id(const std::string& rel) { return std::stoll(frame_value(rel, "id")); }
+  std::string column(int64_t id, const std::string& name) {
+    const auto value = db().scalar("SELECT " + name + " FROM frame WHERE id = ?", {id});
+    if (!value || std::holds_alternative<std::monostate>(*value)) return "NULL";
+    if (const auto* number = std::get_if<int64_t>(&*value)) return std::to_string(*number);
+    return std::get<std::string>(*value);
+  }
+  // Frames captured and scanned below the tree's "in" folder, planned into "organised/P".
+  organizer::OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false) {
+    for (const std::string& name : names) capture("in/" + name, {});
+    if (companions) {
+      for (const std::string& name : names) {
+        write_file(tree() / "in" / (fs::path(name).stem().string() + ".xml"), "sidecar of " + name);
+      }
+    }
+    scan();
+    db().commit();
+    organizer::OrganisePlan plan;
+    plan.root = tree() / "organised";
+    plan.area = destination_area::approve(plan.root);
+    for (const std::string& name : names) {
+      organizer::PlannedMove move;
+      move.frame_id = frame_id("in/" + name);
+      move.source = tree() / "in" / name;
+      move.target = plan.root / "P" / name;
+      if (companions) move.companions.push_back(tree() / "in" / (fs::path(name).stem().string() + ".xml"));
+      plan.moves.push_back(move);
+    }
+    return plan;
+  }
+  static std::vector<Json> lines_of(const manifest::Manifest& run) { return lines_of(run.path()); }
+  static std::vector<Json> lines_of(const fs::path& journal) {
+    std::vector<Json> out;
+    const std::string text = read_file(journal);
+    size_t start = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+      out.push_back(Json::parse(text.substr(start, at - start)));
+      start = at + 1;
+    }
+    return out;
+  }
+  static int count_kind(const std::vector<Json>& lines, const std::string& kind) {
+    int n = 0;
+    for (const Json& line : lines) n += line.value("kind", "") == kind;
+    return n;
+  }
+  static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
+};
+
+}  // namespace corvane::test

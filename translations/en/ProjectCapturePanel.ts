@@ -1,0 +1,14 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en">
+<context>
+    <name>ProjectCapturePanel</name>
+    <message numerus="yes">
+        <source>Capture plan complete · all %n goals reached</source>
+        <translation>
+            <numerusform>Capture plan complete · %n goal reached</numerusform>
+            <numerusform>Capture plan complete · all %n goals reached</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
