@@ -126,6 +126,8 @@ class Run {
   void copy_logs();
   void write_inventory(std::string_view point);
   void finish();
+  // What both local reports hold.
+  backup_reports::Payload report() const;
 
   const Plan& plan_;
   const RunOptions& options_;
@@ -145,6 +147,15 @@ class Run {
   int64_t copied_ = 0;
   std::optional<double> guarded_at_;
 };
+
+backup_reports::Payload Run::report() const {
+  backup_reports::Payload payload;
+  payload.job = inventory_["job"];
+  payload.retry_of = options_.retry_of;
+  payload.planned_files = static_cast<int64_t>(plan_.entries.size());
+  payload.skipped = plan_.skipped;
+  return payload;
+}
 
 void Run::guard(bool force) {
   const double now = clock::monotonic_seconds();
@@ -382,11 +393,7 @@ std::string Run::execute() {
   db::fault_points::reach("backup-recorded");
   if (options_.begun) options_.begun(id_);
   try {
-    backup_reports::Payload payload;
-    payload.job = inventory_["job"];
-    payload.retry_of = options_.retry_of;
-    payload.planned_files = static_cast<int64_t>(plan_.entries.size());
-    payload.skipped = plan_.skipped;
+    backup_reports::Payload payload = report();
     backup_reports::save(id_, payload, true);
   } catch (const std::exception&) {
     backup_log::logger().warning("cannot persist interim backup report " + id_, std::current_exception());
@@ -492,11 +499,7 @@ void Run::finish() {
   backup_log::run_outcome(id_, status, job_id_, files, copied_,
                           error ? std::vector<std::string>{*error} : std::vector<std::string>{});
   try {
-    backup_reports::Payload payload;
-    payload.job = inventory_["job"];
-    payload.retry_of = options_.retry_of;
-    payload.planned_files = static_cast<int64_t>(plan_.entries.size());
-    payload.skipped = plan_.skipped;
+    backup_reports::Payload payload = report();
     payload.session = backup_activity::read_activity(inventory_["session"]);
     for (const Json& entry : inventory_["entries"]) payload.entries.push_back(entry);
     if (error) payload.errors.push_back(*error);
