@@ -1,0 +1,597 @@
+#include "domain/backup/run.hpp"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <algorithm>
+#include <set>
+
+#include "db/crud.hpp"
+#include "db/engine.hpp"
+#include "db/fault_points.hpp"
+#include "db/named_locks.hpp"
+#include "db/records.hpp"
+#include "db/session.hpp"
+#include "db/snapshots.hpp"
+#include "db/sqlite.hpp"
+#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_log.hpp"
+#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/repository.hpp"
+#include "domain/fileops/file_output.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "platform/paths.hpp"
+#include "util/error.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::backup_run {
+namespace {
+
+namespace repo = backup_repository;
+using backup_activity::Recorder;
+using backup_activity::Task;
+using backup_plan::_check_stop;
+using backup_plan::Entry;
+
+std::mutex deliver_mutex;
+Deliver& deliver_slot() {
+  static Deliver slot;
+  return slot;
+}
+
+std::string file_name(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool stopping(const std::shared_ptr<const StopEvent>& stop) { return stop && stop->is_set(); }
+
+bool session_broken() {
+  const backup_io::Session* session = backup_io::current();
+  return session && session->broken();
+}
+
+// Admission inside one catalogue session: the stored job must be the reviewed one.
+void admit(const Plan& plan, const RunOptions& options) {
+  if (!plan.can_execute()) throw ValueError(CANNOT_EXECUTE);
+  db::session_scope([&](db::Session& db) {
+    const auto row = db::get<db::BackupJob>(db, db::Params{plan.job.id});
+    if (row) {
+      if (row->deleted_at) throw ValueError(RESTORE_BEFORE_RUN);
+      for (const backup_jobs::Job& job : backup_jobs::jobs(db)) {
+        if (job.id == plan.job.id && backup_jobs::canonical_job(job) != backup_jobs::canonical_job(plan.job)) {
+          throw ValueError(JOB_CHANGED);
+        }
+      }
+    }
+    if (options.retry_of) {
+      if (backup_jobs::canonical_job(backup_jobs::retry_job(db, *options.retry_of)) !=
+          backup_jobs::canonical_job(plan.job)) {
+        throw ValueError(backup_jobs::RETRY_SETTINGS_CHANGED);
+      }
+    }
+  });
+}
+
+// The staged catalogue copy: VACUUM INTO on a leased connection in autocommit mode, aborted by
+// the progress handler while the stop event is set.
+fs::path stage_catalogue(const fs::path& folder, const std::shared_ptr<const StopEvent>& stop) {
+  const fs::path staged = folder / repo::CATALOGUE;
+  db::Engine::Lease lease = db::init()->checkout();
+  sqlite3* handle = lease->handle();
+  const auto* event = stop.get();
+  sqlite3_progress_handler(
+      handle, 1000,
+      [](void* context) -> int {
+        const auto* given = static_cast<const StopEvent*>(context);
+        return given && given->is_set() ? 1 : 0;
+      },
+      const_cast<StopEvent*>(event));
+  try {
+    lease->exec("VACUUM INTO ?", {staged.string()});
+  } catch (...) {
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (stopping(stop)) throw backup_plan::BackupStopped();
+    throw;
+  }
+  sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  return staged;
+}
+
+fs::path staging_folder() {
+  std::string pattern = (fs::temp_directory_path() / "corvane-catalogue-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw_os_error(errno, pattern);
+  return pattern;
+}
+
+// The state of one run, shared by its steps.
+class Run {
+ public:
+  Run(const Plan& plan, const RunOptions& options) : plan_(plan), options_(options) {}
+
+  std::string execute();
+
+ private:
+  void guard(bool force);
+  void flush_journal();
+  void flush_evidence();
+  void copy_loop();
+  void copy_catalogue();
+  void copy_logs();
+  void write_inventory(std::string_view point);
+  void finish();
+  // What both local reports hold.
+  backup_reports::Payload report() const;
+
+  const Plan& plan_;
+  const RunOptions& options_;
+  std::string id_;
+  std::string job_id_ = plan_.job.id;
+  std::string root_;
+  fs::path root_path_;
+  backup_io::DestinationInfo info_;
+  std::optional<Recorder> recorder_;
+  std::optional<manifest::Manifest> journal_;
+  Json inventory_ = Json::object();
+  fs::path folder_;
+  std::vector<Json> pending_journal_;
+  std::vector<Json> pending_evidence_;
+  std::vector<std::string> errors_;
+  std::string status_ = "running";
+  int64_t copied_ = 0;
+  std::optional<double> guarded_at_;
+};
+
+backup_reports::Payload Run::report() const {
+  backup_reports::Payload payload;
+  payload.job = inventory_["job"];
+  payload.retry_of = options_.retry_of;
+  payload.planned_files = static_cast<int64_t>(plan_.entries.size());
+  payload.skipped = plan_.skipped;
+  return payload;
+}
+
+void Run::guard(bool force) {
+  const double now = clock::monotonic_seconds();
+  if (!force && guarded_at_ && now - *guarded_at_ < GUARD_SECONDS) return;
+  backup_devices::check(job_id_, root_, info_.identity);
+  guarded_at_ = now;
+}
+
+void Run::flush_journal() {
+  if (pending_journal_.empty()) return;
+  backup_io::append_json_batch(folder_ / repo::JOURNAL, pending_journal_);
+  pending_journal_.clear();
+  db::fault_points::reach("backup-journal-batch");
+}
+
+void Run::flush_evidence() {
+  if (pending_evidence_.empty()) return;
+  _register_evidence(job_id_, info_.identity, pending_evidence_);
+  pending_evidence_.clear();
+  db::fault_points::reach("backup-evidence-batch");
+}
+
+void Run::write_inventory(std::string_view point) {
+  backup_io::atomic_json(folder_ / repo::INVENTORY, inventory_);
+  db::fault_points::reach(point);
+}
+
+void Run::copy_loop() {
+  int64_t total = 0;
+  for (const Entry& entry : plan_.entries) total += entry.size;
+  std::set<std::string> met;
+  std::map<std::string, int64_t> object_times;
+  int64_t copied_bytes = 0;
+  int64_t verified_bytes = 0;
+  int64_t done = 0;
+  bool first = true;
+  for (const Entry& entry : plan_.entries) {
+    _check_stop(options_.stop);
+    guard(first);
+    first = false;
+    const std::string name = file_name(entry.relative);
+    const backup_io::StatResult source = backup_io::stat(entry.source);
+    if (source.size != entry.size || source.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED + entry.source);
+    const std::string relative_object = backup_plan::object_path(entry);
+    const fs::path object = repo::_inside(root_path_, relative_object);
+    bool fresh = false;
+    if (met.insert(entry.digest).second) {
+      std::optional<backup_io::StatResult> found;
+      try {
+        found = backup_io::stat(object);
+      } catch (const OSError& e) {
+        if (e.error_number() != ENOENT) throw;
+      }
+      if (found) {
+        if (found->size != entry.size || !entry.trusted_mtime_ns || found->mtime_ns != *entry.trusted_mtime_ns) {
+          const int64_t base = verified_bytes;
+          const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
+            recorder_->update("verify", base + bytes, name);
+          });
+          if (digest != entry.digest) throw ValueError(OBJECT_DAMAGED + object.string());
+          verified_bytes += entry.size;
+        }
+        recorder_->reuse(entry.size);
+        object_times[entry.digest] = found->mtime_ns;
+      } else {
+        flush_journal();
+        const int64_t copy_base = copied_bytes;
+        const int64_t verify_base = verified_bytes;
+        _copy(entry.source, object, entry.digest, options_.stop,
+              [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); },
+              [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); });
+        db::fault_points::reach("backup-object-published");
+        copied_bytes += entry.size;
+        verified_bytes += entry.size;
+        ++copied_;
+        fresh = true;
+        const backup_io::StatResult published = backup_io::stat(object);
+        const backup_io::StatResult after = backup_io::stat(entry.source);
+        if (after.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED_COPYING + entry.source);
+        object_times[entry.digest] = published.mtime_ns;
+      }
+    }
+    Json record = backup_plan::to_json(entry);
+    record.erase("trusted_mtime_ns");
+    record["object"] = relative_object;
+    record["verified_at"] = now();
+    record["target_mtime_ns"] = object_times[entry.digest];
+    inventory_["entries"].push_back(record);
+    pending_journal_.push_back(record);
+    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
+    manifest::MoveRecord move;
+    move.frame_id = entry.frame_id;
+    move.source = entry.source;
+    move.target = object.string();
+    move.operation = "copy_verify";
+    move.file_hash = entry.digest;
+    move.size_bytes = entry.size;
+    move.at = record["verified_at"].get<std::string>();
+    journal_->record(move);
+    Json evidence = record;
+    evidence["object"] = object.string();
+    pending_evidence_.push_back(std::move(evidence));
+    if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
+    done += entry.size;
+    if (options_.progress) options_.progress(done, total, name);
+  }
+  flush_journal();
+  flush_evidence();
+  recorder_->complete("copy");
+  recorder_->complete("verify");
+}
+
+void Run::copy_catalogue() {
+  _check_stop(options_.stop);
+  guard(true);
+  recorder_->update("catalogue", 0, std::string(repo::CATALOGUE));
+  const fs::path staging = staging_folder();
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{staging};
+  const fs::path staged = stage_catalogue(staging, options_.stop);
+  db::fault_points::reach("backup-catalogue-staged");
+  _check_stop(options_.stop);
+  db::snapshots::validate_database(staged);
+  const auto size = static_cast<int64_t>(fs::file_size(staged));
+  recorder_->update("catalogue", 0, std::string(repo::CATALOGUE), 2 * size);
+  const std::string digest = backup_plan::digest_file(staged);
+  const fs::path target = folder_ / repo::CATALOGUE;
+  _copy(staged, target, digest, options_.stop, [&](int64_t bytes) { recorder_->update("catalogue", bytes); },
+        [&](int64_t bytes) { recorder_->update("catalogue", size + bytes); });
+  Json catalogue = Json::object();
+  catalogue["path"] = repo::inventory_path(id_).substr(0, repo::inventory_path(id_).rfind('/') + 1) + repo::CATALOGUE;
+  catalogue["digest"] = digest;
+  inventory_["catalogue"] = catalogue;
+  recorder_->complete("catalogue");
+}
+
+void Run::copy_logs() {
+  guard(true);
+  const fs::path logs = folder_ / repo::OPERATION_LOGS;
+  backup_io::mkdir(logs);
+  std::vector<fs::path> files;
+  for (const auto& item : fs::directory_iterator(paths::manifest_dir())) {
+    if (item.is_regular_file() && item.path().extension() == manifest::MANIFEST_SUFFIX) files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  const auto count = static_cast<int64_t>(files.size());
+  for (int64_t index = 0; index < count; ++index) {
+    const fs::path& file = files[static_cast<size_t>(index)];
+    _check_stop(options_.stop);
+    guard(true);
+    recorder_->update("logs", index, file.filename().string(), count);
+    _copy(file, logs / file.filename(), backup_plan::digest_file(file), options_.stop);
+    db::fault_points::reach("backup-log-copied");
+  }
+  recorder_->update("logs", count, std::nullopt, count);
+  recorder_->complete("logs");
+}
+
+std::string Run::execute() {
+  admit(plan_, options_);
+  root_ = backup_devices::absolute_root(plan_.job.root);
+  root_path_ = root_;
+  info_ = backup_devices::check(job_id_, root_, plan_.destination_id);
+
+  int64_t copy_total = 0;
+  int64_t verify_total = 0;
+  int64_t reuse_total = 0;
+  {
+    std::set<std::string> seen;
+    for (const Entry& entry : plan_.entries) {
+      if (!seen.insert(entry.digest).second) continue;
+      if (entry.present) {
+        reuse_total += entry.size;
+      } else {
+        copy_total += entry.size;
+      }
+      if (!entry.trusted_mtime_ns) verify_total += entry.size;
+    }
+  }
+  recorder_.emplace(std::vector<Task>{Task{"prepare", 1, std::string(backup_activity::STEP)},
+                                      Task{"copy", copy_total, std::string(backup_activity::BYTES)},
+                                      Task{"verify", verify_total, std::string(backup_activity::BYTES)},
+                                      Task{"catalogue", 2 * plan_.database_bytes, std::string(backup_activity::BYTES)},
+                                      Task{"logs", 0, std::string(backup_activity::FILES)},
+                                      Task{"finalize", 1, std::string(backup_activity::STEP)}},
+                    options_.telemetry, reuse_total);
+  recorder_->update("prepare", 0);
+  if (!plan_.job.include_catalogue) {
+    recorder_->skip("catalogue");
+    recorder_->skip("logs");
+  }
+  db::session_scope([&](db::Session& db) {
+    if (const auto issue = file_output::destination_issue(db, root_path_)) throw ValueError(*issue);
+  });
+
+  id_ = random_hex(16);
+  const std::string inventory_relative = repo::inventory_path(id_);
+  folder_ = repo::_inside(root_path_, inventory_relative).parent_path();
+  const std::string started = now();
+  inventory_["format"] = repo::FORMAT;
+  inventory_["id"] = id_;
+  inventory_["name"] = plan_.job.name;
+  inventory_["job"] = backup_jobs::to_json(plan_.job);
+  inventory_["version"] = paths::version();
+  inventory_["started_at"] = started;
+  inventory_["status"] = "running";
+  inventory_["entries"] = Json::array();
+  inventory_["catalogue"] = nullptr;
+  inventory_["errors"] = Json::array();
+  inventory_["retry_of"] = options_.retry_of ? Json(*options_.retry_of) : Json();
+  inventory_["planned_files"] = static_cast<int64_t>(plan_.entries.size());
+  inventory_["skipped"] = Json(plan_.skipped);
+  Json destination = Json::object();
+  destination["identity"] = info_.identity;
+  destination["kind"] = info_.kind;
+  inventory_["destination"] = destination;
+
+  db::session_scope([&](db::Session& db) {
+    job_id_ = backup_jobs::save_job(db, plan_.job).id;
+    backup_devices::bind(db, job_id_, root_, info_);
+    db::BackupRun row;
+    row.id = id_;
+    row.job_id = job_id_;
+    row.name = plan_.job.name;
+    row.root = root_;
+    row.started_at = started;
+    row.inventory = inventory_relative;
+    db::insert(db, row);
+  });
+  db::fault_points::reach("backup-recorded");
+  if (options_.begun) options_.begun(id_);
+  try {
+    backup_reports::Payload payload = report();
+    backup_reports::save(id_, payload, true);
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot persist interim backup report " + id_, std::current_exception());
+  }
+  manifest::Manifest::Options journal_options;
+  journal_options.kind = JOURNAL_KIND;
+  journal_options.metadata["inventory"] = (folder_ / repo::INVENTORY).string();
+  journal_ = manifest::Manifest::create(paths::manifest_dir(), journal_options);
+
+  try {
+    write_inventory("backup-running-inventory");
+    recorder_->complete("prepare");
+    copy_loop();
+    if (plan_.job.include_catalogue) {
+      copy_catalogue();
+      copy_logs();
+    }
+    status_ = plan_.skipped.empty() ? "complete" : "incomplete";
+  } catch (const backup_io::OperationStopped&) {
+    status_ = "stopped";
+  } catch (const std::exception& e) {
+    status_ = "failed";
+    errors_.push_back(recorded_text(e));
+  }
+  finish();
+  return id_;
+}
+
+void Run::finish() {
+  recorder_->update("finalize", 0);
+  const std::string finished = now();
+  inventory_["finished_at"] = finished;
+  inventory_["copied_files"] = copied_;
+  try {
+    flush_evidence();
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot flush flush_evidence", std::current_exception());
+  }
+  try {
+    flush_journal();
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot flush flush_journal", std::current_exception());
+  }
+  const bool quiet = stopping(options_.stop) || session_broken();
+  if (!quiet) {
+    try {
+      guard(true);
+      inventory_["status"] = status_;
+      inventory_["errors"] = Json(errors_);
+      write_inventory("backup-first-end-write");
+    } catch (const backup_io::OperationStopped&) {
+      status_ = "stopped";
+    } catch (const std::exception& e) {
+      status_ = "failed";
+      errors_.push_back(recorded_text(e));
+    }
+  }
+  journal_->finish(static_cast<int64_t>(inventory_["entries"].size()), static_cast<int64_t>(errors_.size()));
+  int64_t files = 0;
+  int64_t bytes = 0;
+  for (const Json& entry : inventory_["entries"]) {
+    ++files;
+    bytes += entry["size"].get<int64_t>();
+  }
+  const auto update_row = [&](const std::string& status, const std::vector<std::string>& errors) {
+    db::session_scope([&](db::Session& db) {
+      db.exec(
+          "UPDATE backup_run SET status = ?, finished_at = ?, file_count = ?, size_bytes = ?, copied_files = ?, "
+          "error = ?, verified_at = ? WHERE id = ?",
+          db::Params{status, finished, files, bytes, copied_, errors.empty() ? db::Value() : db::Value(join(errors, "\n")),
+                     status == "complete" ? db::Value(finished) : db::Value(), id_});
+    });
+  };
+  update_row(status_, errors_);
+  db::fault_points::reach("backup-row-finished");
+  recorder_->complete("finalize");
+  const std::string state = status_ == "incomplete" ? "complete" : status_;
+  inventory_["session"] = recorder_->finish(state).serialise();
+  if (!quiet && !stopping(options_.stop) && !session_broken()) {
+    try {
+      guard(true);
+      write_inventory("backup-second-end-write");
+    } catch (const std::exception& e) {
+      const bool stop = dynamic_cast<const backup_io::OperationStopped*>(&e) != nullptr;
+      status_ = stop ? "stopped" : "failed";
+      errors_ = stop ? std::vector<std::string>{} : std::vector<std::string>{recorded_text(e)};
+      update_row(status_, errors_);
+      recorder_->update("finalize", 0);
+      inventory_["session"] = recorder_->finish(status_).serialise();
+    }
+  }
+  std::optional<std::string> error;
+  std::string status;
+  db::session_scope([&](db::Session& db) {
+    const auto row = db::get<db::BackupRun>(db, db::Params{id_});
+    status = row->status;
+    error = row->error;
+    if (status == "complete") {
+      db.exec("UPDATE backup_schedule SET pending_test_id = ? WHERE job_id = ? AND test_after_backup = 1",
+              db::Params{id_, job_id_});
+    }
+  });
+  backup_log::run_outcome(id_, status, job_id_, files, copied_,
+                          error ? std::vector<std::string>{*error} : std::vector<std::string>{});
+  try {
+    backup_reports::Payload payload = report();
+    payload.session = backup_activity::read_activity(inventory_["session"]);
+    for (const Json& entry : inventory_["entries"]) payload.entries.push_back(entry);
+    if (error) payload.errors.push_back(*error);
+    backup_reports::save(id_, payload, false);
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot persist local backup report " + id_, std::current_exception());
+  }
+  if (!options_.scheduled) {
+    try {
+      Deliver deliver;
+      {
+        const std::lock_guard lock(deliver_mutex);
+        deliver = deliver_slot();
+      }
+      if (deliver) deliver(Delivery{job_id_, plan_.job.name, "backup", status, error, id_});
+    } catch (const std::exception&) {
+      backup_log::logger().warning("cannot record backup notification " + id_, std::current_exception());
+    }
+  }
+}
+
+}  // namespace
+
+std::string now() { return now_text(); }
+
+Deliver set_deliver(Deliver deliver) {
+  const std::lock_guard lock(deliver_mutex);
+  std::swap(deliver_slot(), deliver);
+  return deliver;
+}
+
+void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
+           const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
+           const std::function<void(int64_t)>& verifying) {
+  _check_stop(stop);
+  Json arguments = Json::object();
+  arguments["source"] = source.string();
+  arguments["target"] = target.string();
+  arguments["digest"] = digest;
+  backup_io::file_operation("copy", target, [&](const std::string& phase, int64_t done) {
+    _check_stop(stop);
+    if (phase == "copy") {
+      if (copying) copying(done);
+    } else if (verifying) {
+      verifying(done);
+    }
+  }, arguments);
+}
+
+void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
+  db::session_scope([&](db::Session& db) {
+    for (const Json& record : records) {
+      if (record["frame_id"].is_null()) continue;
+      const int64_t frame_id = record["frame_id"].get<int64_t>();
+      const auto frame = db::get<db::Frame>(db, db::Params{frame_id});
+      if (!frame) continue;
+      const auto location = db::get<db::StorageLocation>(db, db::Params{frame->storage_location_id});
+      const auto current = file_output::absolute_source(*frame, location);
+      if (!current) continue;
+      const std::string source = record["source"].get<std::string>();
+      if (repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;
+      db.exec(
+          "INSERT INTO backup_evidence (frame_id, job_id, source, target, digest, size_bytes, source_mtime_ns, "
+          "target_mtime_ns, volume_id, independent, verified_at, valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) "
+          "ON CONFLICT (frame_id, job_id) DO UPDATE SET source = excluded.source, target = excluded.target, "
+          "digest = excluded.digest, size_bytes = excluded.size_bytes, source_mtime_ns = excluded.source_mtime_ns, "
+          "target_mtime_ns = excluded.target_mtime_ns, volume_id = excluded.volume_id, "
+          "independent = excluded.independent, verified_at = excluded.verified_at, valid = 1",
+          db::Params{frame_id, job_id, source, record["object"].get<std::string>(), record["digest"].get<std::string>(),
+                     record["size"].get<int64_t>(), record["mtime_ns"].get<int64_t>(),
+                     record["target_mtime_ns"].get<int64_t>(), volume_id, static_cast<int64_t>(record["independent"].get<bool>() ? 1 : 0),
+                     record["verified_at"].get<std::string>()});
+    }
+  });
+}
+
+std::string execute(const Plan& plan, const RunOptions& options) {
+  static const auto operation = backup_log::logged(
+      "backup run",
+      [](const Plan& planned, const RunOptions& given) {
+        const db::named_locks::Held lock =
+            db::named_locks::hold_repository(backup_devices::absolute_root(planned.job.root));
+        const backup_io::LimitSpeed limit(Json(planned.job.speed_limit_mibps));
+        db::Session activity(db::init());
+        return db::ownership::coordinated(activity, [&](db::Session&) { return Run(planned, given).execute(); });
+      },
+      [](const Plan& planned, const RunOptions& given) {
+        return backup_log::run_label(planned.job.id, planned.job.name, planned.job.root,
+                                     static_cast<int64_t>(planned.entries.size()), given.retry_of, given.scheduled);
+      },
+      [](const std::string& run_id) { return backup_log::run_summary(run_id); });
+  return operation(plan, options);
+}
+
+}  // namespace corvane::backup_run

@@ -1,0 +1,92 @@
+#pragma once
+// The backup run: a reviewed plan becomes one version on the destination. Only verified objects
+// are ever published, every verified entry is journaled on the destination, copy evidence is
+// recorded for catalogued frames, and the outcome is written to the inventory (twice: with the
+// outcome, then with the telemetry), the catalogue, the local report and the notifications. An
+// interruption at any point leaves only verified objects, a journal of what was verified and a
+// local record that `reconcile_interrupted` settles.
+//
+// Crash points reached on the way: "backup-recorded", "backup-running-inventory",
+// "backup-object-published", "backup-journal-batch", "backup-evidence-batch",
+// "backup-catalogue-staged", "backup-log-copied", "backup-first-end-write",
+// "backup-row-finished", "backup-second-end-write".
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/plan.hpp"
+#include "util/json.hpp"
+
+namespace corvane::backup_run {
+
+namespace fs = std::filesystem;
+using backup_plan::Plan;
+using backup_plan::StopEvent;
+
+inline constexpr int64_t JOURNAL_BATCH = 100;
+inline constexpr double GUARD_SECONDS = 2.0;
+// The run journal's kind in the data folder's "manifests".
+inline constexpr const char* JOURNAL_KIND = "managed-backup";
+
+// Refusal texts.
+inline constexpr const char* CANNOT_EXECUTE = "the backup plan cannot be executed";
+inline constexpr const char* RESTORE_BEFORE_RUN = "restore the deleted backup job before running it";
+inline constexpr const char* JOB_CHANGED = "the backup job changed since the preview";
+// Error texts of the copy loop (each followed by a path).
+inline constexpr const char* SOURCE_CHANGED = "source changed since the preview: ";
+inline constexpr const char* SOURCE_CHANGED_COPYING = "source changed while copying: ";
+inline constexpr const char* OBJECT_DAMAGED = "backup object is damaged: ";
+
+// (bytes done, bytes in all entries, the current file name).
+using RunProgress = std::function<void(int64_t done, int64_t total, const std::string& name)>;
+
+struct RunOptions {
+  std::shared_ptr<const StopEvent> stop;
+  RunProgress progress;
+  backup_activity::Callback telemetry;
+  std::optional<std::string> retry_of;
+  bool scheduled = false;
+  // Hears the run id once the run is recorded.
+  std::function<void(const std::string& run_id)> begun;
+};
+
+// What the notifications are handed at the end of an unscheduled run.
+struct Delivery {
+  std::string job_id;
+  std::string job_name;
+  std::string action = "backup";
+  std::string status;
+  std::optional<std::string> error;
+  std::string event;  // the run id
+};
+using Deliver = std::function<void(const Delivery&)>;
+// Where unscheduled outcomes go; until the notifications exist nothing is delivered. Returns the
+// previous receiver.
+Deliver set_deliver(Deliver deliver);
+
+// Runs the reviewed plan and returns the run id, also when the run failed or was stopped (the
+// outcome is in the `backup_run` row). Refusals before anything is written raise; so does a
+// failure of the finish's local records. Runs inside the caller's helper session.
+std::string execute(const Plan& plan, const RunOptions& options = {});
+
+// A verified copy of `source` at `target`, published only when the target name is free.
+// `copying` and `verifying` hear the bytes of each pass.
+void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
+           const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying = nullptr,
+           const std::function<void(int64_t)>& verifying = nullptr);
+
+// Records copy evidence (`Json` inventory entries with "frame_id", "source", "object" as the
+// absolute object path, "digest", "size", "mtime_ns", "target_mtime_ns", "independent",
+// "verified_at") for `job_id` in one transaction; frames gone or moved since are left out.
+void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records);
+
+// The current time as ISO-8601 text in UTC with "+00:00".
+std::string now();
+
+}  // namespace corvane::backup_run

@@ -1,0 +1,336 @@
+// The backup run over a real catalogue, real folders and the real helper: the version it writes,
+// what a second unchanged run reuses, and how failures, stops and refusals end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "db/crud.hpp"
+#include "db/named_locks.hpp"
+#include "db/records.hpp"
+#include "db/snapshots.hpp"
+#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/plan.hpp"
+#include "domain/backup/repository.hpp"
+#include "domain/backup/run.hpp"
+#include "domain/backup/verify.hpp"
+#include "support/process.hpp"
+#include "util/text.hpp"
+
+using namespace corvane;
+using namespace corvane::backup_run;
+using backup_plan::Plan;
+using test::BackupTest;
+namespace fs = std::filesystem;
+namespace repo = corvane::backup_repository;
+
+namespace {
+
+class Runs : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    capture("n1/a.fits", "Light Frame", 1);
+    fs::copy_file(tree() / "n1/a.fits", tree() / "n1/b.fits");  // the same content twice
+    capture("n2/c.fits", "Light Frame", 2);
+    scan();
+    helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
+    previous_ = set_deliver([this](const Delivery& delivery) { delivered.push_back(delivery); });
+  }
+  void TearDown() override {
+    set_deliver(previous_);
+    helper_.reset();
+    BackupTest::TearDown();
+  }
+  Plan plan(const backup_jobs::Job& given) {
+    repo::clear_resolved();
+    return backup_plan::build_plan(given);
+  }
+  // Runs the plan and returns the run id with the helper requests the run sent.
+  std::string run(const Plan& p, const RunOptions& options = {}) {
+    const std::map<std::string, int64_t> before = helper_->session().requests();
+    std::string id = execute(p, options);
+    requests = helper_->session().requests();
+    for (const auto& [operation, count] : before) requests[operation] -= count;
+    return id;
+  }
+  int64_t asked(const std::string& operation) const {
+    const auto it = requests.find(operation);
+    return it == requests.end() ? 0 : it->second;
+  }
+  db::BackupRun row(const std::string& id) {
+    return *db::session_scope([&](db::Session& db) { return db::get<db::BackupRun>(db, db::Params{id}); });
+  }
+  fs::path folder_of(const std::string& id) const { return destination() / repo::DIRECTORY / repo::RUNS / id; }
+  Json inventory(const std::string& id) const {
+    return parse_json(test::read_file(folder_of(id) / repo::INVENTORY));
+  }
+  std::vector<db::BackupEvidence> evidence() {
+    return db::session_scope([](db::Session& db) { return db::select<db::BackupEvidence>(db, "ORDER BY frame_id"); });
+  }
+  backup_jobs::Job with_catalogue() const {
+    backup_jobs::Job out = job();
+    out.include_catalogue = true;
+    return out;
+  }
+
+  std::unique_ptr<backup_io::Bounded> helper_;
+  Deliver previous_;
+  std::vector<Delivery> delivered;
+  std::map<std::string, int64_t> requests;
+};
+
+TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryObject) {
+  const Plan first_plan = plan(with_catalogue());
+  ASSERT_TRUE(first_plan.can_execute()) << (first_plan.errors.empty() ? "" : first_plan.errors.front());
+  std::optional<std::string> begun;
+  std::optional<backup_activity::Activity> last;
+  RunOptions options;
+  options.begun = [&](const std::string& id) { begun = id; };
+  options.telemetry = [&](const backup_activity::Activity& activity) { last = activity; };
+  const std::string first = run(first_plan, options);
+
+  EXPECT_EQ(begun, first);
+  const db::BackupRun done = row(first);
+  EXPECT_EQ(done.status, "complete") << done.error.value_or("");
+  EXPECT_TRUE(done.verified_at);
+  EXPECT_EQ(done.file_count, 3);
+  EXPECT_EQ(done.copied_files, 2);  // a.fits and b.fits share one object
+  EXPECT_EQ(asked("copy"), 2 + 1 + 1);  // two objects, the catalogue copy, one run journal
+
+  const Json version = inventory(first);
+  EXPECT_EQ(version["status"], "complete");
+  EXPECT_TRUE(version.contains("session"));
+  ASSERT_EQ(version["entries"].size(), 3U);
+  EXPECT_EQ(version["entries"][0]["object"], version["entries"][1]["object"]);
+  EXPECT_EQ(version["entries"][0]["target_mtime_ns"], version["entries"][1]["target_mtime_ns"]);
+  for (const Json& entry : version["entries"]) {
+    const fs::path object = destination() / entry["object"].get<std::string>();
+    EXPECT_EQ(sha256_hex(test::read_file(object)), entry["digest"]);
+    EXPECT_EQ(test::read_file(object), test::read_file(entry["source"].get<std::string>()));
+  }
+  const std::string journal = test::read_file(folder_of(first) / repo::JOURNAL);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 3);
+  const fs::path catalogue = folder_of(first) / repo::CATALOGUE;
+  EXPECT_EQ(sha256_hex(test::read_file(catalogue)), version["catalogue"]["digest"]);
+  EXPECT_EQ(version["catalogue"]["path"], repo::DIRECTORY + std::string("/runs/") + first + "/catalogue.sqlite3");
+  EXPECT_NO_THROW(db::snapshots::validate_database(catalogue));
+  bool own_journal = false;
+  for (const auto& item : fs::directory_iterator(folder_of(first) / repo::OPERATION_LOGS)) {
+    own_journal = own_journal || item.path().filename().string().starts_with(JOURNAL_KIND);
+  }
+  EXPECT_TRUE(own_journal);
+
+  const auto rows = evidence();
+  ASSERT_EQ(rows.size(), 3U);
+  for (const db::BackupEvidence& e : rows) {
+    EXPECT_TRUE(e.valid);
+    EXPECT_EQ(e.target, repo::_inside(destination(), repo::object_path(e.digest)).string());
+  }
+  ASSERT_EQ(delivered.size(), 1U);
+  EXPECT_EQ(delivered[0].status, "complete");
+  EXPECT_EQ(delivered[0].event, first);
+  EXPECT_TRUE(fs::exists(backup_reports::location(first)));
+  EXPECT_FALSE(backup_reports::_interim(backup_reports::location(first)));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->state, "complete");
+  bool logged = false;
+  for (const std::string& line : logs) {
+    logged = logged || line.find("backup run " + first + " complete: job=" + job().id + " files=3 copied=2 problems=none") !=
+                           std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(backup_verify::verify(destination(), repo::inventory_path(first)).empty());
+
+  // Unchanged: no object is copied or read, every byte is reused.
+  const Plan second_plan = plan(with_catalogue());
+  last.reset();
+  const std::string second = run(second_plan, options);
+  EXPECT_EQ(row(second).status, "complete");
+  EXPECT_EQ(row(second).copied_files, 0);
+  EXPECT_EQ(asked("copy"), 1 + 2);  // the catalogue and now two run journals
+  EXPECT_EQ(asked("hash"), 1 + 2);  // the staged catalogue and the two journals, no object
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->reused_bytes, last->reuse_total);
+  EXPECT_GT(*last->reuse_total, 0);
+}
+
+TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome) {
+  // Refusals before anything is written.
+  const Plan p = plan(job());
+  Plan broken = p;
+  broken.errors.push_back("a problem");
+  EXPECT_EQ(refusal([&] { run(broken); }), CANNOT_EXECUTE);
+  {
+    const db::named_locks::Held other =
+        db::named_locks::hold_repository(backup_devices::absolute_root(destination().string()));
+    EXPECT_EQ(refusal([&] { run(p); }), "Another backup operation is already running.");
+  }
+  backup_jobs::Job changed = job();
+  changed.name = "Renamed";
+  db::session_scope([&](db::Session& db) { backup_jobs::save_job(db, changed); });
+  EXPECT_EQ(refusal([&] { run(p); }), JOB_CHANGED);
+  db::session_scope([&](db::Session& db) {
+    backup_jobs::save_job(db, job());
+    backup_jobs::remove_job(db, job());
+  });
+  EXPECT_EQ(refusal([&] { run(p); }), RESTORE_BEFORE_RUN);
+  EXPECT_EQ(db::session_scope([](db::Session& db) { return db::select<db::BackupRun>(db, ""); }).size(), 0U);
+  EXPECT_FALSE(fs::exists(destination() / repo::DIRECTORY / repo::RUNS));
+  db::session_scope([&](db::Session& db) { backup_jobs::restore_job(db, job().id); });
+
+  // A stop before the first copy: the inventory stays "running", the row is "stopped".
+  auto stop = std::make_shared<StopEvent>();
+  stop->set();
+  RunOptions stopping;
+  stopping.stop = stop;
+  const std::string stopped = run(plan(job()), stopping);
+  EXPECT_EQ(row(stopped).status, "stopped");
+  EXPECT_FALSE(row(stopped).error);
+  EXPECT_EQ(inventory(stopped)["status"], "running");
+  EXPECT_TRUE(fs::exists(backup_reports::location(stopped)));
+  ASSERT_EQ(delivered.size(), 1U);
+  EXPECT_EQ(delivered.back().status, "stopped");
+
+  // A source touched after the preview fails the run; a job without the catalogue writes none.
+  const Plan touched = plan(job());
+  const fs::path c = tree() / "n2/c.fits";
+  fs::last_write_time(c, fs::last_write_time(c) + std::chrono::seconds(5));
+  RunOptions scheduled;
+  scheduled.scheduled = true;
+  const std::string failed = run(touched, scheduled);
+  const db::BackupRun failed_row = row(failed);
+  EXPECT_EQ(failed_row.status, "failed");
+  EXPECT_NE(failed_row.error.value_or("").find(SOURCE_CHANGED + fs::canonical(c).string()), std::string::npos)
+      << failed_row.error.value_or("");
+  EXPECT_FALSE(failed_row.verified_at);
+  EXPECT_EQ(inventory(failed)["status"], "failed");
+  EXPECT_TRUE(inventory(failed)["catalogue"].is_null());
+  EXPECT_FALSE(fs::exists(folder_of(failed) / repo::CATALOGUE));
+  EXPECT_FALSE(fs::exists(folder_of(failed) / repo::OPERATION_LOGS));
+  EXPECT_EQ(delivered.size(), 1U);  // scheduled runs are not delivered
+
+  // The retry of the failed run reuses what it copied and completes.
+  RunOptions retry;
+  retry.retry_of = failed;
+  const std::string retried = run(plan(job()), retry);
+  EXPECT_EQ(row(retried).status, "complete") << row(retried).error.value_or("");
+  EXPECT_EQ(row(retried).copied_files, 1);  // only c.fits: the shared object came before it
+  EXPECT_EQ(inventory(retried)["retry_of"], failed);
+}
+
+TEST_F(Runs, AcceptedSkipsEndIncompleteAndACompleteRunLeavesItsPendingTestDespiteALostReport) {
+  db::session_scope([&](db::Session& db) {
+    backup_jobs::save_job(db, job());
+    db::BackupSchedule schedule;
+    schedule.job_id = job().id;
+    schedule.test_after_backup = true;
+    db::insert(db, schedule);
+  });
+  const auto pending = [&] {
+    return db::session_scope([&](db::Session& db) { return db::get<db::BackupSchedule>(db, db::Params{job().id}); })
+        ->pending_test_id;
+  };
+
+  Plan skipping = plan(job());
+  skipping.skipped.push_back("/archive/gone.fits: [Errno 2] No such file or directory");
+  skipping.accept_skipped = true;
+  std::optional<backup_activity::Activity> last;
+  RunOptions options;
+  options.telemetry = [&](const backup_activity::Activity& activity) { last = activity; };
+  const std::string incomplete = run(skipping, options);
+  EXPECT_EQ(row(incomplete).status, "incomplete");
+  EXPECT_FALSE(row(incomplete).verified_at);
+  EXPECT_FALSE(row(incomplete).error);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->state, "complete");
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(db::session_scope([&](db::Session& db) { return backup_jobs::retry_job(db, incomplete); }).id, job().id);
+
+  // The reports folder cannot be written: both reports are logged as lost, the run completes.
+  fs::remove_all(data_dir() / backup_reports::FOLDER);
+  test::write_file(data_dir() / backup_reports::FOLDER, "not a folder");
+  logs.clear();
+  const std::string complete = run(plan(job()));
+  EXPECT_EQ(row(complete).status, "complete");
+  EXPECT_EQ(pending(), complete);
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("cannot persist interim backup report " + complete));
+  EXPECT_TRUE(logged("cannot persist local backup report " + complete));
+}
+
+// Where the run may be killed, in the order it reaches them.
+const char* const CRASH_POINTS[] = {
+    "backup-recorded",        "backup-running-inventory", "backup-object-published", "backup-journal-batch",
+    "backup-evidence-batch",  "backup-catalogue-staged",  "backup-log-copied",       "backup-first-end-write",
+    "backup-row-finished",    "backup-second-end-write"};
+
+TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
+  const auto sources = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(tree())) {
+      if (item.is_regular_file()) out[item.path().string()] = sha256_hex(test::read_file(item.path()));
+    }
+    return out;
+  };
+  const auto frames = [] { return db::session_scope([](db::Session& db) { return db::select<db::Frame>(db, "ORDER BY id"); }); };
+  const std::string job_text = json_compact(backup_jobs::to_json(with_catalogue()));
+  size_t runs_before = 0;
+  int seed = 10;
+  for (const char* point : CRASH_POINTS) {
+    SCOPED_TRACE(point);
+    // A new capture each time, so every run has an object to copy.
+    capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
+    ++seed;
+    scan();
+    const std::map<std::string, std::string> before = sources();
+    const std::vector<db::Frame> frames_before = frames();
+    db::init()->dispose();
+    std::string out;
+    EXPECT_EQ(test::run_program(CORVANE_BACKUP_RUN_HELPER,
+                                {"run-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
+                                 QString::fromStdString(job_text), point},
+                                &out),
+              -1)
+        << out;
+    backup_jobs::reconcile_interrupted();
+    EXPECT_EQ(backup_jobs::reconcile_interrupted(), 0);
+
+    EXPECT_EQ(sources(), before);
+    EXPECT_EQ(frames(), frames_before);
+    EXPECT_NO_THROW(db::snapshots::validate_database(db::init()->path()));
+    const auto rows = db::session_scope([](db::Session& db) { return db::select<db::BackupRun>(db, "ORDER BY started_at"); });
+    EXPECT_EQ(rows.size(), runs_before + 1);  // the killed run's row, never lost
+    for (const db::BackupRun& r : rows) EXPECT_NE(r.status, "running") << r.id;
+    const fs::path objects = destination() / repo::DIRECTORY / repo::OBJECTS;
+    if (fs::exists(objects)) {
+      for (const auto& item : fs::recursive_directory_iterator(objects)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_regular_file() && !name.starts_with(".")) {
+          EXPECT_EQ(sha256_hex(test::read_file(item.path())), name);
+        }
+      }
+    }
+    for (const db::BackupRun& r : rows) {
+      if (!fs::exists(destination() / r.inventory)) continue;
+      repo::clear_resolved();
+      const Json version = repo::read_inventory(destination(), r.inventory);
+      for (const Json& entry : version["entries"]) {
+        const fs::path object = destination() / entry["object"].get<std::string>();
+        ASSERT_TRUE(fs::exists(object)) << object;
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(object)), entry["size"].get<int64_t>());
+      }
+    }
+
+    const std::string next = run(plan(with_catalogue()));
+    EXPECT_EQ(row(next).status, "complete") << row(next).error.value_or("");
+    runs_before += 2;
+  }
+}
+
+}  // namespace
