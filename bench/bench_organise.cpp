@@ -37,24 +37,15 @@
 #include "domain/fileops/organizer.hpp"
 #include "generated_archive.hpp"
 #include "platform/paths.hpp"
+#include "tool_support.hpp"
 
 using namespace corvane;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<db::Engine> open_catalogue(const fs::path& folder) {
-  fs::create_directories(folder / "data");
-  paths::set_data_dir(folder / "data");
-  return db::create_db_engine(folder / "data" / "corvane.sqlite3");
-}
-
-template <class F>
-double seconds_of(F&& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::open_catalogue;
+using bench::seconds_of;
 
 int generate(const fs::path& folder) {
   auto engine = open_catalogue(folder);

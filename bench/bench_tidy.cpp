@@ -39,6 +39,7 @@
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/offload.hpp"
 #include "platform/paths.hpp"
+#include "tool_support.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -48,18 +49,8 @@ namespace {
 
 constexpr int FRAMES = 100000;
 
-std::shared_ptr<db::Engine> open_catalogue(const fs::path& folder) {
-  fs::create_directories(folder / "data");
-  paths::set_data_dir(folder / "data");
-  return db::create_db_engine(folder / "data" / "corvane.sqlite3");
-}
-
-template <class F>
-double seconds_of(F&& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::open_catalogue;
+using bench::seconds_of;
 
 std::string random_bytes(std::mt19937_64& random, size_t size) {
   std::string out(size, '\0');
