@@ -242,6 +242,22 @@ void write_inventory_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "completed.jsonl", entry + "\n" + entry + "\n{\"source\": \"torn");
 }
 
+// Answers of the scheduler programs (a task definition in UTF-16, a user-id line) and a unit.
+void write_scheduler_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::string task("\xFF\xFE", 2);
+  for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Task version=\"1.2\" "
+                            "xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><RegistrationInfo>"
+                            "<Description>CORVANE-Backup-0123456789abcdef</Description></RegistrationInfo></Task>")) {
+    task += c;
+    task += '\0';
+  }
+  fx::write_bytes(folder / "task.xml", task);
+  fx::write_bytes(folder / "whoami.csv", "\"pc\\ann\",\"S-1-5-21-100-200-1001\"\r\n");
+  fx::write_bytes(folder / "unit.timer",
+                  "[Unit]\nDescription=CORVANE-Backup-0123456789abcdef\n\n[Timer]\nOnCalendar=minutely\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +279,7 @@ int main(int argc, char** argv) {
     write_report_seeds(root / "backup_report");
     write_stacking_seeds(root / "stacking_output");
     write_inventory_seeds(root / "backup_inventory");
+    write_scheduler_seeds(root / "scheduler_answers");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

@@ -8,6 +8,7 @@
 #include "db/errors.hpp"
 #include "db/session.hpp"
 #include "domain/assessment/position_refresh.hpp"
+#include "domain/backup/backup_notifications.hpp"
 #include "domain/backup/backup_reports.hpp"
 #include "domain/ingest/catalogue_tasks.hpp"
 #include "domain/tasks/task_controller.hpp"
@@ -110,6 +111,7 @@ int run(const std::vector<std::string>& args) {
   logger.info(offered ? "start-up: getting-started tour opened" : "start-up: getting-started tour not offered");
 
   backup_reports::install_report_loaders();
+  backup_notifications::install();
   task_controller::TaskController* runtime = task_controller::application_tasks(engine);
   window.bind_tasks(runtime);
   logger.info("start-up: task runtime bound");

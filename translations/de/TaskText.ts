@@ -88,6 +88,10 @@
         <translation>Windows</translation>
     </message>
     <message>
+        <source>Background schedule</source>
+        <translation>Hintergrundzeitplan</translation>
+    </message>
+    <message>
         <source>Catalogue maintenance</source>
         <translation>Katalogwartung</translation>
     </message>

@@ -78,7 +78,12 @@ std::string TaskText::origin(Origin origin) const {
     case Origin::SCHEDULE:
       return text("Schedule");
     case Origin::WINDOWS:
+#ifdef _WIN32
       return text("Windows");
+#else
+      // The stored origin keeps its name; here the system's timer starts these runs.
+      return text("Background schedule");
+#endif
   }
   return std::string(tasks::to_text(origin));
 }

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_schedule SOURCES bench_backup_schedule.cpp LIBS corvane_domain)
