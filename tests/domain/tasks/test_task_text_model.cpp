@@ -98,6 +98,8 @@ TEST(TaskText, NamesAndStamps) {
   EXPECT_EQ(text.state(State::QUEUED), "Waiting");
   EXPECT_EQ(text.state(State::INTERRUPTED), "Interrupted");
   EXPECT_EQ(text.origin(Origin::STARTUP), "Application start");
+  // Headless runs keep their stored origin; off Windows the system's timer starts them.
+  EXPECT_EQ(text.origin(Origin::WINDOWS), "Background schedule");
 
   const char* zone = std::getenv("TZ");
   const std::string saved = zone ? zone : "";
