@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "util/error.hpp"
+#include "util/text.hpp"
 
 namespace corvane::platform {
 
@@ -92,6 +93,15 @@ std::string decode_output(std::string_view bytes, const std::function<std::strin
   if (starts(std::string_view("\xFE\xFF", 2))) return decoded(bytes.substr(2), QStringConverter::Utf16BE);
   if (starts(std::string_view("<\0", 2))) return decoded(bytes, QStringConverter::Utf16LE);
   return fallback(bytes);
+}
+
+std::string failure_text(const std::string& program, const ProgramOutput& output,
+                         const std::function<std::string(std::string_view)>& decode) {
+  for (const std::string* stream : {&output.err, &output.out}) {
+    const std::string text = strip(decode(*stream));
+    if (!text.empty()) return text;
+  }
+  return program + " exit code " + std::to_string(output.exit_code);
 }
 
 std::string decode_console_output(std::string_view bytes) { return decode_output(bytes, console_text); }

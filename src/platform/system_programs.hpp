@@ -45,4 +45,9 @@ std::string decode_console_output(std::string_view bytes);
 // UTF-8 with undecodable bytes replaced.
 std::string utf8_replaced(std::string_view bytes);
 
+// What a failed program said: its error output, else its standard output, each decoded by
+// `decode` without surrounding blanks; "<program> exit code N" when it said nothing.
+std::string failure_text(const std::string& program, const ProgramOutput& output,
+                         const std::function<std::string(std::string_view)>& decode = utf8_replaced);
+
 }  // namespace corvane::platform

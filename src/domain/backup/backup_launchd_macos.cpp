@@ -49,11 +49,7 @@ void launchctl(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{"/bin/launchctl"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   const auto output = platform::run_program(command);
-  if (output.exit_code != 0) {
-    std::string text = strip(platform::utf8_replaced(output.err));
-    if (text.empty()) text = strip(platform::utf8_replaced(output.out));
-    throw RuntimeError(text);
-  }
+  if (output.exit_code != 0) throw RuntimeError(platform::failure_text(command.front(), output));
 }
 
 class Agent : public BackgroundTask {

@@ -23,12 +23,7 @@ platform::ProgramOutput systemctl(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{SYSTEMCTL, "--user"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   auto output = platform::run_program(command);
-  if (output.exit_code != 0) {
-    std::string text = strip(platform::utf8_replaced(output.err));
-    if (text.empty()) text = strip(platform::utf8_replaced(output.out));
-    if (text.empty()) text = "systemctl exit code " + std::to_string(output.exit_code);
-    throw RuntimeError(text);
-  }
+  if (output.exit_code != 0) throw RuntimeError(platform::failure_text(SYSTEMCTL, output));
   return output;
 }
 

@@ -25,18 +25,11 @@ namespace {
 constexpr const char* TASK_NAMESPACE = "http://schemas.microsoft.com/windows/2004/02/mit/task";
 constexpr const char* SCHTASKS = "schtasks.exe";
 
-// The program's error output, else its standard output, as the failure's text.
-[[noreturn]] void fail_with(const platform::ProgramOutput& output) {
-  std::string text = platform::decode_console_output(output.err);
-  if (strip(text).empty()) text = platform::decode_console_output(output.out);
-  text = strip(text);
-  if (text.empty()) text = "exit code " + std::to_string(output.exit_code);
-  throw RuntimeError(text);
-}
-
 platform::ProgramOutput checked(const std::vector<std::string>& command) {
   auto output = platform::run_program(command);
-  if (output.exit_code != 0) fail_with(output);
+  if (output.exit_code != 0) {
+    throw RuntimeError(platform::failure_text(command.front(), output, platform::decode_console_output));
+  }
   return output;
 }
 
