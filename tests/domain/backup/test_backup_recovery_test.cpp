@@ -313,21 +313,30 @@ TEST_F(RecoveryTests, ATestKilledAtAnyPointStaysRunningAndLeavesOnlyWholeFiles) 
     }
   }
 
-  // The helper alone killed while a copy's scratch file is written: the test fails, nothing
-  // partial carries a file's name.
-  const TestPlan p = planned();
-  std::optional<std::string> begun;
-  {
-    backup_io::Bounded dying(nullptr, nullptr, backup_io::Options{backup_io::TIMEOUT, {CORVANE_KILLED_FILE_IO, "after scratch write"}, {}});
-    ExecuteOptions options;
-    options.begun = [&](const std::string& id) { begun = id; };
-    EXPECT_THROW(execute(p, options), Error);
+  // The helper alone killed, or failing with an input/output error, while a copy's scratch file is
+  // written: the test fails before any file record, nothing partial carries a file's name.
+  for (const bool eio : {false, true}) {
+    SCOPED_TRACE(eio ? "EIO" : "killed");
+    const TestPlan p = planned();
+    std::optional<std::string> begun;
+    {
+      backup_io::Options dying_helper{backup_io::TIMEOUT, {CORVANE_KILLED_FILE_IO, "after scratch write"}, {}};
+      if (eio) dying_helper.command.push_back("eio");
+      backup_io::Bounded dying(nullptr, nullptr, dying_helper);
+      ExecuteOptions options;
+      options.begun = [&](const std::string& id) { begun = id; };
+      EXPECT_THROW(execute(p, options), Error);
+    }
+    ASSERT_TRUE(begun);
+    const db::BackupRecovery row = history(*begun);
+    EXPECT_EQ(row.status, "failed");
+    EXPECT_EQ(row.catalogue_status, "pending");
+    EXPECT_TRUE(row.details->empty());
+    if (eio) {
+      EXPECT_NE(row.error.value_or("").find("[Errno 5] Input/output error"), std::string::npos) << row.error.value_or("");
+    }
+    for (const RecoveryItem& item : p.recovery.items) EXPECT_FALSE(fs::exists(item.target)) << item.target;
   }
-  ASSERT_TRUE(begun);
-  EXPECT_EQ(history(*begun).status, "failed");
-  EXPECT_EQ(history(*begun).catalogue_status, "pending");
-  EXPECT_TRUE(history(*begun).details->empty());
-  for (const RecoveryItem& item : p.recovery.items) EXPECT_FALSE(fs::exists(item.target)) << item.target;
 }
 
 }  // namespace
