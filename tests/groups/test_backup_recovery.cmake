@@ -3,7 +3,7 @@ corvane_add_test(test_backup_recovery SOURCES
   domain/backup/test_backup_evidence.cpp domain/backup/test_backup_recovery.cpp
   domain/backup/test_backup_recovery_test.cpp
   domain/headers/readers_fixtures.cpp
-  LIBS corvane_domain PkgConfig::CFITSIO)
+  LIBS corvane_domain PkgConfig::CFITSIO LABELS slow)
 # The real helper is the program itself; the killed one ends at a named point (or fails there).
 target_compile_definitions(test_backup_recovery PRIVATE
   CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>"

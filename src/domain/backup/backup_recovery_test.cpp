@@ -43,18 +43,6 @@ int64_t checked_count(const Json& count) {
   return value;
 }
 
-void move_line(manifest::Manifest& journal, const fs::path& source, const fs::path& target, const std::string& digest,
-               int64_t size) {
-  manifest::MoveRecord move;
-  move.source = source.string();
-  move.target = target.string();
-  move.operation = "copy_verify";
-  move.file_hash = digest;
-  move.size_bytes = size;
-  move.at = now_text();
-  journal.record(move);
-}
-
 // One test, inside its lock, speed limit and catalogue activity.
 std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
   if (!plan.can_execute()) throw ValueError(CANNOT_EXECUTE);
@@ -151,7 +139,7 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
                              {"size", item.size},
                              {"checksum", "complete"},
                              {"fits", "skipped"}});
-      move_line(journal, item.source, target, item.digest, item.size);
+      backup_recovery::journal_copy(journal, item.source, target, item.digest, item.size);
       if (is_fits(target)) {
         doing = Doing::fits;
         details.back()["fits"] = "running";
@@ -188,7 +176,7 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
                         [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, std::string(CATALOGUE_NAME)); });
       copied_bytes += plan.catalogue->size;
       verified_bytes += plan.catalogue->size;
-      move_line(journal, plan.catalogue->source, target, plan.catalogue->digest, plan.catalogue->size);
+      backup_recovery::journal_copy(journal, plan.catalogue->source, target, plan.catalogue->digest, plan.catalogue->size);
       try {
         backup_io::validate_database(target);
       } catch (const OSError& e) {
@@ -213,19 +201,7 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
     failure = std::current_exception();
     if (doing == Doing::fits) details.back()["fits"] = "failed";
     if (doing == Doing::catalogue) catalogue_status = "failed";
-    if (doing != Doing::nothing) {
-      try {
-        manifest::FailureRecord failed;
-        failed.source = doing_source.string();
-        failed.target = doing_target.string();
-        failed.error = *error;
-        failed.at = now_text();
-        journal.record_failure(failed);
-      } catch (const std::exception&) {
-        backup_log::logger().warning("cannot journal the failed recovery test of " + doing_target.string(),
-                                     std::current_exception());
-      }
-    }
+    if (doing != Doing::nothing) backup_recovery::journal_failure(journal, doing_source, doing_target, *error);
   }
 
   const bool complete = state == backup_activity::COMPLETE;

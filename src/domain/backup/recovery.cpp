@@ -234,14 +234,7 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
         verified_bytes += item.size;
         ++copied;
         detail["result"] = "copied";
-        manifest::MoveRecord move;
-        move.source = item.source.string();
-        move.target = target.string();
-        move.operation = "copy_verify";
-        move.file_hash = item.digest;
-        move.size_bytes = item.size;
-        move.at = now_text();
-        journal.record(move);
+        journal_copy(journal, item.source, target, item.digest, item.size);
       }
       details.push_back(std::move(detail));
       ++done;
@@ -257,19 +250,7 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
     state = std::string(backup_activity::FAILED);
     error = recorded_text(e);
     failure = std::current_exception();
-    if (current) {
-      try {
-        manifest::FailureRecord failed;
-        failed.source = current->source.string();
-        failed.target = current->target.string();
-        failed.error = *error;
-        failed.at = now_text();
-        journal.record_failure(failed);
-      } catch (const std::exception&) {
-        backup_log::logger().warning("cannot journal the failed recovery of " + current->target.string(),
-                                     std::current_exception());
-      }
-    }
+    if (current) journal_failure(journal, current->source, current->target, *error);
   }
 
   journal.note("status", state);
@@ -325,6 +306,32 @@ void verified_copy(const fs::path& source, const fs::path& target, const std::st
     const std::optional<std::string> refusal = helper_refusal(e, target);
     if (refusal && refusal->starts_with(CHECKSUM_MISMATCH)) throw ValueError(*refusal);
     throw;
+  }
+}
+
+void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
+                  const std::string& digest, int64_t size) {
+  manifest::MoveRecord move;
+  move.source = source.string();
+  move.target = target.string();
+  move.operation = "copy_verify";
+  move.file_hash = digest;
+  move.size_bytes = size;
+  move.at = now_text();
+  journal.record(move);
+}
+
+void journal_failure(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
+                     const std::string& error) {
+  try {
+    manifest::FailureRecord failed;
+    failed.source = source.string();
+    failed.target = target.string();
+    failed.error = error;
+    failed.at = now_text();
+    journal.record_failure(failed);
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot journal the failed copy to " + target.string(), std::current_exception());
   }
 }
 

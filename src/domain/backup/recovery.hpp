@@ -120,6 +120,13 @@ void verified_copy(const fs::path& source, const fs::path& target, const std::st
                    const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
                    const std::function<void(int64_t)>& verifying);
 
+// The journal's "move" line of one verified copy, and its "failed" line of a file that failed (a
+// journal that cannot be written is logged, as the failure itself is what passes on).
+void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
+                  const std::string& digest, int64_t size);
+void journal_failure(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
+                     const std::string& error);
+
 // The preview of a plan as the journal's header holds it.
 Json preview(const RecoveryPlan& plan);
 

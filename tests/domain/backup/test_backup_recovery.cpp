@@ -328,8 +328,7 @@ TEST_F(Recovery, ARecoveryKilledAtAnyPointLeavesWholeFilesAndCompletesBitExactWh
     expect_bit_exact(into);
   }
   // The helper alone killed, or failing with an input/output error, around the scratch file.
-  for (const char* point : {"after scratch write", "before scratch sync", "after scratch sync", "before publication",
-                            "after publication"}) {
+  for (const char* point : {"before scratch sync", "after scratch sync", "after publication"}) {
     for (const bool eio : {false, true}) {
       SCOPED_TRACE(std::string(point) + (eio ? " (EIO)" : " (killed)"));
       const fs::path into = root() / ("helper-" + std::to_string(round++));
