@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_evidence SOURCES bench_backup_evidence.cpp LIBS corvane_domain)

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_restore SOURCES bench_backup_restore.cpp LIBS corvane_domain)
