@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_trash SOURCES bench_backup_trash.cpp LIBS corvane_domain)
