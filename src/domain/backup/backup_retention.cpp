@@ -257,7 +257,7 @@ std::vector<Version> classify(const std::vector<db::BackupRun>& records, const P
 
 Plan plan(const std::string& job_id, const Stop& stop, const backup_activity::Callback& telemetry) {
   Recorder recorder({Task{"retention_review", 0, std::string(backup_activity::FILES)}}, telemetry);
-  try {
+  return backup_trash::recorded(recorder, [&] {
     Plan out;
     int64_t revision = 0;
     std::vector<db::BackupRun> rows;
@@ -303,15 +303,8 @@ Plan plan(const std::string& job_id, const Stop& stop, const backup_activity::Ca
     reviewed["identity"] = out.identity;
     out.token = backup_trash::sorted_token(reviewed);
     recorder.complete("retention_review");
-    recorder.finish(std::string(backup_activity::COMPLETE));
     return out;
-  } catch (const backup_io::OperationStopped&) {
-    recorder.finish(std::string(backup_activity::STOPPED));
-    throw;
-  } catch (...) {
-    recorder.finish(std::string(backup_activity::FAILED));
-    throw;
-  }
+  });
 }
 
 std::vector<std::string> execute(const Plan& reviewed, const std::vector<std::string>& selected, const Stop& stop,

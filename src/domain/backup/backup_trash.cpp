@@ -300,6 +300,16 @@ std::vector<TrashPlan> plans(const fs::path& root, const std::vector<std::string
   });
 
   std::vector<TrashPlan> out;
+  // Object folders listed once each, not one status request per object.
+  std::map<fs::path, backup_io::FileStamps> object_folders;
+  const auto object_size = [&](const std::string& object) -> std::optional<int64_t> {
+    const fs::path at = repo::_inside(resolved, object);
+    auto it = object_folders.find(at.parent_path());
+    if (it == object_folders.end()) it = object_folders.emplace(at.parent_path(), backup_io::scan_files(at.parent_path())).first;
+    const auto file = it->second.find(at.filename().string());
+    if (file == it->second.end()) return std::nullopt;
+    return file->second.first;
+  };
   for (const std::string& inventory : inventories) {
     backup_plan::_check_stop(stop);
     _safe(resolved, inventory);
@@ -320,11 +330,7 @@ std::vector<TrashPlan> plans(const fs::path& root, const std::vector<std::string
     for (const std::string& object : version.objects) {
       if (counts[object] != 1) continue;
       plan.objects.push_back(object);
-      try {
-        plan.size += backup_io::stat(repo::_inside(resolved, object)).size;
-      } catch (const OSError& e) {
-        if (e.error_number() != ENOENT) throw;
-      }
+      plan.size += object_size(object).value_or(0);
     }
     plan.shared = static_cast<int64_t>(version.objects.size() - plan.objects.size());
     plan.token = sha256_hex(json_compact(Json::array({digests, own})));
@@ -353,7 +359,7 @@ std::string _move(const TrashPlan& fresh, const Stop& stop, const backup_activit
   Recorder recorder({Task{"trash", 1, std::string(backup_activity::STEP)},
                      Task{"finalize", 1, std::string(backup_activity::STEP)}},
                     telemetry);
-  try {
+  return recorded(recorder, [&] {
     if (guard) guard();
     Json ledger = Json::object();
     ledger["format"] = FORMAT;
@@ -386,15 +392,8 @@ std::string _move(const TrashPlan& fresh, const Stop& stop, const backup_activit
     backup_io::atomic_json(ledger_path, ledger);
     reach("trash-deleted-ledger");
     recorder.complete("finalize");
-    recorder.finish(std::string(backup_activity::COMPLETE));
     return operation;
-  } catch (const backup_io::OperationStopped&) {
-    recorder.finish(std::string(backup_activity::STOPPED));
-    throw;
-  } catch (...) {
-    recorder.finish(std::string(backup_activity::FAILED));
-    throw;
-  }
+  });
 }
 
 std::string remove(const TrashPlan& reviewed, const Stop& stop, const backup_activity::Callback& telemetry) {
@@ -428,7 +427,7 @@ void restore(const fs::path& root, const std::string& run_id, const Stop& stop,
     Recorder recorder({Task{"restore_trash", 1, std::string(backup_activity::STEP)},
                        Task{"finalize", 1, std::string(backup_activity::STEP)}},
                       telemetry);
-    try {
+    recorded(recorder, [&] {
       recorder.update("restore_trash", 0, run_id);
       entry.ledger["state"] = "restoring";
       backup_io::atomic_json(entry.ledger_path, entry.ledger);
@@ -444,14 +443,8 @@ void restore(const fs::path& root, const std::string& run_id, const Stop& stop,
       entry.ledger["state"] = "restored";
       backup_io::atomic_json(entry.ledger_path, entry.ledger);
       recorder.complete("finalize");
-      recorder.finish(std::string(backup_activity::COMPLETE));
-    } catch (const backup_io::OperationStopped&) {
-      recorder.finish(std::string(backup_activity::STOPPED));
-      throw;
-    } catch (...) {
-      recorder.finish(std::string(backup_activity::FAILED));
-      throw;
-    }
+      return true;
+    });
   });
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "domain/backup/backup_activity.hpp"
+#include "domain/backup/backup_io.hpp"
 #include "domain/backup/trash_ledger.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "util/json.hpp"
@@ -86,6 +87,23 @@ Journal _journal(const fs::path& root, const std::string& folder);
 // a later version counts as exclusive what it shares only with versions before it.
 std::vector<TrashPlan> plans(const fs::path& root, const std::vector<std::string>& inventories, const Stop& stop = nullptr);
 TrashPlan plan(const fs::path& root, const std::string& inventory, const Stop& stop = nullptr);
+
+// Runs `work` and closes `recorder` with its outcome: "complete" once it returned, "stopped" for
+// a stop, "failed" for any other error, which passes on.
+template <class Work>
+decltype(auto) recorded(backup_activity::Recorder& recorder, Work&& work) {
+  try {
+    decltype(auto) result = work();
+    recorder.finish(std::string(backup_activity::COMPLETE));
+    return result;
+  } catch (const backup_io::OperationStopped&) {
+    recorder.finish(std::string(backup_activity::STOPPED));
+    throw;
+  } catch (...) {
+    recorder.finish(std::string(backup_activity::FAILED));
+    throw;
+  }
+}
 
 // Called before each write to the destination during a move; raises to abort it.
 using Guard = std::function<void()>;
