@@ -258,6 +258,20 @@ void write_scheduler_seeds(const std::filesystem::path& folder) {
                   "[Unit]\nDescription=CORVANE-Backup-0123456789abcdef\n\n[Timer]\nOnCalendar=minutely\n");
 }
 
+void write_trash_ledger_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string base =
+      R"({"format": "corvane-backup-trash-v1", "run_id": "0123456789abcdef0123456789abcdef", )"
+      R"("original_status": "complete", "inventory": ".corvane-backup/runs/0123456789abcdef0123456789abcdef/inventory.json", )"
+      R"("objects": [".corvane-backup/objects/e3/e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"], )";
+  fx::write_bytes(folder / "deleted.json", base + R"("state": "deleted", "at": "2024-03-01T21:00:00+00:00"})");
+  fx::write_bytes(folder / "purging.json",
+                  base + R"("state": "purging", "at": "2024-03-01T21:00:00+00:00", "purge_inventory": )"
+                         R"({"format": "corvane-backup-v1", "id": "0123456789abcdef0123456789abcdef", "entries": []}, )"
+                         R"("purge_files": [{"relative": "x", "size": 1, "mtime_ns": 2, "digest": "d", "owners": []}], )"
+                         R"("purge_started_at": "2024-03-02T21:00:00+00:00"})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +294,7 @@ int main(int argc, char** argv) {
     write_stacking_seeds(root / "stacking_output");
     write_inventory_seeds(root / "backup_inventory");
     write_scheduler_seeds(root / "scheduler_answers");
+    write_trash_ledger_seeds(root / "trash_ledger");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

@@ -119,6 +119,7 @@ const Table& shared() {
       {"validate_database", validate_database_operation},
       {"validate_fits", validate_fits_operation},
       {"destination_info", destination_info_operation},
+      {"list_tree", list_tree_operation},
   };
   return table;
 }

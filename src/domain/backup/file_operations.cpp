@@ -617,6 +617,58 @@ Json glob_operation(const OperationCall& call) {
   return out;
 }
 
+namespace {
+
+// Appends the entries of `folder` (named below it as `prefix`) without following or entering a link.
+void list_tree_into(const std::string& folder, const std::string& prefix, bool recursive, Json& out) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) throw_os_error(errno, folder);
+  const struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) throw_os_error(errno, folder);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      throw_os_error(errno, path);
+    }
+    const char* kind = S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "dir" : S_ISREG(st.st_mode) ? "file" : "other";
+    const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.push_back(Json::array({relative, kind, static_cast<int64_t>(st.st_size), mtime_ns}));
+    if (recursive && S_ISDIR(st.st_mode)) list_tree_into(path, relative, recursive, out);
+  }
+}
+
+}  // namespace
+
+Json list_tree_operation(const OperationCall& call) {
+  Json out = Json::array();
+  struct stat st{};
+  if (::lstat(call.path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return out;
+    throw_os_error(errno, call.path);
+  }
+  if (!S_ISDIR(st.st_mode)) throw_os_error(ENOTDIR, call.path);
+  const auto recursive = call.request.find("recursive");
+  list_tree_into(call.path, "", recursive == call.request.end() || !recursive->is_boolean() || recursive->get<bool>(), out);
+  return out;
+}
+
 Json companions_operation(const OperationCall& call) {
   const fs::path frame = call.path;
   const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();

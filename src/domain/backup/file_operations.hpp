@@ -81,6 +81,10 @@ Json atomic_json_operation(const OperationCall& call);
 Json publish_text_operation(const OperationCall& call);
 // "glob": pattern (shell wildcards per component), recursive; the matching paths, sorted.
 Json glob_operation(const OperationCall& call);
+// "list_tree": every entry below the folder, depth first and sorted by name, as [relative path,
+// kind ("file", "dir", "link" or "other"), size, mtime_ns]; links are listed, never followed or
+// entered; with "recursive" false only the folder's own entries. [] for a missing folder.
+Json list_tree_operation(const OperationCall& call);
 // "companions" (helper only): the companion files of a frame, its folder listed once per process.
 Json companions_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.

@@ -9,6 +9,7 @@
 #include "db/engine.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_log.hpp"
+#include "domain/backup/backup_trash.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -166,7 +167,8 @@ int64_t discover_versions(const fs::path& root) {
       ++added;
     });
   }
-  return added;
+  // Trashed versions come back as "deleted" (or in their purge state).
+  return added + backup_trash::discover(root);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::string entry_relative(const std::string& label, const std::string& volume_i
 Json read_inventory(const fs::path& root, std::string_view inventory);
 
 // Enters every version found on the destination into the local index (status "imported", no
-// job); returns how many rows it added. The first unreadable inventory ends it with its error.
+// job), then the trashed versions it does not know; returns how many rows it added. The first
+// unreadable inventory or trash ledger ends it with its error.
 int64_t discover(const fs::path& root);
 
 }  // namespace corvane::backup_repository

@@ -1,0 +1,2 @@
+corvane_add_bench(bench_backup_trash SOURCES bench_backup_trash.cpp LIBS corvane_domain)
+add_dependencies(bench_backup_trash corvane_stage_migrations)
