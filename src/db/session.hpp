@@ -155,14 +155,6 @@ decltype(auto) coordinated(Session& session, F&& operation, Args&&... args) {
   ActivityLease lease = activity_resolved(session.engine().path(), false);
   return std::invoke(std::forward<F>(operation), session, std::forward<Args>(args)...);
 }
-// The same for an operation whose first argument is no session (a plan that opens none): the
-// activity is that of the application's open catalogue.
-template <class First, class F, class... Args>
-  requires(!std::is_base_of_v<Session, std::remove_cvref_t<First>>)
-decltype(auto) coordinated(First&& first, F&& operation, Args&&... args) {
-  ActivityLease lease = activity(std::nullopt, false);
-  return std::invoke(std::forward<F>(operation), std::forward<First>(first), std::forward<Args>(args)...);
-}
 }  // namespace ownership
 
 }  // namespace corvane::db

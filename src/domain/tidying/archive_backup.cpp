@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "db/coordinated.hpp"
 #include "db/crud.hpp"
 #include "db/fault_points.hpp"
 #include "db/records.hpp"
