@@ -19,7 +19,6 @@
 
 namespace corvane::archive_backup {
 
-namespace files = platform::files;
 using destination::path_text;
 using destination::Reason;
 
@@ -30,17 +29,6 @@ bool blocking(std::string_view status) { return file_output::is_blocking(status)
 bool before_case_insensitively(const std::string& a, const std::string& b) {
   const std::string fa = casefold(a), fb = casefold(b);
   return fa != fb ? fa < fb : a < b;
-}
-
-std::optional<files::Status> regular_status(const std::optional<fs::path>& path) {
-  if (!path) return std::nullopt;
-  try {
-    auto status = files::status_if_exists(*path, true);
-    if (status && status->is_regular()) return status;
-  } catch (const std::exception&) {
-    // An entry that cannot be read is a source that cannot be reached now.
-  }
-  return std::nullopt;
 }
 
 std::string frame_columns() { return db::detail::select_list(db::table_of<db::Frame>().def); }
@@ -75,7 +63,7 @@ class Checker {
     item.relative_target = destination::text_path(relative);
     item.target = root_ / item.relative_target;
     item.status = std::string(READY);
-    if (const auto found = regular_status(source)) {
+    if (const auto found = file_output::regular_source(source)) {
       if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
     } else {
       item.status = std::string(SOURCE_MISSING);
@@ -360,6 +348,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   const auto sessions = records_by_id<db::ObservingSession>(session, "session", session_ids);
 
   Checker checker(area);
+  plan.items.reserve(frames.size());
   std::map<int64_t, std::vector<int64_t>> lights;
   std::unordered_set<int64_t> planned;
   for (const db::Frame& frame : frames) {

@@ -243,6 +243,19 @@ TEST_F(ProjectCopyNeeds, NoCalibrationWithoutLightsOrWhenLeftOut) {
   }
 }
 
+TEST_F(ProjectCopyNeeds, ALightWithoutAPlaceStillNeedsItsCalibration) {
+  const int64_t m31 = project("M 31");
+  const int64_t light = one({.block = night(m31, std::nullopt), .filter = "Ha"}, "m31");
+  const auto darks = add({.type = "dark", .count = 20}, "pool/darks");
+  const BackupPlan made = plan(std::nullopt);
+  EXPECT_EQ(item_of(made, light).status, "unplaceable");
+  const auto* dark_need = need_of(made, "dark");
+  ASSERT_NE(dark_need, nullptr);
+  EXPECT_EQ(dark_need->frames, 20);
+  EXPECT_EQ(made.calibration_items(), 20);
+  EXPECT_TRUE(made.can_execute());
+}
+
 TEST_F(ProjectCopyPlan, TargetsAreJudgedAgainstWhatAlreadySitsThere) {
   const int64_t m31 = project("M 31");
   const int64_t block = night(m31, "2024-03-01");
