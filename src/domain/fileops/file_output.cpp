@@ -56,6 +56,17 @@ TargetCheck check_target(destination_area::Targets& targets, std::set<std::strin
   return {std::string(TARGET_CONFLICT), *occupant, false};
 }
 
+std::optional<platform::files::Status> regular_source(const std::optional<fs::path>& path) {
+  if (!path) return std::nullopt;
+  try {
+    auto status = platform::files::status_if_exists(*path, true);
+    if (status && status->is_regular()) return status;
+  } catch (const std::exception&) {
+    // An entry that cannot be read is a source that cannot be reached now.
+  }
+  return std::nullopt;
+}
+
 std::string copy_verified(const fs::path& source, const fs::path& target) { return file_transfer::copy(source, target); }
 
 bool same_file_content(const fs::path& source, const fs::path& target) {

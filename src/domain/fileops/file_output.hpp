@@ -66,6 +66,9 @@ std::string target_key(const destination_area::Area& area, const std::vector<std
 TargetCheck check_target(destination_area::Targets& targets, std::set<std::string>& claimed,
                          std::string_view relative, bool copies, std::string_view clash = CLASH);
 
+// The status of a source that is a regular file now; nothing without a path, for anything else
+// and for an entry that cannot be read.
+std::optional<platform::files::Status> regular_source(const std::optional<fs::path>& path);
 // A verified copy through the transfer engine; its SHA-256.
 std::string copy_verified(const fs::path& source, const fs::path& target);
 // Same size and same SHA-256; false on any failure.

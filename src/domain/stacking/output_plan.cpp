@@ -76,16 +76,6 @@ std::string safe(const std::optional<std::string>& value, std::string_view fallb
   return out && !out->empty() ? *out : std::string(fallback);
 }
 
-std::optional<files::Status> regular_status(const std::optional<fs::path>& path) {
-  if (!path) return std::nullopt;
-  try {
-    auto status = files::status_if_exists(*path, true);
-    if (status && status->is_regular()) return status;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
 // The frames of `ids` with their volumes' mounts, read per chunk of ids.
 std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<int64_t>& ids) {
   std::map<int64_t, std::optional<std::string>> mounts;
@@ -131,7 +121,7 @@ class Planner {
       item.source = path ? *path : destination::text_path(source->frame.relative_path);
       name = file_output::output_name(source->frame, path);
       item.size_bytes = source->frame.file_size_bytes.value_or(0);
-      found = regular_status(path);
+      found = file_output::regular_source(path);
       if (found) {
         item.status = READY;
         if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);

@@ -1,0 +1,487 @@
+#include "domain/tidying/archive_backup.hpp"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/coordinated.hpp"
+#include "db/crud.hpp"
+#include "db/fault_points.hpp"
+#include "db/records.hpp"
+#include "domain/archive/query.hpp"
+#include "domain/archive/raw_data.hpp"
+#include "domain/calibration/selected_sets.hpp"
+#include "domain/reference/equipment.hpp"
+#include "platform/file_system.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+namespace corvane::archive_backup {
+
+using destination::path_text;
+using destination::Reason;
+
+namespace {
+
+bool blocking(std::string_view status) { return file_output::is_blocking(status); }
+
+bool before_case_insensitively(const std::string& a, const std::string& b) {
+  const std::string fa = casefold(a), fb = casefold(b);
+  return fa != fb ? fa < fb : a < b;
+}
+
+std::string frame_columns() { return db::detail::select_list(db::table_of<db::Frame>().def); }
+
+std::map<int64_t, db::StorageLocation> locations(db::Session& session) {
+  std::map<int64_t, db::StorageLocation> out;
+  for (db::StorageLocation& location : db::select<db::StorageLocation>(session)) out.emplace(location.id, location);
+  return out;
+}
+
+template <class Record>
+std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view table, const std::vector<int64_t>& ids) {
+  std::map<int64_t, Record> out;
+  const std::string select = "SELECT " + db::detail::select_list(db::table_of<Record>().def) + " FROM " +
+                             std::string(table) + " WHERE ";
+  for (const query::Sql& in : query::in_chunks(table, "id", ids)) {
+    session.each(select + in.text, in.params, [&](const db::Row& row) {
+      Record record = db::read_record<Record>(row);
+      const int64_t id = record.id;
+      out.emplace(id, std::move(record));
+    });
+  }
+  return out;
+}
+
+// Judges one file against the plan's targets and the disk.
+class Checker {
+ public:
+  explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
+
+  BackupItem check(BackupItem item, const std::optional<fs::path>& source, const std::string& relative) {
+    item.relative_target = destination::text_path(relative);
+    item.target = root_ / item.relative_target;
+    item.status = std::string(READY);
+    if (const auto found = file_output::regular_source(source)) {
+      if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
+    } else {
+      item.status = std::string(SOURCE_MISSING);
+      item.reason = Reason(NOT_REACHABLE);
+    }
+    const file_output::TargetCheck check = file_output::check_target(targets_, claimed_, relative, true);
+    if (check.status == TARGET_CONFLICT && check.reason && check.reason->text() == file_output::CLASH) {
+      // A clash overrides everything: the earlier file keeps the target.
+      item.status = check.status;
+      item.reason = check.reason;
+      return item;
+    }
+    if (item.status != READY) return item;
+    if (check.status != READY) {
+      item.status = check.status;
+      item.reason = check.reason;
+      return item;
+    }
+    if (check.file_there) {
+      if (file_output::same_file_content(item.source, item.target)) {
+        item.status = std::string(ALREADY_PRESENT);
+        item.reason = Reason(IDENTICAL_PRESENT);
+      } else {
+        item.status = std::string(TARGET_CONFLICT);
+        item.reason = Reason(DIFFERENT_PRESENT);
+      }
+    }
+    return item;
+  }
+
+ private:
+  destination_area::Targets targets_;
+  fs::path root_;
+  std::set<std::string> claimed_;
+};
+
+int severity(std::string_view status) {
+  if (status == "missing") return 0;
+  if (status == "short") return 1;
+  if (status == "ok") return 2;
+  return 9;
+}
+
+using NeedKey = std::tuple<std::string, std::optional<std::string>, std::optional<std::string>,
+                           std::optional<std::string>, std::optional<double>>;
+
+struct NeedParts {
+  selected_sets::SelectedSet representative;
+  std::map<int64_t, std::string> projects;  // id → name
+  std::set<int64_t> frames;
+  int64_t counted = 0;
+  int64_t bytes = 0;
+};
+
+void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
+                     const std::map<int64_t, std::vector<int64_t>>& lights, const std::map<int64_t, std::string>& names,
+                     const std::unordered_set<int64_t>& planned, const std::map<int64_t, db::StorageLocation>& volumes) {
+  std::vector<NeedParts> parts;
+  std::map<NeedKey, size_t> index;
+  for (const auto& [project_id, ids] : lights) {
+    for (const selected_sets::SelectedSet& set : selected_sets::selected_sets(session, ids)) {
+      if (set.status == "not needed") continue;
+      const NeedKey key{set.kind, set.instrument, set.filter, set.night, set.exposure_seconds};
+      auto [at, fresh] = index.emplace(key, parts.size());
+      if (fresh) parts.push_back({.representative = set});
+      NeedParts& need = parts[at->second];
+      need.projects.emplace(project_id, names.at(project_id));
+      need.frames.insert(set.frame_ids.begin(), set.frame_ids.end());
+      if (severity(set.status) < severity(need.representative.status)) need.representative = set;
+    }
+  }
+  // A file shared by two sets belongs to the first key met that names it.
+  std::map<int64_t, size_t> owner;
+  for (size_t at = 0; at < parts.size(); ++at) {
+    for (const int64_t id : parts[at].frames) owner.emplace(id, at);
+  }
+  std::vector<int64_t> wanted;
+  for (const auto& [id, at] : owner) {
+    if (!planned.contains(id)) wanted.push_back(id);
+  }
+  const auto frames = records_by_id<db::Frame>(session, "frame", wanted);
+  for (const auto& [id, frame] : frames) {
+    NeedParts& need = parts[owner.at(id)];
+    const auto volume = volumes.find(frame.storage_location_id);
+    const std::optional<fs::path> source = file_output::absolute_source(
+        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    BackupItem item;
+    item.frame_id = id;
+    item.kind = need.representative.kind;
+    item.source = source ? *source : destination::text_path(frame.relative_path);
+    item.size_bytes = frame.file_size_bytes.value_or(0);
+    std::string relative;
+    for (const fs::path& part : file_output::calibration_hierarchy(frame, need.representative)) {
+      relative += path_text(part) + "/";
+    }
+    relative += file_output::output_name(frame, source);
+    item = checker.check(std::move(item), source, relative);
+    ++need.counted;
+    need.bytes += item.size_bytes;
+    plan.items.push_back(std::move(item));
+  }
+  for (const NeedParts& part : parts) {
+    const selected_sets::SelectedSet& set = part.representative;
+    CalibrationNeed need{.kind = set.kind,
+                         .status = set.status,
+                         .detail = set.detail,
+                         .instrument = set.instrument,
+                         .filter = set.filter,
+                         .night = set.night,
+                         .exposure_seconds = set.exposure_seconds,
+                         .frames = part.counted,
+                         .bytes = part.bytes};
+    for (const auto& [id, name] : part.projects) need.projects.push_back(name);
+    std::sort(need.projects.begin(), need.projects.end(), before_case_insensitively);
+    plan.needs.push_back(std::move(need));
+  }
+  std::stable_sort(plan.needs.begin(), plan.needs.end(), [](const CalibrationNeed& a, const CalibrationNeed& b) {
+    return std::make_tuple(severity(a.status), a.kind, a.night.value_or(""), a.filter.value_or("")) <
+           std::make_tuple(severity(b.status), b.kind, b.night.value_or(""), b.filter.value_or(""));
+  });
+}
+
+}  // namespace
+
+// ----- Plan views -----
+
+namespace {
+template <class Keep>
+std::vector<BackupItem> items_where(const std::vector<BackupItem>& items, Keep keep) {
+  std::vector<BackupItem> out;
+  for (const BackupItem& item : items) {
+    if (keep(item)) out.push_back(item);
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<BackupItem> BackupPlan::ready_items() const {
+  return items_where(items, [](const BackupItem& i) { return i.status == READY; });
+}
+std::vector<BackupItem> BackupPlan::blocked_items() const {
+  return items_where(items, [](const BackupItem& i) { return blocking(i.status); });
+}
+std::vector<BackupItem> BackupPlan::unplaceable_items() const {
+  return items_where(items, [](const BackupItem& i) { return i.status == UNPLACEABLE; });
+}
+int64_t BackupPlan::already_present() const {
+  return std::count_if(items.begin(), items.end(), [](const BackupItem& i) { return i.status == ALREADY_PRESENT; });
+}
+int64_t BackupPlan::project_items() const {
+  return std::count_if(items.begin(), items.end(), [](const BackupItem& i) { return !i.shared_calibration(); });
+}
+int64_t BackupPlan::calibration_items() const {
+  return std::count_if(items.begin(), items.end(), [](const BackupItem& i) { return i.shared_calibration(); });
+}
+int64_t BackupPlan::required_bytes() const {
+  int64_t out = 0;
+  for (const BackupItem& item : items) {
+    if (item.status == READY) out += item.size_bytes;
+  }
+  return out;
+}
+std::vector<CalibrationNeed> BackupPlan::missing_sets() const {
+  std::vector<CalibrationNeed> out;
+  std::copy_if(needs.begin(), needs.end(), std::back_inserter(out), [](const CalibrationNeed& n) { return n.missing(); });
+  return out;
+}
+std::vector<CalibrationNeed> BackupPlan::short_sets() const {
+  std::vector<CalibrationNeed> out;
+  std::copy_if(needs.begin(), needs.end(), std::back_inserter(out), [](const CalibrationNeed& n) { return n.is_short(); });
+  return out;
+}
+std::optional<bool> BackupPlan::enough_space() const {
+  if (!free_bytes) return std::nullopt;
+  return static_cast<uint64_t>(required_bytes()) <= *free_bytes;
+}
+bool BackupPlan::can_execute() const {
+  const bool any_ready = std::any_of(items.begin(), items.end(), [](const BackupItem& i) { return i.status == READY; });
+  const bool blocked = std::any_of(items.begin(), items.end(), [](const BackupItem& i) { return blocking(i.status); });
+  return any_ready && !blocked && !root_issue && !destination_issue && area && enough_space() != false;
+}
+std::map<std::string, std::vector<BackupItem>> BackupPlan::by_target_directory() const {
+  std::map<std::string, std::vector<BackupItem>> out;
+  for (const BackupItem& item : items) {
+    if (item.status == UNPLACEABLE) continue;
+    out[path_text(item.relative_target.parent_path())].push_back(item);
+  }
+  return out;
+}
+
+// ----- Candidates -----
+
+std::vector<BackupCandidate> candidates(db::Session& session, bool /*check_files*/) {
+  struct Tally {
+    BackupCandidate candidate;
+    std::unordered_set<std::string> hashes;
+    std::set<std::string> volumes;
+  };
+  std::map<int64_t, Tally> tallies;
+  for (const auto& row : session.query("SELECT id, name, status FROM project")) {
+    Tally& tally = tallies[row.integer(0)];
+    tally.candidate.project_id = row.integer(0);
+    tally.candidate.name = row.text(1);
+    tally.candidate.status = row.opt_text(2).value_or("");
+  }
+  const query::Sql sql =
+      query::Sql("SELECT f.project_id, f.file_hash, f.file_size_bytes, l.label FROM frame AS f "
+                 "LEFT JOIN storage_location AS l ON l.id = f.storage_location_id "
+                 "WHERE f.project_id IS NOT NULL AND ") +
+      raw_data::raw_frames_only("f");
+  std::set<int64_t> holding;
+  session.each(sql.text, sql.params, [&](const db::Row& row) {
+    const auto found = tallies.find(row.integer(0));
+    if (found == tallies.end()) return;
+    Tally& tally = found->second;
+    holding.insert(found->first);
+    if (const auto label = row.opt_text(3); label && !label->empty()) tally.volumes.insert(*label);
+    const auto hash = row.opt_text(1);
+    // Copies of one file count once.
+    if (hash && !hash->empty() && !tally.hashes.insert(*hash).second) return;
+    ++tally.candidate.files;
+    tally.candidate.bytes += row.opt_integer(2).value_or(0);
+  });
+  std::vector<BackupCandidate> out;
+  for (auto& [id, tally] : tallies) {
+    if (!holding.contains(id)) continue;
+    tally.candidate.volumes.assign(tally.volumes.begin(), tally.volumes.end());
+    std::sort(tally.candidate.volumes.begin(), tally.candidate.volumes.end(), before_case_insensitively);
+    out.push_back(std::move(tally.candidate));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const BackupCandidate& a, const BackupCandidate& b) {
+    return before_case_insensitively(a.name, b.name);
+  });
+  return out;
+}
+
+// ----- Planning -----
+
+BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t>>& project_ids, const fs::path& root,
+                      std::string_view layout, bool include_calibration) {
+  const auto rule = std::find_if(PROJECT_TEMPLATES.begin(), PROJECT_TEMPLATES.end(),
+                                 [&](const auto& entry) { return entry.first == layout; });
+  if (rule == PROJECT_TEMPLATES.end()) throw BackupError("unknown backup layout: " + std::string(layout));
+  const destination_area::Area area = destination_area::approve(root);
+
+  BackupPlan plan;
+  plan.root = area.root;
+  plan.layout = std::string(layout);
+  plan.include_calibration = include_calibration;
+  for (BackupCandidate& candidate : candidates(session, true)) {
+    if (!project_ids || project_ids->contains(candidate.project_id)) plan.projects.push_back(std::move(candidate));
+  }
+  if (plan.projects.empty()) throw BackupError(std::string(NO_PROJECT));
+
+  const equipment::Aliases aliases = equipment::canonical_names(session);
+  const std::map<int64_t, db::StorageLocation> volumes = locations(session);
+  std::vector<int64_t> chosen;
+  std::map<int64_t, std::string> names;
+  for (const BackupCandidate& candidate : plan.projects) {
+    chosen.push_back(candidate.project_id);
+    names.emplace(candidate.project_id, candidate.name);
+  }
+  const auto projects = records_by_id<db::Project>(session, "project", chosen);
+
+  std::vector<db::Frame> frames;
+  const std::string select = "SELECT " + frame_columns() + " FROM frame WHERE ";
+  for (const query::Sql& in : query::in_chunks("frame", "project_id", chosen)) {
+    const query::Sql sql = query::Sql(select) + in + query::Sql(" AND ") + raw_data::raw_frames_only("frame");
+    session.each(sql.text, sql.params, [&](const db::Row& row) { frames.push_back(db::read_record<db::Frame>(row)); });
+  }
+  std::sort(frames.begin(), frames.end(), [&](const db::Frame& a, const db::Frame& b) {
+    const std::string& pa = names.at(*a.project_id);
+    const std::string& pb = names.at(*b.project_id);
+    return std::tie(pa, *a.project_id, a.relative_path, a.id) < std::tie(pb, *b.project_id, b.relative_path, b.id);
+  });
+  std::vector<int64_t> session_ids;
+  for (const db::Frame& frame : frames) {
+    if (frame.session_id) session_ids.push_back(*frame.session_id);
+  }
+  std::sort(session_ids.begin(), session_ids.end());
+  session_ids.erase(std::unique(session_ids.begin(), session_ids.end()), session_ids.end());
+  const auto sessions = records_by_id<db::ObservingSession>(session, "session", session_ids);
+
+  Checker checker(area);
+  plan.items.reserve(frames.size());
+  std::map<int64_t, std::vector<int64_t>> lights;
+  std::unordered_set<int64_t> planned;
+  for (const db::Frame& frame : frames) {
+    const int64_t project_id = *frame.project_id;
+    // Counted before placing: a light with no place still needs its calibration.
+    if (frame.frame_type == "light") lights[project_id].push_back(frame.id);
+    planned.insert(frame.id);
+    const auto volume = volumes.find(frame.storage_location_id);
+    const std::optional<fs::path> source = file_output::absolute_source(
+        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    const auto found_session = frame.session_id ? sessions.find(*frame.session_id) : sessions.end();
+    const db::ObservingSession* capture = found_session == sessions.end() ? nullptr : &found_session->second;
+    const auto found_project = projects.find(project_id);
+    const db::Project* project = found_project == projects.end() ? nullptr : &found_project->second;
+
+    BackupItem item;
+    item.frame_id = frame.id;
+    item.project_id = project_id;
+    item.project_name = names.at(project_id);
+    item.kind = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : "light";
+    item.source = source ? *source : destination::text_path(frame.relative_path);
+    item.size_bytes = frame.file_size_bytes.value_or(0);
+    const auto folder = organizer::relative_target(frame, capture, project, rule->second,
+                                                   organizer::DEFAULT_POOL_TEMPLATE, aliases);
+    if (!folder) {
+      item.status = std::string(UNPLACEABLE);
+      item.reason = Reason(organizer::skip_reason(frame, capture, project));
+      item.target = item.source;
+      item.relative_target = item.source.filename();
+      item.size_bytes = std::max<int64_t>(item.size_bytes, 0);
+      plan.items.push_back(std::move(item));
+      continue;
+    }
+    const std::string relative = *folder + "/" + file_output::output_name(frame, source);
+    plan.items.push_back(checker.check(std::move(item), source, relative));
+  }
+
+  if (include_calibration && !lights.empty()) add_calibration(session, plan, checker, lights, names, planned, volumes);
+
+  plan.free_bytes = file_output::free_bytes(plan.root);
+  plan.root_issue = file_output::destination_issue(session, plan.root);
+  plan.area = area;
+  plan.destination_issue = area.issue;
+  return plan;
+}
+
+// ----- Execution -----
+
+namespace {
+
+Json header_of(const BackupPlan& plan) {
+  Json projects = Json::array();
+  for (const BackupCandidate& candidate : plan.projects) projects.push_back(candidate.name);
+  Json omitted = Json::array();
+  Json copy_items = Json::array();
+  for (const BackupItem& item : plan.items) {
+    if (item.status == READY) {
+      copy_items.push_back(
+          Json{{"frame_id", item.frame_id}, {"source", path_text(item.source)}, {"target", path_text(item.target)}});
+    } else if (item.status != ALREADY_PRESENT) {
+      omitted.push_back(Json{{"frame_id", item.frame_id},
+                             {"source", path_text(item.source)},
+                             {"status", item.status},
+                             {"reason", item.reason ? Json(item.reason->text()) : Json(nullptr)}});
+    }
+  }
+  Json out = Json::object();
+  out["layout"] = plan.layout;
+  out["projects"] = std::move(projects);
+  out["with_calibration"] = plan.include_calibration;
+  out["omitted"] = std::move(omitted);
+  out["already_present"] = plan.already_present();
+  out["missing_calibration_sets"] = static_cast<int64_t>(plan.missing_sets().size());
+  out["copy_items"] = std::move(copy_items);
+  return out;
+}
+
+manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, const ShouldStop& should_stop) {
+  if (!plan.can_execute()) throw BackupError(std::string(NOT_SAFE));
+  const destination_area::Area& area = *plan.area;
+  area.confirm(static_cast<uint64_t>(plan.required_bytes()));
+
+  manifest::Manifest out = manifest::Manifest::create(
+      plan.root, {.kind = std::string(manifest::ARCHIVE_BACKUP), .metadata = header_of(plan)});
+  db::fault_points::reach("backup header written");
+
+  const std::vector<BackupItem> ready = plan.ready_items();
+  const auto total = static_cast<int64_t>(ready.size());
+  int64_t written = 0;
+  int64_t failed = 0;
+  std::optional<std::string> area_changed;
+  for (int64_t at = 0; at < total; ++at) {
+    if (should_stop && should_stop()) break;
+    const BackupItem& item = ready[static_cast<size_t>(at)];
+    if (on_progress) on_progress(at + 1, total, item);
+    std::optional<std::string> error = area_changed;
+    std::string digest;
+    if (!error) {
+      // Only file-system errors are one file's failure; anything else ends the run unfinished.
+      try {
+        const destination_area::Scope way = area.writing(item.target.parent_path());
+        digest = file_output::copy_verified(item.source, item.target);
+      } catch (const destination::AreaChangedError& e) {
+        area_changed = recorded_text(e);
+        error = area_changed;
+      } catch (const OSError& e) {
+        error = recorded_text(e);
+      }
+    }
+    if (error) {
+      out.record_failure({item.frame_id, path_text(item.source), path_text(item.target), *error, now_text()});
+      ++failed;
+      continue;
+    }
+    out.record({item.frame_id, path_text(item.source), path_text(item.target), std::string(OPERATION_COPY), digest,
+                item.size_bytes, now_text()});
+    ++written;
+  }
+  const int64_t not_attempted = total - written - failed;
+  Json counts = Json::object();
+  if (not_attempted > 0) {
+    counts["not_attempted"] = not_attempted;
+    counts["stopped"] = std::string(STOPPED_CANCELLED);
+  }
+  db::fault_points::reach("backup end");
+  out.finish(written, failed, std::nullopt, counts);
+  return out;
+}
+
+}  // namespace
+
+manifest::Manifest execute(const BackupPlan& plan, const Progress& on_progress, const ShouldStop& should_stop) {
+  return db::ownership::coordinated(plan, run, on_progress, should_stop);
+}
+
+}  // namespace corvane::archive_backup
