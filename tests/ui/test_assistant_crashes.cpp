@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <sys/mount.h>
 
 #include <fstream>
@@ -23,6 +25,8 @@
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "ui/assistant/organise_page.hpp"
+#include "ui/assistant/task_organise.hpp"
+#include "ui/kit/page_widgets.hpp"
 #include "ui/fileops/reconcile_worker.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit_support.hpp"
@@ -58,12 +62,12 @@ class AssistantCrashes : public test::KitTest {
     KitTest::TearDown();
   }
 
-  void run_case(const fs::path& folder, const fs::path& archive, const std::string& point, int reach) {
-    const fs::path data = folder / "data";
-    const fs::path capture = folder / "capture";
+  // A catalogue in `data` of two lights with companion notes and one dark below `capture`,
+  // each `size` bytes; frame id → its bytes.
+  std::map<int64_t, std::string> catalogue(const fs::path& data, const fs::path& capture, size_t size = 3000) {
     db::reset();
     paths::set_data_dir(data);
-    std::map<int64_t, std::string> frames;  // id → the file's bytes
+    std::map<int64_t, std::string> frames;
     db::session_scope(db::init(), [&](db::Session& s) {
       db::Project project{.name = "NGC 7000"};
       db::insert(s, project);
@@ -71,7 +75,7 @@ class AssistantCrashes : public test::KitTest {
       db::insert(s, night);
       for (const std::string name : {"l1", "l2", "d1"}) {
         const fs::path path = capture / (name + ".fits");
-        const std::string content = std::string(3000, name[1]) + name;
+        const std::string content = std::string(size, name[1]) + name;
         test::write_file(path, content);
         if (name[0] == 'l') test::write_file(capture / (name + ".txt"), "notes of " + name);
         const db::StorageLocation location = organizer::location_for(s, path);
@@ -90,6 +94,13 @@ class AssistantCrashes : public test::KitTest {
         frames[frame.id] = content;
       }
     });
+    return frames;
+  }
+
+  void run_case(const fs::path& folder, const fs::path& archive, const std::string& point, int reach) {
+    const fs::path data = folder / "data";
+    const fs::path capture = folder / "capture";
+    const std::map<int64_t, std::string> frames = catalogue(data, capture);
     const std::map<std::string, std::string> before = files_below(capture);
     db::reset();
 
@@ -163,6 +174,27 @@ TEST_F(AssistantCrashes, AKilledTidyRunIsSettledListedAndUndone) {
     const fs::path folder = root() / ("case-" + std::to_string(++serial));
     run_case(folder, c.across ? offsite_ / folder.filename() : folder / "archive", c.point, c.reach);
   }
+}
+
+TEST_F(AssistantCrashes, CopiesThatDoNotFitBlockTheMove) {
+  if (!test::in_private_namespace()) return;
+  offsite_ = root() / "offsite";
+  test::mount_tmpfs(offsite_, "64k");
+  catalogue(root() / "data", root() / "capture", 100000);
+  ui::kit::WorkReporter work;
+  ui::assistant::OrganiseTask task(&work);
+  task.root_field()->setText(QString::fromStdString(offsite_.string()));
+  task.go_to(1);
+  task.start_planning();
+  for (int i = 0; i < 3000 && task.planning(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(task.plan());
+  EXPECT_EQ(task.plan()->enough_space(), false);
+  EXPECT_TRUE(task.space_line()->text().startsWith("Blocked: ")) << task.space_line()->text().toStdString();
+  EXPECT_TRUE(task.space_line()->text().contains(" have to be copied to another drive and only "));
+  EXPECT_EQ(task.step(), 2);
+  EXPECT_FALSE(task.forward->isEnabled());
+  EXPECT_EQ(task.blocked_reason->text(), "There is nothing to move, or the check found problems. See above.");
+  task.shutdown();
 }
 
 }  // namespace

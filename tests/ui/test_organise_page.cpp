@@ -445,6 +445,18 @@ TEST_F(AssistantPageTest, TidyMovesUndoPutsBackAndCheckSettles) {
   }
   EXPECT_FALSE(fs::exists(disk_ / "capture" / "light_1.fits"));
   {
+    // Another run holds the lock: the busy sentence, nothing moves, nothing changed.
+    Answers answers;
+    answers.buttons << "Yes";
+    const file_operations::Held held = file_operations::hold();
+    page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
+  }
+  EXPECT_EQ(page.history_status()->text(),
+            "Another file operation, or the check of an interrupted one, is already running. Wait for it to finish, "
+            "then try again.");
+  EXPECT_FALSE(fs::exists(disk_ / "capture" / "light_1.fits"));
+  EXPECT_EQ(changed.size(), 1);
+  {
     Answers answers;
     answers.buttons << "Yes";
     page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
@@ -510,18 +522,16 @@ TEST_F(AssistantPageTest, Gallery) {
   for (int i = 0; i < 3; ++i) frame("light_" + std::to_string(i) + ".fits");
   frame("mystery.fits", "");
   frame("dark_1.fits", "dark");
-  {
-    const fs::path tidy = record(manifest::ORGANISE, 12, 2, true, Json::object(), true);
-    const fs::path copy = record(manifest::ARCHIVE_BACKUP, 4);
-    const fs::path open = record(manifest::DUPLICATES, 3);
-    undo_of(open, 1, false);
-    (void)tidy;
-    (void)copy;
-  }
   for (const char* language : {"en", "de"}) {
     std::optional<test::InLanguage> german;
     if (std::string(language) == "de") german.emplace("de");
     for (const char* mode : {"light", "dark"}) {
+      // The same history each time: an undo settles the open undo of the picture before.
+      fs::remove_all(paths::manifest_dir());
+      fs::create_directories(paths::manifest_dir());
+      record(manifest::ORGANISE, 12, 2, true, Json::object(), true);
+      record(manifest::ARCHIVE_BACKUP, 4);
+      undo_of(record(manifest::DUPLICATES, 3), 1, false);
       apply(QString::fromLatin1(mode));
       test::WarningCollector warnings;
       OrganisePage page;
@@ -535,11 +545,23 @@ TEST_F(AssistantPageTest, Gallery) {
       ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-archive-%1-%2").arg(language, mode)));
       task->go_to(1);
       ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-rules-%1-%2").arg(language, mode)));
+      task->go_to(2);
+      ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-check-empty-%1-%2").arg(language, mode)));
+      task->go_to(1);
       plan(*task);
       ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-check-%1-%2").arg(language, mode)));
       task->plan_tree()->expandAll();
       task->go_to(3);
       ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-move-%1-%2").arg(language, mode)));
+      move(*task);
+      ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-tidy-moved-%1-%2").arg(language, mode)));
+      // Put the files back for the next picture.
+      {
+        Answers answers;
+        answers.buttons << "Yes";
+        task->all_tasks->click();
+        page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
+      }
       page.shutdown();
       EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
     }

@@ -14,6 +14,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
+#include "domain/fileops/undo_ledger.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/offload.hpp"
@@ -74,17 +75,17 @@ struct RunFacts {
   std::string kind;
   run_summary::RunSummary summary;
   int64_t remaining = 0;
-  std::vector<manifest::Manifest> open_undos;
+  std::vector<const manifest::Manifest*> open_undos;  // owned by the ledger
 };
 
-RunFacts facts_of(const manifest::Manifest& run) {
+RunFacts facts_of(const manifest::Manifest& run, const run_summary::UndoLedger& ledger) {
   const auto one_reading = run.snapshot();
   RunFacts facts;
   facts.kind = run_kind(run);
   facts.summary = run_summary::summarise(run);
   if (undoable_kind(facts.kind)) {
-    facts.remaining = static_cast<int64_t>(run_summary::remaining_moves(run).size());
-    facts.open_undos = run_summary::unfinished_undos(run);
+    facts.remaining = static_cast<int64_t>(ledger.remaining(run).size());
+    facts.open_undos = ledger.unfinished(run);
   }
   return facts;
 }
@@ -132,9 +133,9 @@ QString title_of(const manifest::Manifest& run, const RunFacts& facts) {
 std::optional<QString> problems_of(const manifest::Manifest& run, const RunFacts& facts) {
   std::vector<run_summary::Problem> problems;
   if (run.journaled()) problems = facts.summary.problems;
-  for (const manifest::Manifest& undo : facts.open_undos) {
+  for (const manifest::Manifest* undo : facts.open_undos) {
     try {
-      const run_summary::RunSummary undone = run_summary::summarise(undo);
+      const run_summary::RunSummary undone = run_summary::summarise(*undo);
       problems.insert(problems.end(), undone.problems.begin(), undone.problems.end());
     } catch (const std::exception&) {
       // The unfinished undo is still named by the first line.
@@ -217,39 +218,70 @@ bool worth_listing(const manifest::Manifest& run) {
   return !run.moves().empty() || !run.failures().empty() || run.is_open();
 }
 
-std::vector<HistoryEntry> history_runs() {
-  const std::set<std::string> undone = run_summary::undone_names();
-  struct Found {
-    HistoryEntry entry;
-    fs::file_time_type written;
-  };
-  std::vector<Found> found;
+namespace {
+
+// One listed run as a row shows it, from one reading of its record.
+struct Listed {
+  HistoryEntry entry;
+  fs::file_time_type written;
+  QString title;
+  std::optional<QString> problems;
+  bool undo_enabled = false;
+  bool open_undo = false;
+};
+
+// The listed runs, newest record file first; `describe` fills what a row shows.
+std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe) {
+  std::vector<Listed> found;
   for (const std::string_view kind : LISTED) {
     for (const fs::path& path : manifest::list_manifests(kind)) {
-      if (undone.contains(path.filename().string())) continue;
+      if (ledger.undone().contains(path.filename().string())) continue;
       try {
         const manifest::Manifest run = manifest::Manifest::open(path);
         // The name pattern also matches longer kinds that begin with this one.
-        if (run_kind(run) != kind || !worth_listing(run)) continue;
+        if (run_kind(run) != kind) continue;
+        const auto one_reading = run.snapshot();
+        if (!worth_listing(run)) continue;
+        Listed listed{.entry = {std::string(kind), path}};
         std::error_code error;
         const fs::file_time_type written = fs::last_write_time(path, error);
-        found.push_back({{std::string(kind), path}, error ? fs::file_time_type::min() : written});
+        listed.written = error ? fs::file_time_type::min() : written;
+        if (describe) {
+          const RunFacts facts = facts_of(run, ledger);
+          listed.title = title_of(run, facts);
+          listed.problems = problems_of(run, facts);
+          listed.open_undo = !facts.open_undos.empty();
+          listed.undo_enabled = !listed.open_undo && facts.remaining > 0;
+        }
+        found.push_back(std::move(listed));
       } catch (const std::exception& e) {
         logger().warning("run record " + path.filename().string() + " left out of the history: " + e.what());
       }
     }
   }
   // Newest file first: two runs of one second are named in start order, not in write order.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
+  std::stable_sort(found.begin(), found.end(), [](const Listed& a, const Listed& b) { return a.written > b.written; });
+  return found;
+}
+
+}  // namespace
+
+std::vector<HistoryEntry> history_runs() {
+  const run_summary::UndoLedger ledger;
   std::vector<HistoryEntry> entries;
-  entries.reserve(found.size());
-  for (Found& f : found) entries.push_back(std::move(f.entry));
+  for (Listed& listed : listing(ledger, false)) entries.push_back(std::move(listed.entry));
   return entries;
 }
 
-QString run_title(const manifest::Manifest& run) { return title_of(run, facts_of(run)); }
+QString run_title(const manifest::Manifest& run) {
+  const run_summary::UndoLedger ledger;
+  return title_of(run, facts_of(run, ledger));
+}
 
-std::optional<QString> problems_text(const manifest::Manifest& run) { return problems_of(run, facts_of(run)); }
+std::optional<QString> problems_text(const manifest::Manifest& run) {
+  const run_summary::UndoLedger ledger;
+  return problems_of(run, facts_of(run, ledger));
+}
 
 OrganisePage::OrganisePage(QWidget* parent) : PageOf(parent) {
   work_ = new kit::WorkReporter(this);
@@ -363,43 +395,38 @@ void OrganisePage::refresh_history() {
     if (QWidget* widget = item->widget()) delete widget;
     delete item;
   }
+  const run_summary::UndoLedger ledger;
   bool unfinished_undo = false;
-  int listed = 0;
-  for (const HistoryEntry& entry : history_runs()) {
-    try {
-      const manifest::Manifest run = manifest::Manifest::open(entry.path);
-      const RunFacts facts = facts_of(run);
-      unfinished_undo = unfinished_undo || !facts.open_undos.empty();
-      auto* row = new QWidget(rows_host_);
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(0, 0, 0, 0);
-      line->setSpacing(theme::SPACE_SM);
-      auto* text = new QVBoxLayout;
-      text->setSpacing(theme::SPACE_XS);
-      text->addWidget(label(title_of(run, facts), "historyTitle", "body", row));
-      if (const auto problems = problems_of(run, facts)) text->addWidget(label(*problems, "historyProblems", "caption", row));
-      if (facts.kind == manifest::ARCHIVE_BACKUP) {
-        text->addWidget(label(tx("This task only copied files; originals stayed unchanged. No backup version was "
-                                 "created. You manage or delete the copied folders in the file manager."),
-                              "historyWhy", "caption", row));
-      }
-      line->addLayout(text, 1);
-      if (undoable_kind(facts.kind)) {
-        auto* undo = new QPushButton(tx("Undo"), row);
-        undo->setObjectName(QStringLiteral("historyUndo"));
-        undo->setProperty("component", QStringLiteral("quiet-action"));
-        undo->setEnabled(facts.open_undos.empty() && facts.remaining > 0);
-        connect(undo, &QPushButton::clicked, this, [this, entry] { undo_run(entry); });
-        line->addWidget(undo, 0, Qt::AlignTop);
-      }
-      rows_->addWidget(row);
-      ++listed;
-    } catch (const std::exception& e) {
-      logger().warning("run record " + entry.path.filename().string() + " could not be read: " + e.what());
+  int count = 0;
+  for (const Listed& listed : listing(ledger, true)) {
+    unfinished_undo = unfinished_undo || listed.open_undo;
+    auto* row = new QWidget(rows_host_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(theme::SPACE_SM);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(theme::SPACE_XS);
+    text->addWidget(label(listed.title, "historyTitle", "body", row));
+    if (listed.problems) text->addWidget(label(*listed.problems, "historyProblems", "caption", row));
+    if (listed.entry.kind == manifest::ARCHIVE_BACKUP) {
+      text->addWidget(label(tx("This task only copied files; originals stayed unchanged. No backup version was "
+                               "created. You manage or delete the copied folders in the file manager."),
+                            "historyWhy", "caption", row));
     }
+    line->addLayout(text, 1);
+    if (undoable_kind(listed.entry.kind)) {
+      auto* undo = new QPushButton(tx("Undo"), row);
+      undo->setObjectName(QStringLiteral("historyUndo"));
+      undo->setProperty("component", QStringLiteral("quiet-action"));
+      undo->setEnabled(listed.undo_enabled);
+      connect(undo, &QPushButton::clicked, this, [this, entry = listed.entry] { undo_run(entry); });
+      line->addWidget(undo, 0, Qt::AlignTop);
+    }
+    rows_->addWidget(row);
+    ++count;
   }
   rows_->addStretch(1);
-  history_status_->setText(listed > 0 ? QString() : tx("Nothing has been moved yet."));
+  history_status_->setText(count > 0 ? QString() : tx("Nothing has been moved yet."));
   history_status_->setVisible(!history_status_->text().isEmpty());
   check_->setVisible(unfinished_undo || reconcile::needs_a_person());
 }

@@ -103,6 +103,8 @@ class OrganiseTask : public AssistantTask {
   void plan_frame_scope(const std::set<int64_t>& frame_ids, const QString& label);
   void start_planning();
   void start_move();
+  // Fills the check step from a finished plan: tree, skipped table, metrics, space and status.
+  void show_plan(const organizer::OrganisePlan& plan);
 
   bool planning() const { return static_cast<bool>(plan_thread_); }
   bool moving() const { return static_cast<bool>(move_thread_); }
@@ -128,7 +130,6 @@ class OrganiseTask : public AssistantTask {
   void render_examples();
   void renew_scope_line();
   void drop_plan();
-  void show_plan(const organizer::OrganisePlan& plan);
   void on_planned();
   void on_plan_failed();
   void on_moved(const QString& record, const QString& settled);
