@@ -1,4 +1,5 @@
 #include "domain/fileops/run_summary.hpp"
+#include "domain/fileops/undo_ledger.hpp"
 
 #include <algorithm>
 #include <map>
@@ -216,8 +217,9 @@ bool is_open_quietly(const Manifest& manifest) {
 
 }  // namespace
 
-std::set<std::string> undone_names() {
-  const std::vector<UndoRecord> series = undo_series();
+namespace {
+
+std::set<std::string> undone_in(const std::vector<UndoRecord>& series) {
   std::set<std::string> result;
   std::set<std::string> candidates;
   std::set<std::string> pending;
@@ -244,6 +246,10 @@ std::set<std::string> undone_names() {
   }
   return result;
 }
+
+}  // namespace
+
+std::set<std::string> undone_names() { return undone_in(undo_series()); }
 
 std::vector<Manifest> unfinished_undos(const Manifest& run) {
   const std::string name = name_of(run);
@@ -276,6 +282,33 @@ UndoResult conclude_undo(const Manifest& run, const fs::path& root, int64_t rest
   for (const auto& failure : failures) record.record_failure(failure);
   record.finish(restored, static_cast<int64_t>(failures.size()));
   return {restored, static_cast<int64_t>(failures.size()), failures, record.path()};
+}
+
+struct UndoLedger::Series {
+  std::vector<UndoRecord> records;
+  std::map<std::string, Pairs> pairs;
+};
+
+UndoLedger::UndoLedger() : series_(std::make_unique<Series>()) {
+  series_->records = undo_series();
+  series_->pairs = pairs_by_run(series_->records);
+  undone_ = undone_in(series_->records);
+}
+
+UndoLedger::~UndoLedger() = default;
+
+std::vector<const Manifest*> UndoLedger::unfinished(const Manifest& run) const {
+  const std::string name = name_of(run);
+  std::vector<const Manifest*> out;
+  for (const UndoRecord& undo : series_->records) {
+    if (undo.undoes == name && undo.manifest.journaled() && is_open_quietly(undo.manifest)) out.push_back(&undo.manifest);
+  }
+  return out;
+}
+
+std::vector<MoveRecord> UndoLedger::remaining(const Manifest& run) const {
+  const auto found = series_->pairs.find(name_of(run));
+  return remaining_of(run, found == series_->pairs.end() ? Pairs{} : found->second);
 }
 
 }  // namespace corvane::run_summary

@@ -1,5 +1,6 @@
 #include "ui/window/page.hpp"
 
+#include "ui/assistant/organise_page.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
@@ -34,6 +35,7 @@ Workspaces& application_workspaces() {
     planning::add_planner_workspace(initial);
     hygiene::add_hygiene_workspace(initial);
     quarantine::add_quarantine_workspace(initial);
+    assistant::add_organise_workspace(initial);
     return initial;
   }();
   return workspaces;
