@@ -21,6 +21,8 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "calibration_archive.hpp"
+#include "domain/calibration/exclusions.hpp"
+#include "domain/calibration/matching.hpp"
 #include "generated_archive.hpp"
 #include "platform/paths.hpp"
 #include "ui/calibration/calibration_page.hpp"
@@ -126,6 +128,32 @@ static void BM_ChoosingAnotherCamera(benchmark::State& state) {
   state.counters["reload_statements"] = reload_statements;
 }
 BENCHMARK(BM_ChoosingAnotherCamera)->Unit(benchmark::kMillisecond);
+
+// The three catalogue reads of a reload on their own.
+static void BM_Pool(benchmark::State& state) {
+  catalogue();
+  for (auto _ : state) {
+    db::session_scope([](db::Session& s) { benchmark::DoNotOptimize(matching::pool(s, exclusions::exclusions(s))); });
+  }
+}
+BENCHMARK(BM_Pool)->Unit(benchmark::kMillisecond);
+
+static void BM_LightGroups(benchmark::State& state) {
+  catalogue();
+  const auto pool = db::session_scope([](db::Session& s) { return matching::pool(s); });
+  for (auto _ : state) {
+    db::session_scope([&](db::Session& s) { benchmark::DoNotOptimize(matching::requirements(s, pool, false)); });
+  }
+}
+BENCHMARK(BM_LightGroups)->Unit(benchmark::kMillisecond);
+
+static void BM_Suspects(benchmark::State& state) {
+  catalogue();
+  for (auto _ : state) {
+    db::session_scope([](db::Session& s) { benchmark::DoNotOptimize(exclusions::suspects(s)); });
+  }
+}
+BENCHMARK(BM_Suspects)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

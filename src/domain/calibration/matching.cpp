@@ -417,17 +417,6 @@ Match match_dark_flats(const Entries& entries, const Requirement& group) {
 
 std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclusions(db)); }
 
-std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
-  const query::Sql sql = detail::pool_query();
-  std::vector<PoolEntry> out;
-  db.each(sql.text, sql.params, [&](const db::Row& row) {
-    PoolEntry e = detail::entry_of(row, 0, row.integer(11));
-    if (!detail::excluded(keys, e)) out.push_back(std::move(e));
-  });
-  return out;
-}
-
 namespace {
 
 // The light groups are formed here rather than by the catalogue's GROUP BY, which sorted every
@@ -564,8 +553,65 @@ struct Sum {
   double value() const { return !any ? 0.0 : approximate ? real : static_cast<double>(integer); }
 };
 
+// Rows folded by their first N columns as the catalogue's GROUP BY folds them, handed back in its
+// ORDER BY order over those columns. Each group keeps the key of its first row.
+template <size_t N, class Totals>
+class CellGroups {
+ public:
+  struct Group {
+    std::array<StoredCell, N> key;
+    Totals totals;
+  };
+
+  // The totals of the current row's group; `cells` holds that row's keys afterwards.
+  Totals& of(sqlite3_stmt* h, std::array<Cell, N>& cells) {
+    size_t hash = 0;
+    for (size_t i = 0; i < N; ++i) {
+      read_cell(h, static_cast<int>(i), cells[i]);
+      hash = hash * 1000003u ^ hash_cell(cells[i]);
+    }
+    for (auto [it, end] = by_hash_.equal_range(hash); it != end; ++it) {
+      Group& candidate = groups_[it->second];
+      bool same = true;
+      for (size_t i = 0; i < N && same; ++i) same = compare_cells(cell_of(candidate.key[i]), cells[i]) == 0;
+      if (same) return candidate.totals;
+    }
+    by_hash_.emplace(hash, groups_.size());
+    Group& group = groups_.emplace_back();
+    for (size_t i = 0; i < N; ++i) {
+      const Cell& c = cells[i];
+      group.key[i] = {c.type, c.integer, c.real, std::string(c.bytes)};
+    }
+    return group.totals;
+  }
+
+  std::vector<const Group*> sorted() const {
+    std::vector<const Group*> order;
+    order.reserve(groups_.size());
+    for (const Group& g : groups_) order.push_back(&g);
+    std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) {
+      for (size_t i = 0; i < N; ++i) {
+        if (const int c = compare_cells(cell_of(a->key[i]), cell_of(b->key[i])); c != 0) return c < 0;
+      }
+      return false;
+    });
+    return order;
+  }
+
+  // The key as the catalogue returns a grouped column.
+  static std::vector<db::Value> values(const Group& g) {
+    std::vector<db::Value> out;
+    out.reserve(N);
+    for (const StoredCell& c : g.key) out.push_back(value_of(c));
+    return out;
+  }
+
+ private:
+  std::vector<Group> groups_;
+  std::unordered_multimap<size_t, size_t> by_hash_;
+};
+
 struct LightGroup {
-  std::array<StoredCell, LIGHT_KEYS> key;
   int64_t lights = 0;
   Sum seconds;
   int64_t usable_lights = 0;
@@ -595,63 +641,74 @@ namespace {
 
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
   const query::Sql sql = detail::light_rows_query(project);
-  std::vector<LightGroup> groups;
-  std::unordered_multimap<size_t, size_t> by_hash;
+  CellGroups<LIGHT_KEYS, LightGroup> groups;
   std::array<Cell, LIGHT_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    sqlite3_stmt* h = row.handle();
-    size_t hash = 0;
-    for (int i = 0; i < LIGHT_KEYS; ++i) {
-      read_cell(h, i, cells[static_cast<size_t>(i)]);
-      hash = hash * 1000003u ^ hash_cell(cells[static_cast<size_t>(i)]);
-    }
-    LightGroup* group = nullptr;
-    for (auto [it, end] = by_hash.equal_range(hash); it != end && !group; ++it) {
-      LightGroup& candidate = groups[it->second];
-      bool same = true;
-      for (size_t i = 0; i < cells.size() && same; ++i) same = compare_cells(cell_of(candidate.key[i]), cells[i]) == 0;
-      if (same) group = &candidate;
-    }
-    if (!group) {
-      by_hash.emplace(hash, groups.size());
-      group = &groups.emplace_back();
-      for (size_t i = 0; i < cells.size(); ++i) {
-        const Cell& c = cells[i];
-        group->key[i] = {c.type, c.integer, c.real, std::string(c.bytes)};
-      }
-    }
+    LightGroup& group = groups.of(row.handle(), cells);
     const Cell& exposure = cells[9];
-    ++group->lights;
-    group->seconds.add(exposure);
+    ++group.lights;
+    group.seconds.add(exposure);
     if (row.integer(LIGHT_KEYS) != 0) {
-      ++group->usable_lights;
-      group->usable_seconds.add(exposure);
+      ++group.usable_lights;
+      group.usable_seconds.add(exposure);
     }
-  });
-  std::vector<const LightGroup*> order;
-  order.reserve(groups.size());
-  for (const LightGroup& g : groups) order.push_back(&g);
-  std::sort(order.begin(), order.end(), [](const LightGroup* a, const LightGroup* b) {
-    for (size_t i = 0; i < a->key.size(); ++i) {
-      if (const int c = compare_cells(cell_of(a->key[i]), cell_of(b->key[i])); c != 0) return c < 0;
-    }
-    return false;
   });
   std::vector<Requirement> out;
-  out.reserve(order.size());
-  for (const LightGroup* g : order) {
-    std::vector<db::Value> values;
-    values.reserve(LIGHT_KEYS);
-    for (const StoredCell& c : g->key) values.push_back(value_of(c));
-    Requirement r = detail::group_of(db::Row(std::move(values), nullptr));
-    r.lights = g->lights;
-    r.seconds = g->seconds.value();
-    r.usable_lights = g->usable_lights;
-    r.usable_seconds = g->usable_seconds.value();
+  for (const auto* g : groups.sorted()) {
+    Requirement r = detail::group_of(db::Row(groups.values(*g), nullptr));
+    r.lights = g->totals.lights;
+    r.seconds = g->totals.seconds.value();
+    r.usable_lights = g->totals.usable_lights;
+    r.usable_seconds = g->totals.usable_seconds.value();
     out.push_back(std::move(r));
   }
   return out;
 }
+
+// The pool's keys in the order its entries are grouped and sorted in; `ENTRY_COLUMNS` lists the
+// same columns in another order.
+constexpr size_t POOL_KEYS = 11;
+constexpr std::array<size_t, POOL_KEYS> ENTRY_ORDER{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7};
+
+struct PoolCount {
+  int64_t frames = 0;
+};
+
+}  // namespace
+
+namespace detail {
+
+query::Sql pool_rows_query() {
+  return query::Sql(
+      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
+      " f.binning_y, f.read_mode, f.filter, s.session_date FROM frame AS f LEFT JOIN session AS s"
+      " ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
+      {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+}
+
+}  // namespace detail
+
+std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
+  // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
+  // eleven keys.
+  const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
+  const query::Sql sql = detail::pool_rows_query();
+  CellGroups<POOL_KEYS, PoolCount> groups;
+  std::array<Cell, POOL_KEYS> cells;
+  db.each_step(sql.text, sql.params, [&](const db::Statement& row) { ++groups.of(row.handle(), cells).frames; });
+  std::vector<PoolEntry> out;
+  for (const auto* g : groups.sorted()) {
+    std::vector<db::Value> key = groups.values(*g);
+    std::vector<db::Value> values;
+    values.reserve(POOL_KEYS);
+    for (const size_t i : ENTRY_ORDER) values.push_back(std::move(key[i]));
+    PoolEntry e = detail::entry_of(db::Row(std::move(values), nullptr), 0, g->totals.frames);
+    if (!detail::excluded(keys, e)) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+namespace {
 
 void evaluate(std::vector<Requirement>& groups, const std::vector<PoolEntry>& pool, bool cleaned_only) {
   GroupMatcher matcher(pool);

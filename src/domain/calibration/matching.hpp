@@ -237,6 +237,8 @@ query::Sql light_groups_query(const std::optional<std::string>& project);
 // The raw lights `light_groups_query` groups, one row each: night, project name,
 // `GROUP_COLUMNS` and 1 when the light is usable, else 0. `requirements` groups these itself.
 query::Sql light_rows_query(const std::optional<std::string>& project);
+// The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
+query::Sql pool_rows_query();
 }  // namespace detail
 
 }  // namespace corvane::matching

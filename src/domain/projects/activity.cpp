@@ -47,8 +47,16 @@ std::vector<SessionActivity> session_activity(db::Session& db, const std::option
   const Sql frames = days || project_id
                          ? Sql("f.session_id IN (SELECT s.id FROM session AS s WHERE ") + where + Sql(")")
                          : Sql("1");
+  // One project's calendar reads no project flag, so its roll-up needs neither the frames' project
+  // nor their sizes: the block index then covers it and no frame row is read.
+  const Sql rollup =
+      project_id ? Sql("SELECT f.session_id AS session_id, f.frame_type AS frame_type,"
+                       " f.capture_purpose AS capture_purpose, f.processing_origin AS processing_origin,"
+                       " COUNT(*) AS frames, TOTAL(f.exposure_seconds) AS exposure_seconds FROM frame AS f WHERE ") +
+                       frames + Sql(" GROUP BY f.session_id, f.frame_type, f.capture_purpose, f.processing_origin")
+                 : stats::project_rollup(frames);
   const Sql sql =
-      Sql("WITH r AS (") + stats::project_rollup(frames) +
+      Sql("WITH r AS (") + rollup +
       Sql(") SELECT s.id, s.session_date, s.project_id, p.name, s.site_lat, s.site_lon,"
           " s.site_id, site.name, site.color, s.setup_id, e.name, e.color, ") +
       stats::frames_where(light, "r") + Sql(", ") + stats::total_where(light, "r", "exposure_seconds") + Sql(", ") +

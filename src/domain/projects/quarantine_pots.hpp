@@ -84,4 +84,18 @@ std::vector<PotSummary> summary(db::Session& db, std::optional<int64_t> project_
 // give nothing, so one damaged row never stops a read.
 std::optional<Json> stored_detail(const db::Row& row, size_t column);
 
+// A stored verdict read for its pot and, beside each usable line, its "bandwidth_nm" when that is
+// a number.
+struct StoredVerdict {
+  Pot pot;
+  std::vector<std::optional<double>> usable_bandwidths;
+  bool operator==(const StoredVerdict&) const = default;
+};
+
+// `pot_of` over `stored_detail` of a verdict with this source, without building the whole
+// detail: a window verdict carries its configuration and measurements, and reads over every
+// light would spend most of their time building values they never look at.
+StoredVerdict stored_verdict(const std::optional<std::string>& source, const db::Row& row, size_t column);
+StoredVerdict stored_verdict(const std::optional<std::string>& source, std::string_view detail);
+
 }  // namespace corvane::quarantine_pots

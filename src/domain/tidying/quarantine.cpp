@@ -142,13 +142,8 @@ Overview overview(db::Session& db, bool include_partial) {
   std::map<Key, WorkingSet> sets;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     const double seconds = row.opt_real(1).value_or(0.0);
-    const std::optional<std::string> source = row.opt_text(2);
-    std::optional<Json> detail;
-    quarantine_pots::Pot pot;
-    if (source == verdicts::SOURCE) {
-      detail = quarantine_pots::stored_detail(row, 3);
-      pot = quarantine_pots::pot_of(source, detail);
-    }
+    quarantine_pots::StoredVerdict verdict = quarantine_pots::stored_verdict(row.opt_text(2), row, 3);
+    const quarantine_pots::Pot& pot = verdict.pot;
     quarantine_pots::add_to_totals(out.pots, pot.pot, seconds, row.boolean(7));
     if (pot.pot != quarantine_pots::POT_KEEP && (pot.pot != quarantine_pots::POT_PARTIAL || !include_partial)) return;
     const std::string project = row.opt_text(5).value_or(std::string(UNASSIGNED));
@@ -158,22 +153,15 @@ Overview overview(db::Session& db, bool include_partial) {
     std::optional<std::string> file;
     if (mount && !mount->empty()) file = storage_paths::path_on_volume(*mount, stored);
     const fs::path path = destination::text_path(file.value_or(stored));
-    for (const Json& entry : detail->at("lines")) {
-      if (!entry.is_object()) continue;
-      const auto flag = entry.find("usable");
-      if (flag == entry.end() || !flag->is_boolean() || !flag->get<bool>()) continue;
-      const auto name = entry.find("line");
-      const std::string line =
-          name == entry.end() || name->is_null() ? "" : (name->is_string() ? name->get<std::string>() : json_compact(*name));
+    for (size_t i = 0; i < pot.usable_lines.size(); ++i) {
+      const std::string& line = pot.usable_lines[i];
       auto [it, added] = sets.try_emplace(Key{project, filter, line});
       WorkingSet& set = it->second;
       if (added) {
         set.project = project;
         set.filter_name = filter;
         set.line = line;
-        if (const auto width = entry.find("bandwidth_nm"); width != entry.end() && width->is_number()) {
-          set.bandwidth_nm = width->get<double>();
-        }
+        set.bandwidth_nm = verdict.usable_bandwidths[i];
       }
       set.sources.push_back(path);
       set.seconds += seconds;

@@ -550,6 +550,39 @@ TEST_F(Matching, ThePoolGroupedFromSingleFramesIsThePoolRead) {
   EXPECT_EQ(matching::group_pool(singles), matching::pool(db()));
 }
 
+// The pool is grouped in the program; the catalogue's own GROUP BY is the reference for every
+// key's grouping and order, including values written behind the records' back.
+TEST_F(Matching, ThePoolAgreesWithTheCataloguesGrouping) {
+  const int64_t first = night("2024-03-01");
+  const int64_t second = night("2024-02-28");
+  add({.type = "dark", .count = 3, .block = first, .exposure = 300.0});
+  add({.type = "dark", .count = 2, .block = second, .exposure = 300.0});
+  add({.type = "dark", .count = 2, .instrument = "zwo asi2600mm pro", .set_temp = -15.0});
+  add({.type = "dark", .instrument = "\u00dcber", .gain = std::nullopt});
+  add({.type = "dark", .offset = -1.0, .set_temp = std::nullopt, .exposure = std::nullopt});
+  add({.type = "bias", .count = 4, .exposure = 0.0, .binning_y = std::nullopt, .read_mode = "High Gain"});
+  add({.type = "bias", .exposure = 0.0, .read_mode = "Extended"});
+  add({.type = "flat", .count = 2, .block = first, .exposure = 2.0, .filter = "Ha"});
+  add({.type = "flat", .block = first, .exposure = 2.0, .filter = "HA"});
+  add({.type = "flat", .block = second, .exposure = 2.0, .binning = 2, .filter = std::nullopt});
+  add({.type = "dark_flat", .count = 2, .gain = 0.0, .exposure = 2.0});
+  add({.type = "light", .count = 2, .block = first});  // no calibration frame
+  const int64_t whole = add({.type = "dark", .exposure = 300.0}).front();
+  db().exec("UPDATE frame SET exposure_seconds = 300 WHERE id = ?", {whole});
+  const int64_t negative_zero = add({.type = "bias", .set_temp = 0.0, .exposure = 0.0}).front();
+  db().exec("UPDATE frame SET set_temp_c = -0.0 WHERE id = ?", {negative_zero});
+  add({.type = "bias", .set_temp = 0.0, .exposure = 0.0});
+  const int64_t half = add({.type = "flat", .block = first, .exposure = 2.0, .filter = "Ha"}).front();
+  db().exec("UPDATE frame SET binning_x = 1.5 WHERE id = ?", {half});
+
+  const query::Sql sql = matching::detail::pool_query();
+  std::vector<PoolEntry> expected;
+  db().each(sql.text, sql.params,
+            [&](const db::Row& row) { expected.push_back(matching::detail::entry_of(row, 0, row.integer(11))); });
+  EXPECT_EQ(matching::pool(db()), expected);
+  EXPECT_GE(expected.size(), 12u);
+}
+
 // The light groups are formed in the program; the catalogue's own GROUP BY is the reference for
 // every key's grouping and order (NULLs, numbers of either storage class, text, odd values
 // written behind the records' back) and for the figures.

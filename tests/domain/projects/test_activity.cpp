@@ -104,6 +104,30 @@ TEST_F(Activity, DaysAndProjectNarrowTheCalendar) {
   EXPECT_EQ(of_p[1].session_ids, std::vector<int64_t>{p_late});
 }
 
+// A project's calendar folds its blocks' frames of any project, as the archive-wide calendar of
+// that night does, to the last bit of every sum.
+TEST_F(Activity, AProjectsCalendarFoldsItsBlocksLikeTheNightsCalendar) {
+  const int64_t p = project({.name = "P"});
+  const int64_t q = project({.name = "Q"});
+  const int64_t b = on_night("2024-06-01", p);
+  for (const double seconds : {0.1, 0.7, 30.3}) light(b, seconds);
+  light(b, 0.2, {.project_id = q});
+  light(b, 1.0 / 3.0, {.project_id = q});
+  auxiliary(b, 0.3, {.project_id = q});
+  db::Frame loose{.session_id = b, .file_size_bytes = 1, .frame_type = "light", .exposure_seconds = 2.9};
+  frame(std::move(loose));
+  dark(b);
+  const int64_t only_auxiliary = on_night("2024-06-01", p);
+  auxiliary(only_auxiliary, 5.5);
+
+  const auto of_p = activity::session_activity(db(), std::nullopt, p);
+  ASSERT_EQ(of_p.size(), 1u);
+  EXPECT_EQ(of_p, activity::session_activity(db(), std::vector<std::string>{"2024-06-01"}));
+  EXPECT_EQ(of_p[0].lights, 6);
+  EXPECT_EQ(of_p[0].auxiliary_lights, 2);
+  EXPECT_EQ(of_p[0].session_ids, (std::vector<int64_t>{b, only_auxiliary}));
+}
+
 // How a project's flags (and those of the mosaic it is a panel of) decide whether its material
 // is part of the archive-wide capture figures.
 struct FlagCase {

@@ -41,6 +41,61 @@ TEST(QuarantinePots, PotOfAVerdict) {
   EXPECT_EQ(Pot{}.pot, "unassessed");
 }
 
+// The stored text is read without building the whole detail; it must sort every text exactly as
+// the full parse does, including texts no assessment writes.
+TEST(QuarantinePots, StoredVerdictAgreesWithTheFullParse) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::optional<double>> bandwidths;
+  };
+  const std::vector<Case> cases{
+      {"duo, one out",
+       R"({"analysis_config": {"lines": [{"line": "x", "usable": false}]}, "lines": [{"line": "Ha", "usable": true,)"
+       R"( "bandwidth_nm": 7.0, "coverage": [1, {"usable": false}]}, {"line": "OIII", "usable": false}]})",
+       {7.0}},
+      {"integer and missing bandwidth", R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 3},)"
+                                        R"( {"line": "OIII", "usable": true, "bandwidth_nm": "7"}, {"usable": true}]})",
+       {3.0, std::nullopt, std::nullopt}},
+      {"repeated keys take the last value",
+       R"({"lines": [{"line": "Ha", "usable": true}], "lines": [{"line": "S", "line": "OIII", "usable": true,)"
+       R"( "usable": false, "bandwidth_nm": 1, "bandwidth_nm": null}]})",
+       {}},
+      {"line names that are no text", R"({"lines": [{"line": 7.5, "usable": true}, {"line": null, "usable": true},)"
+                                      R"( {"line": true, "usable": true}, {"line": -3, "usable": false}]})",
+       {std::nullopt, std::nullopt, std::nullopt}},
+      {"line names that are lists or objects", R"({"lines": [{"line": ["Ha", 1], "usable": true},)"
+                                               R"( {"line": {"b": 1, "a": [2]}, "usable": false}]})",
+       {std::nullopt}},
+      {"odd entries and flags", R"({"lines": [7, [{"line": "Ha", "usable": true}], {"line": "S", "usable": "true"},)"
+                                R"( {"line": "O", "usable": {"x": true}}, "Ha"]})",
+       {}},
+      {"only odd entries", R"({"lines": [1, "two", null]})", {}},
+      {"empty list", R"({"lines": []})", {}},
+      {"lines not a list", R"({"lines": {"line": "Ha", "usable": true}})", {}},
+      {"list then text", R"({"lines": [{"line": "Ha", "usable": true}], "lines": "gone"})", {}},
+      {"top level a list", R"([{"lines": [{"line": "Ha", "usable": true}]}])", {}},
+      {"top level text", R"("lines")", {}},
+      {"malformed", R"({"lines": [{"line": "Ha", "usable": true})", {}},
+      {"trailing text", R"({"lines": [{"line": "Ha", "usable": true}]} x)", {}},
+      {"number out of range", R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 1e99999}]})", {}},
+      {"broken UTF-8", "{\"lines\": [{\"line\": \"H\xff\", \"usable\": true}]}", {}},
+      {"empty text", "", {}},
+  };
+  for (const auto& c : cases) {
+    std::optional<Json> parsed;
+    try {
+      parsed = parse_json(c.text);
+    } catch (const Error&) {
+    }
+    const auto read = quarantine_pots::stored_verdict(std::string("talix_window"), c.text);
+    EXPECT_EQ(read.pot, quarantine_pots::pot_of(std::string("talix_window"), parsed)) << c.name;
+    EXPECT_EQ(read.usable_bandwidths, c.bandwidths) << c.name;
+    EXPECT_EQ(quarantine_pots::stored_verdict(std::string("manual"), c.text), quarantine_pots::StoredVerdict{})
+        << c.name;
+  }
+}
+
 class PotSummaries : public test::ProjectTest {};
 
 TEST_F(PotSummaries, AlwaysFourPotsOverRawScienceLights) {
