@@ -194,9 +194,10 @@ void BM_DossierBareReads(benchmark::State& state) {
       std::vector<std::string> names;
       for (const auto& filter : d->filters) names.push_back(filter.filter_name);
       const auto filter_techniques = project_summaries::filter_techniques(s, names);
-      const auto lines = capture_goals::project_signal_lines(s, names);
+      const auto inventory = filters::filter_inventory(s);
+      const auto lines = capture_goals::project_signal_lines(inventory, names);
       std::optional<readiness::ProjectReadiness> ready;
-      if (framing) ready = readiness::readiness(s, *d, *framing, panels);
+      if (framing) ready = readiness::readiness(s, *d, *framing, panels, inventory);
       latest = d->project_nights.back().session_id;
       benchmark::DoNotOptimize(rows);
       benchmark::DoNotOptimize(ready);

@@ -9,8 +9,17 @@
 // modelled night as the night model's own benchmark computes it (the retrospect may take at
 // most that plus 20 ms, as the stacking preview runs one per night on the GUI thread).
 // Fixtures are built once per process in a temporary folder.
+//
+// The stacking tab over the preview's project: its reload, a checkbox change and a reviewed
+// output plan shown (below).
 
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <QDate>
 #include <cmath>
@@ -20,6 +29,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 
 #include "db/crud.hpp"
@@ -29,9 +39,12 @@
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/position_refresh.hpp"
 #include "domain/assessment/retrospect.hpp"
+#include "domain/stacking/output_plan.hpp"
 #include "domain/stacking/stacking_plans.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/paths.hpp"
+#include "platform/settings.hpp"
+#include "ui/stacking/stacking_plan_panel.hpp"
 #include "util/time_text.hpp"
 
 using namespace corvane;
@@ -403,4 +416,105 @@ void BM_HundredRetrospects(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredRetrospects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+// --- The stacking tab over the same project ---------------------------------------------------
+// Its `reload` may take at most the preview's figure plus 100 ms, showing a reviewed plan of
+// 5,500 items (the dry run less its bare `build_plan`) at most 100 ms, a checkbox change 20 ms.
+
+namespace {
+
+// The panel of the project, its settings in an INI file of the bench's own.
+struct PanelFixture {
+  fs::path settings = temp_folder("stacking-panel-settings");
+  fs::path output = temp_folder("stacking-panel-output");
+  ui::stacking::StackingPlanPanel panel{nullptr, assessed_project().catalogue.engine()};
+  PanelFixture() {
+    platform::set_settings_file(settings / "settings.ini");
+    panel.resize(760, 1400);
+    panel.set_project(assessed_project().project_id);
+    panel.ensure_loaded();
+  }
+  ~PanelFixture() {
+    platform::set_settings_file(std::nullopt);
+    std::error_code ignored;
+    fs::remove_all(settings, ignored);
+    fs::remove_all(output, ignored);
+  }
+};
+
+// The whole `reload` (preview, plans, tree, summary), beside BM_StackingPreviewOfHundredBlocks.
+void BM_StackingPanelReload(benchmark::State& state) {
+  PanelFixture f;
+  for (auto _ : state) f.panel.reload();
+  state.counters["groups"] = static_cast<double>(f.panel.preview() ? f.panel.preview()->groups.size() : 0);
+}
+BENCHMARK(BM_StackingPanelReload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One night checked and unchecked in turn: the metrics, warnings and status follow.
+void BM_StackingPanelCheckbox(benchmark::State& state) {
+  PanelFixture f;
+  QTreeWidgetItem* night = f.panel.tree->topLevelItem(0);
+  bool on = false;
+  for (auto _ : state) {
+    on = !on;
+    night->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+  }
+  state.counters["nights"] = static_cast<double>(f.panel.tree->topLevelItemCount());
+}
+BENCHMARK(BM_StackingPanelCheckbox)->Unit(benchmark::kMillisecond);
+
+// A saved plan of the first PLAN_BLOCKS blocks' active lines.
+constexpr int PLAN_BLOCKS = 85;
+
+stacking_plans::StoredPlan saved_plan() {
+  static const stacking_plans::StoredPlan plan = db::session_scope(assessed_project().catalogue.engine(), [](db::Session& s) {
+    const auto preview = stacking_plans::build_preview(s, assessed_project().project_id);
+    const std::set<int64_t> chosen(assessed_project().sessions.begin(), assessed_project().sessions.begin() + PLAN_BLOCKS);
+    stacking_plans::SelectionKeys keys;
+    for (const auto& key : preview->default_keys())
+      if (chosen.contains(std::get<0>(key))) keys.insert(key);
+    return stacking_plans::save(s, assessed_project().project_id, "Bench plan", *preview, keys);
+  });
+  return plan;
+}
+
+// "Check output" of that plan: the dry run on the interface thread and the reviewed plan shown;
+// the showing is this less BM_StackingOutputPlanBare.
+void BM_StackingPanelCheckOutput(benchmark::State& state) {
+  const stacking_plans::StoredPlan plan = saved_plan();
+  PanelFixture f;
+  f.panel.reload();
+  f.panel.plan_combo->setCurrentIndex(f.panel.plan_combo->findData(QVariant::fromValue<qlonglong>(plan.id)));
+  f.panel.root_edit->setText(QString::fromStdString(f.output.string()));
+  for (auto _ : state) f.panel.check_button->click();
+  state.counters["items"] = static_cast<double>(f.panel.output_plan() ? f.panel.output_plan()->items.size() : 0);
+}
+BENCHMARK(BM_StackingPanelCheckOutput)->Unit(benchmark::kMillisecond);
+
+void BM_StackingOutputPlanBare(benchmark::State& state) {
+  const stacking_plans::StoredPlan plan = saved_plan();
+  const fs::path root = temp_folder("stacking-bare-output");
+  size_t items = 0;
+  for (auto _ : state) {
+    db::session_scope(assessed_project().catalogue.engine(), [&](db::Session& s) {
+      const auto built = output_plan::build_plan(s, plan, root);
+      items = built.items.size();
+      benchmark::DoNotOptimize(built);
+    });
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_StackingOutputPlanBare)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,1 +1,1 @@
-corvane_add_bench(bench_retrospect SOURCES bench_retrospect.cpp LIBS corvane_domain)
+corvane_add_bench(bench_retrospect SOURCES bench_retrospect.cpp LIBS corvane_ui)

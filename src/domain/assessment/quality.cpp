@@ -575,15 +575,19 @@ std::vector<FrameQuality> frame_quality(db::Session& db, double outlier_z,
                                         const std::optional<std::vector<int64_t>>& session_ids) {
   std::vector<FrameQuality> out;
   if (session_ids && session_ids->empty()) return out;
-  query::Sql sql = query::Sql(
-                       "SELECT f.id, f.session_id, f.filter, f.captured_at, f.quality, f.sky_measured FROM frame AS f"
-                       " WHERE f.quality IS NOT NULL AND ") +
-                   raw_data::raw_lights("f");
+  query::Sql sql("SELECT f.id, f.session_id, f.filter, f.captured_at, f.quality, f.sky_measured FROM ");
   if (session_ids) {
+    // The blocks first, each through the capture-block index: left to itself the planner walks
+    // every light of the archive by type and looks each one up.
     Json ids = Json::array();
     for (const int64_t id : *session_ids) ids.push_back(id);
-    sql += query::Sql(" AND f.session_id IN (SELECT value FROM json_each(?))", {json_text(ids)});
+    sql += query::Sql("(SELECT DISTINCT value FROM json_each(?)) AS wanted CROSS JOIN frame AS f"
+                      " ON f.session_id = wanted.value",
+                      {json_text(ids)});
+  } else {
+    sql += query::Sql("frame AS f");
   }
+  sql += query::Sql(" WHERE f.quality IS NOT NULL AND ") + raw_data::raw_lights("f");
   sql += query::Sql(" ORDER BY f.id");
 
   struct Member {

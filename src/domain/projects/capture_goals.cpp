@@ -103,11 +103,17 @@ std::vector<std::string> plannable_signals(const std::vector<std::string>& lines
 }
 
 std::vector<std::string> project_signal_lines(db::Session& db, const std::vector<std::string>& filter_names) {
+  if (filter_names.empty()) return {};
+  return project_signal_lines(filters::filter_inventory(db), filter_names);
+}
+
+std::vector<std::string> project_signal_lines(const std::vector<filters::FilterUsage>& inventory,
+                                              const std::vector<std::string>& filter_names) {
   std::set<std::string> wanted;
   for (const auto& name : filter_names) wanted.insert(normalize_label(name));
   std::vector<std::string> out;
   if (wanted.empty()) return out;
-  for (const auto& filter : described_filters(db)) {
+  for (const auto& filter : described_filters(inventory)) {
     if (!wanted.contains(normalize_label(filter.label))) continue;
     for (const auto& band : filter.bands) {
       if (std::find(out.begin(), out.end(), band.key) == out.end()) out.push_back(band.key);

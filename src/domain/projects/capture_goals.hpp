@@ -88,6 +88,9 @@ std::vector<std::string> plannable_signals(const std::vector<std::string>& lines
 
 // The band keys the named described filters pass, each once, in inventory order.
 std::vector<std::string> project_signal_lines(db::Session& db, const std::vector<std::string>& filter_names);
+// The same from an inventory already read (`filters::filter_inventory`). Pure.
+std::vector<std::string> project_signal_lines(const std::vector<filters::FilterUsage>& inventory,
+                                              const std::vector<std::string>& filter_names);
 
 // Every described filter of the inventory that yields at least one band, in inventory order.
 std::vector<DescribedFilter> described_filters(db::Session& db);

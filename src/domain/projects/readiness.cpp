@@ -124,6 +124,7 @@ std::string bands_text(const std::vector<night::EvalFilter>& bands) {
 class Inventory {
  public:
   explicit Inventory(db::Session& db) : db_(db) {}
+  Inventory(db::Session& db, const std::vector<filters::FilterUsage>& read) : db_(db), read_(read) {}
   const std::vector<filters::FilterUsage>& get() {
     if (!read_) read_ = filters::filter_inventory(db_);
     return *read_;
@@ -281,8 +282,11 @@ std::string position_text(double ra_deg, double dec_deg) {
          "\u00b0";
 }
 
-ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const field_of_view::Framing& framing,
-                           const std::vector<int64_t>& panel_ids) {
+namespace {
+
+// `inventory` starts the lazy read, or is null to read it on first need.
+ProjectReadiness assess(db::Session& db, const ProjectDetail& detail, const field_of_view::Framing& framing,
+                        const std::vector<int64_t>& panel_ids, const std::vector<filters::FilterUsage>* read) {
   std::vector<int64_t> ids{detail.project_id};
   ids.insert(ids.end(), panel_ids.begin(), panel_ids.end());
   const bool mosaic = !panel_ids.empty();
@@ -301,7 +305,7 @@ ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const f
   } else {
     for (const auto& f : detail.filters) used.push_back(f.filter_name);
   }
-  Inventory inventory(db);
+  Inventory inventory = read != nullptr ? Inventory(db, *read) : Inventory(db);
   const Parameter bands = filter_bands(inventory, used);
   const auto goals = goal_parameters(inventory, detail);
 
@@ -312,6 +316,19 @@ ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const f
   out.computations.push_back({std::string(CALIBRATION), calibration_parameters(acquisitions)});
   out.computations.push_back({std::string(FIELD), field_parameters(framing)});
   return out;
+}
+
+}  // namespace
+
+ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const field_of_view::Framing& framing,
+                           const std::vector<int64_t>& panel_ids) {
+  return assess(db, detail, framing, panel_ids, nullptr);
+}
+
+ProjectReadiness readiness(db::Session& db, const ProjectDetail& detail, const field_of_view::Framing& framing,
+                           const std::vector<int64_t>& panel_ids,
+                           const std::vector<filters::FilterUsage>& inventory) {
+  return assess(db, detail, framing, panel_ids, &inventory);
 }
 
 }  // namespace corvane::readiness

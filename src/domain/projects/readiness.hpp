@@ -16,6 +16,7 @@
 #include "db/session.hpp"
 #include "domain/projects/field_of_view.hpp"
 #include "domain/projects/project_detail.hpp"
+#include "domain/reference/filters.hpp"
 
 namespace corvane::readiness {
 
@@ -64,6 +65,10 @@ struct ProjectReadiness {
 
 ProjectReadiness readiness(db::Session& db, const project_detail::ProjectDetail& detail,
                            const field_of_view::Framing& framing, const std::vector<int64_t>& panel_ids = {});
+// The same with the filter inventory (`filters::filter_inventory`) this session already read.
+ProjectReadiness readiness(db::Session& db, const project_detail::ProjectDetail& detail,
+                           const field_of_view::Framing& framing, const std::vector<int64_t>& panel_ids,
+                           const std::vector<filters::FilterUsage>& inventory);
 
 // "10.685° / +41.269°": right ascension and signed declination in degrees.
 std::string position_text(double ra_deg, double dec_deg);

@@ -10,11 +10,18 @@ namespace corvane::stacking_plans {
 
 namespace {
 
+// Sorted vectors rather than node sets: a checkbox change runs these over every chosen frame.
+std::vector<int64_t> sorted_unique(std::vector<int64_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 std::vector<int64_t> minus(const std::vector<int64_t>& all, const std::vector<int64_t>& taken) {
-  const std::set<int64_t> out(taken.begin(), taken.end());
+  const std::vector<int64_t> out = sorted_unique(taken);
   std::vector<int64_t> rest;
   for (const int64_t id : all) {
-    if (!out.contains(id)) rest.push_back(id);
+    if (!std::binary_search(out.begin(), out.end(), id)) rest.push_back(id);
   }
   return rest;
 }
@@ -153,24 +160,29 @@ std::vector<PlanGroup> StackingPreview::selected_groups(const SelectionKeys& key
 
 SelectionSummary StackingPreview::summary(const SelectionKeys& keys) const {
   SelectionSummary out;
-  std::set<int64_t> sessions, kept, rejected, pending, manual;
-  for (const PlanGroup& group : selected_groups(keys)) {
+  std::vector<int64_t> sessions, kept, rejected, pending, manual;
+  for (const PlanGroup& group : groups) {
+    if (!keys.contains(group.key())) continue;
     ++out.line_groups;
-    sessions.insert(group.session_id);
-    kept.insert(group.frame_ids.begin(), group.frame_ids.end());
-    for (const int64_t id : group.rejected_frame_ids()) rejected.insert(id);
-    for (const int64_t id : group.pending_frame_ids()) pending.insert(id);
-    manual.insert(group.manual_frame_ids.begin(), group.manual_frame_ids.end());
+    sessions.push_back(group.session_id);
+    kept.insert(kept.end(), group.frame_ids.begin(), group.frame_ids.end());
+    const std::vector<int64_t> group_rejected = group.rejected_frame_ids();
+    rejected.insert(rejected.end(), group_rejected.begin(), group_rejected.end());
+    const std::vector<int64_t> group_pending = group.pending_frame_ids();
+    pending.insert(pending.end(), group_pending.begin(), group_pending.end());
+    manual.insert(manual.end(), group.manual_frame_ids.begin(), group.manual_frame_ids.end());
   }
-  out.nights = static_cast<int64_t>(sessions.size());
+  // Each frame counts once, its seconds added in id order.
+  kept = sorted_unique(std::move(kept));
+  out.nights = static_cast<int64_t>(sorted_unique(std::move(sessions)).size());
   out.frames = static_cast<int64_t>(kept.size());
   for (const int64_t id : kept) {
     if (const auto it = frame_seconds.find(id); it != frame_seconds.end()) out.seconds += it->second;
     if (unavailable_frame_ids.contains(id)) ++out.unavailable_frames;
   }
-  out.rejected_frames = static_cast<int64_t>(rejected.size());
-  out.pending_frames = static_cast<int64_t>(pending.size());
-  out.manual_frames = static_cast<int64_t>(manual.size());
+  out.rejected_frames = static_cast<int64_t>(sorted_unique(std::move(rejected)).size());
+  out.pending_frames = static_cast<int64_t>(sorted_unique(std::move(pending)).size());
+  out.manual_frames = static_cast<int64_t>(sorted_unique(std::move(manual)).size());
   return out;
 }
 

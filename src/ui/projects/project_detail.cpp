@@ -777,8 +777,15 @@ void ProjectDetailPage::reload() {
     std::vector<std::string> names;
     for (const auto& filter : r.detail->filters) names.push_back(filter.filter_name);
     r.filter_techniques = project_summaries::filter_techniques(s, names);
-    r.lines = capture_goals::project_signal_lines(s, names);
-    if (r.framing) r.readiness = readiness::readiness(s, *r.detail, *r.framing, r.panel_ids);
+    // One read of the filter inventory serves the signal lines and the readiness.
+    std::optional<std::vector<filters::FilterUsage>> inventory;
+    if (!names.empty()) {
+      inventory = filters::filter_inventory(s);
+      r.lines = capture_goals::project_signal_lines(*inventory, names);
+    }
+    if (r.framing)
+      r.readiness = inventory ? readiness::readiness(s, *r.detail, *r.framing, r.panel_ids, *inventory)
+                              : readiness::readiness(s, *r.detail, *r.framing, r.panel_ids);
     return r;
   });
   if (!read.detail) {

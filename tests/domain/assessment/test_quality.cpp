@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "db/errors.hpp"
@@ -500,6 +501,27 @@ TEST_F(Comparison, GroupsScalesAndOrder) {
   EXPECT_EQ(quality::frame_quality(db(), 3.0, std::vector<int64_t>{b}).size(), 10U);
   EXPECT_TRUE(quality::frame_quality(db(), 3.0, std::vector<int64_t>{}).empty());
   EXPECT_EQ(quality::frame_quality(db(), 7.0, std::vector<int64_t>{b}).back().outlier, false);
+  // A block selection gives exactly the unrestricted read's scores of those blocks, whatever the
+  // order of the ids, a repeated id or an id no block has.
+  const struct {
+    std::vector<int64_t> ids;
+    std::set<int64_t> blocks;
+  } selections[] = {{{pair_block, b}, {pair_block, b}},
+                    {{b, b, pair_block, b}, {pair_block, b}},
+                    {{pair_block, 987654}, {pair_block}},
+                    {{987654}, {}}};
+  for (const auto& selection : selections) {
+    std::vector<quality::FrameQuality> expected;
+    for (const quality::FrameQuality& q : all)
+      if (q.session_id && selection.blocks.contains(*q.session_id)) expected.push_back(q);
+    const std::vector<quality::FrameQuality> got = quality::frame_quality(db(), 3.0, selection.ids);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].frame_id, expected[i].frame_id);
+      EXPECT_EQ(got[i].background_z, expected[i].background_z);
+      EXPECT_EQ(got[i].reference, expected[i].reference);
+    }
+  }
 
   const std::vector<quality::SessionQuality> groups = quality::session_quality(db());
   ASSERT_EQ(groups.size(), 3U);

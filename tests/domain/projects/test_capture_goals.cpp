@@ -168,6 +168,11 @@ TEST_F(CaptureGoals, ProjectSignalLinesFollowDescribedFiltersOnly) {
             (std::vector<std::string>{"Ha", "OIII"}));
   EXPECT_EQ(capture_goals::project_signal_lines(db(), {"oiii"}), std::vector<std::string>{"OIII"});
   EXPECT_TRUE(capture_goals::project_signal_lines(db(), {}).empty());
+  // From an inventory already read, the same lines.
+  const auto inventory = filters::filter_inventory(db());
+  for (const std::vector<std::string>& names : {std::vector<std::string>{"ha 7nm", "DUAL", "Unset", "nothing"},
+                                                std::vector<std::string>{"oiii"}, std::vector<std::string>{}})
+    EXPECT_EQ(capture_goals::project_signal_lines(inventory, names), capture_goals::project_signal_lines(db(), names));
 }
 
 }  // namespace

@@ -16,7 +16,10 @@ class Readiness : public test::ProjectTest {
                         const field_of_view::Framing& framing = field_of_view::Framing{}) {
     const auto d = project_detail::detail(db(), id, panels);
     EXPECT_TRUE(d.has_value());
-    return readiness::readiness(db(), *d, framing, panels);
+    const ProjectReadiness own_read = readiness::readiness(db(), *d, framing, panels);
+    // An inventory the caller already read gives the same standing.
+    EXPECT_EQ(readiness::readiness(db(), *d, framing, panels, filters::filter_inventory(db())), own_read);
+    return own_read;
   }
   Parameter param(const ProjectReadiness& r, std::string_view computation, std::string_view key) {
     const auto* c = r.computation(computation);

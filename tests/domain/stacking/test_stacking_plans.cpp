@@ -69,6 +69,38 @@ TEST_F(StackingPlans, PreviewGathersTheNightsLineByLine) {
   EXPECT_EQ(s.unavailable_frames, 0);
 }
 
+// Frame ids in any order, repeated within and across groups, and the keys of no group: every
+// count takes each frame once, and the seconds are those of the distinct kept frames.
+TEST(StackingSummary, CountsEachFrameOnceWhateverTheOrder) {
+  StackingPreview p;
+  p.groups = {PlanGroup{.session_id = 7, .filter_name = "Duo", .line = "Ha",
+                        .captured_frame_ids = {30, 10, 20, 40, 10}, .assessed_frame_ids = {20, 30, 10},
+                        .frame_ids = {30, 10}, .manual_frame_ids = {30}},
+              PlanGroup{.session_id = 7, .filter_name = "Duo", .line = "OIII",
+                        .captured_frame_ids = {40, 30, 20, 10}, .assessed_frame_ids = {10, 30, 20},
+                        .frame_ids = {20, 30}, .manual_frame_ids = {30, 30}},
+              PlanGroup{.session_id = 3, .filter_name = "L", .line = "L",
+                        .captured_frame_ids = {5, 6}, .assessed_frame_ids = {}, .frame_ids = {}}};
+  EXPECT_EQ(p.groups[0].pending_frame_ids(), std::vector<int64_t>{40});
+  EXPECT_EQ(p.groups[0].rejected_frame_ids(), std::vector<int64_t>{20});
+  p.frame_seconds = {{10, 60.0}, {20, 120.0}, {30, 300.0}};
+  p.unavailable_frame_ids = {20};
+  const SelectionKey ha{7, "Duo", "Ha"}, oiii{7, "Duo", "OIII"}, lum{3, "L", "L"}, none{9, "X", "X"};
+  const struct {
+    SelectionKeys keys;
+    SelectionSummary expected;
+  } cases[] = {
+      {{ha}, {.nights = 1, .line_groups = 1, .frames = 2, .seconds = 360.0, .rejected_frames = 1,
+              .pending_frames = 1, .manual_frames = 1}},
+      {{ha, oiii}, {.nights = 1, .line_groups = 2, .frames = 3, .seconds = 480.0, .rejected_frames = 2,
+                    .pending_frames = 1, .manual_frames = 1, .unavailable_frames = 1}},
+      {{ha, oiii, lum, none}, {.nights = 2, .line_groups = 3, .frames = 3, .seconds = 480.0, .rejected_frames = 2,
+                               .pending_frames = 3, .manual_frames = 1, .unavailable_frames = 1}},
+      {{none}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.summary(c.keys), c.expected);
+}
+
 TEST_F(StackingPlans, InactiveLinesAreChoosableButNotChosenByDefault) {
   const int64_t other = project({.name = "IC 434"});
   const Json config{{"lines", Json{{"Ha", Json{{"enabled", true}}}, {"OIII", Json{{"enabled", false}}}}}};
