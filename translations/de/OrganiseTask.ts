@@ -290,12 +290,9 @@
             <numerusform>%n bleiben, wo sie sind.</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>%n already in place.</source>
-        <translation>
-            <numerusform>%n liegt bereits richtig.</numerusform>
-            <numerusform>%n liegen bereits richtig.</numerusform>
-        </translation>
+    <message>
+        <source>%1 already in place.</source>
+        <translation>%1 bereits am richtigen Platz.</translation>
     </message>
     <message numerus="yes">
         <source>%n frames from %1 are waiting for an archive root.</source>

@@ -39,13 +39,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n already in place.</source>
-        <translation>
-            <numerusform>%n already in place.</numerusform>
-            <numerusform>%n already in place.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n frames from %1 are waiting for an archive root.</source>
         <translation>
             <numerusform>%n frame from %1 is waiting for an archive root.</numerusform>

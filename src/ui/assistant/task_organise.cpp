@@ -540,7 +540,7 @@ void OrganiseTask::show_plan(const organizer::OrganisePlan& plan) {
                       .arg(tx("%n files (%1)", moves).arg(bytes(total)),
                            tx("into %n folders", static_cast<int64_t>(groups.size())),
                            tx("%n companion files alongside.", companions), tx("%n left where they are.", skipped),
-                           tx("%n already in place.", plan.already_in_place)));
+                           tx("%1 already in place.").arg(number(plan.already_in_place))));
 }
 
 void OrganiseTask::plan_frame_scope(const std::set<int64_t>& frame_ids, const QString& label) {
