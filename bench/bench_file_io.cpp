@@ -52,6 +52,33 @@ fs::path work_dir() {
   return dir;
 }
 
+// A fixture that could not be made in full (a full disk, a folder that cannot be written) would
+// give figures of something else: a short file copies in milliseconds, a folder of fewer files
+// lists faster. Set-up checks every write and ends the program with the reason instead.
+[[noreturn]] void set_up_failed(const std::string& what) {
+  std::fprintf(stderr, "bench_file_io: cannot set up %s\n", what.c_str());
+  std::error_code ignored;
+  fs::remove_all(work_dir(), ignored);
+  std::exit(1);
+}
+
+void expect_size(const fs::path& path, int64_t size) {
+  std::error_code error;
+  const auto found = fs::file_size(path, error);
+  if (error || static_cast<int64_t>(found) != size) {
+    set_up_failed(path.string() + ": " + (error ? error.message() : std::to_string(found) + " bytes, " +
+                                                                          std::to_string(size) + " expected"));
+  }
+}
+
+void write_whole(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) set_up_failed(path.string());
+  expect_size(path, static_cast<int64_t>(bytes.size()));
+}
+
 // A 1 GiB file of pseudo-random bytes, written once and read once so the cache is warm.
 const fs::path& big_file() {
   static const fs::path path = [] {
@@ -62,8 +89,11 @@ const fs::path& big_file() {
     for (int64_t written = 0; written < HASHED_BYTES; written += static_cast<int64_t>(block.size() * 8)) {
       for (auto& word : block) word = random();
       file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+      if (!file) set_up_failed(out.string());
     }
     file.close();
+    if (!file) set_up_failed(out.string());
+    expect_size(out, HASHED_BYTES);
     backup_io::hash_file(out.string(), [](const std::string&, int64_t) {});
     return out;
   }();
@@ -73,7 +103,7 @@ const fs::path& big_file() {
 const fs::path& small_file() {
   static const fs::path path = [] {
     const fs::path out = work_dir() / "light_0001.fits";
-    std::ofstream(out) << "SIMPLE  =                    T";
+    write_whole(out, "SIMPLE  =                    T");
     return out;
   }();
   return path;
@@ -159,6 +189,7 @@ static void BM_CopyThroughHelper(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     scope.session().call("copy", nullptr, arguments);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    expect_size(target, HASHED_BYTES);
     fs::remove(target);
   }
   record("copy helper", state, seconds);
@@ -178,6 +209,7 @@ static void BM_DdThenOpensslDgst(benchmark::State& state) {
       state.SkipWithError("dd or openssl dgst failed");
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    expect_size(target, HASHED_BYTES);
     fs::remove(target);
   }
   record("copy dd+dgst", state, seconds);
@@ -195,9 +227,9 @@ const fs::path& scanned_folder() {
     for (int i = 0; i < SCANNED_FILES; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "light_%05d.fits", i);
-      std::ofstream(out / name) << "SIMPLE  =                    T " << i;
+      write_whole(out / name, "SIMPLE  =                    T " + std::to_string(i));
     }
-    backup_io::scan_files(out);
+    if (backup_io::scan_files(out).size() != SCANNED_FILES) set_up_failed(out.string() + ": not every file is listed");
     return out;
   }();
   return folder;

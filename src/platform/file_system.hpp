@@ -82,11 +82,18 @@ class Handle {
   fs::path path_;
 };
 
+// What a hold lets other handles of the same file do besides reading (Windows; elsewhere a hold
+// refuses nothing to anyone). `read_and_delete` is for a second name of a file already held with
+// DELETE access under its other name (the raw name of a hard-linked output): a hold sharing only
+// reading would be refused while that hold exists, and would refuse it. The first hold still
+// keeps everybody else from writing, renaming or deleting the file.
+enum class Sharing { read, read_and_delete };
+
 // Holds a file as the one file an operation is about: read-only, never following a link at the
 // last name and never blocking on anything that is not a regular file. On Windows `movable`
-// adds DELETE access and sharing is read-only, so no other handle can write, rename or delete
-// it while held; elsewhere `movable` changes nothing.
-Handle hold(const fs::path& path, bool movable);
+// adds DELETE access and sharing is as `sharing` says, so no other handle can write (nor, with
+// `Sharing::read`, rename or delete) it while held; elsewhere neither changes anything.
+Handle hold(const fs::path& path, bool movable, Sharing sharing = Sharing::read);
 // Opens a file by name for reading, links followed.
 Handle open_read(const fs::path& path);
 // Creates a new file for writing; an existing name (or a link there) fails with EEXIST.

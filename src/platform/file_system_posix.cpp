@@ -120,7 +120,7 @@ void Handle::close() noexcept {
   }
 }
 
-Handle hold(const fs::path& path, bool /*movable*/) {
+Handle hold(const fs::path& path, bool /*movable*/, Sharing /*sharing*/) {
   return open_with(Call::hold, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 

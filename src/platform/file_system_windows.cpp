@@ -150,8 +150,9 @@ void Handle::close() noexcept {
   }
 }
 
-Handle hold(const fs::path& path, bool movable) {
-  return open_with(Call::hold, path, GENERIC_READ | (movable ? DELETE : 0), FILE_SHARE_READ, OPEN_EXISTING,
+Handle hold(const fs::path& path, bool movable, Sharing sharing) {
+  const DWORD share = FILE_SHARE_READ | (sharing == Sharing::read_and_delete ? FILE_SHARE_DELETE : 0);
+  return open_with(Call::hold, path, GENERIC_READ | (movable ? DELETE : 0), share, OPEN_EXISTING,
                    FILE_FLAG_OPEN_REPARSE_POINT);
 }
 

@@ -1,25 +1,86 @@
 // The real file-I/O helper that ends itself with SIGKILL when it reaches a named fault point,
-// as a pulled plug or a killed process would end it there; with "eio" it fails the operation
-// there with an input/output error instead, as a failing disk would:
-//   corvane_killed_file_io POINT [eio]
+// as a pulled plug or a killed process would end it there:
+//   corvane_killed_file_io POINT
+//   corvane_killed_file_io POINT eio
+//   corvane_killed_file_io POINT OPERATION [ERRNO]
+// With "eio" every time the point is reached fails the operation there with an input/output
+// error, as a failing disk would. With an operation, only the point reached while answering a
+// request of that operation counts ("*": any); with an error number, the first time it is
+// reached fails that request with the error instead (a failing disk, a full one), and the
+// helper goes on answering.
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "db/fault_points.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_operations.hpp"
+#include "platform/child_process.hpp"
 #include "util/error.hpp"
 
+namespace {
+
+using namespace corvane;
+
+// The operation being answered; the fault hook runs on the thread that answers it.
+std::string answering;
+
+int serve_with_operation_filter(const std::string& point, const std::string& operation, int error_number) {
+  bool failed = false;
+  db::fault_points::install([&](std::string_view reached) {
+    if (reached != point || (operation != "*" && answering != operation)) return;
+    if (error_number == 0) ::raise(SIGKILL);
+    if (failed) return;
+    failed = true;
+    throw_os_error(error_number, std::string(reached));
+  });
+  // Each operation is wrapped so the hook knows which request reached the point.
+  std::map<std::string, backup_io::Operation> wrapped;
+  const backup_io::OperationLookup lookup = [&](const std::string& name) -> const backup_io::Operation* {
+    const backup_io::Operation* original = backup_io::helper_operation(name);
+    if (!original) return nullptr;
+    auto [it, added] = wrapped.try_emplace(name);
+    if (added) {
+      it->second = [name, original](const backup_io::OperationCall& call) {
+        answering = name;
+        struct Reset {
+          ~Reset() { answering.clear(); }
+        } reset;
+        return (*original)(call);
+      };
+    }
+    return &it->second;
+  };
+  backup_io::set_volume_facts_source(nullptr, true);
+  const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
+  const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
+  backup_io::LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });
+  try {
+    backup_io::serve(lines, [&output](const std::string& line) { output->write_all(line); }, lookup);
+  } catch (...) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) return 2;
+  if (argc < 2 || argc > 4) return 2;
   const std::string point = argv[1];
   const bool eio = argc == 3 && std::string_view(argv[2]) == "eio";
-  corvane::db::fault_points::install([point, eio](std::string_view reached) {
-    if (reached != point) return;
-    if (eio) corvane::throw_os_error(EIO, "injected at " + point);
-    ::raise(SIGKILL);
-  });
-  return corvane::backup_io::worker_main();
+  if (argc == 2 || eio) {
+    db::fault_points::install([point, eio](std::string_view reached) {
+      if (reached != point) return;
+      if (eio) throw_os_error(EIO, "injected at " + point);
+      ::raise(SIGKILL);
+    });
+    return backup_io::worker_main();
+  }
+  return serve_with_operation_filter(point, argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
 }

@@ -227,9 +227,9 @@ DestinationNotConfirmedError::DestinationNotConfirmedError(const fs::path& sourc
 
 // ----- Pinned -----
 
-Pinned::Pinned(const fs::path& path, bool movable) : path_(path), movable_(movable) {
+Pinned::Pinned(const fs::path& path, bool movable, files::Sharing sharing) : path_(path), movable_(movable) {
   try {
-    handle_ = files::hold(path, movable);
+    handle_ = files::hold(path, movable, sharing);
   } catch (const OSError& e) {
     // A link at the last name is refused by the open itself; say what it is rather than "too
     // many levels of links".

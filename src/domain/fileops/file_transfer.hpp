@@ -82,7 +82,9 @@ class Pinned {
  public:
   // Holds `path`; a system error when it cannot be held, OSError EINVAL "not a regular file" for
   // anything but a regular file (a link, a folder, a FIFO: never followed, never waited on).
-  explicit Pinned(const fs::path& path, bool movable = true);
+  // `sharing` as for platform::files::hold.
+  explicit Pinned(const fs::path& path, bool movable = true,
+                  platform::files::Sharing sharing = platform::files::Sharing::read);
   static Pinned take(const fs::path& path, bool movable = true) { return Pinned(path, movable); }
   Pinned(Pinned&&) noexcept = default;
   Pinned& operator=(Pinned&&) noexcept = default;

@@ -151,9 +151,17 @@ bool is_missing(const OSError& e) {
 }
 
 // Holds the file at `path` from its folder as it really is now.
-Pinned hold_file(Holds& holds, const fs::path& path, bool movable) {
+Pinned hold_file(Holds& holds, const fs::path& path, bool movable,
+                 files::Sharing sharing = files::Sharing::read) {
   holds.ways.push_back(destination_area::holding_source(path, destination_area::route_of(path.parent_path())));
-  return Pinned(holds.ways.back().path, movable);
+  return Pinned(holds.ways.back().path, movable, sharing);
+}
+
+// The raw name of a hard-linked output is the output's own file, which is already held (with
+// delete access at execution): on Windows the two holds are only granted together when the raw
+// one shares deletion. The output's hold still keeps everybody else from deleting either name.
+files::Sharing raw_sharing(const RemovalItem& item) {
+  return item.operation == "hardlink" ? files::Sharing::read_and_delete : files::Sharing::read;
 }
 
 class Checker {
@@ -221,7 +229,7 @@ class Checker {
         const auto found = files::status_if_exists(resolved, true);
         if (!found || !found->is_regular()) continue;
         try {
-          raw_holds.raw.emplace(hold_file(raw_holds, resolved, false));
+          raw_holds.raw.emplace(hold_file(raw_holds, resolved, false, raw_sharing(item)));
         } catch (const OSError& e) {
           if (is_missing(e) || e.error_number() == EINVAL) continue;
           throw;

@@ -264,6 +264,23 @@ TEST_F(Transfers, UnlinkRemovesOnlyTheHeldFile) {
   EXPECT_FALSE(fs::exists(root() / "a"));
 }
 
+// The two names of a hard link held at once, the one with delete access, the other sharing
+// deletion: both holds see the one file, and deleting the first name through its hold leaves
+// the other name with its bytes, still held.
+TEST_F(Transfers, TwoNamesOfOneFileAreHeldTogetherAndOneIsDeletedThroughItsHold) {
+  const fs::path raw = file("raw.fits", "raw bytes");
+  fs::create_hard_link(raw, root() / "output.fits");
+  Pinned output(root() / "output.fits", true);
+  Pinned kept(raw, false, files::Sharing::read_and_delete);
+  EXPECT_EQ(output.identity(), kept.identity());
+  EXPECT_EQ(kept.stat().links, 2U);
+  output.unlink();
+  EXPECT_FALSE(fs::exists(root() / "output.fits"));
+  EXPECT_EQ(kept.stat().links, 1U);
+  EXPECT_EQ(kept.digest(), sha256_hex("raw bytes"));
+  EXPECT_EQ(test::read_file(raw), "raw bytes");
+}
+
 TEST_F(Transfers, ReferencesHoldByDigestElseBySample) {
   const std::string bytes = pattern(3000);
   Pinned pin(file("a", bytes));
