@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sstream>
 
 #include "db/crud.hpp"
 #include "db/fault_points.hpp"
@@ -318,7 +319,7 @@ TEST_F(Retention, ACleanupMovesOnlyTheChosenCandidatesOfAnUnchangedReview) {
 // or in the trash, restorable; the repair brings the catalogue in line.
 TEST_F(Retention, ACleanupCutAfterAMoveLosesNothing) {
   int seed = 10;
-  for (const std::string how : {"process killed", "EIO"}) {
+  for (const std::string how : {"process killed", "EIO", "helper killed"}) {
     SCOPED_TRACE(how);
     db::session_scope([](db::Session& db) { db.exec("DELETE FROM backup_retention"); });
     std::vector<std::string> ids = {version(seed++), version(seed++), version(seed++)};
@@ -339,6 +340,16 @@ TEST_F(Retention, ACleanupCutAfterAMoveLosesNothing) {
                 -1)
           << out;
       helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
+    } else if (how == "helper killed") {
+      // The helper dies right after it published the first "moving" ledger.
+      backup_io::Options options = test::real_helper();
+      options.command = {CORVANE_KILLED_FILE_IO, "after publication"};
+      const Plan reviewed = plan(job().id);
+      const backup_io::Bounded killed(nullptr, nullptr, options);
+      EXPECT_ANY_THROW(execute(reviewed, chosen));
+      const std::vector<Json> lines = journal(CLEANUP_KIND);
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[lines.size() - 2]["completed"], 0);
     } else {
       db::fault_points::install([](std::string_view reached) {
         if (reached == "retention-retained-trash") throw OSError("[Errno 5] Input/output error", EIO);
@@ -364,7 +375,7 @@ TEST_F(Retention, ACleanupCutAfterAMoveLosesNothing) {
       EXPECT_TRUE(backup_verify::verify(destination(), repo::inventory_path(id)).empty());
     }
     EXPECT_EQ(row(chosen[0]).status, "complete");
-    // The first move was through when the cut came; the second never began.
+    // The first move had begun when the cut came (its ledger is there); the second never began.
     EXPECT_EQ(fs::directory_iterator(destination() / repo::DIRECTORY / backup_trash::TRASH) == fs::directory_iterator(), false);
     for (const std::string& id : ids) EXPECT_TRUE(fs::exists(destination() / repo::DIRECTORY / repo::RUNS / id / repo::INVENTORY));
   }
