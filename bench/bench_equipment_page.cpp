@@ -155,13 +155,3 @@ static void BM_EquipmentPageReload(benchmark::State& state) {
   for (auto _ : state) page.reload();
 }
 BENCHMARK(BM_EquipmentPageReload)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

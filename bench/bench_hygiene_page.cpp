@@ -20,13 +20,3 @@ static void BM_HygienePageReload(benchmark::State& state) {
   state.counters["rows"] = page.count();
 }
 BENCHMARK(BM_HygienePageReload)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,2 +1,2 @@
-corvane_add_bench(bench_assistant SOURCES bench_assistant.cpp LIBS corvane_ui)
+corvane_add_bench(bench_assistant SOURCES bench_assistant.cpp offscreen_main.cpp LIBS corvane_ui)
 add_dependencies(bench_assistant corvane_stage_migrations)

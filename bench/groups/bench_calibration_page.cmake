@@ -1,2 +1,2 @@
-corvane_add_bench(bench_calibration_page SOURCES bench_calibration_page.cpp generated_archive.cpp LIBS corvane_ui SQLite::SQLite3)
+corvane_add_bench(bench_calibration_page SOURCES bench_calibration_page.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui SQLite::SQLite3)
 add_dependencies(bench_calibration_page corvane_stage_migrations)

@@ -1,2 +1,2 @@
-corvane_add_bench(bench_equipment_page SOURCES bench_equipment_page.cpp LIBS corvane_ui)
+corvane_add_bench(bench_equipment_page SOURCES bench_equipment_page.cpp offscreen_main.cpp LIBS corvane_ui)
 add_dependencies(bench_equipment_page corvane_stage_migrations)

@@ -1,4 +1,4 @@
 corvane_add_bench(bench_hygiene SOURCES bench_hygiene.cpp generated_archive.cpp LIBS corvane_domain)
 add_dependencies(bench_hygiene corvane_stage_migrations)
-corvane_add_bench(bench_hygiene_page SOURCES bench_hygiene_page.cpp generated_archive.cpp LIBS corvane_ui)
+corvane_add_bench(bench_hygiene_page SOURCES bench_hygiene_page.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui)
 add_dependencies(bench_hygiene_page corvane_stage_migrations)

@@ -1,1 +1,1 @@
-corvane_add_bench(bench_retrospect SOURCES bench_retrospect.cpp LIBS corvane_ui)
+corvane_add_bench(bench_night_review SOURCES bench_night_review.cpp offscreen_main.cpp LIBS corvane_ui)

@@ -1,2 +1,2 @@
-corvane_add_bench(bench_project_tabs SOURCES bench_project_tabs.cpp generated_archive.cpp LIBS corvane_ui)
+corvane_add_bench(bench_project_tabs SOURCES bench_project_tabs.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui)
 add_dependencies(bench_project_tabs corvane_stage_migrations)

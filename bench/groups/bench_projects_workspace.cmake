@@ -1,2 +1,2 @@
-corvane_add_bench(bench_projects_workspace SOURCES bench_projects_workspace.cpp generated_archive.cpp LIBS corvane_ui)
+corvane_add_bench(bench_projects_workspace SOURCES bench_projects_workspace.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui)
 add_dependencies(bench_projects_workspace corvane_stage_migrations)

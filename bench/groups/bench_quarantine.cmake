@@ -1,4 +1,4 @@
 corvane_add_bench(bench_quarantine SOURCES bench_quarantine.cpp LIBS corvane_domain)
 add_dependencies(bench_quarantine corvane_stage_migrations)
-corvane_add_bench(bench_quarantine_page SOURCES bench_quarantine_page.cpp generated_archive.cpp LIBS corvane_ui)
+corvane_add_bench(bench_quarantine_page SOURCES bench_quarantine_page.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui)
 add_dependencies(bench_quarantine_page corvane_stage_migrations)

@@ -1,2 +1,2 @@
-corvane_add_bench(bench_restructuring_dialogs SOURCES bench_restructuring_dialogs.cpp generated_archive.cpp LIBS corvane_ui)
+corvane_add_bench(bench_restructuring_dialogs SOURCES bench_restructuring_dialogs.cpp offscreen_main.cpp generated_archive.cpp LIBS corvane_ui)
 add_dependencies(bench_restructuring_dialogs corvane_stage_migrations)
