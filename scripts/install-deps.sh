@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-dev
   g++-mingw-w64-x86-64-posix
   xvfb xauth x11-utils fonts-dejavu-core locales
-  rsync fdupes jdupes
+  rsync fdupes jdupes restic
 )
 
 missing=()
