@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/audit_acceptance.hpp"
+#include "app/render.hpp"
 #include "app/selfcheck.hpp"
 
 #include <QCoreApplication>
@@ -24,11 +25,6 @@ const log::Logger logger("corvane.main");
 
 bool has(const std::vector<std::string>& args, const std::string& option) {
   return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), option) != args.end();
-}
-
-int not_available(const std::string& option) {
-  std::cout << option << " is not available in this build" << std::endl;
-  return 1;
 }
 
 }  // namespace
@@ -105,7 +101,12 @@ int dispatch(const std::vector<std::string>& args) {
         std::cout << "--render needs a file to write to" << std::endl;
         return 2;
       }
-      return not_available("--render");
+      const auto at = std::find(args.begin() + 1, args.end(), std::string("--render"));
+      const auto after = [&](std::ptrdiff_t n) -> std::optional<std::string> {
+        if (args.end() - at <= n) return std::nullopt;
+        return *(at + n);
+      };
+      return render::render(*after(1), after(2), after(3));
     }
     case Mode::Windowed:
       logs::configure();

@@ -109,6 +109,8 @@ class Page : public QWidget {
   void task_area_requested(const QString& value);
   void backup_manager_requested();
   void loaded();  // the page's count source changed
+  // The page's main read ended in failure (see `AwaitedRead`).
+  void read_failed(const QString& error);
   // Work the window starts (handled by the flows that own it).
   void import_requested();
   void scan_requested(const QString& path);
@@ -122,6 +124,18 @@ class Page : public QWidget {
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Page::Members)
+
+// A page whose main read can be waited for (the off-screen rendering waits for the Storage and
+// copies page): it announces an applied result with `loaded` and a failure with `read_failed`.
+class AwaitedRead {
+ public:
+  virtual ~AwaitedRead() = default;
+  virtual bool read_running() const = 0;
+  // A result was applied at least once.
+  virtual bool has_result() const = 0;
+  // The last read's error; empty after a success.
+  virtual QString read_error() const = 0;
+};
 
 // Which members of `Page` the class `P` overrides. A member it inherits unchanged names
 // `Page`'s own function; an override names a function of a class derived from it.
