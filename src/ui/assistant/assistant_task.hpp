@@ -51,7 +51,7 @@ class AssistantTask : public QWidget {
   // Back to the first step: what re-entering a task means.
   void restart() { go_to(0); }
   // Asks the hooks again for the state of the two buttons.
-  void refresh();
+  virtual void refresh();
 
   // The rail now on show (a new widget after every `go_to`).
   kit::WorkflowRail* rail() const { return rail_; }
