@@ -88,7 +88,7 @@ void wait_until(Done done) {
 QStringList figures(const ui::kit::MetricStrip& strip) {
   QStringList out;
   for (const QWidget* cell : strip.findChildren<QWidget*>("metricCell", Qt::FindDirectChildrenOnly)) {
-    if (cell->isHidden() && strip.isVisible()) continue;
+    if (cell->isHidden()) continue;  // replaced, waiting for deletion
     const auto labels = cell->findChildren<QLabel*>();
     if (labels.size() == 2) out << labels[0]->text() + "=" + labels[1]->text();
   }
@@ -273,7 +273,7 @@ TEST_F(AssistantTasksTest, CountsAndSizesSortByTheirNumbers) {
   const int64_t big = project("Big");
   const int64_t small = project("Small");
   for (int i = 0; i < 10; ++i) light(big, "big/" + std::to_string(i) + ".fits", 2000);
-  for (int i = 0; i < 9; ++i) light(small, "small/" + std::to_string(i) + ".fits", 10);
+  for (int i = 0; i < 9; ++i) light(small, "small/" + std::to_string(i) + ".fits", 900);
   ui::kit::WorkReporter work;
   BackupTask task(&work);
   task.reload();
@@ -340,18 +340,19 @@ TEST_F(AssistantTasksTest, CopyPreviewVerdictsTreeAndNeeds) {
 
   // Inside a scanned folder: named first, no copy.
   write([&](db::Session& s) {
-    db::ScanRoot r{.storage_location_id = volume_, .relative_path = "", .first_scanned_at = "2026-08-08T10:00:00Z",
+    db::ScanRoot r{.storage_location_id = volume_, .relative_path = "m31", .first_scanned_at = "2026-08-08T10:00:00Z",
                    .last_scanned_at = "2026-08-08T10:00:00Z"};
     db::insert(s, r);
   });
-  task.root_field()->setText(path_text(disk_ / "copy"));
+  task.root_field()->setText(path_text(disk_ / "m31" / "copy"));
   plan(task, [&] { return task.planning(); });
   ASSERT_EQ(task.step(), 3);
   EXPECT_TRUE(task.verdict()->text().startsWith("The destination is inside a folder CORVANE scans."))
       << task.verdict()->text().toStdString();
   EXPECT_FALSE(task.forward->isEnabled());
   EXPECT_EQ(task.blocked_reason->text(), "Resolve the problems named in the summary before copying.");
-  EXPECT_EQ(platform::settings_store()->value(ui::assistant::BACKUP_ROOT_KEY).toString(), path_text(disk_ / "copy"));
+  EXPECT_EQ(platform::settings_store()->value(ui::assistant::BACKUP_ROOT_KEY).toString(),
+            path_text(disk_ / "m31" / "copy"));
 
   // Elsewhere: 250 files in one folder, 200 named.
   task.retreat();
@@ -421,12 +422,12 @@ TEST_F(AssistantTasksTest, CopyStoppedDuringAFileFinishesItAndANewPlanCompletesI
   EXPECT_TRUE(task.blocked_reason->text().isEmpty());
   EXPECT_TRUE(task.stop_button()->isHidden());
   // The file in progress was finished and verified; the next was not started.
-  const fs::path first = root() / "copy" / task.plan_tree()->topLevelItem(0)->text(0).toStdString() /
-                         task.plan_tree()->topLevelItem(0)->child(0)->text(0).toStdString();
-  EXPECT_EQ(bytes_of(first), bytes_of(disk_ / "m31/l0.fits"));
-  int copied = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root() / "copy")) copied += entry.is_regular_file();
-  EXPECT_EQ(copied, 1);
+  std::vector<fs::path> copied;
+  for (const auto& entry : fs::recursive_directory_iterator(root() / "copy")) {
+    if (entry.is_regular_file()) copied.push_back(entry.path());
+  }
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_EQ(bytes_of(copied[0]), bytes_of(disk_ / "m31" / copied[0].filename()));
 
   task.retreat();
   plan(task, [&] { return task.planning(); });
@@ -661,7 +662,12 @@ TEST_F(AssistantTasksTest, OffloadFindingPlanAndAVanishedRun) {
   // A run that left the finding before the check.
   finished_run("Astro/M42/pi");
   task.reload();
-  task.select({task.groups()[0].key});
+  std::set<std::string> m42;
+  for (const auto& group : task.groups()) {
+    if (group.run == "Astro/M42/pi") m42.insert(group.key);
+  }
+  ASSERT_EQ(m42.size(), 1u);
+  task.select(m42);
   write([&](db::Session& s) { s.exec("UPDATE pipeline_artifact SET described_at = NULL WHERE relative_path LIKE ?", {std::string("Astro/M42/%")}); });
   task.go_to(1);
   plan(task, [&] { return task.planning(); });
