@@ -54,22 +54,6 @@ constexpr int NEEDS_MIN_HEIGHT = 120;
 constexpr int NEEDS_MAX_HEIGHT = 200;
 constexpr int EXAMPLE_INDENT = 24;
 
-QWidget* step_page(int spacing) {
-  auto* page = new QWidget;
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return page;
-}
-
-QLabel* wrapping(const QString& text, const char* role, QWidget* parent) {
-  auto* label = new kit::WrappingLabel(text, parent);
-  label->setProperty("role", QString::fromLatin1(role));
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 QString joined_or_dash(const std::vector<std::string>& parts) {
   if (parts.empty()) return QStringLiteral("-");
   QStringList out;
@@ -260,7 +244,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
   scope_group->addButton(every_);
   scope_group->addButton(choose_);
   every_->setChecked(true);
-  caption_ = how_much->add(wrapping(QString(), "caption", how_much));
+  caption_ = how_much->add(role_label(QString(), "caption", how_much));
   caption_->setObjectName(QStringLiteral("backupCaption"));
   scope_column->addWidget(how_much);
   archive_metrics_ = new kit::MetricStrip(scope);
@@ -296,7 +280,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
                                                         .accessible_name = tx("Which projects?")});
   candidate_table_->setItemDelegateForColumn(1, new kit::ChipDelegate(candidate_table_));
   projects_column->addWidget(candidate_table_, 1);
-  total_ = wrapping(QString(), "caption", projects);
+  total_ = role_label(QString(), "caption", projects);
   total_->setObjectName(QStringLiteral("backupTotal"));
   projects_column->addWidget(total_);
   add_page(projects);
@@ -308,7 +292,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
   arrangement->add(new kit::SectionHeader(tx("How should the copy be arranged?"), arrangement,
                                           tx("Both hold the same files. Only the folders differ.")));
   const auto example = [arrangement](const char* text) {
-    auto* line = wrapping(QString::fromUtf8(text), "caption", arrangement);
+    auto* line = role_label(QString::fromUtf8(text), "caption", arrangement);
     line->setContentsMargins(EXAMPLE_INDENT, 0, 0, 0);
     return line;
   };
@@ -325,7 +309,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
   calibration->add(new kit::SectionHeader(tx("Calibration frames"), calibration));
   calibration_ = calibration->add(new QCheckBox(tx("Add the calibration frames these projects need"), calibration));
   calibration_->setChecked(with_calibration);
-  calibration->add(wrapping(tx("Darks and bias belong to no single project, so they are written once into a shared "
+  calibration->add(role_label(tx("Darks and bias belong to no single project, so they are written once into a shared "
                                "Calibration folder however many projects need them. Which sets those are is worked "
                                "out from the selected frames, not guessed \u2014 a set the archive does not hold is "
                                "named in the summary rather than silently left out."),
@@ -347,7 +331,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
   row->addWidget(root_, 1);
   auto* browse = new QPushButton(tx("Browse\u2026"), row_host);
   row->addWidget(browse);
-  space_ = where->add(wrapping(QString(), "caption", where));
+  space_ = where->add(role_label(QString(), "caption", where));
   space_->setObjectName(QStringLiteral("backupSpace"));
   shape_column->addWidget(where);
   shape_column->addStretch(1);
@@ -362,7 +346,7 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
                               {tx("Calibration"), number(0)},
                               {tx("Already there"), number(0)}});
   preview_column->addWidget(plan_metrics_);
-  verdict_ = wrapping(QString(), "strong", preview);
+  verdict_ = role_label(QString(), "strong", preview);
   verdict_->setObjectName(QStringLiteral("backupVerdict"));
   preview_column->addWidget(verdict_);
   plan_area_ = new QStackedWidget(preview);
@@ -626,19 +610,9 @@ void BackupTask::start_planning() {
   refresh();
 }
 
-void BackupTask::join_plan() {
-  if (!plan_thread_ && !plan_thread_.collected()) return;
-  workers::stop_thread(plan_thread_);
-  if (plan_thread_) plan_thread_->deleteLater();
-  plan_thread_.reset();
-}
+void BackupTask::join_plan() { end_thread(plan_thread_); }
 
-void BackupTask::join_write() {
-  if (!write_thread_ && !write_thread_.collected()) return;
-  workers::stop_thread(write_thread_);
-  if (write_thread_) write_thread_->deleteLater();
-  write_thread_.reset();
-}
+void BackupTask::join_write() { end_thread(write_thread_); }
 
 void BackupTask::planning_stopped() {
   status->setText(tx("Planning stopped. No files were written."));

@@ -37,22 +37,6 @@ QString number(int64_t value) { return QString::number(value); }
 
 QString dx(const char* text) { return QCoreApplication::translate("DuplicatesTask", text); }
 
-QWidget* step_page(int spacing) {
-  auto* page = new QWidget;
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return page;
-}
-
-QLabel* wrapping(const QString& text, const char* role, QWidget* parent) {
-  auto* label = new kit::WrappingLabel(text, parent);
-  label->setProperty("role", QString::fromLatin1(role));
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 std::vector<kit::Column> item_columns(const char* context) {
   using kit::on;
   using kit::Value;
@@ -147,7 +131,7 @@ ParkingTask::ParkingTask(kit::WorkReporter* work, Wording wording, std::vector<k
       finding_table, new kit::EmptyState(wording_.empty_title, wording_.empty_body, nullptr, QStringLiteral("\u2713")),
       finding);
   finding_column->addWidget(finding_stack_, 1);
-  total_ = wrapping(QString(), "caption", finding);
+  total_ = role_label(QString(), "caption", finding);
   total_->setObjectName(QStringLiteral("parkTotal"));
   finding_column->addWidget(total_);
   add_page(finding);
@@ -168,7 +152,7 @@ ParkingTask::ParkingTask(kit::WorkReporter* work, Wording wording, std::vector<k
   row->addWidget(root_, 1);
   auto* browse = new QPushButton(tx("Browse\u2026"), row_host);
   row->addWidget(browse);
-  card->add(wrapping(wording_.caption, "caption", card));
+  card->add(role_label(wording_.caption, "caption", card));
   destination->layout()->addWidget(card);
   static_cast<QVBoxLayout*>(destination->layout())->addStretch(1);
   add_page(destination);
@@ -178,7 +162,7 @@ ParkingTask::ParkingTask(kit::WorkReporter* work, Wording wording, std::vector<k
   auto* summary_column = static_cast<QVBoxLayout*>(summary->layout());
   plan_metrics_ = new kit::MetricStrip(summary);
   summary_column->addWidget(plan_metrics_);
-  verdict_ = wrapping(QString(), "strong", summary);
+  verdict_ = role_label(QString(), "strong", summary);
   verdict_->setObjectName(QStringLiteral("parkVerdict"));
   summary_column->addWidget(verdict_);
   item_model_ = new kit::RecordTableModel(item_columns(wording_.context), {}, {}, {}, this);
@@ -344,19 +328,9 @@ void ParkingTask::start_planning() {
   refresh();
 }
 
-void ParkingTask::join_plan() {
-  if (!plan_thread_ && !plan_thread_.collected()) return;
-  workers::stop_thread(plan_thread_);
-  if (plan_thread_) plan_thread_->deleteLater();
-  plan_thread_.reset();
-}
+void ParkingTask::join_plan() { end_thread(plan_thread_); }
 
-void ParkingTask::join_move() {
-  if (!move_thread_ && !move_thread_.collected()) return;
-  workers::stop_thread(move_thread_);
-  if (move_thread_) move_thread_->deleteLater();
-  move_thread_.reset();
-}
+void ParkingTask::join_move() { end_thread(move_thread_); }
 
 void ParkingTask::on_planned() {
   join_plan();
