@@ -451,7 +451,6 @@ void BackupTask::reload() {
   for (const auto& c : candidates_) {
     if (selection_.contains(c.project_id)) kept.insert(c.project_id);
   }
-  selection_ = std::move(kept);
   candidate_model_->set_records(kit::records(candidates_));
   int64_t files = 0;
   int64_t size = 0;
@@ -467,8 +466,7 @@ void BackupTask::reload() {
   caption_->setText(count > 0 ? tx("Copy evidence has not been checked here. Planning checks current sources and "
                                    "copies in the background.")
                               : tx("Read in a capture folder first \u2014 there is nothing to copy yet."));
-  renew_total();
-  refresh();
+  set_selection(std::move(kept));
 }
 
 void BackupTask::set_selection(std::set<int64_t> ids) {

@@ -219,10 +219,8 @@ void ParkingTask::reload() {
   for (const auto& group : groups_) {
     if (selected_.contains(group.key)) kept.insert(group.key);
   }
-  selected_ = std::move(kept);
   finding_stack_->sync();
-  renew_total();
-  refresh();
+  select(std::move(kept));
 }
 
 void ParkingTask::select(std::set<std::string> keys) {
