@@ -337,6 +337,8 @@ TEST_F(AssistantTasksTest, CopyPreviewVerdictsTreeAndNeeds) {
   BackupTask task(&work);
   task.reload();
   task.go_to(2);
+  // Lights alone: no calibration set is asked for.
+  task.calibration_box()->setChecked(false);
 
   // Inside a scanned folder: named first, no copy.
   write([&](db::Session& s) {
@@ -366,7 +368,6 @@ TEST_F(AssistantTasksTest, CopyPreviewVerdictsTreeAndNeeds) {
   ASSERT_EQ(folder->childCount(), 201);
   EXPECT_EQ(folder->child(200)->text(0), "\u2026 and 50 more");
   EXPECT_EQ(task.verdict()->text(), "Everything checked. Nothing in the archive is changed by this.");
-  // No calibration set is needed by lights without darks configured: the list stays hidden.
   EXPECT_TRUE(task.needs_stack()->isHidden());
   task.shutdown();
 }
@@ -381,6 +382,8 @@ TEST_F(AssistantTasksTest, CopyStoppedDuringAFileFinishesItAndANewPlanCompletesI
   BackupTask task(&work);
   task.reload();
   task.go_to(2);
+  // Lights alone: no calibration set is asked for.
+  task.calibration_box()->setChecked(false);
   task.root_field()->setText(path_text(root() / "copy"));
   plan(task, [&] { return task.planning(); });
   ASSERT_TRUE(task.plan() && task.plan()->can_execute());
@@ -451,6 +454,8 @@ TEST_F(AssistantTasksTest, CopyResultsNameFailuresOmissionsAndAPlanningStop) {
   BackupTask task(&work);
   task.reload();
   task.go_to(2);
+  // Lights alone: no calibration set is asked for.
+  task.calibration_box()->setChecked(false);
   task.root_field()->setText(path_text(root() / "copy"));
 
   // A stop asked while planning throws the plan away.
