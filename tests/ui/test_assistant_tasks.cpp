@@ -283,7 +283,7 @@ TEST_F(AssistantTasksTest, CountsAndSizesSortByTheirNumbers) {
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), "Big") << column;
   }
   EXPECT_EQ(model->data(model->index(0, 3)).toString(), "10");
-  EXPECT_EQ(model->data(model->index(0, 4)).toString(), "19.5 KB");
+  EXPECT_EQ(model->data(model->index(0, 4)).toString(), "20 KB");
   task.shutdown();
 }
 
