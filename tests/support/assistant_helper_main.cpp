@@ -4,6 +4,8 @@
 //       every frame into the archive root and moves them. Prints "at <point>" when the run
 //       reaches the point for the <reach>th time (default 1) and waits there to be killed; prints "ok" or "error <title>" when
 //       the run ends.
+//   duplicates-stops <data folder> <destination> <point> [<reach>]
+//       the same with the duplicates task: every duplicate group moved into the destination.
 
 #include <unistd.h>
 
@@ -13,17 +15,51 @@
 #include <QTimer>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/fault_points.hpp"
 #include "platform/paths.hpp"
+#include "ui/assistant/task_duplicates.hpp"
 #include "ui/assistant/task_organise.hpp"
 #include "ui/kit/page_widgets.hpp"
 
 using namespace corvane;
 
+namespace {
+
+int run_duplicates(QApplication& app, ui::kit::WorkReporter& work, const QString& destination) {
+  ui::assistant::DuplicatesTask task(&work);
+  task.reload();
+  QObject::connect(&work, &ui::kit::WorkReporter::failed, &app, [&](const QString& title, const QString& text) {
+    std::cout << "error " << title.toStdString() << ": " << text.toStdString() << std::endl;
+    app.exit(1);
+  });
+  QObject::connect(&work, &ui::kit::WorkReporter::finished, &app, [&task] {
+    if (task.has_plan() && !task.moving()) task.start_move();
+  });
+  QObject::connect(&task, &ui::assistant::DuplicatesTask::changed, &app, [&app] {
+    std::cout << "ok" << std::endl;
+    app.exit(0);
+  });
+  QTimer::singleShot(0, &task, [&task, destination] {
+    std::set<std::string> every;
+    for (const auto& group : task.groups()) every.insert(group.key);
+    task.select(every);
+    task.go_to(1);
+    task.root_field()->setText(destination);
+    task.start_planning();
+  });
+  const int code = QApplication::exec();
+  task.shutdown();
+  return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 5 || std::string(argv[1]) != "tidy-stops") return 2;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc < 5 || (mode != "tidy-stops" && mode != "duplicates-stops")) return 2;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   paths::set_data_dir(std::filesystem::path(argv[2]));
@@ -39,6 +75,7 @@ int main(int argc, char** argv) {
   });
 
   ui::kit::WorkReporter work;
+  if (mode == "duplicates-stops") return run_duplicates(app, work, QString::fromUtf8(argv[3]));
   ui::assistant::OrganiseTask task(&work);
   task.root_field()->setText(QString::fromUtf8(argv[3]));
   QObject::connect(&work, &ui::kit::WorkReporter::failed, &app, [&](const QString& title, const QString& text) {

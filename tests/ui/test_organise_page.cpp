@@ -256,9 +256,12 @@ TEST_F(AssistantPageTest, HistoryRowsUndoStateProblemsAndOrder) {
   EXPECT_EQ(page.history_status()->text(), "Nothing has been moved yet.");
   EXPECT_TRUE(page.history_check()->isHidden());
   EXPECT_TRUE(page.history_rows()->findChildren<QPushButton*>().isEmpty());
-  // One card: the other tasks are not in this build.
-  ASSERT_EQ(page.chooser()->cards().size(), 1u);
-  EXPECT_EQ(page.chooser()->cards()[0]->key(), ui::assistant::TASK_ORGANISE);
+  // Every task, in list order.
+  ASSERT_EQ(page.chooser()->cards().size(), 4u);
+  EXPECT_EQ(page.chooser()->cards()[0]->key(), ui::assistant::TASK_BACKUP);
+  EXPECT_EQ(page.chooser()->cards()[1]->key(), ui::assistant::TASK_ORGANISE);
+  EXPECT_EQ(page.chooser()->cards()[2]->key(), ui::assistant::TASK_OFFLOAD);
+  EXPECT_EQ(page.chooser()->cards()[3]->key(), ui::assistant::TASK_DUPLICATES);
 
   // Two runs of one second: the later file comes first although its name sorts second.
   const fs::path first = record(manifest::ORGANISE, 2);

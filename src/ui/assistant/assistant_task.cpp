@@ -26,6 +26,29 @@ void StatusLine::setText(const QString& text) {
   setVisible(!text.isEmpty());
 }
 
+QWidget* step_page(int spacing) {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return page;
+}
+
+QLabel* role_label(const QString& text, const char* role, QWidget* parent) {
+  auto* label = new kit::WrappingLabel(text, parent);
+  label->setProperty("role", QString::fromLatin1(role));
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void end_thread(workers::ThreadRef& thread) {
+  if (!thread && !thread.collected()) return;
+  workers::stop_thread(thread);
+  if (thread) thread->deleteLater();
+  thread.reset();
+}
+
 AssistantTask::AssistantTask(const QString& title, const QString& description, Steps steps, QWidget* parent)
     : QWidget(parent), steps_(std::move(steps)) {
   auto* column = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/kit/page_widgets.hpp"
+#include "ui/kit/workers.hpp"
 
 class QVBoxLayout;
 
@@ -27,6 +28,13 @@ class StatusLine : public kit::WrappingLabel {
   explicit StatusLine(QWidget* parent = nullptr);
   void setText(const QString& text);  // replaces QLabel::setText
 };
+
+// A step's page: a vertical column without margins.
+QWidget* step_page(int spacing);
+// A word-wrapped plain-text label drawn by its style role ("caption", "strong", …).
+QLabel* role_label(const QString& text, const char* role, QWidget* parent);
+// Ends a task's worker thread and forgets it, waiting for its running job (nothing when none).
+void end_thread(workers::ThreadRef& thread);
 
 class AssistantTask : public QWidget {
   Q_OBJECT
@@ -51,7 +59,7 @@ class AssistantTask : public QWidget {
   // Back to the first step: what re-entering a task means.
   void restart() { go_to(0); }
   // Asks the hooks again for the state of the two buttons.
-  void refresh();
+  virtual void refresh();
 
   // The rail now on show (a new widget after every `go_to`).
   kit::WorkflowRail* rail() const { return rail_; }

@@ -19,6 +19,9 @@
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/offload.hpp"
 #include "ui/assistant/assistant_task.hpp"
+#include "ui/assistant/task_backup.hpp"
+#include "ui/assistant/task_duplicates.hpp"
+#include "ui/assistant/task_offload.hpp"
 #include "ui/assistant/task_organise.hpp"
 #include "ui/fileops/file_operation_text.hpp"
 #include "ui/fileops/reconcile_worker.hpp"
@@ -204,7 +207,10 @@ std::vector<TaskInfo> task_list() {
 
 std::map<QString, TaskFactory> task_factories() {
   return {
+      {TASK_BACKUP, [](kit::WorkReporter* work, QWidget* parent) { return new BackupTask(work, parent); }},
       {TASK_ORGANISE, [](kit::WorkReporter* work, QWidget* parent) { return new OrganiseTask(work, parent); }},
+      {TASK_OFFLOAD, [](kit::WorkReporter* work, QWidget* parent) { return new OffloadTask(work, parent); }},
+      {TASK_DUPLICATES, [](kit::WorkReporter* work, QWidget* parent) { return new DuplicatesTask(work, parent); }},
   };
 }
 

@@ -47,22 +47,6 @@ constexpr int STEP_MOVE = 3;
 constexpr int SKIPPED_MIN_HEIGHT = 132;
 constexpr int SKIPPED_MAX_HEIGHT = 220;
 
-QWidget* step_page(int spacing) {
-  auto* page = new QWidget;
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return page;
-}
-
-QLabel* wrapping(const QString& text, const char* role, QWidget* parent) {
-  auto* label = new kit::WrappingLabel(text, parent);
-  label->setProperty("role", QString::fromLatin1(role));
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 // One row of the skipped table, worded once.
 struct SkippedRow {
   QString file;
@@ -202,7 +186,7 @@ OrganiseTask::OrganiseTask(kit::WorkReporter* work, QWidget* parent)
   row->addWidget(root_, 1);
   browse_ = new QPushButton(tx("Browse\u2026"), row_host);
   row->addWidget(browse_);
-  scope_line_ = where->add(wrapping(QString(), "caption", where));
+  scope_line_ = where->add(role_label(QString(), "caption", where));
   archive->layout()->addWidget(where);
   static_cast<QVBoxLayout*>(archive->layout())->addStretch(1);
   add_page(archive);
@@ -213,9 +197,9 @@ OrganiseTask::OrganiseTask(kit::WorkReporter* work, QWidget* parent)
   preview->add(new kit::SectionHeader(tx("What the folders will look like"), preview,
                                       tx("One real frame, filed by the current rules. Darks and bias belong to no "
                                          "project and go into a shared calibration pool instead.")));
-  lights_example_ = preview->add(wrapping(QString(), "strong", preview));
+  lights_example_ = preview->add(role_label(QString(), "strong", preview));
   lights_example_->setObjectName(QStringLiteral("lightsExample"));
-  pool_example_ = preview->add(wrapping(QString(), "strong", preview));
+  pool_example_ = preview->add(role_label(QString(), "strong", preview));
   pool_example_->setObjectName(QStringLiteral("poolExample"));
   rules->layout()->addWidget(preview);
   auto* rule_card = new kit::Card;
@@ -236,11 +220,11 @@ OrganiseTask::OrganiseTask(kit::WorkReporter* work, QWidget* parent)
   pool_rule_->setCursorPosition(0);
   form->addRow(tx("Projects"), project_rule_);
   form->addRow(tx("Calibration pool"), pool_rule_);
-  form->addRow(wrapping(tx("Placeholders: target, night, setup, frame_type, filter, camera, telescope, gain, offset, "
+  form->addRow(role_label(tx("Placeholders: target, night, setup, frame_type, filter, camera, telescope, gain, offset, "
                            "set_temp, exposure, binning. A placeholder with nothing behind it drops out of the path "
                            "instead of writing the word unknown."),
                         "caption", form_host));
-  rule_card->add(wrapping(tx("Camera and telescope names come from Equipment. Confirmed names are used here, so a "
+  rule_card->add(role_label(tx("Camera and telescope names come from Equipment. Confirmed names are used here, so a "
                              "typo in one header does not name a folder for good."),
                           "caption", rule_card));
   rules->layout()->addWidget(rule_card);
@@ -256,7 +240,7 @@ OrganiseTask::OrganiseTask(kit::WorkReporter* work, QWidget* parent)
                          {tx("Volume"), bytes(0)},
                          {tx("Left in place"), QStringLiteral("0")}});
   check_column->addWidget(metrics_);
-  space_line_ = wrapping(QString(), "caption", check);
+  space_line_ = role_label(QString(), "caption", check);
   space_line_->setObjectName(QStringLiteral("organiseSpace"));
   space_line_->hide();
   check_column->addWidget(space_line_);
@@ -293,9 +277,9 @@ OrganiseTask::OrganiseTask(kit::WorkReporter* work, QWidget* parent)
   QWidget* move = step_page(theme::SPACE_MD);
   auto* carry = new kit::Card;
   carry->add(new kit::SectionHeader(tx("Carry out the move"), carry));
-  move_summary_ = carry->add(wrapping(QString(), "strong", carry));
+  move_summary_ = carry->add(role_label(QString(), "strong", carry));
   move_summary_->setObjectName(QStringLiteral("moveSummary"));
-  carry->add(wrapping(tx("Every completed move is written to a record as it happens, so a run interrupted by a crash "
+  carry->add(role_label(tx("Every completed move is written to a record as it happens, so a run interrupted by a crash "
                          "or a pulled cable can still be undone \u2014 and so can a finished one."),
                       "caption", carry));
   move->layout()->addWidget(carry);
@@ -417,19 +401,9 @@ void OrganiseTask::start_planning() {
   refresh();
 }
 
-void OrganiseTask::join_plan() {
-  if (!plan_thread_ && !plan_thread_.collected()) return;
-  workers::stop_thread(plan_thread_);
-  if (plan_thread_) plan_thread_->deleteLater();
-  plan_thread_.reset();
-}
+void OrganiseTask::join_plan() { end_thread(plan_thread_); }
 
-void OrganiseTask::join_move() {
-  if (!move_thread_ && !move_thread_.collected()) return;
-  workers::stop_thread(move_thread_);
-  if (move_thread_) move_thread_->deleteLater();
-  move_thread_.reset();
-}
+void OrganiseTask::join_move() { end_thread(move_thread_); }
 
 void OrganiseTask::on_planned() {
   join_plan();

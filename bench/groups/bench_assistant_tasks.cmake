@@ -1,0 +1,2 @@
+corvane_add_bench(bench_assistant_tasks SOURCES bench_assistant_tasks.cpp offscreen_main.cpp LIBS corvane_ui)
+add_dependencies(bench_assistant_tasks corvane_stage_migrations)
