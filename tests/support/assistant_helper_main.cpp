@@ -20,6 +20,7 @@
 
 #include "db/fault_points.hpp"
 #include "platform/paths.hpp"
+#include "platform/settings.hpp"
 #include "ui/assistant/task_duplicates.hpp"
 #include "ui/assistant/task_organise.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   paths::set_data_dir(std::filesystem::path(argv[2]));
+  // The tasks remember their folders; a test run must never write the person's own settings.
+  platform::set_settings_file(std::filesystem::path(argv[2]) / "helper-settings.ini");
   const std::string point = argv[4];
   const int wanted = argc > 5 ? std::stoi(argv[5]) : 1;
   db::fault_points::install([point, wanted, seen = std::make_shared<int>(0)](std::string_view reached) {
