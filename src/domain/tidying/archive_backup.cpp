@@ -11,6 +11,7 @@
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/backup/safety.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/reference/equipment.hpp"
 #include "platform/file_system.hpp"
@@ -256,47 +257,17 @@ std::map<std::string, std::vector<BackupItem>> BackupPlan::by_target_directory()
 
 // ----- Candidates -----
 
-std::vector<BackupCandidate> candidates(db::Session& session, bool /*check_files*/) {
-  struct Tally {
-    BackupCandidate candidate;
-    std::unordered_set<std::string> hashes;
-    std::set<std::string> volumes;
-  };
-  std::map<int64_t, Tally> tallies;
-  for (const auto& row : session.query("SELECT id, name, status FROM project")) {
-    Tally& tally = tallies[row.integer(0)];
-    tally.candidate.project_id = row.integer(0);
-    tally.candidate.name = row.text(1);
-    tally.candidate.status = row.opt_text(2).value_or("");
-  }
-  const query::Sql sql =
-      query::Sql("SELECT f.project_id, f.file_hash, f.file_size_bytes, l.label FROM frame AS f "
-                 "LEFT JOIN storage_location AS l ON l.id = f.storage_location_id "
-                 "WHERE f.project_id IS NOT NULL AND ") +
-      raw_data::raw_frames_only("f");
-  std::set<int64_t> holding;
-  session.each(sql.text, sql.params, [&](const db::Row& row) {
-    const auto found = tallies.find(row.integer(0));
-    if (found == tallies.end()) return;
-    Tally& tally = found->second;
-    holding.insert(found->first);
-    if (const auto label = row.opt_text(3); label && !label->empty()) tally.volumes.insert(*label);
-    const auto hash = row.opt_text(1);
-    // Copies of one file count once.
-    if (hash && !hash->empty() && !tally.hashes.insert(*hash).second) return;
-    ++tally.candidate.files;
-    tally.candidate.bytes += row.opt_integer(2).value_or(0);
-  });
+std::vector<BackupCandidate> candidates(db::Session& session, bool check_files) {
   std::vector<BackupCandidate> out;
-  for (auto& [id, tally] : tallies) {
-    if (!holding.contains(id)) continue;
-    tally.candidate.volumes.assign(tally.volumes.begin(), tally.volumes.end());
-    std::sort(tally.candidate.volumes.begin(), tally.candidate.volumes.end(), before_case_insensitively);
-    out.push_back(std::move(tally.candidate));
+  for (safety::ProjectSafety& project : safety::overview(session, {.check_files = check_files}).projects) {
+    out.push_back(BackupCandidate{.project_id = project.project_id,
+                                  .name = std::move(project.name),
+                                  .status = std::move(project.status),
+                                  .files = project.files,
+                                  .bytes = project.bytes,
+                                  .safety = check_files ? std::move(project.safety) : std::string(UNCHECKED),
+                                  .volumes = std::move(project.volumes)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const BackupCandidate& a, const BackupCandidate& b) {
-    return before_case_insensitively(a.name, b.name);
-  });
   return out;
 }
 

@@ -148,8 +148,9 @@ struct BackupPlan {
   std::map<std::string, std::vector<BackupItem>> by_target_directory() const;
 };
 
-// Every project that holds raw frames, by name case-insensitively. Reads only; touches no file.
-// Copy evidence is not checked here, so every candidate's safety is UNCHECKED.
+// Every project that holds raw frames, as the safety overview orders them: by verdict, then by
+// name case-insensitively. Reads only. With `check_files` each candidate carries its verdict;
+// without, no file is touched and every candidate's safety is UNCHECKED.
 std::vector<BackupCandidate> candidates(db::Session& session, bool check_files = true);
 
 // The reviewable plan of copying `project_ids` (none: every candidate) below `root`. BackupError
