@@ -14,6 +14,7 @@
 #include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_trash.hpp"
+#include "domain/backup/cleanup_checks.hpp"
 #include "domain/backup/destination_maintenance.hpp"
 #include "domain/backup/inventory_format.hpp"
 #include "domain/backup/plan.hpp"
@@ -47,18 +48,6 @@ Json file_json(const File& file) {
   out["mtime_ns"] = file.mtime_ns;
   out["digest"] = file.digest;
   out["owners"] = file.owners;
-  return out;
-}
-
-// The complete lines of a JSON-lines text (a torn last line is left out), each parsed.
-std::vector<Json> journal_lines(const std::string& text) {
-  std::vector<Json> out;
-  size_t start = 0;
-  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    out.push_back(parse_json(line));
-  }
   return out;
 }
 
@@ -142,39 +131,7 @@ class Review {
     }
     const std::string text = name == repo::INVENTORY && inventory ? *inventory : backup_io::read_text(path);
     file.digest = sha256_hex(text);
-    if (in_logs) {
-      const std::vector<Json> lines = journal_lines(text);
-      if (lines.empty()) unsafe();
-      const Json& first = lines.front();
-      const Json& kind = member(first, "run_kind");
-      if (member(first, "kind") != "run" || !kind.is_string() || !name.starts_with(kind.get<std::string>() + "-") ||
-          !member(first, "root").is_string() || !member(first, "dry_run").is_boolean()) {
-        unsafe();
-      }
-    } else if (name == repo::VERIFICATION) {
-      const Json value = parse_json(text);
-      const Json& checked_at = member(value, "checked_at");
-      if (!checked_at.is_string() || !parse_iso(checked_at.get<std::string>()) ||
-          checked_at.get<std::string>().find('T') == std::string::npos || !member(value, "errors").is_array()) {
-        unsafe();
-      }
-    } else if (name == repo::JOURNAL) {
-      std::set<std::tuple<std::string, std::string, int64_t>> entries;
-      for (const Json& entry : record["entries"]) {
-        entries.emplace(entry["object"].get<std::string>(), entry["digest"].get<std::string>(), entry["size"].get<int64_t>());
-      }
-      for (const Json& line : journal_lines(text)) {
-        const Json& object = member(line, "object");
-        const Json& digest = member(line, "digest");
-        const Json& size = member(line, "size");
-        if (!object.is_string() || !digest.is_string() || !size.is_number_integer() ||
-            !entries.contains({object.get<std::string>(), digest.get<std::string>(), size.get<int64_t>()})) {
-          unsafe();
-        }
-      }
-    } else if (name != repo::INVENTORY) {
-      unsafe();
-    }
+    if (name != repo::INVENTORY || in_logs) check_own_text(name, in_logs, text, record);
     return file;
   }
 
