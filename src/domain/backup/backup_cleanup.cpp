@@ -441,19 +441,11 @@ int64_t purge(const Plan& reviewed, const std::vector<std::string>& selected, co
         recorder.update("cleanup_finalize", ++finalized, version->name);
       }
       recorder.complete("cleanup_finalize");
-      Json outcome = Json::object();
-      outcome["state"] = "complete";
-      outcome["bytes_freed"] = freed;
-      maintenance::journal_line(journal, "outcome", outcome);
-      journal.finish(deleted, 0);
-      recorder.finish(std::string(backup_activity::COMPLETE));
+      maintenance::close_complete(journal, recorder, Json{{"bytes_freed", freed}}, deleted);
       return freed;
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
-      Json fields = Json::object();
-      fields["bytes_freed"] = freed;
-      maintenance::close_failed(journal, error, fields, deleted);
-      recorder.finish(std::string(maintenance::is_stop(error) ? backup_activity::STOPPED : backup_activity::FAILED));
+      maintenance::close_failed(journal, recorder, error, Json{{"bytes_freed", freed}}, deleted);
       maintenance::raise_code(error, {CHANGED, UNSAFE});
     }
   });

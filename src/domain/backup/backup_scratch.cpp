@@ -141,19 +141,11 @@ int64_t remove(const Plan& reviewed, const Stop& stop, const backup_activity::Ca
       recorder.update("scratch_delete", done, fragment.relative);
     }
     recorder.complete("scratch_delete");
-    Json outcome = Json::object();
-    outcome["state"] = "complete";
-    outcome["bytes_freed"] = freed;
-    maintenance::journal_line(journal, "outcome", outcome);
-    journal.finish(done, 0);
-    recorder.finish(std::string(backup_activity::COMPLETE));
+    maintenance::close_complete(journal, recorder, Json{{"bytes_freed", freed}}, done);
     return freed;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    Json fields = Json::object();
-    fields["bytes_freed"] = freed;
-    maintenance::close_failed(journal, error, fields, done);
-    recorder.finish(std::string(maintenance::is_stop(error) ? backup_activity::STOPPED : backup_activity::FAILED));
+    maintenance::close_failed(journal, recorder, error, Json{{"bytes_freed", freed}}, done);
     maintenance::raise_code(error, {CHANGED, UNSAFE});
   }
 }

@@ -265,14 +265,11 @@ int64_t settle(const Plan& reviewed, const Stop& stop, const backup_activity::Ca
         recorder.update("settle_publish", static_cast<int64_t>(index + 1), version.name);
       }
       recorder.complete("settle_publish");
-      maintenance::journal_line(journal, "outcome", Json{{"state", "complete"}, {"settled", settled}});
-      journal.finish(settled, 0);
-      recorder.finish(std::string(backup_activity::COMPLETE));
+      maintenance::close_complete(journal, recorder, Json{{"settled", settled}}, settled);
       return settled;
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
-      maintenance::close_failed(journal, error, Json{{"settled", settled}}, settled);
-      recorder.finish(std::string(maintenance::is_stop(error) ? backup_activity::STOPPED : backup_activity::FAILED));
+      maintenance::close_failed(journal, recorder, error, Json{{"settled", settled}}, settled);
       throw;
     }
   });

@@ -111,7 +111,17 @@ void journal_line(manifest::Manifest& journal, const std::string& kind, const Js
   journal._write(line, true);
 }
 
-void close_failed(manifest::Manifest& journal, std::exception_ptr error, const Json& fields, int64_t done) {
+void close_complete(manifest::Manifest& journal, backup_activity::Recorder& recorder, const Json& fields, int64_t done) {
+  Json line = Json::object();
+  line["state"] = "complete";
+  for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+  journal_line(journal, "outcome", line);
+  journal.finish(done, 0);
+  recorder.finish(std::string(backup_activity::COMPLETE));
+}
+
+void close_failed(manifest::Manifest& journal, backup_activity::Recorder& recorder, std::exception_ptr error,
+                  const Json& fields, int64_t done) {
   const bool stopped = is_stop(error);
   try {
     Json line = Json::object();
@@ -125,6 +135,7 @@ void close_failed(manifest::Manifest& journal, std::exception_ptr error, const J
     journal.finish(done, stopped ? 0 : 1);
   } catch (...) {
   }
+  recorder.finish(std::string(stopped ? backup_activity::STOPPED : backup_activity::FAILED));
 }
 
 }  // namespace corvane::destination_maintenance

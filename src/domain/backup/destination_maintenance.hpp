@@ -55,10 +55,14 @@ decltype(auto) mapped_review(const char* unsafe, bool missing_file, Work&& work)
   }
 }
 
-// The failure's end of a journaled removal: an "outcome" line with the state ("stopped" or
-// "failed"), `fields`, the error text and the time, then the journal's end with `done` moved and
-// one failed (none when stopped). Never raises.
-void close_failed(manifest::Manifest& journal, std::exception_ptr error, const Json& fields, int64_t done);
+// The end of a journaled operation that completed: an "outcome" line with "state" "complete" and
+// `fields`, the journal's end with `done` moved, the telemetry finished "complete".
+void close_complete(manifest::Manifest& journal, backup_activity::Recorder& recorder, const Json& fields, int64_t done);
+// The end of one that failed: an "outcome" line with the state ("stopped" or "failed"), `fields`,
+// the error text and the time, the journal's end with `done` moved and one failed (none when
+// stopped), the telemetry finished with the state. Never raises.
+void close_failed(manifest::Manifest& journal, backup_activity::Recorder& recorder, std::exception_ptr error,
+                  const Json& fields, int64_t done);
 
 // A journal line of `kind` with `fields` and "at" now, forced to the device.
 void journal_line(manifest::Manifest& journal, const std::string& kind, const Json& fields);
