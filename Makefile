@@ -55,7 +55,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell nproc)
 FUZZERS       = fits_reader xisf_reader fits_image wbpp_log destination sky_cache backup_io_lines \
                 manifest validate_fits backup_report stacking_output backup_inventory \
-                scheduler_answers trash_ledger
+                scheduler_answers trash_ledger cleanup_checks
 FUZZ_DIR      = $(abspath $(BUILD_FUZZ))
 
 $(BUILD_FUZZ)/build.ninja:

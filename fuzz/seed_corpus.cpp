@@ -258,6 +258,19 @@ void write_scheduler_seeds(const std::filesystem::path& folder) {
                   "[Unit]\nDescription=CORVANE-Backup-0123456789abcdef\n\n[Timer]\nOnCalendar=minutely\n");
 }
 
+// A version's file journal, verification record and copied operation log, each after the byte
+// that picks its kind.
+void write_cleanup_check_seeds(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string object = ".corvane-backup/objects/e3/e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  fx::write_bytes(folder / "journal", std::string(1, '\0') + R"({"object": ")" + object +
+                                          R"(", "digest": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "size": 0})" +
+                                          "\n{\"object\": \"torn");
+  fx::write_bytes(folder / "verification", std::string(1, '\1') + R"({"checked_at": "2024-03-01T21:00:00+00:00", "errors": []})");
+  fx::write_bytes(folder / "log", std::string(1, '\2') +
+                                      R"({"kind": "run", "run_kind": "organise", "root": "/a", "dry_run": false})" + "\n");
+}
+
 void write_trash_ledger_seeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   const std::string base =
@@ -295,6 +308,7 @@ int main(int argc, char** argv) {
     write_inventory_seeds(root / "backup_inventory");
     write_scheduler_seeds(root / "scheduler_answers");
     write_trash_ledger_seeds(root / "trash_ledger");
+    write_cleanup_check_seeds(root / "cleanup_checks");
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_READER_FINDINGS)) {
       std::filesystem::copy_file(entry.path(), root / "fits_reader" / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);

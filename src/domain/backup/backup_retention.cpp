@@ -13,6 +13,7 @@
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/destination_maintenance.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/fileops/manifest.hpp"
@@ -37,29 +38,6 @@ QDateTime instant_of(const std::string& text) {
 
 bool has(const Version& version, std::string_view reason) {
   return std::find(version.reasons.begin(), version.reasons.end(), reason) != version.reasons.end();
-}
-
-Json row_json(const db::BackupRun& row) {
-  const auto optional = [](const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); };
-  Json out = Json::object();
-  out["id"] = row.id;
-  out["job_id"] = optional(row.job_id);
-  out["name"] = row.name;
-  out["root"] = row.root;
-  out["started_at"] = row.started_at;
-  out["finished_at"] = optional(row.finished_at);
-  out["status"] = row.status;
-  out["inventory"] = row.inventory;
-  out["file_count"] = row.file_count;
-  out["size_bytes"] = row.size_bytes;
-  out["copied_files"] = row.copied_files;
-  out["error"] = optional(row.error);
-  out["verified_at"] = optional(row.verified_at);
-  out["checked_at"] = optional(row.checked_at);
-  out["check_status"] = optional(row.check_status);
-  out["check_error"] = optional(row.check_error);
-  out["protected"] = row.protected_;
-  return out;
 }
 
 // The job if it exists and is not deleted.
@@ -297,7 +275,7 @@ Plan plan(const std::string& job_id, const Stop& stop, const backup_activity::Ca
     reviewed["policy"] = to_json(out.policy);
     reviewed["revision"] = revision;
     reviewed["versions"] = Json::array();
-    for (const db::BackupRun& row : rows) reviewed["versions"].push_back(row_json(row));
+    for (const db::BackupRun& row : rows) reviewed["versions"].push_back(destination_maintenance::row_json(row));
     reviewed["moves"] = Json::array();
     for (const TrashPlan& move : out.moves) reviewed["moves"].push_back(backup_trash::to_json(move));
     reviewed["identity"] = out.identity;

@@ -15,6 +15,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/destination_maintenance.hpp"
 #include "domain/backup/inventory_format.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
@@ -37,19 +38,7 @@ std::string run_folder(const std::string& id) { return cat(repo::DIRECTORY, "/",
 
 const Json& member(const Json& object, const char* key) { return record_json::member(object, key); }
 
-Json list_tree(const fs::path& path, bool recursive) {
-  Json arguments = Json::object();
-  arguments["recursive"] = recursive;
-  Json listing = backup_io::file_operation("list_tree", path, nullptr, arguments);
-  if (!listing.is_array()) throw ValueError("the backup file helper sent no listing");
-  for (const Json& entry : listing) {
-    if (!entry.is_array() || entry.size() != 4 || !entry[0].is_string() || !entry[1].is_string() ||
-        !entry[2].is_number_integer() || !entry[3].is_number_integer()) {
-      throw ValueError("the backup file helper sent no listing");
-    }
-  }
-  return listing;
-}
+Json list_tree(const fs::path& path, bool recursive) { return destination_maintenance::list_entries(path, recursive); }
 
 // A scratch file of an atomic JSON write of the inventory or the verification record.
 bool json_scratch(std::string_view name) {

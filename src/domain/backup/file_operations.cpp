@@ -547,6 +547,11 @@ void glob_into(const fs::path& folder, const std::vector<std::string>& parts, si
 
 }  // namespace
 
+bool copy_scratch(const std::string& name) {
+  return name.size() == 18 && name.front() == '.' && name.ends_with(".part") &&
+         lower_hex(std::string_view(name).substr(1, 12), 12);
+}
+
 bool scratch_name(const std::string& kind, const std::string& name) {
   if (name.size() < 7 || name.front() != '.' || !name.ends_with(".part")) return false;
   const std::string_view middle = std::string_view(name).substr(1, name.size() - 6);
@@ -721,8 +726,12 @@ Json unlink_scratch_operation(const OperationCall& call) {
   const int64_t mtime_ns = integer_of(call.request, "mtime_ns");
   const int64_t min_age = integer_of(call.request, "min_age_seconds");
   const auto names = below(call.path, root);
-  if (!names || names->size() != 4 || (*names)[0] != ".corvane-backup" || (*names)[2] == "." ||
-      (*names)[2] == ".." || !scratch_name((*names)[1], (*names)[3])) {
+  // A copy cut in a version folder leaves its scratch there or in its operation logs.
+  const bool version_copy = names && names->size() == 5 && (*names)[1] == "runs" && (*names)[3] == "operation-logs" &&
+                            copy_scratch((*names)[4]);
+  if (!names || (names->size() != 4 && !version_copy) || (*names)[0] != ".corvane-backup" || (*names)[2] == "." ||
+      (*names)[2] == ".." ||
+      (!version_copy && !scratch_name((*names)[1], (*names)[3]) && !((*names)[1] == "runs" && copy_scratch((*names)[3])))) {
     throw ValueError("backup_scratch_unsafe");
   }
   if (through_link(call.path)) throw ValueError("backup_scratch_unsafe");

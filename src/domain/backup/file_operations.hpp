@@ -95,7 +95,7 @@ Json validate_fits_operation(const OperationCall& call);
 // "validate_database": the catalogue store's read-only check of a catalogue file; null.
 Json validate_database_operation(const OperationCall& call);
 // "unlink_scratch": root, size, mtime_ns, min_age_seconds. Deletes one old scratch file whose name
-// `SCRATCH_NAMES` knows; refuses with "backup_scratch_unsafe" / "backup_scratch_changed".
+// `SCRATCH_NAMES` knows, or a copy's scratch file in a version folder or its operation logs; refuses with "backup_scratch_unsafe" / "backup_scratch_changed".
 Json unlink_scratch_operation(const OperationCall& call);
 // "checked_unlink": root, size, mtime_ns, digest. Deletes one reviewed repository file; refuses
 // with "backup_cleanup_unsafe" / "backup_cleanup_changed".
@@ -152,5 +152,8 @@ Json physical_storage_operation(const OperationCall& call);
 // Whether `name` is a scratch name scratch removal may delete in the repository folder `kind`
 // ("objects" or "runs").
 bool scratch_name(const std::string& kind, const std::string& name);
+// Whether `name` is a copy's scratch name (".", 12 hexadecimal digits, ".part"), which scratch
+// removal also takes from a version folder and its operation logs.
+bool copy_scratch(const std::string& name);
 
 }  // namespace corvane::backup_io

@@ -1,0 +1,2 @@
+corvane_add_bench(bench_backup_cleanup SOURCES bench_backup_cleanup.cpp LIBS corvane_domain)
+add_dependencies(bench_backup_cleanup corvane_stage_migrations)
