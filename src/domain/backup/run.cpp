@@ -390,20 +390,22 @@ std::string Run::execute() {
     row.inventory = inventory_relative;
     db::insert(db, row);
   });
-  db::fault_points::reach("backup-recorded");
-  if (options_.begun) options_.begun(id_);
+  // From here on the row exists: every error ends the run through the finish, so no row is left
+  // "running" by a run that could still record its outcome.
   try {
-    backup_reports::Payload payload = report();
-    backup_reports::save(id_, payload, true);
-  } catch (const std::exception&) {
-    backup_log::logger().warning("cannot persist interim backup report " + id_, std::current_exception());
-  }
-  manifest::Manifest::Options journal_options;
-  journal_options.kind = JOURNAL_KIND;
-  journal_options.metadata["inventory"] = (folder_ / repo::INVENTORY).string();
-  journal_ = manifest::Manifest::create(paths::manifest_dir(), journal_options);
+    db::fault_points::reach("backup-recorded");
+    if (options_.begun) options_.begun(id_);
+    try {
+      backup_reports::Payload payload = report();
+      backup_reports::save(id_, payload, true);
+    } catch (const std::exception&) {
+      backup_log::logger().warning("cannot persist interim backup report " + id_, std::current_exception());
+    }
+    manifest::Manifest::Options journal_options;
+    journal_options.kind = JOURNAL_KIND;
+    journal_options.metadata["inventory"] = (folder_ / repo::INVENTORY).string();
+    journal_ = manifest::Manifest::create(paths::manifest_dir(), journal_options);
 
-  try {
     write_inventory("backup-running-inventory");
     recorder_->complete("prepare");
     copy_loop();
@@ -433,25 +435,36 @@ void Run::finish() {
     backup_log::logger().warning("cannot flush flush_evidence", std::current_exception());
   }
   try {
+    // The loop may have ended because another volume took the destination's place: its lines
+    // belong to the bound one only.
+    if (!pending_journal_.empty()) guard(true);
     flush_journal();
   } catch (const std::exception&) {
     backup_log::logger().warning("cannot flush flush_journal", std::current_exception());
   }
   const bool quiet = stopping(options_.stop) || session_broken();
+  bool published = false;  // the first end write stands on the destination
   if (!quiet) {
     try {
       guard(true);
       inventory_["status"] = status_;
       inventory_["errors"] = Json(errors_);
       write_inventory("backup-first-end-write");
+      published = true;
     } catch (const backup_io::OperationStopped&) {
       status_ = "stopped";
     } catch (const std::exception& e) {
       status_ = "failed";
       errors_.push_back(recorded_text(e));
     }
+    // A write that failed late may have published the earlier outcome; the second write then
+    // carries the one the row gets.
+    inventory_["status"] = status_;
+    inventory_["errors"] = Json(errors_);
   }
-  journal_->finish(static_cast<int64_t>(inventory_["entries"].size()), static_cast<int64_t>(errors_.size()));
+  if (journal_) {
+    journal_->finish(static_cast<int64_t>(inventory_["entries"].size()), static_cast<int64_t>(errors_.size()));
+  }
   int64_t files = 0;
   int64_t bytes = 0;
   for (const Json& entry : inventory_["entries"]) {
@@ -477,12 +490,19 @@ void Run::finish() {
       guard(true);
       write_inventory("backup-second-end-write");
     } catch (const std::exception& e) {
-      const bool stop = dynamic_cast<const backup_io::OperationStopped*>(&e) != nullptr;
-      status_ = stop ? "stopped" : "failed";
-      errors_ = stop ? std::vector<std::string>{} : std::vector<std::string>{recorded_text(e)};
-      update_row(status_, errors_);
-      recorder_->update("finalize", 0);
-      inventory_["session"] = recorder_->finish(status_).serialise();
+      if (published) {
+        // The outcome is already on the destination and only the telemetry is missing: the row
+        // keeps that outcome, so the catalogue never calls failed what the destination calls
+        // complete.
+        backup_log::logger().warning("cannot write backup session " + id_, std::current_exception());
+      } else {
+        const bool stop = dynamic_cast<const backup_io::OperationStopped*>(&e) != nullptr;
+        status_ = stop ? "stopped" : "failed";
+        errors_ = stop ? std::vector<std::string>{} : std::vector<std::string>{recorded_text(e)};
+        update_row(status_, errors_);
+        recorder_->update("finalize", 0);
+        inventory_["session"] = recorder_->finish(status_).serialise();
+      }
     }
   }
   std::optional<std::string> error;

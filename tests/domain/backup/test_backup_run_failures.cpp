@@ -169,7 +169,8 @@ class RunFailures : public BackupTest {
   // to spare, then made too small for the run (ENOSPC) or read-only (EROFS) before it starts.
   void fails_on_its_destination(int error) {
     const fs::path drive = destination().parent_path();
-    test::mount_tmpfs(drive, "1m");
+    // Room for the run and the preview's spare megabyte.
+    test::mount_tmpfs(drive, "4m");
     fs::create_directories(destination());
     another_capture();
     const Snapshot before = take();
@@ -177,7 +178,7 @@ class RunFailures : public BackupTest {
     if (error == ENOSPC) {
       remount(drive, 0, "size=8k");
     } else {
-      remount(drive, MS_RDONLY, "size=1m");
+      remount(drive, MS_RDONLY, "size=4m");
     }
     const std::string id = run(p);
     ASSERT_FALSE(id.empty()) << raised;
@@ -255,9 +256,7 @@ TEST_F(RunFailures, TheHelperKilledOrFailingInsideItsOperationsLosesNothing) {
   }
 }
 
-// Unfinished: not yet passing at every point (a failure before the run announces its id was
-// only just handled); enable once it passes.
-TEST_F(RunFailures, DISABLED_TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLosesNothing) {
+TEST_F(RunFailures, TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLosesNothing) {
   struct Case {
     const char* point;
     bool catalogue;  // the steps of the catalogue copy only come with it
@@ -298,6 +297,14 @@ TEST_F(RunFailures, DISABLED_TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLos
       if (ended.status == "failed" && !kill_helper) {
         EXPECT_NE(ended.error.value_or(raised).find("[Errno 5]"), std::string::npos);
       }
+      // An inventory that holds an outcome holds the row's: a version the catalogue calls failed
+      // never reads "complete" on the destination.
+      if (fs::exists(folder_of(id) / repo::INVENTORY) && ended.status != "running") {
+        const std::string written = parse_json(test::read_file(folder_of(id) / repo::INVENTORY))["status"];
+        if (written != "running") {
+          EXPECT_EQ(written, ended.status);
+        }
+      }
       settle_and_check(before);
       if (ended.status != "running") {
         EXPECT_EQ(row(id).status, ended.status);  // settling leaves an ended run alone
@@ -330,15 +337,12 @@ TEST_F(RunFailures, AStopInsideACopyEndsStoppedAndTheNextRunCompletes) {
   next_run_completes();
 }
 
-// Unfinished: the preview of a destination on the freshly mounted volume cannot be executed (why
-// is not looked at yet); enable once it can.
-TEST_F(RunFailures, DISABLED_AFullDestinationFailsWithNoSpaceAndTheSameVolumeGivenRoomTakesTheNextRun) {
+TEST_F(RunFailures, AFullDestinationFailsWithNoSpaceAndTheSameVolumeGivenRoomTakesTheNextRun) {
   if (!test::in_private_namespace()) return;
   fails_on_its_destination(ENOSPC);
 }
 
-// Unfinished: as above.
-TEST_F(RunFailures, DISABLED_AReadOnlyDestinationFailsAndTheSameVolumeMadeWritableTakesTheNextRun) {
+TEST_F(RunFailures, AReadOnlyDestinationFailsAndTheSameVolumeMadeWritableTakesTheNextRun) {
   if (!test::in_private_namespace()) return;
   fails_on_its_destination(EROFS);
 }
@@ -351,17 +355,22 @@ TEST_F(RunFailures, ADestinationChangedDuringTheCopiesFailsTheRunAtTheNextGuard)
   another_capture();
   const Snapshot before = take();
   // After the first file another volume takes the destination's place, and the guard's
-  // interval has passed.
+  // interval has passed. The first file's object is there from the earlier run, so its journal
+  // line still waits for its batch; the new volume is laid out as the old one, down to this
+  // run's folder, so a late write to it would succeed.
   double offset = 0;
   clock::set_monotonic_source([&offset] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() + offset;
   });
+  std::string begun;
   bool replaced = false;
   RunOptions options;
+  options.begun = [&](const std::string& id) { begun = id; };
   options.progress = [&](int64_t, int64_t, const std::string&) {
     if (replaced) return;
     replaced = true;
     test::mount_tmpfs(destination(), "1m");
+    fs::create_directories(folder_of(begun));
     offset += GUARD_SECONDS + 1;
   };
   const std::string id = run(plan(job()), {}, options);
@@ -370,8 +379,9 @@ TEST_F(RunFailures, ADestinationChangedDuringTheCopiesFailsTheRunAtTheNextGuard)
   const db::BackupRun failed = row(id);
   EXPECT_EQ(failed.status, "failed");
   EXPECT_NE(failed.error.value_or("").find("backup_destination_changed"), std::string::npos) << failed.error.value_or("");
+  EXPECT_EQ(failed.file_count, 1);
   // Nothing of the run went to the volume that took the destination's place.
-  EXPECT_TRUE(fs::is_empty(destination()));
+  EXPECT_TRUE(fs::is_empty(folder_of(id)));
   ASSERT_EQ(::umount2(destination().c_str(), MNT_DETACH), 0) << errno;
   settle_and_check(before);
   next_run_completes();
