@@ -87,6 +87,15 @@ bool catalogue_busy(const std::exception& error) {
   return dynamic_cast<const db::CatalogueBusy*>(&error) != nullptr || db::is_locked(error);
 }
 
+// Writes the task's new state into its stored summary.
+void store_task(db::Session& db, db::TaskSummary row, const Snapshot& task) {
+  row.state = std::string(tasks::to_text(task.state));
+  row.revision = task.revision;
+  row.finished_at = task.finished_at;
+  row.payload = task_history::to_payload(task);
+  db::update(db, row);
+}
+
 // Ends a live external summary as interrupted by a process that ended.
 void interrupt_summary(db::Session& db, const std::string& operation_id, const std::string& error) {
   const auto row = db::get<db::TaskSummary>(db, db::Params{operation_id});
@@ -97,13 +106,7 @@ void interrupt_summary(db::Session& db, const std::string& operation_id, const s
   changes.result = std::optional<tasks::Result>(tasks::Result(State::INTERRUPTED, std::nullopt, error));
   // Only queued work may end interrupted directly; a running one passes through finishing.
   if (task.state == State::RUNNING || task.state == State::STOPPING) task = task.transition(State::FINISHING);
-  task = task.transition(State::INTERRUPTED, changes);
-  db::TaskSummary updated = *row;
-  updated.state = std::string(tasks::to_text(task.state));
-  updated.revision = task.revision;
-  updated.finished_at = task.finished_at;
-  updated.payload = task_history::to_payload(task);
-  db::update(db, updated);
+  store_task(db, *row, task.transition(State::INTERRUPTED, changes));
 }
 
 // The version's destination lock when it can be taken; none while a live operation holds it.
@@ -729,13 +732,7 @@ void stop_operation(const std::string& operation_id) {
     if (!row || row->state != "queued") return;
     tasks::Changes changes;
     changes.result = std::optional<tasks::Result>(tasks::Result(State::CANCELLED));
-    const Snapshot task = task_history::decode(row->payload).transition(State::CANCELLED, changes);
-    db::TaskSummary updated = *row;
-    updated.state = std::string(tasks::to_text(task.state));
-    updated.revision = task.revision;
-    updated.finished_at = task.finished_at;
-    updated.payload = task_history::to_payload(task);
-    db::update(db, updated);
+    store_task(db, *row, task_history::decode(row->payload).transition(State::CANCELLED, changes));
   });
 }
 

@@ -205,6 +205,16 @@ Outcome scheduled(const Request& request, const Context& context, const std::str
   return from_status(state, record->last_error, record->last_result_reference);
 }
 
+// An operation's options with the task's stop, progress and telemetry.
+template <class Options, class ProgressFn>
+Options reporting(const Context& context, const ProgressFn& progress, const backup_activity::Callback& telemetry) {
+  Options options;
+  options.stop = context.stop;
+  options.progress = progress;
+  options.telemetry = telemetry;
+  return options;
+}
+
 Outcome run(const Request& request, const Context& context, const std::string& owner,
             std::optional<std::string>& reference) {
   Reporter reporter{context};
@@ -228,10 +238,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
   if (request.action == "preview") {
     const auto* job = std::get_if<backup_jobs::Job>(&request.plan);
     if (!job) throw ValueError(UNSUPPORTED);
-    backup_plan::PlanOptions options;
-    options.stop = context.stop;
-    options.progress = progress;
-    options.telemetry = telemetry;
+    auto options = reporting<backup_plan::PlanOptions>(context, progress, telemetry);
     options.reuse_catalogue_hashes = true;
     options.skip_unavailable = true;
     options.verify_existing = request.verify_existing;
@@ -241,10 +248,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
   if (request.action == "create") {
     const auto* plan = std::get_if<backup_plan::Plan>(&request.plan);
     if (!plan) throw ValueError(UNSUPPORTED);
-    backup_run::RunOptions options;
-    options.stop = context.stop;
-    options.progress = progress;
-    options.telemetry = telemetry;
+    auto options = reporting<backup_run::RunOptions>(context, progress, telemetry);
     options.retry_of = request.retry_of;
     options.begun = [&](const std::string& id) { reference = "backup-run:" + id; };
     const std::string id = backup_run::execute(*plan, options);
@@ -257,10 +261,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
   }
   if (request.action == "check") {
     reference = "backup-run:" + request.run_id;
-    backup_verify::VerifyOptions options;
-    options.stop = context.stop;
-    options.progress = progress;
-    options.telemetry = telemetry;
+    const auto options = reporting<backup_verify::VerifyOptions>(context, progress, telemetry);
     std::vector<std::string> problems;
     try {
       problems = backup_verify::verify(request.root, request.inventory, options);
@@ -288,10 +289,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
     } else {
       const auto* plan = std::get_if<backup_recovery::RecoveryPlan>(&request.plan);
       if (!plan) throw ValueError(UNSUPPORTED);
-      backup_recovery::RecoverOptions options;
-      options.stop = context.stop;
-      options.progress = progress;
-      options.telemetry = telemetry;
+      auto options = reporting<backup_recovery::RecoverOptions>(context, progress, telemetry);
       options.begun = [&](const std::string& session) {
         id = session;
         begun(session);
