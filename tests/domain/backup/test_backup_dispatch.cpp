@@ -3,6 +3,8 @@
 // pass runs and records, settling, launch checks, and the headless process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <set>
 
