@@ -11,6 +11,7 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
+#include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
@@ -59,8 +60,9 @@ int run_backup_schedule(const std::vector<std::string>& args) {
   int code = 0;
   try {
     db::init();
-    // Due background actions run here once the backup engine is part of the build; until then
-    // nothing is ever due.
+    backup_dispatch::Options options;
+    options.background = true;
+    backup_dispatch::run_due(options);
     const bool failed = db::session_scope([&](db::Session& s) {
       return s.query_one(
                   "SELECT 1 FROM backup_schedule WHERE background = 1 AND last_state = 'failed' "

@@ -3,17 +3,20 @@
 
 #include "app/app.hpp"
 #include "app/lifecycle.hpp"
-#include "app/weekly.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
 #include "db/session.hpp"
 #include "domain/assessment/position_refresh.hpp"
+#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_notifications.hpp"
 #include "domain/backup/backup_reports.hpp"
+#include "domain/backup/backup_tasks.hpp"
 #include "domain/ingest/catalogue_tasks.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tidying/hygiene.hpp"
 #include "platform/relaunch.hpp"
+#include "ui/backup/backup_schedule_worker.hpp"
+#include "ui/backup/backup_task_service.hpp"
 #include "ui/guide/window_guide.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/recovery/startup_recovery_dialog.hpp"
@@ -59,6 +62,23 @@ std::shared_ptr<db::Engine> open_catalogue(QSplashScreen& splash) {
   }
 }
 
+// The catalogue tasks reach the drives through the file-I/O helper, so a source that stops
+// answering costs a helper process, not a preparation thread.
+void install_file_access() {
+  catalogue_tasks::FileAccess access;
+  access.resolve = [](const std::string& path, const task_adapters::StopEvent& stop) {
+    auto scope = backup_io::bounded(std::shared_ptr<const task_adapters::StopEvent>(&stop, [](const auto*) {}), nullptr,
+                                    backup_tasks::helper_options());
+    return backup_io::resolve(path).string();
+  };
+  access.storage_claims = [](const std::string& folder, const task_adapters::StopEvent& stop) {
+    auto scope = backup_io::bounded(std::shared_ptr<const task_adapters::StopEvent>(&stop, [](const auto*) {}), nullptr,
+                                    backup_tasks::helper_options());
+    return backup_tasks::storage_claims(folder);
+  };
+  catalogue_tasks::set_file_access(std::move(access));
+}
+
 }  // namespace
 
 std::optional<int64_t> refresh_frame_positions(const std::shared_ptr<db::Engine>& engine) {
@@ -96,10 +116,15 @@ int run(const std::vector<std::string>& args) {
   ui::guide::register_tours(ui::window::application_workspaces());
   ui::window::MainWindow window;
   ui::window::install_interrupted_runs_check(window, engine);
-  window.set_close_check([&window] {
-    const std::optional<QString> operation = running_backup(window.tasks());
+  auto* schedule = new ui::backup::ScheduleController(&window);
+  window.set_close_check([&window, schedule] {
+    std::optional<QString> operation = running_backup(window.tasks());
+    if (!operation && schedule->active() && !schedule->submitted().empty()) {
+      operation = QString::fromStdString(schedule->submitted().begin()->second.name);
+    }
     return !operation || confirm_stop_backup(&window, *operation);
   });
+  window.add_shutdown_step(QStringLiteral("backup schedule"), [schedule] { schedule->shutdown(); });
   QObject::connect(&window, &ui::window::MainWindow::restart_requested, &window,
                    [&window] { restart_after_replace(window, [] { return platform::relaunch(); }); });
   window.show();
@@ -114,9 +139,12 @@ int run(const std::vector<std::string>& args) {
   backup_notifications::install();
   task_controller::TaskController* runtime = task_controller::application_tasks(engine);
   window.bind_tasks(runtime);
+  install_file_access();
+  schedule->bind(runtime);
   logger.info("start-up: task runtime bound");
   try {
-    weekly(*runtime, engine);
+    // Through the file-I/O helper, so that its storage keys meet those of the backup tasks.
+    ui::backup::weekly(*runtime, engine);
     logger.info("start-up: routine catalogue copy submitted");
   } catch (...) {
     logger.error("start-up: the routine catalogue copy could not be submitted", std::current_exception());

@@ -114,5 +114,29 @@
             <numerusform>Die letzten %n Aufgabenzusammenfassungen werden aufbewahrt. Für Berichte, Manifeste, Sicherungsversionen und Dateien gelten weiterhin ihre eigenen Aufbewahrungsregeln.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Backup job</source>
+        <translation>Sicherungsauftrag</translation>
+    </message>
+    <message>
+        <source>No backup jobs</source>
+        <translation>Keine Sicherungsaufträge</translation>
+    </message>
+    <message>
+        <source>On every CORVANE start</source>
+        <translation>Bei jedem Start von CORVANE</translation>
+    </message>
+    <message>
+        <source>According to schedule</source>
+        <translation>Nach Zeitplan</translation>
+    </message>
+    <message>
+        <source>Startup checks use the latest complete version and do not enable automatic backups. According to schedule adds no checks when regular checks are off.</source>
+        <translation>Startprüfungen verwenden die neueste vollständige Version und schalten keine automatischen Sicherungen ein. „Nach Zeitplan“ fügt keine Prüfungen hinzu, wenn regelmäßige Prüfungen ausgeschaltet sind.</translation>
+    </message>
+    <message>
+        <source>Edit startup checks and schedule…</source>
+        <translation>Startprüfungen und Zeitplan bearbeiten…</translation>
+    </message>
 </context>
 </TS>

@@ -7,10 +7,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "db/session.hpp"
+#include "domain/backup/backup_tasks.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/error.hpp"
 
@@ -55,6 +58,7 @@ QString stop_text(const Snapshot& task) {
 bool waits(const Snapshot& task) { return task.state == State::QUEUED || task.state == State::FINISHING; }
 
 constexpr int SCOPE_WIDTH = 240;
+constexpr const char* BACKUP_POLICY_KEY = "task-backup-policy";
 
 void size_table(kit::RecordTableView* table) {
   table->setMinimumHeight(4 * table->verticalHeader()->defaultSectionSize());
@@ -291,6 +295,21 @@ TaskManagementPage::TaskManagementPage(TaskController* runtime, QWidget* parent)
   open_schedules = new QPushButton(page_text("Open backup schedules…"), card);
   connect(open_schedules, &QPushButton::clicked, this, [this] { emit area_requested(QStringLiteral("backups")); });
   card->body->addWidget(open_schedules, 0, Qt::AlignLeft);
+  backup_jobs = new QComboBox(card);
+  backup_jobs->setAccessibleName(page_text("Backup job"));
+  connect(backup_jobs, &QComboBox::currentIndexChanged, this, [this] { update_startup(); });
+  card->body->addWidget(backup_jobs);
+  startup_line = paragraph({}, "caption");
+  card->add(startup_line);
+  card->add(paragraph(page_text("Startup checks use the latest complete version and do not enable automatic backups. "
+                                "According to schedule adds no checks when regular checks are off."),
+                      "caption"));
+  edit_startup = new QPushButton(page_text("Edit startup checks and schedule…"), card);
+  connect(edit_startup, &QPushButton::clicked, this, [this] {
+    if (backup_jobs->currentIndex() < 0) return;
+    emit area_requested(QStringLiteral("backup-schedule:") + backup_jobs->currentData().toString());
+  });
+  card->body->addWidget(edit_startup, 0, Qt::AlignLeft);
   save = new QPushButton(page_text("Save execution settings"), card);
   connect(save, &QPushButton::clicked, this, &TaskManagementPage::on_save);
   card->body->addWidget(save, 0, Qt::AlignLeft);
@@ -392,9 +411,49 @@ void TaskManagementPage::bind(TaskController* runtime) {
 
   save_binding_ = new TaskAvailability(
       runtime, nullptr, {max_parallel, save}, save_notice, [this] { return save_conditions(); }, this);
+  connect(runtime, &TaskController::values_loaded, this, &TaskManagementPage::on_values_loaded);
   on_policy_changed(runtime->settings());
   on_persistence_changed();
   if (runtime->is_ready()) refresh_history();
+  load_backup_policies();
+  update_startup();
+}
+
+void TaskManagementPage::load_backup_policies() {
+  if (!runtime_) return;
+  runtime_->read_values(BACKUP_POLICY_KEY, [engine = runtime_->engine()]() -> std::any {
+    return db::session_scope(engine, [](db::Session& session) { return backup_tasks::policies(session); });
+  });
+}
+
+void TaskManagementPage::on_values_loaded(const std::string& key, const std::any& value, const std::string& error) {
+  if (key != BACKUP_POLICY_KEY) return;
+  const QString remembered = backup_jobs->currentData().toString();
+  const QSignalBlocker hold(backup_jobs);
+  backup_jobs->clear();
+  const auto* policies = std::any_cast<std::vector<std::pair<backup_jobs::Job, backup_schedule::Settings>>>(&value);
+  if (error.empty() && policies) {
+    for (const auto& [job, settings] : *policies) {
+      backup_jobs->addItem(QString::fromStdString(job.name), QString::fromStdString(job.id));
+      backup_jobs->setItemData(backup_jobs->count() - 1, QString::fromStdString(settings.startup_check),
+                               Qt::UserRole + 1);
+    }
+  }
+  const int again = backup_jobs->findData(remembered);
+  backup_jobs->setCurrentIndex(again >= 0 ? again : (backup_jobs->count() > 0 ? 0 : -1));
+  update_startup();
+}
+
+void TaskManagementPage::update_startup() {
+  const int index = backup_jobs->currentIndex();
+  if (index < 0) {
+    startup_line->setText(page_text("No backup jobs"));
+  } else if (backup_jobs->itemData(index, Qt::UserRole + 1).toString() == QStringLiteral("launch")) {
+    startup_line->setText(page_text("On every CORVANE start"));
+  } else {
+    startup_line->setText(page_text("According to schedule"));
+  }
+  edit_startup->setEnabled(index >= 0 && runtime_ && runtime_->accepting());
 }
 
 QStringList TaskManagementPage::save_conditions() const {
@@ -417,6 +476,7 @@ void TaskManagementPage::update_commands() {
   const auto upper = selected(upper_table, upper_model);
   const auto lower = selected(lower_table, lower_model);
 
+  if (edit_startup) edit_startup->setEnabled(backup_jobs->currentIndex() >= 0 && runtime_ && runtime_->accepting());
   upper_details->setEnabled(upper && bound_);
   upper_area->setEnabled(upper && area_for(*upper));
   lower_details->setEnabled(lower && bound_);
@@ -576,7 +636,10 @@ TaskDetails* TaskManagementPage::details(const QString& task_id) const {
 
 void TaskManagementPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) refresh_history();
+  if (!event->spontaneous()) {
+    refresh_history();
+    load_backup_policies();
+  }
 }
 
 }  // namespace corvane::ui::tasks

@@ -7,6 +7,7 @@
 // which only the latest request's is used. Texts from outside (scopes, errors, references)
 // are always plain text.
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -104,6 +105,8 @@ class TaskManagementPage : public QWidget {
   void focus_task(const QString& task_id);
   // Loads the current page of recent results (only while bound, ready and accepting work).
   void refresh_history();
+  // Reads the backup jobs and their start-up policies again (only while bound).
+  void load_backup_policies();
   // The open details window of a task, or null.
   TaskDetails* details(const QString& task_id) const;
 
@@ -125,6 +128,9 @@ class TaskManagementPage : public QWidget {
   // Automation and execution.
   QSpinBox* max_parallel;
   QPushButton* open_schedules;
+  QComboBox* backup_jobs = nullptr;  // each entry keeps its job id (user role) and start-up policy
+  QLabel* startup_line = nullptr;
+  QPushButton* edit_startup = nullptr;
   QPushButton* save;
   AvailabilityNotice* save_notice;
   QLabel* saved_line;
@@ -148,6 +154,8 @@ class TaskManagementPage : public QWidget {
 
  private:
   void update_commands();
+  void on_values_loaded(const std::string& key, const std::any& value, const std::string& error);
+  void update_startup();
   void on_task_changed(const Snapshot& snapshot);
   void on_policy_changed(const corvane::task_history::Settings& settings);
   void on_persistence_changed();

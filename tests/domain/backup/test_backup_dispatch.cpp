@@ -1,0 +1,502 @@
+// Backup tasks and the due-action dispatcher on a real catalogue, real captures, a real
+// destination and the real helper: claims, the task function's refusals and deferrals, what a
+// pass runs and records, settling, launch checks, and the headless process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "db/crud.hpp"
+#include "db/engine.hpp"
+#include "db/named_locks.hpp"
+#include "db/records.hpp"
+#include "domain/backup/backup_dispatch.hpp"
+#include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/backup_tasks.hpp"
+#include "domain/tasks/task_history.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
+
+using namespace corvane;
+using backup_tasks::Request;
+using tasks::Claim;
+using tasks::Mode;
+using tasks::Resource;
+using tasks::State;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t NOW = 1767225600000000;  // 2026-01-01T00:00:00Z
+constexpr int64_t MINUTE = 60000000;
+constexpr int64_t DAY = 1440 * MINUTE;
+
+class Dispatch : public test::BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    backup_tasks::set_helper_options(test::real_helper());
+    capture("n1/a.fits", "Light Frame", 1);
+    capture("n2/b.fits", "Light Frame", 2);
+    scan(true);
+    saved = db::session_scope([&](db::Session& db) { return backup_jobs::save_job(db, job()); });
+  }
+  void TearDown() override {
+    clock::reset_source();
+    backup_tasks::set_helper_options({});
+    BackupTest::TearDown();
+  }
+
+  // Stores the job's schedule record as `change` leaves it.
+  template <class F>
+  void schedule(F&& change) {
+    db::session_scope([&](db::Session& db) {
+      auto record = db::get<db::BackupSchedule>(db, db::Params{saved.id});
+      const bool fresh = !record;
+      if (fresh) {
+        record.emplace();
+        record->job_id = saved.id;
+      }
+      change(*record);
+      if (fresh) {
+        db::insert(db, *record);
+      } else {
+        db::update(db, *record);
+      }
+    });
+  }
+  db::BackupSchedule record() {
+    return *db::session_scope([&](db::Session& db) { return db::get<db::BackupSchedule>(db, db::Params{saved.id}); });
+  }
+  std::vector<db::BackupRun> versions() {
+    return db::session_scope([&](db::Session& db) { return db::select<db::BackupRun>(db, "ORDER BY started_at"); });
+  }
+  std::vector<db::BackupLaunchCheck> launch_checks() {
+    return db::session_scope([&](db::Session& db) { return db::select<db::BackupLaunchCheck>(db, "ORDER BY launch_id"); });
+  }
+  int64_t pass(backup_dispatch::Options options = {}) {
+    if (!options.stamp) options.stamp = clock::now_us();
+    return backup_dispatch::run_due(options);
+  }
+  // A complete version through a scheduled backup pass.
+  db::BackupRun backed_up() {
+    schedule([](db::BackupSchedule& r) {
+      r.enabled = true;
+      r.next_backup_at = iso_utc(clock::now_us() - MINUTE);
+    });
+    EXPECT_EQ(pass(), 1);
+    EXPECT_EQ(record().last_state, std::optional<std::string>("complete")) << record().last_error.value_or("");
+    return versions().back();
+  }
+  Request request(const std::string& action, bool scheduled = false) {
+    Request r;
+    r.action = action;
+    r.root = saved.root;
+    r.name = saved.name;
+    r.job_id = saved.id;
+    r.scheduled = scheduled;
+    return r;
+  }
+  std::string resolved(const fs::path& path) { return fs::weakly_canonical(path).string(); }
+
+  backup_jobs::Job saved;
+};
+
+tasks::Spec minimal() { return tasks::Spec({.kind = "backup.check", .scope = "x"}); }
+
+std::set<Claim> as_set(const std::vector<Claim>& claims) { return {claims.begin(), claims.end()}; }
+
+const Claim ANY = tasks::storage_claim(std::nullopt);
+const Claim DISPATCHER(Resource::DISPATCHER);
+const Claim MUTATION(Resource::MUTATION, "profile", Mode::SHARED);
+const Claim CATALOGUE(Resource::CATALOGUE, "profile", Mode::SHARED);
+
+TEST_F(Dispatch, PreparedClaimsFollowTheRequest) {
+  const std::string dest = resolved(destination());
+  const std::vector<Claim> repository{Claim(Resource::REPOSITORY, dest), Claim(Resource::SOURCE, dest, Mode::SHARED)};
+  const task_adapters::StopEvent stop;
+
+  // A manual check: the destination's repository and storage only.
+  auto check = backup_tasks::prepare(minimal(), request("check"), stop).claims;
+  EXPECT_EQ(as_set(check), (std::set<Claim>{repository[0], repository[1], ANY, CATALOGUE}));
+
+  // A scheduled check adds the dispatcher.
+  auto scheduled = backup_tasks::prepare(minimal(), request("check", true), stop).claims;
+  EXPECT_EQ(as_set(scheduled), (std::set<Claim>{repository[0], repository[1], ANY, CATALOGUE, DISPATCHER}));
+
+  // A reviewed plan adds every source folder shared, and the catalogue mutation.
+  Request create = request("create");
+  backup_plan::Plan plan;
+  plan.job = saved;
+  for (const char* rel : {"n1/a.fits", "n2/b.fits"}) {
+    backup_plan::Entry entry;
+    entry.source = (tree() / rel).string();
+    plan.entries.push_back(entry);
+  }
+  create.plan = plan;
+  const auto created = as_set(backup_tasks::prepare(minimal(), create, stop).claims);
+  EXPECT_TRUE(created.count(Claim(Resource::SOURCE, resolved(tree() / "n1"), Mode::SHARED)));
+  EXPECT_TRUE(created.count(Claim(Resource::SOURCE, resolved(tree() / "n2"), Mode::SHARED)));
+  EXPECT_TRUE(created.count(MUTATION));
+  EXPECT_TRUE(created.count(repository[0]));
+
+  // A recovery claims its target folder exclusively.
+  Request recovery = request("recovery");
+  backup_recovery::RecoveryPlan recovered;
+  recovered.root = root() / "restored";
+  recovery.plan = recovered;
+  const auto target = resolved(root() / "restored");
+  const auto recovering = as_set(backup_tasks::prepare(minimal(), recovery, stop).claims);
+  EXPECT_TRUE(recovering.count(Claim(Resource::SOURCE, target, Mode::EXCLUSIVE)));
+  EXPECT_TRUE(recovering.count(Claim(Resource::REPOSITORY, target)));
+
+  // A helper that never answers: the fallback claims, keyed by the root as written.
+  backup_tasks::set_helper_options(backup_io::Options{0.3, {"/bin/sh", "-c", "exec sleep 30"}, {}});
+  const auto silent = backup_tasks::prepare(minimal(), request("backup", true), stop).claims;
+  EXPECT_EQ(as_set(silent),
+            (std::set<Claim>{ANY, Claim(Resource::REPOSITORY, saved.root), DISPATCHER, MUTATION, CATALOGUE}));
+}
+
+TEST_F(Dispatch, TheTaskRefusesClaimsThatChangedWhileQueued) {
+  clock::set_source([] { return NOW; });
+  const task_adapters::StopEvent never;
+  const auto admitted_with = [&](const Request& r, std::vector<Claim> drop, std::vector<Claim> add) {
+    auto fields = static_cast<tasks::SpecFields>(backup_tasks::prepare(minimal(), r, never));
+    for (const Claim& claim : drop) std::erase(fields.claims, claim);
+    for (const Claim& claim : add) fields.claims.push_back(claim);
+    return tasks::Spec(fields);
+  };
+  const auto run = [&](const Request& r, const tasks::Spec& spec) {
+    task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+    context.report = [](const tasks::Progress&) {};
+    context.spec = spec;
+    return backup_tasks::execute(r, context, std::string(32, 'f'));
+  };
+  const Claim extra(Resource::SOURCE, "/elsewhere", Mode::SHARED);
+
+  // A manual write never runs under other claims than the reviewed ones, and writes nothing.
+  const auto manual = run(request("check"), admitted_with(request("check"), {}, {extra}));
+  EXPECT_EQ(std::get<tasks::Result>(manual), tasks::Result(State::FAILED, std::nullopt, backup_tasks::SCOPE_CHANGED));
+
+  // A scheduled one waits: a second, or 15 minutes when the storage became unknown.
+  const Request scheduled = request("check", true);
+  struct Case {
+    std::vector<Claim> drop, add;
+    int64_t wait;
+  } cases[] = {{{}, {extra}, 1000000}, {{ANY}, {}, 15 * MINUTE}};
+  for (const Case& c : cases) {
+    const auto outcome = run(scheduled, admitted_with(scheduled, c.drop, c.add));
+    ASSERT_TRUE(std::holds_alternative<tasks::Deferral>(outcome)) << c.wait;
+    EXPECT_EQ(std::get<tasks::Deferral>(outcome),
+              (tasks::Deferral{iso_utc(NOW + c.wait), backup_tasks::RESOURCES_CHANGED}));
+  }
+
+  // Unknown work.
+  EXPECT_EQ(std::get<tasks::Result>(run(request("rewind"), admitted_with(request("rewind"), {}, {}))),
+            tasks::Result(State::FAILED, std::nullopt, backup_tasks::UNSUPPORTED));
+  EXPECT_TRUE(versions().empty());
+}
+
+TEST_F(Dispatch, AScheduledTaskWaitsForABusyDispatcherAndEndsWhenTheScheduleChanged) {
+  clock::set_source([] { return NOW; });
+  schedule([](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.revision = 4;
+    r.next_backup_at = iso_utc(NOW - MINUTE);
+  });
+  const auto held = db::named_locks::hold(db::named_locks::SCHEDULE_DISPATCHER);
+  const auto run = [&](std::optional<int64_t> revision) {
+    Request r = request("backup", true);
+    r.revision = revision;
+    r.expected_job = saved;
+    task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+    context.report = [](const tasks::Progress&) {};
+    return backup_tasks::execute(r, context, std::string(32, 'f'));
+  };
+  EXPECT_EQ(std::get<tasks::Deferral>(run(4)),
+            (tasks::Deferral{iso_utc(NOW + MINUTE), backup_tasks::DISPATCHER_IN_USE}));
+  EXPECT_EQ(std::get<tasks::Result>(run(3)),
+            tasks::Result(State::CANCELLED, std::nullopt, backup_tasks::SCHEDULE_CHANGED));
+  EXPECT_TRUE(versions().empty());
+}
+
+TEST_F(Dispatch, APassRunsOneActionPerJobAndRecordsIt) {
+  const int64_t start = clock::now_us();
+  schedule([&](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.next_backup_at = iso_utc(start - MINUTE);
+    r.check_days = 3;
+    r.next_check_at = iso_utc(start - MINUTE);
+  });
+  std::vector<std::string> started;
+  backup_dispatch::Options options;
+  options.started = [&](const std::string& job, const std::string& action) { started.push_back(job + ":" + action); };
+  EXPECT_EQ(pass(options), 1);
+  auto after = record();
+  EXPECT_EQ(started, (std::vector<std::string>{saved.id + ":backup"}));
+  EXPECT_EQ(after.last_state, std::optional<std::string>("complete")) << after.last_error.value_or("");
+  EXPECT_EQ(after.last_action, std::optional<std::string>("backup"));
+  ASSERT_EQ(versions().size(), 1u);
+  EXPECT_EQ(after.last_result_reference, std::optional<std::string>("backup-run:" + versions()[0].id));
+  EXPECT_GT(*after.next_backup_at, iso_utc(start));
+  EXPECT_EQ(after.next_check_at, std::optional<std::string>(iso_utc(start - MINUTE)));  // the check waits
+
+  // The headless pass kept an external summary of the action.
+  const auto summary = db::session_scope(
+      [&](db::Session& db) { return db::get<db::TaskSummary>(db, db::Params{*after.last_operation_id}); });
+  ASSERT_TRUE(summary);
+  const auto task = task_history::decode(summary->payload);
+  EXPECT_EQ(task.state, State::SUCCEEDED);
+  EXPECT_TRUE(task.spec.external);
+  EXPECT_EQ(task.spec.kind, "backup.create");
+  EXPECT_EQ(task.spec.origin, tasks::Origin::SCHEDULE);
+  EXPECT_EQ(task.result->reference, after.last_result_reference);
+
+  // The next pass checks the new version and moves the check on.
+  EXPECT_EQ(pass(options), 1);
+  after = record();
+  EXPECT_EQ(started.back(), saved.id + ":check");
+  EXPECT_EQ(after.last_state, std::optional<std::string>("complete")) << after.last_error.value_or("");
+  EXPECT_GT(*after.next_check_at, iso_utc(start + 3 * DAY - MINUTE));
+  EXPECT_EQ(versions()[0].check_status, std::optional<std::string>("complete"));
+  EXPECT_EQ(pass(options), 0);  // nothing due any more
+}
+
+TEST_F(Dispatch, ABusyOrMissingDestinationMakesTheActionWait) {
+  const auto version = backed_up();
+  const auto due = [&](const std::string& action) {
+    schedule([&](db::BackupSchedule& r) {
+      r.retry_after.reset();
+      r.next_backup_at = action == "backup" ? std::optional(iso_utc(clock::now_us() - MINUTE)) : std::nullopt;
+      r.check_days = action == "check" ? 1 : 0;
+      r.next_check_at = iso_utc(clock::now_us() - MINUTE);
+      r.test_days = action == "test" ? 1 : 0;
+      r.next_test_at = iso_utc(clock::now_us() - MINUTE);
+    });
+  };
+  struct Case {
+    std::string action;
+    std::string state;
+  } cases[] = {{"backup", "waiting"}, {"check", "waiting"}, {"test", "failed"}};
+  for (const Case& c : cases) {
+    due(c.action);
+    const auto before = record();
+    {
+      const auto held = db::named_locks::hold_repository(destination());
+      EXPECT_EQ(pass(), 1) << c.action;
+    }
+    const auto after = record();
+    EXPECT_EQ(after.last_action, std::optional<std::string>(c.action));
+    EXPECT_EQ(after.last_state, std::optional<std::string>(c.state)) << c.action;
+    EXPECT_EQ(after.last_error, std::optional<std::string>(backup_dispatch::DESTINATION_BUSY)) << c.action;
+    if (c.state == "waiting") {
+      EXPECT_EQ(after.retry_after, std::optional(iso_utc(parse_iso(*after.last_finished_at)->epoch_us +
+                                                         backup_dispatch::RETRY_US)));
+      EXPECT_EQ(after.next_backup_at, before.next_backup_at);
+      EXPECT_EQ(after.next_check_at, before.next_check_at);
+    }
+  }
+
+  // An unmounted destination: the check waits, its due time and launch requests stay.
+  due("check");
+  schedule([](db::BackupSchedule& r) { r.startup_check = "launch"; });
+  backup_dispatch::request_launch_checks(std::string(32, '1'));
+  fs::rename(destination(), root() / "away");
+  EXPECT_EQ(pass(), 1);
+  auto after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("waiting"));
+  EXPECT_EQ(after.last_error, std::optional<std::string>(backup_dispatch::UNAVAILABLE));
+  EXPECT_EQ(after.last_result_reference, std::optional<std::string>("backup-run:" + version.id));
+  ASSERT_EQ(launch_checks().size(), 1u);
+  EXPECT_FALSE(launch_checks()[0].finished_at);
+  EXPECT_EQ(pass(), 0);  // resting until the retry time
+  fs::rename(root() / "away", destination());
+
+  // No complete version to check.
+  db::session_scope([](db::Session& db) { db.exec("UPDATE backup_run SET status = 'failed'"); });
+  schedule([](db::BackupSchedule& r) { r.retry_after.reset(); });
+  EXPECT_EQ(pass(), 1);
+  after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("waiting"));
+  EXPECT_EQ(after.last_error, std::optional<std::string>(backup_dispatch::NO_VERSION));
+}
+
+TEST_F(Dispatch, ARecordLeftRunningIsSettledByTheNextPass) {
+  const auto version = backed_up();
+  const std::string operation(32, 'c');
+  db::session_scope([&](db::Session& db) {
+    db.exec("UPDATE backup_run SET status = 'running', finished_at = NULL WHERE id = ?", {version.id});
+    tasks::Spec spec({.kind = "backup.create", .scope = "x", .owner = operation, .operation_id = operation,
+                      .external = true});
+    const auto task = tasks::Snapshot{.id = operation, .spec = spec}.transition(State::RUNNING);
+    db::TaskSummary row{operation, operation, "running", task.revision, task.created_at, std::nullopt,
+                        task_history::to_payload(task)};
+    db::insert(db, row);
+  });
+  schedule([&](db::BackupSchedule& r) {
+    r.last_state = "running";
+    r.last_action = "backup";
+    r.cancel_requested = true;
+    r.last_operation_id = operation;
+    r.next_backup_at = iso_utc(clock::now_us() + DAY);
+  });
+  backup_dispatch::Options settle;
+  settle.reconcile_only = true;
+  EXPECT_EQ(pass(settle), 0);
+  const auto after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("stopped"));
+  EXPECT_EQ(after.last_error, std::optional<std::string>(backup_dispatch::ENDED));
+  EXPECT_EQ(versions()[0].status, "stopped");
+  EXPECT_EQ(versions()[0].error, std::optional<std::string>(backup_dispatch::ENDED));
+  const auto summary =
+      db::session_scope([&](db::Session& db) { return db::get<db::TaskSummary>(db, db::Params{operation}); });
+  EXPECT_EQ(summary->state, "interrupted");
+
+  // A version some live operation still holds keeps its state.
+  db::session_scope([&](db::Session& db) { db.exec("UPDATE backup_run SET status = 'running'"); });
+  schedule([](db::BackupSchedule& r) { r.last_state = "running"; });
+  {
+    const auto held = db::named_locks::hold_repository(destination());
+    EXPECT_EQ(pass(settle), 0);
+  }
+  EXPECT_EQ(record().last_state, std::optional<std::string>("stopped"));
+  EXPECT_EQ(versions()[0].status, "running");
+}
+
+TEST_F(Dispatch, ASettledTestTakesTheOutcomeOfItsEndedSession) {
+  backed_up();
+  const std::string session(32, 'd');
+  db::session_scope([&](db::Session& db) {
+    db::BackupRecovery row;
+    row.id = session;
+    row.name = "test";
+    row.kind = "test";
+    row.status = "complete";
+    row.finished_at = "2026-01-01T00:00:00+00:00";
+    db::insert(db, row);
+  });
+  schedule([&](db::BackupSchedule& r) {
+    r.last_state = "running";
+    r.last_action = "test";
+    r.active_test_id = session;
+    r.test_sequence = 2;
+  });
+  backup_dispatch::Options settle;
+  settle.reconcile_only = true;
+  pass(settle);
+  const auto after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("complete"));
+  EXPECT_EQ(after.test_sequence, 3);
+  EXPECT_FALSE(after.active_test_id);
+}
+
+TEST_F(Dispatch, OneCheckAnswersTheLaunchRequestsOfEveryStart) {
+  backed_up();
+  schedule([](db::BackupSchedule& r) { r.startup_check = "launch"; });
+  backup_dispatch::request_launch_checks(std::string(32, '1'));
+  backup_dispatch::request_launch_checks(std::string(32, '1'));  // the same start asks once
+  backup_dispatch::request_launch_checks(std::string(32, '2'));
+  ASSERT_EQ(launch_checks().size(), 2u);
+  EXPECT_EQ(launch_checks()[0].operation_id, launch_checks()[1].operation_id);
+
+  // The poll offers it as a start-up check of the newest version.
+  const auto polled = backup_tasks::poll();
+  ASSERT_EQ(polled.requests.size(), 1u);
+  EXPECT_EQ(polled.requests[0].action, "check");
+  EXPECT_TRUE(polled.requests[0].startup);
+  EXPECT_EQ(polled.requests[0].run_id, versions()[0].id);
+
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(record().last_state, std::optional<std::string>("complete")) << record().last_error.value_or("");
+  EXPECT_TRUE(record().last_launch_only);
+  for (const auto& request : launch_checks()) EXPECT_TRUE(request.finished_at);
+  EXPECT_TRUE(backup_tasks::poll().requests.empty());
+}
+
+TEST_F(Dispatch, CancelledAndStoppedWorkIsRecorded) {
+  clock::set_source([] { return NOW; });
+  schedule([](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.revision = 2;
+    r.next_backup_at = iso_utc(NOW - MINUTE);
+    r.startup_check = "launch";
+  });
+  // Cancelled while queued: stopped, the next backup moved on, not offered again.
+  Request queued = request("backup", true);
+  queued.revision = 2;
+  backup_dispatch::cancel_pending(queued, std::string(32, 'a'));
+  auto after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("stopped"));
+  EXPECT_GT(*after.next_backup_at, iso_utc(NOW));
+  EXPECT_TRUE(backup_tasks::poll().requests.empty());
+
+  // A stale revision changes nothing.
+  schedule([](db::BackupSchedule& r) { r.last_state.reset(); });
+  queued.revision = 1;
+  backup_dispatch::cancel_pending(queued, std::string(32, 'a'));
+  EXPECT_FALSE(record().last_state);
+
+  // Stopping a queued external task cancels it and finishes its launch requests.
+  backup_dispatch::request_launch_checks(std::string(32, '1'));
+  const std::string operation = *launch_checks()[0].operation_id;
+  db::session_scope([&](db::Session& db) {
+    tasks::Spec spec({.kind = "backup.check", .scope = "x", .owner = operation, .operation_id = operation,
+                      .external = true});
+    const tasks::Snapshot task{.id = operation, .spec = spec};
+    db::TaskSummary row{operation, operation, "queued", 0, task.created_at, std::nullopt, task_history::to_payload(task)};
+    db::insert(db, row);
+  });
+  backup_dispatch::stop_operation(operation);
+  EXPECT_TRUE(launch_checks()[0].finished_at);
+  const auto summary =
+      db::session_scope([&](db::Session& db) { return db::get<db::TaskSummary>(db, db::Params{operation}); });
+  EXPECT_EQ(summary->state, "cancelled");
+
+  // A running one gets the stop request.
+  schedule([&](db::BackupSchedule& r) {
+    r.last_state = "running";
+    r.last_operation_id = operation;
+  });
+  backup_dispatch::stop_operation(operation);
+  EXPECT_TRUE(record().cancel_requested);
+}
+
+TEST_F(Dispatch, TheHeadlessProcessExitCodes) {
+  const auto headless = [](const std::string& arguments) {
+    const int status = std::system((std::string(CORVANE_EXECUTABLE) + " --backup-schedule " + arguments).c_str());
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(headless(""), 2);
+  EXPECT_EQ(headless("--profile " + (root() / "empty").string()), 2);
+  // The catalogue owned by this process: deferred.
+  EXPECT_EQ(headless("--profile " + data_dir().string()), 0);
+
+  // A background backup that fails in this run; a foreground one does not count.
+  schedule([](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.background = true;
+    r.next_backup_at = "2020-01-01T00:00:00+00:00";
+  });
+  db::session_scope([&](db::Session& db) {
+    db.exec("UPDATE backup_job SET root = ? WHERE id = ?", {(tree() / "n1" / "a.fits").string(), saved.id});
+  });
+  db::reset();
+  EXPECT_EQ(headless("--profile " + data_dir().string()), 1);
+  db::init(data_dir() / "corvane.sqlite3");
+  EXPECT_EQ(record().last_state, std::optional<std::string>("failed"));
+  const auto summary = db::session_scope(
+      [&](db::Session& db) { return db::get<db::TaskSummary>(db, db::Params{*record().last_operation_id}); });
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(task_history::decode(summary->payload).spec.origin, tasks::Origin::WINDOWS);
+  schedule([](db::BackupSchedule& r) {
+    r.background = false;
+    r.next_backup_at = "2020-01-01T00:00:00+00:00";
+  });
+  db::reset();
+  EXPECT_EQ(headless("--profile " + data_dir().string()), 0);
+  db::init(data_dir() / "corvane.sqlite3");
+}
+
+}  // namespace
