@@ -3,7 +3,8 @@
 // 2,000 folders with its total bytes read from disk (target 1 s); the Undo of a 10,000-file tidy
 // run on one disk through the page (target 10 s).
 //
-// Counters: `runs`, `rows`, `moves`, `folders`, `restored`.
+// Counters: `runs`, `rows`, `records` and `reads` (full readings of a record per refresh), `moves`,
+// `folders`, `restored`.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_reading.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "platform/paths.hpp"
 #include "ui/assistant/organise_page.hpp"
@@ -90,8 +92,12 @@ void BM_HistoryRefresh(benchmark::State& state) {
   write_history();
   ui::assistant::OrganisePage page;
   page.refresh_history();
+  const int64_t before = manifest::lines_read();
   for (auto _ : state) page.refresh_history();
   state.counters["runs"] = RECORDS;
+  // Every record (tidy runs and undos) read once per refresh: `reads` equals `records`.
+  state.counters["records"] = RECORDS + UNDO_RECORDS;
+  state.counters["reads"] = static_cast<double>(manifest::lines_read() - before) / static_cast<double>(state.iterations());
   state.counters["rows"] =
       static_cast<double>(page.history_rows()->findChildren<QPushButton*>(QStringLiteral("historyUndo")).size());
   page.shutdown();

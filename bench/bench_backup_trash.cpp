@@ -116,11 +116,13 @@ int main(int argc, char** argv) {
   };
   int64_t exclusive = 0;
   for (const backup_trash::TrashPlan& plan : plans) exclusive += static_cast<int64_t>(plan.objects.size());
+  // An inventory is read and hashed by one request; a journal by a "hash" request.
+  const int64_t inventory_reads = count("inventory_objects") + count("read_text");
   std::printf("trash review of %lld versions: %.2f s (target 3 s), %lld bytes of inventories and journals, "
-              "read_text=%lld hash=%lld (each file once: %s), %lld exclusive objects\n",
+              "inventory reads=%lld journal hashes=%lld (each file once: %s), %lld exclusive objects\n",
               static_cast<long long>(versions), seconds, static_cast<long long>(file_bytes),
-              static_cast<long long>(count("read_text")), static_cast<long long>(count("hash")),
-              count("read_text") == versions && count("hash") == versions ? "yes" : "no", static_cast<long long>(exclusive));
+              static_cast<long long>(inventory_reads), static_cast<long long>(count("hash")),
+              inventory_reads == versions && count("hash") == versions ? "yes" : "no", static_cast<long long>(exclusive));
   fs::remove_all(destination);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_reading.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_page.hpp"
@@ -294,6 +295,29 @@ TEST_F(AssistantPageTest, HistoryRowsUndoStateProblemsAndOrder) {
   ASSERT_EQ(lines.size(), 4) << problems[1].toStdString();
   EXPECT_EQ(lines[3], "\u2026 and 2 more are in the record.");
   EXPECT_EQ(page.history_status()->text(), "");
+  page.shutdown();
+}
+
+TEST_F(AssistantPageTest, ARefreshReadsEachRecordOnce) {
+  const fs::path put_back = record(manifest::ORGANISE, 4);
+  undo_of(put_back, 4, true);
+  const fs::path partly = record(manifest::ORGANISE, 6);
+  undo_of(partly, 2, true);
+  const fs::path open = record(manifest::OFFLOAD, 3, 0, true, Json::object());
+  undo_of(open, 1, false);
+  record(manifest::DUPLICATES, 2, 1, true, Json::object(), true);
+  record(manifest::ARCHIVE_BACKUP, 1);
+  const int64_t records = 8;  // five runs and three undos
+
+  OrganisePage page;
+  const int64_t before = manifest::lines_read();
+  page.refresh_history();
+  EXPECT_EQ(manifest::lines_read() - before, records);
+  const QStringList titles = shown(*page.history_rows(), "historyTitle");
+  ASSERT_EQ(titles.size(), 4) << titles.join("\n").toStdString();
+  EXPECT_EQ(titles.filter(QString::fromStdString(put_back.filename().string())).size(), 0);
+  EXPECT_EQ(titles.filter("2 already put back").size(), 1);
+  EXPECT_EQ(shown(*page.history_rows(), "historyProblems").size(), 2);
   page.shutdown();
 }
 

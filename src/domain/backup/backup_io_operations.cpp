@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "domain/backup/backup_io_inventory.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -120,6 +121,7 @@ const Table& shared() {
       {"validate_fits", validate_fits_operation},
       {"destination_info", destination_info_operation},
       {"list_tree", list_tree_operation},
+      {"inventory_objects", inventory_objects_operation},
   };
   return table;
 }

@@ -15,6 +15,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_inventory.hpp"
 #include "domain/backup/destination_maintenance.hpp"
 #include "domain/backup/inventory_format.hpp"
 #include "domain/backup/plan.hpp"
@@ -153,13 +154,15 @@ Json preview_at(const fs::path& root, const std::string& id, const Entry& entry)
   return entry.ledger;
 }
 
-// Reads and validates an inventory whose text is already at hand (a running one through the
-// repository's reader, which adds its journal's entries).
-Json inventory_from_text(const fs::path& root, const std::string& relative, const std::string& text) {
-  Json value = parse_json(text);
-  if (!value.is_object()) throw ValueError(repo::UNSUPPORTED);
-  if (member(value, "status") == "running") return repo::read_inventory(root, relative);
-  return repo::validated_inventory(std::move(value));
+// The id and objects of a version's inventory, read and hashed once by the helper; a running
+// version through the repository's reader, which adds its journal's entries.
+backup_io::InventoryObjects inventory_objects(const fs::path& root, const std::string& relative, const fs::path& at) {
+  backup_io::InventoryObjects found = backup_io::inventory_objects(at);
+  if (!found.running) return found;
+  const Json inventory = repo::read_inventory(root, relative);
+  found.id = inventory["id"].get<std::string>();
+  for (const Json& entry : inventory["entries"]) found.objects.push_back(entry["object"].get<std::string>());
+  return found;
 }
 
 db::BackupRun discovered_row(const fs::path& root, const Json& inventory, const std::string& relative,
@@ -264,17 +267,16 @@ std::vector<TrashPlan> plans(const fs::path& root, const std::vector<std::string
     backup_plan::_check_stop(stop);
     const std::string relative = found.lexically_relative(resolved).generic_string();
     const fs::path at = _safe(resolved, relative, &unlinked);
-    const std::string text = backup_io::read_text(at);
-    const Json inventory = inventory_from_text(resolved, relative, text);
+    const backup_io::InventoryObjects inventory = inventory_objects(resolved, relative, at);
     const std::string folder = found.parent_path().filename().string();
-    if (inventory["id"] != folder) throw ValueError(ID_MISMATCH);
-    digests.push_back(Json::array({relative, sha256_hex(text)}));
+    if (inventory.id != folder) throw ValueError(ID_MISMATCH);
+    digests.push_back(Json::array({relative, inventory.digest}));
     const std::string journal = cat(run_folder(folder), "/", repo::JOURNAL);
     const fs::path journal_at = _safe(resolved, journal, &unlinked);
     if (backup_io::exists(journal_at)) digests.push_back(Json::array({journal, backup_plan::digest_file(journal_at)}));
     Read& version = read[relative];
     version.id = folder;
-    for (const Json& entry : inventory["entries"]) version.objects.insert(entry["object"].get<std::string>());
+    version.objects.insert(inventory.objects.begin(), inventory.objects.end());
     for (const std::string& object : version.objects) ++counts[object];
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -98,15 +99,25 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
   return groups;
 }
 
-FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& confirmed) {
+// The calibration frames of `cameras` alone: every rule below compares a frame's camera with the
+// group's, so the frames of other cameras could never be chosen.
+FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& confirmed,
+                              const std::set<std::optional<std::string>>& cameras) {
   const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
   FrameIndex index;
-  const std::string sql = "SELECT f.id, " + std::string(matching::detail::ENTRY_COLUMNS) +
-                          " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
-                          " WHERE f.frame_type IN (?, ?, ?, ?)";
-  db.each(sql,
-          {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::FLAT),
-           std::string(matching::DARK_FLAT)},
+  std::vector<std::string> named;
+  for (const std::optional<std::string>& camera : cameras) {
+    if (camera) named.push_back(*camera);
+  }
+  query::Sql camera = query::in_texts("f", "instrument", named);
+  if (cameras.contains(std::nullopt)) camera = query::any_of({camera, query::Sql("f.instrument IS NULL")});
+  const query::Sql sql = query::Sql("SELECT f.id, " + std::string(matching::detail::ENTRY_COLUMNS) +
+                                        " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+                                        " WHERE f.frame_type IN (?, ?, ?, ?) AND ",
+                                    {std::string(matching::DARK), std::string(matching::BIAS),
+                                     std::string(matching::FLAT), std::string(matching::DARK_FLAT)}) +
+                         camera;
+  db.each(sql.text, sql.params,
           [&](const db::Row& row) {
             CalibrationFrame f{.id = row.integer(0), .values = matching::detail::entry_of(row, 1, 1)};
             if (!matching::detail::excluded(keys, f.values)) index.add(std::move(f));
@@ -135,7 +146,9 @@ std::vector<SelectedSet> selected_sets(db::Session& db, const std::vector<int64_
   if (groups.empty()) return out;
   // The pool is grouped from the calibration frames read here, so it leaves out exactly the
   // frames left out below and costs no read of its own.
-  FrameIndex frames = calibration_frames(db, exclusions::exclusions(db));
+  std::set<std::optional<std::string>> cameras;
+  for (const Requirement& g : groups) cameras.insert(g.instrument);
+  FrameIndex frames = calibration_frames(db, exclusions::exclusions(db), cameras);
   matching::GroupMatcher matcher(frames.finish());
 
   // Groups that share what a rule looks at share its frames: each list is collected once.

@@ -1,6 +1,8 @@
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_reading.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -563,7 +565,14 @@ void Manifest::finish(int64_t moved, int64_t failed, std::optional<int64_t> open
 
 // ----- Reading -----
 
+namespace {
+std::atomic<int64_t> readings{0};
+}  // namespace
+
+int64_t lines_read() { return readings.load(std::memory_order_relaxed); }
+
 void Manifest::for_each_line(const std::function<void(Json&&)>& take) const {
+  readings.fetch_add(1, std::memory_order_relaxed);
   const std::string name = file_name(path_);
   const files::Handle in = files::open_read(path_);
   // Most journals are small: a buffer of the file's size (one byte more to see its end at once).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "domain/fileops/destination.hpp"
 #include "platform/paths.hpp"
@@ -219,27 +220,44 @@ bool is_open_quietly(const Manifest& manifest) {
 
 namespace {
 
-std::set<std::string> undone_in(const std::vector<UndoRecord>& series) {
-  std::set<std::string> result;
+// What the undo series alone tells: the runs put back by a closed undo without a journal (none
+// failed), and the runs a journaled undo names, put back only when none of their moves remains.
+struct Verdicts {
+  std::set<std::string> undone;
   std::set<std::string> candidates;
+};
+
+Verdicts verdicts_of(const std::vector<UndoRecord>& series) {
+  Verdicts out;
   std::set<std::string> pending;
   for (const UndoRecord& undo : series) {
     if (undo.manifest.journaled()) {
-      candidates.insert(undo.undoes);
-      if (is_open_quietly(undo.manifest)) pending.insert(undo.undoes);
+      if (is_open_quietly(undo.manifest)) {
+        pending.insert(undo.undoes);
+      } else {
+        out.candidates.insert(undo.undoes);
+      }
     } else if (member::id_of(member::member(undo.manifest.run(), "failed")).value_or(0) == 0) {
-      result.insert(undo.undoes);
+      out.undone.insert(undo.undoes);
     }
   }
-  for (const std::string& name : pending) result.erase(name);
-  std::optional<std::map<std::string, Pairs>> pairs;
-  for (const std::string& name : candidates) {
-    if (result.contains(name) || pending.contains(name) || !bare_journal_name(name)) continue;
+  // A run with an open undo is never put back, and one already put back needs no look.
+  for (const std::string& name : pending) {
+    out.undone.erase(name);
+    out.candidates.erase(name);
+  }
+  std::erase_if(out.candidates,
+                [&](const std::string& name) { return out.undone.contains(name) || !bare_journal_name(name); });
+  return out;
+}
+
+std::set<std::string> undone_in(const Verdicts& verdicts, const std::map<std::string, Pairs>& pairs) {
+  std::set<std::string> result = verdicts.undone;
+  for (const std::string& name : verdicts.candidates) {
     try {
       const Manifest run = Manifest::open(paths::manifest_dir() / destination::text_path(name));
-      if (!pairs) pairs = pairs_by_run(series);
-      const auto found = pairs->find(name);
-      if (remaining_of(run, found == pairs->end() ? Pairs{} : found->second).empty()) result.insert(name);
+      const auto found = pairs.find(name);
+      if (remaining_of(run, found == pairs.end() ? Pairs{} : found->second).empty()) result.insert(name);
     } catch (const std::exception&) {
       // A run that cannot be opened is not counted as put back.
     }
@@ -249,7 +267,11 @@ std::set<std::string> undone_in(const std::vector<UndoRecord>& series) {
 
 }  // namespace
 
-std::set<std::string> undone_names() { return undone_in(undo_series()); }
+std::set<std::string> undone_names() {
+  const std::vector<UndoRecord> series = undo_series();
+  const Verdicts verdicts = verdicts_of(series);
+  return verdicts.candidates.empty() ? verdicts.undone : undone_in(verdicts, pairs_by_run(series));
+}
 
 std::vector<Manifest> unfinished_undos(const Manifest& run) {
   const std::string name = name_of(run);
@@ -286,13 +308,40 @@ UndoResult conclude_undo(const Manifest& run, const fs::path& root, int64_t rest
 
 struct UndoLedger::Series {
   std::vector<UndoRecord> records;
+  // One reading of each record for the ledger's life (declared after the records they read).
+  std::vector<std::unique_ptr<Manifest::Snapshot>> readings;
   std::map<std::string, Pairs> pairs;
+  Verdicts verdicts;
 };
 
 UndoLedger::UndoLedger() : series_(std::make_unique<Series>()) {
   series_->records = undo_series();
+  for (const UndoRecord& undo : series_->records) {
+    try {
+      series_->readings.emplace_back(new Manifest::Snapshot(undo.manifest.snapshot()));
+    } catch (const std::exception&) {
+      // An unreadable record is read (and fails) again where it is used.
+    }
+  }
   series_->pairs = pairs_by_run(series_->records);
-  undone_ = undone_in(series_->records);
+  series_->verdicts = verdicts_of(series_->records);
+}
+
+const std::set<std::string>& UndoLedger::undone() const {
+  if (!undone_) undone_ = undone_in(series_->verdicts, series_->pairs);
+  return *undone_;
+}
+
+bool UndoLedger::undone(const Manifest& run) const {
+  const std::string name = name_of(run);
+  if (undone_) return undone_->contains(name);
+  if (series_->verdicts.undone.contains(name)) return true;
+  if (!series_->verdicts.candidates.contains(name)) return false;
+  try {
+    return remaining(run).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 UndoLedger::~UndoLedger() = default;

@@ -2,6 +2,7 @@
 // The undo bookkeeping of many runs from one reading of the undo series (see run_summary).
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@
 
 namespace corvane::run_summary {
 
-// The undo series read once, answering for many runs what `undone_names`, `unfinished_undos` and
-// `remaining_moves` answer for one, so a listing of every run reads each undo record once.
+// The undo series read once (each record's lines held while the ledger lives), answering for
+// many runs what `undone_names`, `unfinished_undos` and `remaining_moves` answer for one, so a
+// listing of every run reads each undo record once.
 class UndoLedger {
  public:
   UndoLedger();
@@ -19,7 +21,12 @@ class UndoLedger {
   UndoLedger(const UndoLedger&) = delete;
   UndoLedger& operator=(const UndoLedger&) = delete;
 
-  const std::set<std::string>& undone() const { return undone_; }
+  // The names of the runs put back in full (worked out at the first call).
+  const std::set<std::string>& undone() const;
+  // Whether `run`, a record of the manifests folder, is put back in full: its own lines are read
+  // (or its snapshot's used) only when an undo left that open, so a listing that holds a snapshot
+  // of each run reads every run once.
+  bool undone(const manifest::Manifest& run) const;
   // The run's journaled undos that are still open (owned by the ledger).
   std::vector<const manifest::Manifest*> unfinished(const manifest::Manifest& run) const;
   std::vector<manifest::MoveRecord> remaining(const manifest::Manifest& run) const;
@@ -27,7 +34,7 @@ class UndoLedger {
  private:
   struct Series;
   std::unique_ptr<Series> series_;
-  std::set<std::string> undone_;
+  mutable std::optional<std::set<std::string>> undone_;
 };
 
 }  // namespace corvane::run_summary

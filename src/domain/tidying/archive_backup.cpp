@@ -257,6 +257,65 @@ std::map<std::string, std::vector<BackupItem>> BackupPlan::by_target_directory()
 
 // ----- Candidates -----
 
+namespace {
+
+// The candidates among `only` (every project when none): a plan reads the frames of its own
+// projects, not of the whole catalogue.
+std::vector<BackupCandidate> candidates_among(db::Session& session, const std::optional<std::set<int64_t>>& only) {
+  struct Tally {
+    BackupCandidate candidate;
+    std::unordered_set<std::string> hashes;
+    std::set<std::string> volumes;
+  };
+  std::map<int64_t, Tally> tallies;
+  for (const auto& row : session.query("SELECT id, name, status FROM project")) {
+    if (only && !only->contains(row.integer(0))) continue;
+    Tally& tally = tallies[row.integer(0)];
+    tally.candidate.project_id = row.integer(0);
+    tally.candidate.name = row.text(1);
+    tally.candidate.status = row.opt_text(2).value_or("");
+  }
+  const query::Sql select =
+      query::Sql("SELECT f.project_id, f.file_hash, f.file_size_bytes, l.label FROM frame AS f "
+                 "LEFT JOIN storage_location AS l ON l.id = f.storage_location_id WHERE ");
+  std::vector<query::Sql> reads;
+  if (only) {
+    // In catalogue order, as the read of every project meets them.
+    for (const query::Sql& in : query::in_chunks("f", "project_id", std::vector<int64_t>(only->begin(), only->end()))) {
+      reads.push_back(select + in + query::Sql(" AND ") + raw_data::raw_frames_only("f") + query::Sql(" ORDER BY f.id"));
+    }
+  } else {
+    reads.push_back(select + query::Sql("f.project_id IS NOT NULL AND ") + raw_data::raw_frames_only("f"));
+  }
+  std::set<int64_t> holding;
+  const auto take = [&](const db::Row& row) {
+    const auto found = tallies.find(row.integer(0));
+    if (found == tallies.end()) return;
+    Tally& tally = found->second;
+    holding.insert(found->first);
+    if (const auto label = row.opt_text(3); label && !label->empty()) tally.volumes.insert(*label);
+    const auto hash = row.opt_text(1);
+    // Copies of one file count once.
+    if (hash && !hash->empty() && !tally.hashes.insert(*hash).second) return;
+    ++tally.candidate.files;
+    tally.candidate.bytes += row.opt_integer(2).value_or(0);
+  };
+  for (const query::Sql& read : reads) session.each(read.text, read.params, take);
+  std::vector<BackupCandidate> out;
+  for (auto& [id, tally] : tallies) {
+    if (!holding.contains(id)) continue;
+    tally.candidate.volumes.assign(tally.volumes.begin(), tally.volumes.end());
+    std::sort(tally.candidate.volumes.begin(), tally.candidate.volumes.end(), before_case_insensitively);
+    out.push_back(std::move(tally.candidate));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const BackupCandidate& a, const BackupCandidate& b) {
+    return before_case_insensitively(a.name, b.name);
+  });
+  return out;
+}
+
+}  // namespace
+
 std::vector<BackupCandidate> candidates(db::Session& session, bool check_files) {
   std::vector<BackupCandidate> out;
   for (safety::ProjectSafety& project : safety::overview(session, {.check_files = check_files}).projects) {
@@ -284,7 +343,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   plan.root = area.root;
   plan.layout = std::string(layout);
   plan.include_calibration = include_calibration;
-  for (BackupCandidate& candidate : candidates(session, true)) {
+  for (BackupCandidate& candidate : candidates_among(session, project_ids)) {
     if (!project_ids || project_ids->contains(candidate.project_id)) plan.projects.push_back(std::move(candidate));
   }
   if (plan.projects.empty()) throw BackupError(std::string(NO_PROJECT));

@@ -81,8 +81,8 @@ struct RunFacts {
   std::vector<const manifest::Manifest*> open_undos;  // owned by the ledger
 };
 
+// Reads through the caller's snapshot of `run`.
 RunFacts facts_of(const manifest::Manifest& run, const run_summary::UndoLedger& ledger) {
-  const auto one_reading = run.snapshot();
   RunFacts facts;
   facts.kind = run_kind(run);
   facts.summary = run_summary::summarise(run);
@@ -218,10 +218,19 @@ bool undoable_kind(std::string_view kind) {
   return kind == manifest::ORGANISE || kind == manifest::OFFLOAD || kind == manifest::DUPLICATES;
 }
 
-bool worth_listing(const manifest::Manifest& run) {
+namespace {
+
+// Reads through the caller's snapshot of `run`.
+bool worth_listing_read(const manifest::Manifest& run) {
   if (run_kind(run) == manifest::ARCHIVE_BACKUP) return true;
-  const auto one_reading = run.snapshot();
   return !run.moves().empty() || !run.failures().empty() || run.is_open();
+}
+
+}  // namespace
+
+bool worth_listing(const manifest::Manifest& run) {
+  const auto one_reading = run.snapshot();
+  return worth_listing_read(run);
 }
 
 namespace {
@@ -241,13 +250,13 @@ std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe
   std::vector<Listed> found;
   for (const std::string_view kind : LISTED) {
     for (const fs::path& path : manifest::list_manifests(kind)) {
-      if (ledger.undone().contains(path.filename().string())) continue;
       try {
         const manifest::Manifest run = manifest::Manifest::open(path);
         // The name pattern also matches longer kinds that begin with this one.
         if (run_kind(run) != kind) continue;
+        // Everything below reads this one reading of the record.
         const auto one_reading = run.snapshot();
-        if (!worth_listing(run)) continue;
+        if (ledger.undone(run) || !worth_listing_read(run)) continue;
         Listed listed{.entry = {std::string(kind), path}};
         std::error_code error;
         const fs::file_time_type written = fs::last_write_time(path, error);
@@ -281,11 +290,13 @@ std::vector<HistoryEntry> history_runs() {
 
 QString run_title(const manifest::Manifest& run) {
   const run_summary::UndoLedger ledger;
+  const auto one_reading = run.snapshot();
   return title_of(run, facts_of(run, ledger));
 }
 
 std::optional<QString> problems_text(const manifest::Manifest& run) {
   const run_summary::UndoLedger ledger;
+  const auto one_reading = run.snapshot();
   return problems_of(run, facts_of(run, ledger));
 }
 

@@ -18,6 +18,8 @@
 #include "db/engine.hpp"
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_inventory.hpp"
+#include "domain/backup/inventory_format.hpp"
 #include "support/profile.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -309,6 +311,74 @@ TEST_F(BackupIo, WrappersGiveTheSameAnswersThroughTheHelperAndInProcess) {
   EXPECT_TRUE(here == there);
   EXPECT_EQ(there.status, here.status);
   EXPECT_THROW(backup_io::stat(folder() / "dangling.fits"), FileNotFoundError);
+}
+
+TEST_F(BackupIo, AnInventoryIsReadHashedAndCheckedInOneStep) {
+  namespace repo = backup_repository;
+  const auto entry = [](const std::string& content) {
+    const std::string digest = sha256_hex(content);
+    Json out = Json::object();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+             {"source", "/archive/" + content}, {"relative", "Archive/" + content}, {"digest", digest},
+             {"size", 10}, {"mtime_ns", 1}, {"frame_id", nullptr}, {"project", "M 31"}, {"kind", "light"},
+             {"present", false}, {"independent", true}, {"object", repo::object_path(digest)},
+             {"verified_at", "2024-03-01T21:00:00+00:00"}, {"target_mtime_ns", 2}}) {
+      out[name] = value;
+    }
+    return out;
+  };
+  const auto inventory = [&](const std::string& status, Json entries) {
+    Json out = Json::object();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+             {"format", repo::FORMAT}, {"id", std::string(32, 'a')}, {"name", "Night \u00e9"}, {"job", Json::object()},
+             {"version", "1"}, {"started_at", "2024-03-01T21:00:00+00:00"}, {"status", status},
+             {"entries", std::move(entries)}, {"catalogue", nullptr}, {"errors", Json::array()},
+             {"retry_of", nullptr}, {"planned_files", 2}, {"skipped", Json::array()},
+             {"destination", Json::object()}}) {
+      out[name] = value;
+    }
+    return json_pretty(out);
+  };
+  Json wrong_object = entry("b");
+  wrong_object["object"] = repo::object_path(sha256_hex("c"));
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string refusal;  // empty: read
+    bool running = false;
+  };
+  const std::vector<Case> cases = {
+      {"complete", inventory("complete", Json::array({entry("a"), entry("b"), entry("a")})), ""},
+      {"running", inventory("running", Json::array()), "", true},
+      {"not JSON", "{\"format\": ", "invalid JSON"},
+      {"not an object", "[1, 2]", repo::UNSUPPORTED},
+      {"foreign object", inventory("complete", Json::array({wrong_object})), repo::INVALID_OBJECT},
+  };
+  const auto read_all = [&] {
+    std::vector<std::string> out;
+    for (const Case& c : cases) {
+      const fs::path path = file(c.name + ".json", c.text);
+      try {
+        const InventoryObjects found = inventory_objects(path);
+        EXPECT_EQ(found.digest, sha256_hex(c.text)) << c.name;
+        EXPECT_EQ(found.running, c.running) << c.name;
+        out.push_back(cat(found.id, ":", json_compact(Json(found.objects))));
+      } catch (const ValueError& e) {
+        EXPECT_TRUE(!c.refusal.empty() && std::string(e.what()).starts_with(c.refusal)) << c.name << ": " << e.what();
+        out.push_back(e.what());
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> here = read_all();
+  EXPECT_EQ(here[0], cat(std::string(32, 'a'), ":", json_compact(Json::array({repo::object_path(sha256_hex("a")),
+                                                                              repo::object_path(sha256_hex("b")),
+                                                                              repo::object_path(sha256_hex("a"))}))));
+  EXPECT_EQ(here[1], ":[]");
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  EXPECT_EQ(read_all(), here);
+  EXPECT_EQ(scope.session().requests().at("inventory_objects"), static_cast<int64_t>(cases.size()));
+  EXPECT_THROW(inventory_objects(folder() / "missing.json"), FileNotFoundError);
 }
 
 TEST_F(BackupIo, HashingReportsProgressToTheCaller) {

@@ -127,8 +127,18 @@ TEST_F(Trash, AReviewCountsAsExclusiveOnlyWhatNoOtherVersionStillReferences) {
   EXPECT_TRUE(together[0].objects.empty());
   EXPECT_EQ(together[0].shared, 2);
   EXPECT_EQ(together[1].objects.size(), 0u);  // the third version still holds both objects
+  const auto requests = [&](const char* name) {
+    const auto& sent = helper_->session().requests();
+    const auto it = sent.find(name);
+    return it == sent.end() ? int64_t{0} : it->second;
+  };
+  const int64_t reads = requests("inventory_objects") + requests("read_text");
+  const int64_t hashes = requests("hash");
   const std::vector<TrashPlan> all = plans(
       destination(), {repo::inventory_path(first), repo::inventory_path(second), repo::inventory_path(third)});
+  // One review reads each inventory and hashes each file journal once.
+  EXPECT_EQ(requests("inventory_objects") + requests("read_text") - reads, 3);
+  EXPECT_EQ(requests("hash") - hashes, 3);
   EXPECT_TRUE(all[0].objects.empty());
   EXPECT_TRUE(all[1].objects.empty());
   EXPECT_EQ(all[2].objects.size(), 3u);

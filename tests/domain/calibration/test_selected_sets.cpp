@@ -129,6 +129,11 @@ TEST_F(SelectedSets, EverySetHoldsExactlyTheFramesItsMatcherCounted) {
   add({.type = "dark_flat", .count = 8, .exposure = 1.54});
   add({.type = "dark_flat", .count = 8, .set_temp = -10.9, .exposure = 4.0});
   add({.type = "dark_flat", .count = 8, .exposure = 2.1});
+  // Lights and darks without a camera, and calibration of a camera no light used.
+  lights = joined({lights, add({.count = 2, .instrument = std::nullopt})});
+  add({.type = "dark", .count = 3, .instrument = std::nullopt});
+  add({.type = "dark", .count = 5, .instrument = "Other camera"});
+  add({.type = "bias", .count = 5, .instrument = "Other camera", .exposure = 0.0});
 
   const auto groups = matching::requirements(db(), false);  // no project: the same grouping
   const auto found = sets(lights);

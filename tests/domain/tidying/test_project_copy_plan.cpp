@@ -83,6 +83,9 @@ TEST_F(ProjectCopyPlan, CandidatesCountEachFileOnceAndSortByName) {
   EXPECT_EQ(found[1].bytes, 70);
   EXPECT_EQ(found[0].status, "active");
   for (const auto& candidate : found) EXPECT_EQ(candidate.safety, "unchecked");
+  // A plan reads its own projects alone and carries the same figures.
+  const BackupPlan chosen = archive_backup::build_plan(db(), std::set<int64_t>{zeta, beta}, out());
+  EXPECT_EQ(chosen.projects, (std::vector<archive_backup::BackupCandidate>{found[1], found[2]}));
 }
 
 TEST_F(ProjectCopyPlan, EachLayoutPlacesFramesAndPoolsDarksAndBias) {
