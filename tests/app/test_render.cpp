@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QTimer>
 #include <iostream>
 #include <sstream>
 
