@@ -11,6 +11,8 @@
 #include "ui/gallery_support.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/kit_support.hpp"
+#include "db/engine.hpp"
+#include "ui/recovery/backup_dialog.hpp"
 #include "ui/safety/safety_page.hpp"
 
 namespace corvane::test {
@@ -88,6 +90,21 @@ TEST_F(SafetyGallery, RendersThePageInTilesListEmptyAndFailed) {
       page.shutdown();
       EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
     }
+  }
+}
+
+TEST_F(SafetyGallery, RendersTheDatabaseCopiesWithOneCopy) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  db::init();
+  for (const char* theme : {"dark", "light"}) {
+    apply(QString::fromLatin1(theme));
+    WarningCollector warnings;
+    ui::recovery::BackupDialog dialog;
+    if (dialog.copies().empty()) dialog.copy_now();
+    dialog.resize(760, 440);
+    dialog.show();
+    ASSERT_TRUE(shot(dialog, QStringLiteral("database-copies-%1").arg(QLatin1String(theme))));
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
 

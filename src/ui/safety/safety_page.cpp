@@ -32,8 +32,9 @@ QString stored_mode(const QString& mode) {
   return mode == QLatin1String("list") ? mode : QStringLiteral("tiles");
 }
 
-QPushButton* add_button(QDialogButtonBox* box, const QString& text) {
+QPushButton* add_primary_button(QDialogButtonBox* box, const QString& text) {
   auto* button = new QPushButton(text);
+  button->setProperty("component", "primary-action");
   box->addButton(button, QDialogButtonBox::ActionRole);
   return button;
 }
@@ -258,6 +259,8 @@ SafetyPage::SafetyPage(OverviewReader reader, QWidget* parent)
   scroll->viewport()->setAutoFillBackground(false);
   scroll->hide();
   layout_->addWidget(scroll, 1);
+  // Takes the spare height while the content is hidden, so the heading keeps its place.
+  layout_->addStretch(0);
   connect(explain, &QPushButton::clicked, this, [this] { show_evidence(); });
 
   tiles_button = new QToolButton(this);
@@ -398,8 +401,7 @@ SafetyDetails* SafetyPage::show_details(const SafetyItem& item) {
           }
     }
     dialog->paragraph(presenter_->counting_explanation());
-    QPushButton* open = add_button(dialog->buttons, tr_page("Open project"));
-    open->setProperty("component", "primary-action");
+    QPushButton* open = add_primary_button(dialog->buttons, tr_page("Open project"));
     const int64_t id = project->project_id;
     connect(open, &QPushButton::clicked, this, [this, dialog, id] {
       dialog->accept();
