@@ -259,8 +259,8 @@ SafetyPage::SafetyPage(OverviewReader reader, QWidget* parent)
   scroll->viewport()->setAutoFillBackground(false);
   scroll->hide();
   layout_->addWidget(scroll, 1);
-  // Takes the spare height while the content is hidden, so the heading keeps its place.
-  layout_->addStretch(0);
+  // Takes the spare height until the content is shown, so the heading keeps its place.
+  layout_->addStretch(1);
   connect(explain, &QPushButton::clicked, this, [this] { show_evidence(); });
 
   tiles_button = new QToolButton(this);
@@ -346,6 +346,7 @@ void SafetyPage::on_finished(const SafetyOverview& overview) {
   explain->setEnabled(true);
   notice->hide();
   scroll->show();
+  layout_->setStretch(layout_->count() - 1, 0);
   emit loaded();
 }
 
