@@ -6,7 +6,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStringList>
 #include <atomic>
 
@@ -18,6 +21,8 @@
 #include "ui/kit/table_views.hpp"
 #include "ui/kit_support.hpp"
 #include "ui/recovery/backup_dialog.hpp"
+#include "ui/window/main_window.hpp"
+#include "ui/window/page.hpp"
 
 namespace corvane::test {
 namespace {
@@ -112,6 +117,38 @@ TEST_F(BackupDialogTest, CopyNowListsTheNewCopyAndARestoreWaitsForTheScheduler) 
   EXPECT_EQ(answers.boxes[1], "Could not restore: Another backup operation is already running.");
   EXPECT_EQ(prepared, 0);
   EXPECT_FALSE(dialog.restart_requested);
+
+  // Free again: the copy is put back behind the preparation and a restart is asked for.
+  held.release();
+  answers.boxes.clear();
+  answers.button = QStringLiteral("&Yes");
+  dialog.restore_selected();
+  EXPECT_EQ(prepared, 1);
+  EXPECT_TRUE(dialog.restart_requested);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(answers.boxes.size(), 2);
+  EXPECT_TRUE(answers.boxes[1].startsWith("Database restored: CORVANE restarts now")) << answers.boxes[1].toStdString();
+}
+
+TEST_F(BackupDialogTest, TheWindowOpensTheCopiesFromItsMenuAndRestartsOnlyAfterAReplacement) {
+  db::init();
+  QStringList opened;
+  const auto previous = ui::kit::set_dialog_answerer([&opened](QDialog& dialog) {
+    opened << dialog.windowTitle();
+    dialog.reject();
+    return true;
+  });
+  ui::window::MainWindow window{ui::window::Workspaces{}};
+  QSignalSpy restart(&window, &ui::window::MainWindow::restart_requested);
+  QAction* entry = nullptr;
+  for (QAction* action : window.menuBar()->actions()[0]->menu()->actions())
+    if (action->text() == "&Database copies…") entry = action;
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->statusTip(), "See the copies of the database, make one, or put one back");
+  entry->trigger();
+  EXPECT_EQ(opened, QStringList{"Database copies"});
+  EXPECT_EQ(restart.count(), 0);
+  ui::kit::set_dialog_answerer(previous);
 }
 
 TEST_F(BackupDialogTest, TheResetAsksForTheExactWordBehindASafetyCopy) {
