@@ -81,32 +81,23 @@ void SafetyController::start() {
   auto* worker = new SafetyWorker(reader_);
   // A result still queued when its read was stopped belongs to no one and is dropped.
   const uint64_t read = ++reads_;
+  const auto deliver = [this, read](const std::function<void()>& report) {
+    if (read != reads_ || !thread_) return;
+    ended();
+    if (stopped_) return;
+    report();
+    if (pending_) {
+      pending_ = false;
+      start();
+    }
+  };
   connect(
       worker, &SafetyWorker::finished, this,
-      [this, read](const SafetyOverview& found) {
-        if (read != reads_ || !thread_) return;
-        ended();
-        if (stopped_) return;
-        emit finished(found);
-        if (pending_) {
-          pending_ = false;
-          start();
-        }
-      },
+      [this, deliver](const SafetyOverview& found) { deliver([&] { emit finished(found); }); },
       Qt::QueuedConnection);
   connect(
       worker, &SafetyWorker::failed, this,
-      [this, read](const QString& error) {
-        if (read != reads_ || !thread_) return;
-        ended();
-        if (stopped_) return;
-        emit failed(error);
-        if (pending_) {
-          pending_ = false;
-          start();
-        }
-      },
-      Qt::QueuedConnection);
+      [this, deliver](const QString& error) { deliver([&] { emit failed(error); }); }, Qt::QueuedConnection);
   thread_ = thread;
   emit started();
   workers::start_worker(thread, worker, &SafetyWorker::run);
