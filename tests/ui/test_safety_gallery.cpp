@@ -93,6 +93,23 @@ TEST_F(SafetyGallery, RendersThePageInTilesListEmptyAndFailed) {
   }
 }
 
+TEST_F(SafetyGallery, RendersThePageInGerman) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  apply(QStringLiteral("light"));
+  InLanguage german("de");
+  WarningCollector warnings;
+  SafetyPage page(sample);
+  page.resize(1280, 900);
+  page.show();
+  QSignalSpy loaded(&page, &SafetyPage::loaded);
+  page.reload();
+  ASSERT_TRUE(wait_until([&] { return loaded.count() == 1 && !page.busy(); }));
+  EXPECT_EQ(page.tiles_button->text(), "Kacheln");
+  ASSERT_TRUE(shot(page, QStringLiteral("safety-tiles-de")));
+  page.shutdown();
+  EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+}
+
 TEST_F(SafetyGallery, RendersTheDatabaseCopiesWithOneCopy) {
   ASSERT_TRUE(QDir().mkpath(GALLERY));
   db::init();

@@ -346,6 +346,19 @@ TEST_F(SafetyPageTest, SortingPutsMissingFiguresLastAndTiesByKey) {
   EXPECT_EQ(projects.sort_hint->text(), "Needs action first");
 }
 
+TEST_F(SafetyPageTest, ALongProjectNameTakesTwoLinesTheSecondShortened) {
+  const QString name = "NGC 7000 North America and Pelican nebula mosaic in six narrowband panels, second season";
+  ui::safety::TwoLineName label(name);
+  label.resize(180, label.height());
+  label.show();
+  const QStringList lines = label.text().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(name.startsWith(lines[0]));
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+  EXPECT_EQ(label.accessibleName(), name);
+  EXPECT_EQ(label.height(), 2 * label.fontMetrics().lineSpacing() + 4);
+}
+
 TEST(SafetyGridColumns, FollowTheWidthBetweenOneAndFour) {
   struct Case {
     int width, minimum, columns;
