@@ -312,7 +312,7 @@ std::vector<QStringList> menu_entries(MainWindow& window) {
 
 TEST_F(Window, MenusOfferWhatExists) {
   MainWindow bare{Workspaces{}};
-  EXPECT_EQ(menu_entries(bare), (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Quit"},
+  EXPECT_EQ(menu_entries(bare), (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Database copies…", "-", "&Quit"},
                                                           {"&View", "Expanded navigation", "-", "&Refresh"},
                                                           {"&Help", "&About CORVANE"}}));
   TourLog tours;
@@ -320,7 +320,7 @@ TEST_F(Window, MenusOfferWhatExists) {
   workspaces.set_guides([&tours](MainWindow&, Extra) { return std::make_unique<TestGuide>(tours); });
   MainWindow full(workspaces);
   EXPECT_EQ(menu_entries(full),
-            (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Backup manager", "-", "&Quit"},
+            (std::vector<QStringList>{{"&File", "&Import folder…", "-", "&Backup manager", "&Database copies…", "-", "&Quit"},
                                       {"&View", "Expanded navigation", "-", "&Refresh"},
                                       {"&Help", "&Getting started…", "-", "&About CORVANE"}}));
   full.menuBar()->actions()[0]->menu()->actions()[2]->trigger();

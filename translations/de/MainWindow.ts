@@ -20,6 +20,14 @@
         <translation>&amp;Sicherungsverwaltung</translation>
     </message>
     <message>
+        <source>&amp;Database copies…</source>
+        <translation>&amp;Datenbankkopien…</translation>
+    </message>
+    <message>
+        <source>See the copies of the database, make one, or put one back</source>
+        <translation>Die Kopien der Datenbank ansehen, eine erstellen oder eine zurückholen</translation>
+    </message>
+    <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>

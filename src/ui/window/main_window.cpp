@@ -30,6 +30,7 @@
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/recovery/backup_dialog.hpp"
 #include "ui/tasks/catalogue_read.hpp"
 #include "ui/tasks/task_status_button.hpp"
 #include "ui/theme/palette.hpp"
@@ -176,6 +177,12 @@ void MainWindow::build_toolbar() {
   QCoreApplication::sendEvent(toolbar, &restyled);
 }
 
+void MainWindow::open_database_copies() {
+  recovery::BackupDialog dialog(this, [this] { shutdown(); });
+  kit::exec_dialog(dialog);
+  if (dialog.restart_requested) emit restart_requested();
+}
+
 void MainWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(tx("&File"));
   file->addAction(flows_->import_action());
@@ -183,6 +190,10 @@ void MainWindow::build_menus() {
   backup_manager_action_ = file->addAction(tx("&Backup manager"));
   backup_manager_action_->setVisible(offered(Section::BACKUPS));
   connect(backup_manager_action_, &QAction::triggered, this, [this] { select_section(Section::BACKUPS); });
+  database_copies_action_ = file->addAction(tx("&Database copies…"));
+  database_copies_action_->setStatusTip(tx("See the copies of the database, make one, or put one back"));
+  connect(database_copies_action_, &QAction::triggered, this, &MainWindow::database_copies_requested);
+  connect(this, &MainWindow::database_copies_requested, this, &MainWindow::open_database_copies);
   file->addSeparator();
   quit_action_ = file->addAction(tx("&Quit"));
   quit_action_->setShortcut(QKeySequence::Quit);

@@ -132,6 +132,9 @@ class MainWindow : public QMainWindow {
   void set_close_check(std::function<bool()> check);
   // Stops everything the window owns, once; later calls return at once.
   void shutdown();
+  // The Database copies dialog, modal, with `shutdown` as the preparation of a replacement; a
+  // replaced catalogue ends in `restart_requested`.
+  void open_database_copies();
   bool shutting_down() const { return shutting_down_; }
 
   // --- Parts, for the application and tests ---------------------------------------------------
@@ -212,6 +215,7 @@ class MainWindow : public QMainWindow {
   ImportFlows* flows_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;
+  QAction* database_copies_action_ = nullptr;
   QAction* quit_action_ = nullptr;
   QAction* expanded_action_ = nullptr;
   QAction* refresh_action_ = nullptr;

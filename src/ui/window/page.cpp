@@ -10,6 +10,7 @@
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/projects/project_page.hpp"
 #include "ui/quarantine/quarantine_page.hpp"
+#include "ui/safety/safety_page.hpp"
 #include "ui/settings/settings_page.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/window/main_window.hpp"
@@ -36,6 +37,7 @@ Workspaces& application_workspaces() {
     hygiene::add_hygiene_workspace(initial);
     quarantine::add_quarantine_workspace(initial);
     assistant::add_organise_workspace(initial);
+    safety::add_safety_workspace(initial);
     return initial;
   }();
   return workspaces;
