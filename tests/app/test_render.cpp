@@ -61,6 +61,14 @@ TEST_F(RenderProgram, WritesTheWindowAndRefusesWhatItCannotDo) {
   EXPECT_GE(colours(read), 200);
   keep_in_gallery(image, "render-overview-de.png");
 
+  // Storage and copies of an empty catalogue: its empty state, once its read has ended.
+  const fs::path safety = root() / "safety.png";
+  out.clear();
+  ASSERT_EQ(run({qpath(safety), "safety", "en"}, &out), 0) << out;
+  EXPECT_EQ(out, "wrote " + safety.string() + "\n");
+  EXPECT_EQ(QImage(qpath(safety)).size(), QSize(app::render::WIDTH, app::render::HEIGHT));
+  keep_in_gallery(safety, "render-safety-en-empty.png");
+
   struct Case {
     QStringList args;
     std::string printed;

@@ -350,6 +350,7 @@ void SafetyPage::on_failed(const QString& error) {
   error_details->show();
   notice->show();
   emit failed(error);
+  emit read_failed(error);
 }
 
 void SafetyPage::show_error_details() {

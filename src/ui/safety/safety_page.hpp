@@ -105,7 +105,7 @@ class SafetyDetails : public QDialog {
   QDialogButtonBox* buttons;
 };
 
-class SafetyPage : public window::PageOf<SafetyPage> {
+class SafetyPage : public window::PageOf<SafetyPage>, public window::AwaitedRead {
   Q_OBJECT
  public:
   static constexpr const char* VIEW_MODE_KEY = "safety/view_mode";
@@ -133,6 +133,11 @@ class SafetyPage : public window::PageOf<SafetyPage> {
   const std::optional<SafetyOverview>& report() const { return report_; }
   const QString& error() const { return error_; }
   SafetyController* loader() const { return loader_; }
+  // The same through the window's contract; the first read counts as running until it ends, so a
+  // wait that begins before the loader has started still sees it.
+  bool read_running() const override { return busy() || (!report_ && error_.isEmpty()); }
+  bool has_result() const override { return report_.has_value(); }
+  QString read_error() const override { return error_; }
 
   QPushButton* backup_manager;
   QPushButton* import_location;
