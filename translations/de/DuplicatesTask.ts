@@ -217,7 +217,7 @@
     </message>
     <message>
         <source>%1 groups selected: %2 surplus copies, %3.</source>
-        <translation>%1 Gruppen ausgewählt: %2 überzählige Kopien, %3.</translation>
+        <translation>Ausgewählte Gruppen: %1; überzählige Kopien: %2, %3.</translation>
     </message>
     <message>
         <source>For each move, both copies must still match the reviewed content hash. A missing, changed or unreadable copy blocks that move.</source>

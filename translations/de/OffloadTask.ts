@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>%1 runs selected: %2 files, %3.</source>
-        <translation>%1 Läufe ausgewählt: %2 Dateien, %3.</translation>
+        <translation>Ausgewählte Läufe: %1; Dateien: %2, %3.</translation>
     </message>
     <message>
         <source>The destination is inside a folder CORVANE scans, so the files would be read straight back in. Choose one outside it.</source>
