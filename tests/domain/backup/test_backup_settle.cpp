@@ -105,8 +105,12 @@ TEST_F(Settle, AFinishableVersionGetsTheJournalledEntriesAndTheRowsOutcome) {
   EXPECT_EQ(lines[0]["versions"].size(), 2u);
   const std::vector<Json> intents = lines_of(lines, "settle-intent");
   ASSERT_EQ(intents.size(), 2u);
-  EXPECT_EQ(intents[0]["previous"], first.previous);
-  EXPECT_EQ(intents[0]["previous_sha256"], sha256_hex(first.previous));
+  // The intents follow the review's order, which is not the order of the two random ids.
+  const auto intent = std::find_if(intents.begin(), intents.end(),
+                                   [&](const Json& line) { return line["run_id"] == first.id; });
+  ASSERT_NE(intent, intents.end());
+  EXPECT_EQ((*intent)["previous"], first.previous);
+  EXPECT_EQ((*intent)["previous_sha256"], sha256_hex(first.previous));
   EXPECT_EQ(lines_of(lines, "settled").size(), 2u);
   EXPECT_EQ(lines_of(lines, "outcome").back()["settled"], 2);
   EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& line) {
