@@ -302,7 +302,11 @@ void SafetyPage::bind_tasks(task_controller::TaskController* runtime, const wind
   mutation_ = new tasks::MutationAvailability(runtime, {import_location, compute_checksums}, availability, this);
 }
 
-void SafetyPage::reload() { loader_->start(); }
+void SafetyPage::reload() {
+  // The way into the Backup manager shows only while the window offers that workspace.
+  backup_manager->setVisible(window::section_offered(this, window::Section::BACKUPS));
+  loader_->start();
+}
 
 void SafetyPage::shutdown() { loader_->stop(); }
 
