@@ -19,7 +19,7 @@ for args in "overview.png" "safety.png safety en"; do
   set -- $args
   start=$(date +%s.%N)
   env HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_DATA_HOME="$HOME_DIR/.local/share" \
-    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$PROGRAM" --render "$HOME_DIR/$1" "${@:2}" > /dev/null
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$PROGRAM" --render "$HOME_DIR/$1" "${@:2}" > /dev/null 2>&1
   end=$(date +%s.%N)
   printf '%-12s %6.2f s wall  (%s)  target 10 s\n' "${1%.png}" "$(awk -v a="$start" -v b="$end" 'BEGIN{print b-a}')" \
     "$("$CHECK" "$HOME_DIR/$1")"

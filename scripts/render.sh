@@ -22,7 +22,7 @@ HOME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/corvane-render-home-XXXXXX")
 trap 'rm -rf "$HOME_DIR"' EXIT
 mkdir -p "$HOME_DIR/.config" "$HOME_DIR/.local/share/corvane"
 "$SCAN" generate "$HOME_DIR/archive" > /dev/null
-"$SCAN" scan "$HOME_DIR/archive" "$HOME_DIR/.local/share/corvane/corvane.sqlite3" > /dev/null
+"$SCAN" scan "$HOME_DIR/archive" "$HOME_DIR/.local/share/corvane/corvane.sqlite3" > /dev/null 2>&1
 
 status=0
 render() {
@@ -31,10 +31,11 @@ render() {
   local image="$OUT/render-$name.png" printed code=0 start end
   start=$(date +%s.%N)
   printed=$(env HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_DATA_HOME="$HOME_DIR/.local/share" \
-    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$PROGRAM" --render "$image" "$@" 2>&1) || code=$?
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$PROGRAM" --render "$image" "$@" 2> "$OUT/render-$name.log") || code=$?
   end=$(date +%s.%N)
   if [[ $code -ne 0 ]]; then
     echo "render $name FAILED (exit $code): $printed"
+    cat "$OUT/render-$name.log"
     status=1
     return
   fi

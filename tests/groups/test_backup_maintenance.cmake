@@ -21,3 +21,12 @@ add_dependencies(test_backup_maintenance corvane_test_backup_cleanup_helper corv
 target_compile_definitions(test_backup_maintenance PRIVATE
   CORVANE_BACKUP_CLEANUP_HELPER="$<TARGET_FILE:corvane_test_backup_cleanup_helper>"
   CORVANE_BACKUP_RUN_HELPER="$<TARGET_FILE:corvane_test_backup_run_helper>")
+
+# The crash cases take most of the time; as entries of their own CTest runs them side by side.
+set_property(TEST test_backup_maintenance APPEND PROPERTY ENVIRONMENT
+  "GTEST_FILTER=-Cleanup.PurgesCutAtAnyPointLoseNothingAndTheNextPurgeFinishes:Settle.*")
+add_test(NAME test_backup_maintenance_purge_cuts COMMAND test_backup_maintenance
+  --gtest_filter=Cleanup.PurgesCutAtAnyPointLoseNothingAndTheNextPurgeFinishes)
+add_test(NAME test_backup_maintenance_settle COMMAND test_backup_maintenance --gtest_filter=Settle.*)
+set_tests_properties(test_backup_maintenance_purge_cuts test_backup_maintenance_settle PROPERTIES
+  LABELS slow ENVIRONMENT "${CORVANE_TEST_ENV}" TIMEOUT 600)
