@@ -131,7 +131,7 @@ tasks::Spec with_claims(const tasks::Spec& spec, std::vector<Claim> claims) {
   return tasks::Spec(std::move(fields));
 }
 
-// The spec's claims without the shared catalogue claim every spec gains.
+// Claims compared as a set: the order a description lists them in carries no meaning.
 std::set<Claim> claim_set(const std::vector<Claim>& claims) { return {claims.begin(), claims.end()}; }
 
 std::string utc_in(double seconds) { return iso_utc(clock::now_us() + static_cast<int64_t>(seconds * 1e6)); }

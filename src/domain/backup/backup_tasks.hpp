@@ -91,8 +91,8 @@ std::vector<tasks::Claim> storage_claims(const std::string& path);
 // claims. Needs an open helper session.
 std::vector<tasks::Claim> claims(const std::string& root);
 
-// The spec with the request's claims worked out inside a helper session of its own (stopped by
-// `stop`); drives that cannot be read give the fallback claims. A stop passes through.
+// The task description with the request's claims worked out inside a helper session of its own
+// (stopped by `stop`); drives that cannot be read give the fallback claims. A stop passes through.
 tasks::Spec prepare(const tasks::Spec& spec, const Request& request, const StopEvent& stop);
 
 // The task function: runs the request on the task's worker thread and words the outcome.
