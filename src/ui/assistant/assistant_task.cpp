@@ -7,6 +7,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "domain/fileops/destination.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "ui/fileops/file_operation_text.hpp"
 #include "ui/kit/text.hpp"
 #include "ui/theme/palette.hpp"
 
@@ -47,6 +50,27 @@ void end_thread(workers::ThreadRef& thread) {
   workers::stop_thread(thread);
   if (thread) thread->deleteLater();
   thread.reset();
+}
+
+RunOutcome read_outcome(const QString& record, const QString& settled) {
+  const std::filesystem::path path = destination::text_path(record.toStdString());
+  RunOutcome out;
+  try {
+    out.summary = run_summary::summarise(manifest::Manifest::open(path));
+    out.message = fileops::run_message(*out.summary, QString::fromStdString(path.filename().string()));
+  } catch (const std::exception& e) {
+    out.message = fileops::describe_error(e);
+  }
+  if (!settled.isEmpty()) out.message = settled + QLatin1Char(' ') + out.message;
+  return out;
+}
+
+void RunOutcome::report(kit::WorkReporter& work, const QString& failure_title) const {
+  if (!summary || fileops::needs_attention(*summary)) {
+    emit work.failed(failure_title, summary ? message + QStringLiteral("\n\n") + fileops::details(*summary) : message);
+  } else {
+    emit work.finished(message);
+  }
 }
 
 AssistantTask::AssistantTask(const QString& title, const QString& description, Steps steps, QWidget* parent)

@@ -10,8 +10,11 @@
 #include <QStackedWidget>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "domain/fileops/run_summary.hpp"
 
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/workers.hpp"
@@ -35,6 +38,16 @@ QWidget* step_page(int spacing);
 QLabel* role_label(const QString& text, const char* role, QWidget* parent);
 // Ends a task's worker thread and forgets it, waiting for its running job (nothing when none).
 void end_thread(workers::ThreadRef& thread);
+
+// What a finished move run tells: its sentence (after the settling of an earlier run, when there
+// was one) and the summary read back from its record (none when the record cannot be read).
+struct RunOutcome {
+  QString message;
+  std::optional<run_summary::RunSummary> summary;
+  // Reports to `work`: failed with the details when the run needs attention, else finished.
+  void report(kit::WorkReporter& work, const QString& failure_title) const;
+};
+RunOutcome read_outcome(const QString& record, const QString& settled);
 
 class AssistantTask : public QWidget {
   Q_OBJECT

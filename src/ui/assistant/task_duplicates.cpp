@@ -366,25 +366,11 @@ void ParkingTask::start_move() {
 
 void ParkingTask::on_moved(const QString& record, const QString& settled) {
   join_move();
-  const fs::path path = destination::text_path(record.toStdString());
-  QString message;
-  std::optional<run_summary::RunSummary> summary;
-  try {
-    summary = run_summary::summarise(manifest::Manifest::open(path));
-    message = fileops::run_message(*summary, from(path.filename().string()));
-  } catch (const std::exception& e) {
-    message = fileops::describe_error(e);
-  }
-  if (!settled.isEmpty()) message = settled + QLatin1Char(' ') + message;
+  const RunOutcome outcome = read_outcome(record, settled);
   discard_plan();
-  status->setText(message);
-  verdict_->setText(message);
-  if (!summary || fileops::needs_attention(*summary)) {
-    emit work_->failed(wording_.failure_title,
-                       summary ? message + QStringLiteral("\n\n") + fileops::details(*summary) : message);
-  } else {
-    emit work_->finished(message);
-  }
+  status->setText(outcome.message);
+  verdict_->setText(outcome.message);
+  outcome.report(*work_, wording_.failure_title);
   reload();
   emit changed();
 }

@@ -548,25 +548,11 @@ void OrganiseTask::start_move() {
 
 void OrganiseTask::on_moved(const QString& record, const QString& settled) {
   join_move();
-  const fs::path path = destination::text_path(record.toStdString());
-  QString message;
-  std::optional<run_summary::RunSummary> summary;
-  try {
-    summary = run_summary::summarise(manifest::Manifest::open(path));
-    message = fileops::run_message(*summary, from(path.filename().string()));
-  } catch (const std::exception& e) {
-    message = fileops::describe_error(e);
-  }
-  if (!settled.isEmpty()) message = settled + QLatin1Char(' ') + message;
+  const RunOutcome outcome = read_outcome(record, settled);
   drop_plan();
-  move_summary_->setText(message);
-  status->setText(message);
-  if (!summary || fileops::needs_attention(*summary)) {
-    emit work_->failed(tx("Tidy the archive"),
-                       summary ? message + QStringLiteral("\n\n") + fileops::details(*summary) : message);
-  } else {
-    emit work_->finished(message);
-  }
+  move_summary_->setText(outcome.message);
+  status->setText(outcome.message);
+  outcome.report(*work_, tx("Tidy the archive"));
   refresh();
   emit changed();
 }
