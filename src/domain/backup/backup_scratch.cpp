@@ -25,7 +25,7 @@ using backup_activity::Recorder;
 using backup_activity::Task;
 using db::fault_points::reach;
 
-enum class Kind { object, version, logs };
+enum class Kind { object, version, logs, trash };
 
 struct Folder {
   std::string relative;
@@ -40,6 +40,8 @@ bool matches(Kind kind, const std::string& name) {
       return backup_io::scratch_name(repo::RUNS, name) || backup_io::copy_scratch(name);
     case Kind::logs:
       return backup_io::copy_scratch(name);
+    case Kind::trash:
+      return backup_io::scratch_name(backup_trash::TRASH, name);
   }
   return false;
 }
@@ -50,8 +52,10 @@ Plan review(const fs::path& destination, const Stop& stop, const backup_activity
   if (!backup_io::is_dir(out.root / repo::DIRECTORY)) throw ValueError(NO_REPOSITORY);
   out.identity = backup_devices::probe(out.root.string()).identity;
   std::vector<Folder> folders;
-  for (const auto& [area, kind] : {std::pair{repo::OBJECTS, Kind::object}, std::pair{repo::RUNS, Kind::version}}) {
+  for (const auto& [area, kind] : {std::pair{repo::OBJECTS, Kind::object}, std::pair{repo::RUNS, Kind::version},
+                                   std::pair{backup_trash::TRASH, Kind::trash}}) {
     const std::string base = cat(repo::DIRECTORY, "/", area);
+    if (kind == Kind::trash && !backup_io::is_dir(out.root / base)) continue;
     for (const Json& entry : maintenance::list_entries(out.root / base, false)) {
       if (entry[1] == "dir") folders.push_back({cat(base, "/", entry[0].get<std::string>()), kind});
     }

@@ -560,12 +560,14 @@ bool scratch_name(const std::string& kind, const std::string& name) {
     return middle.size() == 97 && lower_hex(middle.substr(0, 64), 64) && middle[64] == '.' &&
            lower_hex(middle.substr(65), 32);
   }
-  if (kind == "runs") {
-    for (const std::string_view target : {std::string_view("inventory.json"), std::string_view("verification.json")}) {
-      if (middle.size() == target.size() + 33 && middle.substr(0, target.size()) == target &&
-          middle[target.size()] == '.' && lower_hex(middle.substr(target.size() + 1), 32)) {
-        return true;
-      }
+  std::vector<std::string_view> targets;
+  if (kind == "runs") targets = {"inventory.json", "verification.json"};
+  // A trash ledger's atomic write cut before its rename.
+  if (kind == "trash") targets = {"deletion.json"};
+  for (const std::string_view target : targets) {
+    if (middle.size() == target.size() + 33 && middle.substr(0, target.size()) == target &&
+        middle[target.size()] == '.' && lower_hex(middle.substr(target.size() + 1), 32)) {
+      return true;
     }
   }
   return false;

@@ -150,7 +150,7 @@ Json volume_operation(const OperationCall& call);
 Json physical_storage_operation(const OperationCall& call);
 
 // Whether `name` is a scratch name scratch removal may delete in the repository folder `kind`
-// ("objects" or "runs").
+// ("objects", "runs" or "trash").
 bool scratch_name(const std::string& kind, const std::string& name);
 // Whether `name` is a copy's scratch name (".", 12 hexadecimal digits, ".part"), which scratch
 // removal also takes from a version folder and its operation logs.

@@ -65,6 +65,8 @@ TEST_F(Scratch, AReviewListsTheEngineOwnScratchNamesOnceADayOld) {
       {run + ".3" + HEX12.substr(1) + ".part", DAY + 60, true, false},
       {run + "operation-logs/.4" + HEX12.substr(1) + ".part", DAY + 60, true, false},
       {".corvane-backup/trash/" + operation + "/run/." + HEX12 + ".part", DAY + 60, false, false},
+      {".corvane-backup/trash/" + operation + "/.deletion.json." + HEX32 + ".part", DAY + 60, true, false},
+      {".corvane-backup/trash/" + operation + "/.deletion.json." + HEX32.substr(1) + "f.part", 3600, false, true},
       {".corvane-backup/recovery-tests/x/." + HEX12 + ".part", DAY + 60, false, false},
   };
   std::vector<std::string> expected;
@@ -79,10 +81,10 @@ TEST_F(Scratch, AReviewListsTheEngineOwnScratchNamesOnceADayOld) {
     recent += c.recent;
   }
   std::sort(expected.begin(), expected.end());
-  // Each folder is listed once: the two repository folders, every object and version folder,
-  // and the operation logs found in a version folder.
-  int64_t folders = 2;
-  for (const char* area : {"objects", "runs"}) {
+  // Each folder is listed once: the three repository folders, every object, version and trash
+  // folder, and the operation logs found in a version folder.
+  int64_t folders = 3;
+  for (const char* area : {"objects", "runs", "trash"}) {
     for (const auto& item : fs::directory_iterator(repository() / area)) folders += item.is_directory();
   }
   for (const auto& item : fs::directory_iterator(repository() / repo::RUNS)) {
@@ -100,7 +102,7 @@ TEST_F(Scratch, AReviewListsTheEngineOwnScratchNamesOnceADayOld) {
   EXPECT_EQ(reviewed.total_bytes(), bytes);
   EXPECT_EQ(reviewed.root, destination());
   EXPECT_EQ(reviewed.token, _token(reviewed.identity, reviewed.fragments));
-  // The listed scratch files of the version folder block the purge until they are gone.
+  // The listed scratch files block the purge until they are gone.
   EXPECT_EQ(refusal([&] { backup_cleanup::plan(destination()); }), backup_cleanup::UNSAFE);
 
   std::vector<backup_activity::Activity> heard;
@@ -114,9 +116,11 @@ TEST_F(Scratch, AReviewListsTheEngineOwnScratchNamesOnceADayOld) {
   EXPECT_EQ(lines_of(lines, "delete-intent").size(), expected.size());
   EXPECT_EQ(lines_of(lines, "deleted").size(), expected.size());
   EXPECT_EQ(lines_of(lines, "outcome").back()["bytes_freed"], bytes);
-  // Left: names the engine never writes, which the purge refuses on its own.
+  // Left: names the engine never writes, which the purge refuses on its own, and a ledger scratch
+  // file too recent to be taken.
   fs::remove(destination() / cases[8].relative);
   fs::remove(destination() / cases[11].relative);
+  fs::remove(destination() / cases[13].relative);
   EXPECT_NO_THROW(backup_cleanup::plan(destination()));
 
   const Plan nothing = review();
