@@ -97,6 +97,8 @@ class SessionMonitor : public QWidget {
     QTreeWidgetItem* item;
     QProgressBar* bar;
   };
+  // Shows `activity` without changing whether it is a recorded one.
+  void present(const backup_activity::Activity& activity);
   const Row* find(const std::string& key) const;
   Row& add_row(const backup_activity::Task& task);
   void show_task(const Row& row, const backup_activity::Task& task, const backup_activity::Activity& activity);
