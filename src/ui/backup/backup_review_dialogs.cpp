@@ -53,9 +53,39 @@ void explain(QWidget* widget, const QString& text) {
   widget->setAccessibleDescription(text);
 }
 
-QPushButton* primary(QPushButton* button) {
-  button->setProperty("component", QStringLiteral("primary-action"));
-  return button;
+// The dialog's column (margins 24) under its title, which it also shows as the headline.
+QVBoxLayout* column(QDialog* dialog, const QString& title, QSize size, int spacing, QLabel*& headline) {
+  dialog->setWindowTitle(title);
+  dialog->resize(size);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(spacing);
+  headline = kit::label(title, QStringLiteral("headline"));
+  layout->addWidget(headline);
+  return layout;
+}
+
+struct Buttons {
+  QHBoxLayout* row;
+  QPushButton* cancel;
+  QPushButton* confirm;
+};
+
+// "Cancel" and the accepting primary button at the right of a new row of `layout`; the row's
+// left end stays free for a rarer action.
+Buttons add_buttons(QDialog* dialog, QVBoxLayout* layout, const char* context, const QString& confirm_text) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  auto* cancel = new QPushButton(tx(context, "Cancel"), dialog);
+  auto* confirm = new QPushButton(confirm_text, dialog);
+  confirm->setProperty("component", QStringLiteral("primary-action"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+  row->addWidget(cancel);
+  row->addWidget(confirm);
+  layout->addLayout(row);
+  return {row, cancel, confirm};
 }
 
 // "{name} · {start}" of a version; a start that is not a timestamp shows as stored.
@@ -178,15 +208,8 @@ void ReviewDialog::build() {
   problems_ = work_out_problems(counts);
   const bool is_recovery = recovery();
 
-  const QString title = is_recovery ? tx(REVIEW, "Recovery preview") : tx(REVIEW, "Backup preview");
-  setWindowTitle(title);
-  resize(820, 640);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(12);
-
-  headline = kit::label(title, QStringLiteral("headline"));
-  layout->addWidget(headline);
+  QVBoxLayout* layout = column(this, is_recovery ? tx(REVIEW, "Recovery preview") : tx(REVIEW, "Backup preview"),
+                               QSize(820, 640), 12, headline);
   const QString root = is_recovery ? q(std::get<RecoveryPlan>(plan_).root.string()) : q(std::get<Plan>(plan_).job.root);
   target = selectable(kit::label(root, QStringLiteral("muted")));
   layout->addWidget(target);
@@ -214,8 +237,10 @@ void ReviewDialog::build() {
   blocked->hide();
   layout->addWidget(blocked);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  const Buttons buttons =
+      add_buttons(this, layout, REVIEW, is_recovery ? tx(REVIEW, "Recover files") : tx(REVIEW, "Start backup"));
+  cancel = buttons.cancel;
+  write = buttons.confirm;
   if (!is_recovery && counts.trusted > 0) {
     reread_button = new QPushButton(tx(REVIEW, "Read all existing files first…"), this);
     explain(reread_button,
@@ -226,16 +251,8 @@ void ReviewDialog::build() {
       reread_ = true;
       reject();
     });
-    buttons->addWidget(reread_button);
+    buttons.row->insertWidget(0, reread_button);
   }
-  buttons->addStretch(1);
-  cancel = new QPushButton(tx(REVIEW, "Cancel"), this);
-  write = primary(new QPushButton(is_recovery ? tx(REVIEW, "Recover files") : tx(REVIEW, "Start backup"), this));
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(write, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(cancel);
-  buttons->addWidget(write);
-  layout->addLayout(buttons);
 
   evaluate();
 }
@@ -367,9 +384,8 @@ void ReviewDialog::mark_retry() {
 }
 
 void ReviewDialog::set_accepted_skipped(bool accepted) {
-  Plan copy = std::get<Plan>(plan_);
-  copy.accept_skipped = accepted;
-  plan_ = std::move(copy);
+  // The dialog owns its plan, so the changed plan is set in place rather than copied whole.
+  std::get<Plan>(plan_).accept_skipped = accepted;
   evaluate();
 }
 
@@ -402,14 +418,8 @@ void ReviewDialog::evaluate() {
 TrashReviewDialog::TrashReviewDialog(const Version& version, const std::optional<backup_trash::TrashPlan>& plan,
                                      QWidget* parent)
     : kit::FittedDialog(parent) {
-  const QString title = plan ? tx(TRASH, "Move to trash?") : tx(TRASH, "Restore from trash?");
-  setWindowTitle(title);
-  resize(620, 400);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
-  headline = kit::label(title, QStringLiteral("headline"));
-  layout->addWidget(headline);
+  QVBoxLayout* layout = column(this, plan ? tx(TRASH, "Move to trash?") : tx(TRASH, "Restore from trash?"),
+                               QSize(620, 400), 16, headline);
   version_line = kit::label(version_text(TRASH, version), QStringLiteral("title"));
   layout->addWidget(version_line);
   destination = kit::label(q(version.root), QStringLiteral("muted"));
@@ -436,17 +446,11 @@ TrashReviewDialog::TrashReviewDialog(const Version& version, const std::optional
     layout->addWidget(explanation);
   }
   layout->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  cancel = new QPushButton(tx(TRASH, "Cancel"), this);
-  confirm = primary(new QPushButton(plan ? tx(TRASH, "Move to trash") : tx(TRASH, "Restore version"), this));
+  const Buttons buttons =
+      add_buttons(this, layout, TRASH, plan ? tx(TRASH, "Move to trash") : tx(TRASH, "Restore version"));
+  cancel = buttons.cancel;
+  confirm = buttons.confirm;
   confirm->setDefault(true);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  layout->addLayout(buttons);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,13 +481,8 @@ RecoveryDialog::RecoveryDialog(const Version& version, const Json& inventory, QW
   std::sort(projects.begin(), projects.end());
   projects.erase(std::unique(projects.begin(), projects.end()), projects.end());
 
-  setWindowTitle(tx(RECOVERY, "Recover from backup"));
-  resize(820, 680);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
-  headline = kit::label(tx(RECOVERY, "Bring your data back"), QStringLiteral("headline"));
-  layout->addWidget(headline);
+  QVBoxLayout* layout = column(this, tx(RECOVERY, "Recover from backup"), QSize(820, 680), 16, headline);
+  headline->setText(tx(RECOVERY, "Bring your data back"));
   version_line = kit::label(version_text(RECOVERY, version), QStringLiteral("muted"));
   layout->addWidget(version_line);
 
@@ -532,14 +531,9 @@ RecoveryDialog::RecoveryDialog(const Version& version, const Json& inventory, QW
                                             "overwritten."),
                                QStringLiteral("caption")));
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  cancel = new QPushButton(tx(RECOVERY, "Cancel"), this);
-  preview = primary(new QPushButton(tx(RECOVERY, "Show preview…"), this));
-  buttons->addWidget(cancel);
-  buttons->addWidget(preview);
-  layout->addLayout(buttons);
+  const Buttons buttons = add_buttons(this, layout, RECOVERY, tx(RECOVERY, "Show preview…"));
+  cancel = buttons.cancel;
+  preview = buttons.confirm;
 
   connect(project, &QComboBox::currentIndexChanged, this, [this] { filter(); });
   connect(search, &QLineEdit::textChanged, this, [this] { filter(); });
@@ -555,8 +549,6 @@ RecoveryDialog::RecoveryDialog(const Version& version, const Json& inventory, QW
     refill();
   });
   connect(choose, &QPushButton::clicked, this, &RecoveryDialog::choose_folder);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(preview, &QPushButton::clicked, this, &QDialog::accept);
 
   filter();
 }
