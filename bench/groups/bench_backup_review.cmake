@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_review SOURCES bench_backup_review.cpp offscreen_main.cpp LIBS corvane_ui)
