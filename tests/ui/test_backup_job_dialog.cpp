@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QToolButton>
+#include <QComboBox>
 
 #include "ui/backup/backup_job_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"
@@ -65,7 +65,7 @@ TEST_F(JobDialogTest, TheFirstMissingInputIsNamedAndHoldsSave) {
     auto dialog = open();
     dialog->name_field->setText(c.name);
     dialog->destination_field->setText(c.destination);
-    if (c.selected_scope) dialog->scope->buttons[1]->click();
+    if (c.selected_scope) dialog->scope->setCurrentIndex(1);
     if (c.ticked) tick(*dialog, 0);
     EXPECT_EQ(dialog->hint->text(), c.hint);
     EXPECT_EQ(dialog->save_button->isEnabled(), c.hint.isEmpty());
@@ -87,7 +87,7 @@ TEST_F(JobDialogTest, NewJobKeepsOneIdAndReturnsTrimmedValues) {
 
   dialog->name_field->setText(QStringLiteral("  Archive on SSD "));
   dialog->destination_field->setText(QStringLiteral(" /mnt/ssd/backup "));
-  dialog->scope->buttons[1]->click();
+  dialog->scope->setCurrentIndex(1);
   tick(*dialog, 2);
   tick(*dialog, 1);
   const Job job = dialog->job();
@@ -102,7 +102,7 @@ TEST_F(JobDialogTest, NewJobKeepsOneIdAndReturnsTrimmedValues) {
   EXPECT_EQ(job.speed_limit_mibps, 0);
 
   // Back to all raw data: no project list, whatever is ticked.
-  dialog->scope->buttons[0]->click();
+  dialog->scope->setCurrentIndex(0);
   EXPECT_EQ(dialog->job().project_ids, std::nullopt);
   EXPECT_TRUE(dialog->save_button->isEnabled());
 }
@@ -113,11 +113,11 @@ TEST_F(JobDialogTest, EditingAStoredEmptyProjectListOpensOnTheSelectionWithSaveH
                    .project_ids = std::vector<int64_t>{}};
   auto dialog = open(stored);
   EXPECT_EQ(dialog->save_button->text(), QStringLiteral("Save"));
-  EXPECT_EQ(dialog->scope->group->checkedId(), 1);
+  EXPECT_EQ(dialog->scope->currentIndex(), 1);
   EXPECT_EQ(dialog->hint->text(), NO_PROJECT);
   EXPECT_FALSE(dialog->save_button->isEnabled());
   EXPECT_EQ(dialog->job().id, stored.id);
-  dialog->scope->buttons[0]->click();
+  dialog->scope->setCurrentIndex(0);
   EXPECT_EQ(dialog->job(), (Job{.id = stored.id, .name = "Archive", .root = "/mnt/a"}));
 }
 
@@ -146,6 +146,15 @@ TEST_F(JobDialogTest, AdvancedOptionsOpenOnlyForOutputsOrALimit) {
     EXPECT_EQ(dialog->advanced->expanded(), c.open);
     EXPECT_EQ(dialog->outputs_box->isChecked(), c.outputs);
   }
+}
+
+TEST_F(JobDialogTest, OpeningTheAdvancedOptionsRefitsTheDialog) {
+  auto dialog = open();
+  dialog->show();
+  const int closed = dialog->height();
+  dialog->advanced->button->click();
+  EXPECT_GT(dialog->height(), closed);
+  EXPECT_GE(dialog->height(), dialog->minimumSizeHint().height());
 }
 
 TEST_F(JobDialogTest, SpeedLimitReadsUnlimitedAtZeroAndStopsAtTheJobsLargest) {

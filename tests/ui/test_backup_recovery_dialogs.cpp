@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolButton>
+#include <QComboBox>
 #include <QTreeWidget>
 
 #include "domain/text/quantities.hpp"
@@ -69,10 +69,10 @@ TEST_F(RecoveryDialogs, TestQuestionScopeCatalogueAndFolder) {
   EXPECT_FALSE(dialog.catalogue_box->isEnabled());
   EXPECT_FALSE(dialog.catalogue());
 
-  dialog.scope->buttons[1]->click();
+  dialog.scope->setCurrentIndex(1);
   EXPECT_EQ(dialog.mode(), "full");
   EXPECT_FALSE(dialog.size_box->isEnabled());
-  dialog.scope->buttons[0]->click();
+  dialog.scope->setCurrentIndex(0);
   EXPECT_TRUE(dialog.size_box->isEnabled());
 
   dialog.folder_field->setText(QStringLiteral("   "));

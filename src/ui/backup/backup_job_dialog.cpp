@@ -1,6 +1,7 @@
 #include "ui/backup/backup_job_dialog.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -68,9 +69,11 @@ JobDialog::JobDialog(std::optional<backup_jobs::Job> job, QWidget* parent, std::
   destination_row->addWidget(destination_field, 1);
   destination_row->addWidget(choose_button);
   form->addRow(job_tx("Destination"), destination_row);
-  scope = new kit::Choice({job_tx("All raw data, including calibration and unassigned frames"),
-                           job_tx("Selected projects with matching calibration")},
-                          initial.project_ids ? 1 : 0, this);
+  // A list rather than side-by-side buttons: the two long titles would widen the dialog.
+  scope = new QComboBox(this);
+  scope->addItems({job_tx("All raw data, including calibration and unassigned frames"),
+                   job_tx("Selected projects with matching calibration")});
+  scope->setCurrentIndex(initial.project_ids ? 1 : 0);
   scope->setAccessibleName(job_tx("Scope"));
   form->addRow(job_tx("Scope"), scope);
   layout->addLayout(form);
@@ -146,7 +149,7 @@ JobDialog::JobDialog(std::optional<backup_jobs::Job> job, QWidget* parent, std::
   connect(save_button, &QPushButton::clicked, this, &JobDialog::accept);
   connect(choose_button, &QPushButton::clicked, this, &JobDialog::choose_destination);
   connect(advanced, &kit::Disclosure::toggled, this, &JobDialog::refit);
-  connect(scope, &kit::Choice::changed, this, [this] {
+  connect(scope, &QComboBox::currentIndexChanged, this, [this] {
     projects->setVisible(selected_scope());
     refit();
     validate();
@@ -157,7 +160,7 @@ JobDialog::JobDialog(std::optional<backup_jobs::Job> job, QWidget* parent, std::
   resize(std::max(620, sizeHint().width()), sizeHint().height());
 }
 
-bool JobDialog::selected_scope() const { return scope->group->checkedId() == 1; }
+bool JobDialog::selected_scope() const { return scope->currentIndex() == 1; }
 
 std::vector<int64_t> JobDialog::selected() const {
   std::vector<int64_t> ids;

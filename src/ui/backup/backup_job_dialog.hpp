@@ -18,6 +18,7 @@
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -48,7 +49,7 @@ class JobDialog : public kit::FittedDialog {
   QLineEdit* name_field;
   QLineEdit* destination_field;
   QPushButton* choose_button;
-  kit::Choice* scope;
+  QComboBox* scope;  // all raw data, or selected projects
   QListWidget* projects;
   QCheckBox* catalogue_box;
   kit::Disclosure* advanced;

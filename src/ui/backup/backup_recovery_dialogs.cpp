@@ -1,6 +1,7 @@
 #include "ui/backup/backup_recovery_dialogs.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -66,7 +67,9 @@ RecoveryTestDialog::RecoveryTestDialog(const Json& inventory, QWidget* parent) :
                                QStringLiteral("muted")));
 
   auto* form = new kit::FormLayout;
-  scope = new kit::Choice({tx("Sample across projects and frame types"), tx("Full test of all saved files")}, 0, this);
+  scope = new QComboBox(this);
+  scope->addItem(tx("Sample across projects and frame types"), QStringLiteral("sample"));
+  scope->addItem(tx("Full test of all saved files"), QStringLiteral("full"));
   form->addRow(tx("Test scope"), scope);
   size_box = new QSpinBox(this);
   size_box->setRange(1, static_cast<int>(std::clamp<int64_t>(count, 1, backup_recovery_test::MAX_SAMPLE)));
@@ -96,7 +99,7 @@ RecoveryTestDialog::RecoveryTestDialog(const Json& inventory, QWidget* parent) :
   preview->setEnabled(count > 0 || has_catalogue);
   add_buttons(layout, cancel_button, preview);
 
-  connect(scope, &kit::Choice::changed, this, [this] { size_box->setEnabled(mode() == "sample"); });
+  connect(scope, &QComboBox::currentIndexChanged, this, [this] { size_box->setEnabled(mode() == "sample"); });
   connect(folder_field, &QLineEdit::textChanged, this,
           [this](const QString& text) { preview->setEnabled(!text.trimmed().isEmpty()); });
   connect(choose_button, &QPushButton::clicked, this, &RecoveryTestDialog::choose_parent);
@@ -106,7 +109,7 @@ RecoveryTestDialog::RecoveryTestDialog(const Json& inventory, QWidget* parent) :
   });
 }
 
-std::string RecoveryTestDialog::mode() const { return scope->group->checkedId() == 1 ? "full" : "sample"; }
+std::string RecoveryTestDialog::mode() const { return scope->currentData().toString().toStdString(); }
 int RecoveryTestDialog::sample_size() const { return size_box->value(); }
 std::filesystem::path RecoveryTestDialog::root() const { return folder_field->text().toStdString(); }
 bool RecoveryTestDialog::catalogue() const { return catalogue_box->isChecked(); }

@@ -16,6 +16,7 @@
 #include "util/json.hpp"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,7 +38,7 @@ class RecoveryTestDialog : public kit::FittedDialog {
   std::filesystem::path root() const;
   bool catalogue() const;
 
-  kit::Choice* scope;
+  QComboBox* scope;  // "sample" or "full" as item data
   QSpinBox* size_box;
   QLineEdit* folder_field;
   QPushButton* choose_button;
