@@ -16,6 +16,7 @@
 
 #include "domain/backup/backup_platform.hpp"
 #include "domain/backup/backup_schedule.hpp"
+#include "platform/paths.hpp"
 #include "ui/backup/backup_schedule_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"
 #include "util/error.hpp"
@@ -150,6 +151,30 @@ TEST_F(ScheduleDialogTest, ARelativeTestFolderHoldsSaveOnlyWhileTestsAreOn) {
     EXPECT_STREQ(error.what(), backup_schedule::TEST_PARENT_NOT_ABSOLUTE);
   }
   EXPECT_EQ(edit([](db::Session& s) { return s.query_one("SELECT COUNT(*) FROM backup_schedule")->integer(0); }), 0);
+}
+
+TEST_F(ScheduleDialogTest, ATaskBindingDecidesTheSaveButton) {
+  ScheduleDialog dialog(JOB, Settings{.test_after_backup = true}, nullptr, LINUX);
+  QStringList handed;
+  dialog.save_button->setEnabled(false);  // as a busy runtime would leave it
+  dialog.set_task_binding([&](const QString& validation) { handed << validation; });
+  dialog.test_folder->setText(QStringLiteral("relative"));
+  EXPECT_EQ(handed, (QStringList{QString(), RELATIVE_FOLDER}));
+  EXPECT_FALSE(dialog.save_button->isEnabled());
+  dialog.test_folder->setText(QStringLiteral("/srv/tests"));
+  EXPECT_EQ(handed.last(), QString());
+  EXPECT_FALSE(dialog.save_button->isEnabled());  // left to the binding
+}
+
+TEST_F(ScheduleDialogTest, TestFolderChooserStartsAtTheDataFolderWhenBlank) {
+  ScheduleDialog dialog(JOB, Settings{.test_after_backup = true}, nullptr, LINUX);
+  test::AnsweredChooser chooser{QStringLiteral("/srv/tests")};
+  dialog.choose_folder_button->click();
+  EXPECT_EQ(chooser.asked_title, QStringLiteral("Recovery test folder"));
+  EXPECT_EQ(chooser.asked_start, QString::fromStdString(paths::data_dir().string()));
+  EXPECT_EQ(dialog.settings().test_parent, "/srv/tests");
+  dialog.choose_folder_button->click();
+  EXPECT_EQ(chooser.asked_start, QStringLiteral("/srv/tests"));
 }
 
 TEST_F(ScheduleDialogTest, NotificationLanguageFollowsTheInterfaceOnlyWhileNotificationsAreOn) {
