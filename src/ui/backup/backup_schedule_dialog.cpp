@@ -188,6 +188,7 @@ QWidget* ScheduleDialog::schedule_tab(const Settings& settings, const ScheduleOf
   for (int day = 0; day < 7; ++day) weekdays.emplace_back(tx(names[day]), day);
   weekday = choice(tx("Weekday"), weekdays, static_cast<int>(settings.weekday));
   time_of_day = new QTimeEdit;
+  time_of_day->setObjectName(QStringLiteral("backupTimeOfDay"));  // framed like a field by the theme
   time_of_day->setDisplayFormat(QStringLiteral("HH:mm"));
   time_of_day->setAccessibleName(tx("Time of day"));
   const QTime at = QTime::fromString(q(settings.at_time), QStringLiteral("HH:mm"));
