@@ -139,8 +139,8 @@ QProgressBar#nightWindowProgress::chunk { background: $GOOD; border-radius: $RAD
 QLabel#analysisConfigTitle { color: $TEXT; font-size: $FONT_TITLE; font-weight: 600; }
 QLabel#analysisIntervalHint { color: $TEXT_MUTED; font-size: $FONT_CAPTION; }
 QLabel#analysisIntervalNextDay { background: $ACCENT_SOFT; border-radius: $RADIUS_MD; color: $ACCENT; font-size: $FONT_CAPTION; padding: $SPACE_HAIR $SPACE_SM; }
-QTimeEdit#analysisIntervalStart, QTimeEdit#analysisIntervalEnd { background: $BACKGROUND; border: 1px solid $BORDER; border-radius: $RADIUS_SM; color: $TEXT; padding: $SPACE_XS $SPACE_SM; }
-QTimeEdit#analysisIntervalStart:focus, QTimeEdit#analysisIntervalEnd:focus { border-color: $ACCENT; }
+QTimeEdit#analysisIntervalStart, QTimeEdit#analysisIntervalEnd, QTimeEdit#backupTimeOfDay { background: $BACKGROUND; border: 1px solid $BORDER; border-radius: $RADIUS_SM; color: $TEXT; padding: $SPACE_XS $SPACE_SM; }
+QTimeEdit#analysisIntervalStart:focus, QTimeEdit#analysisIntervalEnd:focus, QTimeEdit#backupTimeOfDay:focus { border-color: $ACCENT; }
 QFrame#analysisConfigGeneral, QFrame#analysisLineCard { background: $SURFACE; border: 1px solid $BORDER; border-radius: $RADIUS_MD; }
 QFrame#settingsProfilePanel { background: transparent; border: 0; }
 QListWidget#analysisProfileList { background: $SURFACE; border: 1px solid $BORDER; border-radius: $RADIUS_MD; outline: 0; padding: $SPACE_XS; }

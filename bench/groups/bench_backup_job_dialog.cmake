@@ -1,0 +1,2 @@
+corvane_add_bench(bench_backup_job_dialog SOURCES bench_backup_job_dialog.cpp offscreen_main.cpp LIBS corvane_ui)
+add_dependencies(bench_backup_job_dialog corvane_stage_migrations)
