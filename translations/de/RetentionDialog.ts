@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Keep the recovery points that matter</source>
-        <translation>Die Wiederherstellungspunkte behalten, auf die es ankommt</translation>
+        <translation>Die wichtigen Wiederherstellungspunkte behalten</translation>
     </message>
     <message>
         <source>Rules suggest which versions to keep. Every cleanup requires a new preview and your approval; scheduled backups do not apply these rules automatically.</source>

@@ -78,8 +78,6 @@ CleanupReview::CleanupReview(Plan plan, QWidget* parent) : kit::FittedDialog(par
 
   list = flat_list({tx("Trash date"), tx("Backup version"), tx("Status"), tx("Logical data size")},
                    tx("Trash versions selected for permanent deletion"));
-  list->setColumnWidth(DATE, 165);
-  list->setColumnWidth(STATUS, 145);
   list->header()->setSectionResizeMode(NAME, QHeaderView::Stretch);
   list->header()->setSectionResizeMode(SIZE, QHeaderView::ResizeToContents);
   column->addWidget(list, 1);
@@ -169,6 +167,8 @@ void CleanupReview::populate() {
       row->setCheckState(DATE, chosen_.contains(version.id) ? Qt::Checked : Qt::Unchecked);
       list->addTopLevelItem(row);
     }
+    fit_column(*list, DATE, 165);
+    fit_column(*list, STATUS, 145);
   }
   const QString pages = QString::number(page_count(count));
   const QString page = QString::number(offset_ / PAGE_SIZE + 1);

@@ -212,8 +212,6 @@ RetentionReview::RetentionReview(Plan plan, QWidget* parent) : kit::FittedDialog
 
   list = flat_list({review_text("Version date"), review_text("Decision"), review_text("Reason"), review_text("Data size")},
                    review_text("Backup versions and retention reasons"));
-  list->setColumnWidth(DATE, 185);
-  list->setColumnWidth(DECISION, 120);
   list->setColumnWidth(REASON, 310);
   list->header()->setStretchLastSection(true);
   list->headerItem()->setToolTip(SIZE, review_text("Logical file sizes can overlap across versions sharing the same "
@@ -292,6 +290,8 @@ void RetentionReview::show_page(int change) {
   newer_button->setEnabled(offset_ > 0);
   older_button->setEnabled(offset_ + PAGE_SIZE < count);
   update_selection();
+  fit_column(*list, DATE, 185);
+  fit_column(*list, DECISION, 120);
   if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
   update_details();
 }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "domain/text/quantities.hpp"
 #include "ui/kit/dialogs.hpp"
@@ -59,8 +60,9 @@ QTreeWidgetItem* list_row(const QStringList& texts, bool tips) {
   return item;
 }
 
-void add_caption(QBoxLayout& layout, const QString& text) {
-  if (!text.isEmpty()) layout.addWidget(kit::label(text, QStringLiteral("caption")));
+void fit_column(QTreeWidget& list, int column, int width) {
+  list.resizeColumnToContents(column);
+  list.setColumnWidth(column, std::max(width, list.columnWidth(column)));
 }
 
 }  // namespace corvane::ui::backup

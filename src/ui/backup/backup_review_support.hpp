@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-class QBoxLayout;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -33,10 +32,11 @@ QVBoxLayout* dialog_column(QDialog& dialog, const QString& title, int width, int
 // A flat list (no tree decoration, uniform rows, whole rows selected, read only).
 QTreeWidget* flat_list(const QStringList& headings, const QString& accessible_name);
 
+// Gives `column` of `list` its designed `width`, or more where its shown cells need it (a
+// longer date format or translation), so nothing the list shows is cut.
+void fit_column(QTreeWidget& list, int column, int width);
+
 // A read-only row of `texts`; with `tips`, every cell's tool tip repeats its text.
 QTreeWidgetItem* list_row(const QStringList& texts, bool tips);
-
-// Adds the caption `text` to `layout` unless it is empty.
-void add_caption(QBoxLayout& layout, const QString& text);
 
 }  // namespace corvane::ui::backup

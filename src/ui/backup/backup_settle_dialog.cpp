@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -71,7 +72,7 @@ SettleReview::SettleReview(const backup_settle::Plan& plan, QWidget* parent)
   column->addWidget(lead);
 
   list = flat_list({tx("Started"), tx("Backup"), tx("Outcome"), tx("Files")}, tx("Interrupted versions"));
-  for (int section : {0, 2, 3}) list->header()->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+  for (int section : {0, 2}) list->header()->setSectionResizeMode(section, QHeaderView::ResizeToContents);
   list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   for (const backup_settle::Version& version : plan.versions) {
     QString files = fill(tx("{count} files · {size}"),
@@ -79,14 +80,18 @@ SettleReview::SettleReview(const backup_settle::Plan& plan, QWidget* parent)
                           {QStringLiteral("size"), shown_bytes(version.size)}});
     if (version.catalogue) files += tx(" · catalogue");
     list->addTopLevelItem(
-        list_row({shown_time(version.started_at), shown(version.name), outcome_name(version.status), files}, false));
+        list_row({shown_time(version.started_at), shown(version.name), outcome_name(version.status), files}, true));
   }
   for (const backup_settle::Blocked& version : plan.blocked) {
     QTreeWidgetItem* row = list_row(
-        {shown_time(version.started_at), shown(version.name), tx("Left as it is"), blocked_reason(version.reason)}, false);
+        {shown_time(version.started_at), shown(version.name), tx("Left as it is"), blocked_reason(version.reason)}, true);
     row->setFlags(Qt::NoItemFlags);
     list->addTopLevelItem(row);
   }
+  // A blocked version's reason is a sentence: fitted in full it would leave no room for the
+  // version's name, so it gets the room of a file count and shows whole in its tool tip.
+  list->resizeColumnToContents(3);
+  list->setColumnWidth(3, std::min(list->columnWidth(3), 320));
   column->addWidget(list, 1);
   if (!plan.blocked.empty()) {
     blocked_caption =
