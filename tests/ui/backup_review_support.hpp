@@ -20,6 +20,7 @@
 #include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/backup_settle.hpp"
 #include "ui/kit/modal.hpp"
+#include "ui/theme_support.hpp"
 
 namespace corvane::test {
 
@@ -130,6 +131,15 @@ inline bool shows(const QWidget& root, const QString& text) {
   }
   return false;
 }
+
+// A test of a review dialog in the light theme.
+class ReviewTest : public ThemeTest {
+ protected:
+  void SetUp() override {
+    ThemeTest::SetUp();
+    apply(QStringLiteral("light"));
+  }
+};
 
 // Installs an answerer for the next dialog while alive.
 class Answering {

@@ -18,12 +18,8 @@ using ui::backup::StorageBar;
 
 namespace {
 
-class Cleanup : public test::ThemeTest {
+class Cleanup : public test::ReviewTest {
  protected:
-  void SetUp() override {
-    ThemeTest::SetUp();
-    apply(QStringLiteral("light"));
-  }
   static void tick(CleanupReview& review, int row, bool on) {
     review.list->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
   }

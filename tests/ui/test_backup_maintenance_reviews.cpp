@@ -21,13 +21,7 @@ using ui::backup::SettleReview;
 
 namespace {
 
-class Reviews : public test::ThemeTest {
- protected:
-  void SetUp() override {
-    ThemeTest::SetUp();
-    apply(QStringLiteral("light"));
-  }
-};
+using Reviews = test::ReviewTest;
 
 TEST_F(Reviews, ScratchListsFiveHundredFragmentsAndCountsTheRest) {
   ScratchReview review(test::scratch_plan(501, 0));

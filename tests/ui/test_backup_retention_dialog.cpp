@@ -22,12 +22,8 @@ using ui::backup::RetentionReview;
 
 namespace {
 
-class Retention : public test::ThemeTest {
+class Retention : public test::ReviewTest {
  protected:
-  void SetUp() override {
-    ThemeTest::SetUp();
-    apply(QStringLiteral("light"));
-  }
   backup_jobs::Job job() const {
     backup_jobs::Job job;
     job.id = "job";
