@@ -5,21 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "domain/backup/backup_cleanup.hpp"
+#include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/backup_settle.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_cleanup_dialog.hpp"
+#include "ui/backup/backup_retention_dialog.hpp"
 #include "ui/backup/backup_scratch_dialog.hpp"
 #include "ui/backup/backup_settle_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 
 using namespace corvane;
 using ui::backup::CleanupReview;
+using ui::backup::RetentionDialog;
+using ui::backup::RetentionReview;
 using ui::backup::ScratchReview;
 using ui::backup::SettleReview;
 
@@ -36,6 +41,46 @@ void tick(QTreeWidget& list, const std::vector<std::string>& ids) {
     const std::string id = item->data(0, Qt::UserRole).toString().toStdString();
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) item->setCheckState(0, Qt::Checked);
   }
+}
+
+TEST_F(RealReviews, RulesSavedFromTheDialogReviewAndMoveOnlyTheVersionsLeftSelected) {
+  const std::string oldest = version(1);
+  const std::string middle = version(2);
+  const std::string newest = version(3);
+
+  RetentionDialog rules(job(), std::nullopt, nullptr, "Nowhere/Invented");
+  {
+    test::Answering answer([&](QDialog& shown) {
+      rules.enabled->click();
+      rules.keep_last->setValue(1);
+      rules.keep_weeks->setValue(0);
+      rules.keep_months->setValue(0);
+      return ui::kit::press_button(shown, QStringLiteral("Save and review cleanup…"));
+    });
+    ASSERT_EQ(ui::kit::exec_dialog(rules), QDialog::Accepted);
+  }
+  ASSERT_TRUE(rules.review_requested());
+  backup_retention::save(job().id, rules.policy(), rules.previous());
+  const backup_retention::Plan plan = backup_retention::plan(job().id);
+  EXPECT_EQ(plan.policy.timezone(), "UTC");
+
+  RetentionReview review(plan);
+  EXPECT_EQ(test::column_texts(*review.list, 2),
+            (QStringList{QStringLiteral("Last successful backup · Newest versions"), QStringLiteral("Outside retention rules"),
+                         QStringLiteral("Outside retention rules")}));
+  {
+    test::Answering answer([&](QDialog& shown) {
+      review.list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+      return ui::kit::press_button(shown, QStringLiteral("Move selected versions to trash"));
+    });
+    ASSERT_EQ(ui::kit::exec_dialog(review), QDialog::Accepted);
+  }
+  ASSERT_EQ(review.selected(), std::vector<std::string>{middle});
+  EXPECT_EQ(backup_retention::execute(plan, review.selected()).size(), 1u);
+  EXPECT_TRUE(fs::exists(folder_of(newest)));
+  EXPECT_TRUE(fs::exists(folder_of(oldest)));
+  EXPECT_FALSE(fs::exists(folder_of(middle)));
+  expect_whole();
 }
 
 TEST_F(RealReviews, APurgeOfWhatTheDialogReturnedFreesWhatItsEstimateSaid) {
