@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "ui/backup/backup_review_support.hpp"
-#include "ui/kit/text.hpp"
 #include "ui/window/fill.hpp"
 
 namespace corvane::ui::backup {
