@@ -1,5 +1,5 @@
 // Renders the retention, storage cleanup, fragment and settle reviews at their initial sizes in
-// both themes and in German to gallery/backup-review-*.png for people to look at after a change,
+// both themes and in German to gallery/backup-maintenance-*.png for people to look at after a change,
 // and checks that no label is clipped or squeezed and the toolkit complains about nothing.
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class ReviewGallery : public test::ThemeTest {
   void check(QWidget& dialog, const QString& name) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_TRUE(test::shot(dialog, QStringLiteral("backup-review-") + name));
+    EXPECT_TRUE(test::shot(dialog, QStringLiteral("backup-maintenance-") + name));
     EXPECT_EQ(test::squeezed_wrapped_labels(dialog), QStringList{}) << name.toStdString();
   }
   static backup_jobs::Job job() {
