@@ -12,6 +12,7 @@
 
 #include "domain/backup/backup_activity.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/backup/backup_activity.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/theme/palette.hpp"
@@ -46,7 +47,7 @@ QString fill(QString pattern, std::initializer_list<std::pair<const char*, QStri
   return pattern;
 }
 
-QString state_text(const std::string& state) {
+QString report_state(const std::string& state) {
   const auto table = BackupReportDialog::states();
   const auto found = table.find(state);
   return found == table.end() ? q(state) : found->second;
@@ -66,121 +67,10 @@ QString tone_of(const std::string& state) {
   return QStringLiteral("neutral");
 }
 
-// Titles of the measured steps, in the session monitor's translation context.
 struct Step {
   const char* key;
   const char* title;
 };
-constexpr Step STEPS[] = {
-    {"source", QT_TRANSLATE_NOOP("SessionMonitor", "Read and analyse source files")},
-    {"inventory", QT_TRANSLATE_NOOP("SessionMonitor", "Check source metadata")},
-    {"existing", QT_TRANSLATE_NOOP("SessionMonitor", "Check existing backup objects")},
-    {"prepare", QT_TRANSLATE_NOOP("SessionMonitor", "Prepare destination and inventory")},
-    {"copy", QT_TRANSLATE_NOOP("SessionMonitor", "Copy new data")},
-    {"verify", QT_TRANSLATE_NOOP("SessionMonitor", "Verify checksums")},
-    {"catalogue", QT_TRANSLATE_NOOP("SessionMonitor", "Back up catalogue")},
-    {"logs", QT_TRANSLATE_NOOP("SessionMonitor", "Back up operation logs")},
-    {"finalize", QT_TRANSLATE_NOOP("SessionMonitor", "Finalize inventory and report")},
-    {"trash", QT_TRANSLATE_NOOP("SessionMonitor", "Move version to trash")},
-    {"restore_trash", QT_TRANSLATE_NOOP("SessionMonitor", "Restore version from trash")},
-    {"retention_review", QT_TRANSLATE_NOOP("SessionMonitor", "Evaluate retention rules and inventories")},
-    {"retention_trash", QT_TRANSLATE_NOOP("SessionMonitor", "Move selected versions to recoverable trash")},
-    {"retention_finalize", QT_TRANSLATE_NOOP("SessionMonitor", "Finalize retention journal")},
-    {"cleanup_review", QT_TRANSLATE_NOOP("SessionMonitor", "Measure storage and inspect all backup references")},
-    {"cleanup_verify", QT_TRANSLATE_NOOP("SessionMonitor", "Verify files before permanent deletion")},
-    {"cleanup_delete", QT_TRANSLATE_NOOP("SessionMonitor", "Permanently delete reviewed files")},
-    {"cleanup_finalize", QT_TRANSLATE_NOOP("SessionMonitor", "Finalize permanent cleanup journals")},
-    {"scratch_scan", QT_TRANSLATE_NOOP("SessionMonitor", "Look for leftover copy fragments")},
-    {"scratch_delete", QT_TRANSLATE_NOOP("SessionMonitor", "Delete reviewed copy fragments")},
-    {"settle_review", QT_TRANSLATE_NOOP("SessionMonitor", "Look for interrupted versions")},
-    {"settle_publish", QT_TRANSLATE_NOOP("SessionMonitor", "Record the outcome of interrupted versions")},
-    {"recovery_source", QT_TRANSLATE_NOOP("SessionMonitor", "Verify selected backup objects")},
-    {"recovery_destination", QT_TRANSLATE_NOOP("SessionMonitor", "Check existing recovery files")},
-    {"recovery_space", QT_TRANSLATE_NOOP("SessionMonitor", "Check recovery destination capacity")},
-    {"recovery_copy", QT_TRANSLATE_NOOP("SessionMonitor", "Recover missing files")},
-    {"recovery_verify", QT_TRANSLATE_NOOP("SessionMonitor", "Verify recovered files")},
-    {"test_copy", QT_TRANSLATE_NOOP("SessionMonitor", "Recover test files")},
-    {"test_verify", QT_TRANSLATE_NOOP("SessionMonitor", "Verify recovered checksums")},
-    {"test_fits", QT_TRANSLATE_NOOP("SessionMonitor", "Read FITS structure and image data")},
-    {"test_catalogue", QT_TRANSLATE_NOOP("SessionMonitor", "Validate catalogue copy")},
-    {"recovery_finalize", QT_TRANSLATE_NOOP("SessionMonitor", "Save recovery report")},
-};
-
-QString monitor_text(const char* text) { return QCoreApplication::translate("SessionMonitor", text); }
-
-QString step_title(const std::string& key) {
-  for (const Step& step : STEPS) {
-    if (key == step.key) return monitor_text(step.title);
-  }
-  return q(key);
-}
-
-QString step_status(const std::string& status) {
-  static constexpr Step STATUSES[] = {
-      {"pending", QT_TRANSLATE_NOOP("SessionMonitor", "Waiting")},
-      {"running", QT_TRANSLATE_NOOP("SessionMonitor", "Running")},
-      {"complete", QT_TRANSLATE_NOOP("SessionMonitor", "Complete")},
-      {"skipped", QT_TRANSLATE_NOOP("SessionMonitor", "Not selected")},
-      {"stopped", QT_TRANSLATE_NOOP("SessionMonitor", "Stopped")},
-      {"failed", QT_TRANSLATE_NOOP("SessionMonitor", "Failed")},
-  };
-  for (const Step& entry : STATUSES) {
-    if (status == entry.key) return monitor_text(entry.title);
-  }
-  return q(status);
-}
-
-QString hms(double seconds) {
-  const int64_t whole = std::max<int64_t>(0, static_cast<int64_t>(seconds));
-  return QStringLiteral("%1:%2:%3")
-      .arg(whole / 3600, 2, 10, QLatin1Char('0'))
-      .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-      .arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The recorded steps of a report's session as a table, or the note that none were recorded.
-// The live session monitor takes this place once it is part of the program.
-QWidget* recorded_session(const Json& report, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(theme::SPACE_MD, theme::SPACE_MD, theme::SPACE_MD, theme::SPACE_MD);
-  column->setSpacing(theme::SPACE_MD);
-  std::optional<backup_activity::Activity> activity;
-  if (const Json& stored = member(report, "session"); stored.is_object()) {
-    try {
-      activity = backup_activity::read_activity(stored);
-    } catch (const Error&) {
-      activity.reset();
-    }
-  }
-  if (!activity) {
-    column->addWidget(kit::label(monitor_text("This session has no recorded task timings."), QStringLiteral("caption")));
-    column->addStretch(1);
-    return box;
-  }
-  auto* table = new QTreeWidget(box);
-  table->setRootIsDecorated(false);
-  table->setUniformRowHeights(true);
-  table->setMinimumHeight(240);
-  table->setAccessibleName(monitor_text("Backup tasks and measured progress"));
-  table->setHeaderLabels({monitor_text("Task"), monitor_text("Status"), monitor_text("Progress"),
-                          monitor_text("Duration")});
-  table->header()->resizeSection(0, 260);
-  table->header()->resizeSection(1, 135);
-  table->header()->resizeSection(2, 210);
-  for (const backup_activity::Task& step : activity->tasks) {
-    QString progress = QString::fromUtf8(MISSING);
-    if (step.status == backup_activity::COMPLETE) {
-      progress = QStringLiteral("100%");
-    } else if (step.total > 0) {
-      progress = QStringLiteral("%1%").arg(std::min<int64_t>(100, step.done * 100 / step.total));
-    }
-    auto* row = new QTreeWidgetItem(table, {step_title(step.key), step_status(step.status), progress, hms(step.seconds)});
-    row->setToolTip(0, row->text(0));
-  }
-  column->addWidget(table, 1);
-  return box;
-}
 
 }  // namespace
 
@@ -264,7 +154,7 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
   top->setSpacing(theme::SPACE_MD);
   headline = kit::label(text_of(report_, "name"), QStringLiteral("headline"));
   top->addWidget(headline, 1);
-  chip = new kit::StatusChip(state_text(status), tone_of(status), this);
+  chip = new kit::StatusChip(report_state(status), tone_of(status), this);
   top->addWidget(chip, 0, Qt::AlignTop);
   column->addLayout(top);
 
@@ -290,7 +180,7 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
       card->add(kit::label(fill(t("FITS files read: {files} · Catalogue: {state}"),
                                 {{"files", number.arg(count_of(report_, "fits_files"))},
                                  {"state", catalogue.isEmpty() ? QString::fromUtf8(MISSING)
-                                                               : state_text(catalogue.toStdString())}}),
+                                                               : report_state(catalogue.toStdString())}}),
                            QStringLiteral("caption")));
       card->add(kit::label(t("The result covers this selection only. Recovered test files are retained."),
                            QStringLiteral("caption")));
@@ -319,7 +209,10 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
   auto* scroll = new QScrollArea(tabs);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  session = recorded_session(report_, scroll);
+  auto* monitor = new SessionMonitor(scroll);
+  monitor->setContentsMargins(theme::SPACE_MD, theme::SPACE_MD, theme::SPACE_MD, theme::SPACE_MD);
+  monitor->load_report(report_);
+  session = monitor;
   scroll->setWidget(session);
   tabs->addTab(scroll, t("Tasks and duration"));
 
@@ -394,7 +287,7 @@ QString BackupReportDialog::diagnostics_text() const {
   const Json& check_status = member(check, "status");
   QStringList lines = {fill(t("Latest integrity check: {date} · {status}"),
                             {{"date", local_time(member(check, "at"))},
-                             {"status", check_status.is_string() ? state_text(check_status.get<std::string>())
+                             {"status", check_status.is_string() ? report_state(check_status.get<std::string>())
                                                                  : QString::fromUtf8(MISSING)}}),
                        QString()};
   QStringList errors;
@@ -477,7 +370,7 @@ void BackupReportDialog::populate() {
 backup_reports::Labels BackupReportDialog::export_labels() const {
   backup_reports::Labels out;
   for (const auto& [key, text] : states()) out[key] = text.toStdString();
-  for (const Step& step : STEPS) out[step.key] = monitor_text(step.title).toStdString();
+  for (const auto& [key, text] : task_names()) out[key] = text.toStdString();
   out["title"] = title_text().toStdString();
   const std::pair<const char*, const char*> fixed[] = {
       {"skipped_files", QT_TRANSLATE_NOOP("BackupReportDialog", "Files left out")},
