@@ -68,6 +68,12 @@ class Worker : public QObject {
   bool ran_ = false;
 };
 
+// The refusal of a task that found its destination locked by another backup operation.
+inline constexpr const char* DESTINATION_IN_USE =
+    "Another backup operation already uses this destination. Try again after it finishes.";
+// The message of a helper that stayed silent past its deadline: whole seconds and the path.
+QString access_message(const backup_io::FileAccessTimeout& error);
+
 // The text as both tooltip and accessible description of `button`.
 void explain(QAbstractButton* button, const QString& text);
 
