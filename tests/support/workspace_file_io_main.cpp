@@ -11,14 +11,11 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_operations.hpp"
-#include "platform/child_process.hpp"
+#include "wrapped_file_io.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -59,36 +56,19 @@ int main(int argc, char** argv) {
     }
   }
   std::map<std::string, int> seen;
-  std::map<std::string, backup_io::Operation> wrapped;
-  const backup_io::OperationLookup lookup = [&](const std::string& name) -> const backup_io::Operation* {
-    const backup_io::Operation* original = backup_io::helper_operation(name);
-    if (!original) return nullptr;
-    auto [it, added] = wrapped.try_emplace(name);
-    if (added) {
-      it->second = [&, name, original](const backup_io::OperationCall& call) {
-        const int count = ++seen[name];
-        for (const Rule& rule : rules) {
-          if (rule.operation != name) continue;
-          if (rule.kind == "silent" && rule.number == count) {
-            for (;;) ::pause();  // until the parent kills this process
-          }
-          const bool matches = rule.text == "*" || call.path.find(rule.text) != std::string::npos;
-          if (rule.kind == "fail" && matches) throw_os_error(rule.number, call.path);
-          if (rule.kind == "answer" && matches) return parse_json(rule.answer);
+  return test::serve_wrapped([&](const std::string& name, const backup_io::Operation* original) -> backup_io::Operation {
+    return [&, name, original](const backup_io::OperationCall& call) {
+      const int count = ++seen[name];
+      for (const Rule& rule : rules) {
+        if (rule.operation != name) continue;
+        if (rule.kind == "silent" && rule.number == count) {
+          for (;;) ::pause();  // until the parent kills this process
         }
-        return (*original)(call);
-      };
-    }
-    return &it->second;
-  };
-  backup_io::set_volume_facts_source(nullptr, true);
-  const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
-  const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
-  backup_io::LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });
-  try {
-    backup_io::serve(lines, [&output](const std::string& line) { output->write_all(line); }, lookup);
-  } catch (...) {
-    return 1;
-  }
-  return 0;
+        const bool matches = rule.text == "*" || call.path.find(rule.text) != std::string::npos;
+        if (rule.kind == "fail" && matches) throw_os_error(rule.number, call.path);
+        if (rule.kind == "answer" && matches) return parse_json(rule.answer);
+      }
+      return (*original)(call);
+    };
+  });
 }
