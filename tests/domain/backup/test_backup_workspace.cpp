@@ -16,6 +16,7 @@
 #include "domain/backup/repository.hpp"
 #include "domain/backup/run.hpp"
 #include "domain/backup/workspace.hpp"
+#include "ui/busy_catalogue.hpp"
 #include "util/json.hpp"
 
 using namespace corvane;
@@ -268,10 +269,17 @@ TEST_F(Workspace, AVersionShowsWhatItsDestinationSaysAndItsStoredStatusWhenNothi
   EXPECT_EQ(physical_status(row(back)), "deleted");
 }
 
-TEST_F(Workspace, ARunLeftRunningByAnEndedProcessIsSettledByTheLoad) {
+TEST_F(Workspace, ARunLeftRunningByAnEndedProcessIsSettledByTheLoadUnlessTheCatalogueIsBusy) {
   const auto chosen = saved("11111111111111111111111111111111", "A", "a");
   const std::string id = version(chosen);
   set_status(id, "running");
+  {
+    const test::BusyCatalogue busy;
+    const Snapshot read = snapshot(false);  // the load goes on without settling
+    ASSERT_EQ(read.runs.size(), 1u);
+    EXPECT_EQ(read.runs[0].status, "running");
+    EXPECT_TRUE(read.runs[0].live);
+  }
   const Snapshot loaded = snapshot(false);
   ASSERT_EQ(loaded.runs.size(), 1u);
   EXPECT_NE(loaded.runs[0].status, "running");
