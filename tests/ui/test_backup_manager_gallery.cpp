@@ -9,7 +9,9 @@
 #include <QMessageBox>
 
 #include "ui/backup_manager_support.hpp"
+#include "ui/backup/backup_activity.hpp"
 #include "ui/gallery_support.hpp"
+#include "util/time_text.hpp"
 
 namespace corvane::test {
 namespace {
@@ -19,6 +21,22 @@ struct Look {
   const char* language;
 };
 const std::vector<Look> LOOKS{{"dark", "en"}, {"light", "en"}, {"light", "de"}};
+
+// A backup halfway through copying.
+backup_activity::Activity telemetry() {
+  backup_activity::Activity activity;
+  activity.tasks = {{.key = "source", .total = 1200, .unit = "files", .done = 1200, .status = "complete", .seconds = 41},
+                    {.key = "existing", .total = 1200, .unit = "files", .done = 1200, .status = "complete", .seconds = 12},
+                    {.key = "copy", .total = 48LL << 30, .unit = "bytes", .done = 21LL << 30, .status = "running",
+                     .seconds = 380},
+                    {.key = "verify", .total = 48LL << 30, .unit = "bytes"},
+                    {.key = "finalize", .total = 1, .unit = "step"}};
+  activity.active = "copy";
+  activity.name = "M31/2024-10-03/Light_Ha_300s_0042.fits";
+  activity.elapsed = 433;
+  activity.stamp = clock::monotonic_seconds();
+  return activity;
+}
 
 class BackupManagerGallery : public TaskUiTest {
  protected:
@@ -65,6 +83,28 @@ TEST_F(BackupManagerGallery, RendersTheBoundStandaloneAndWaitingPageAndTheErrorD
     bound.show();
     ASSERT_TRUE(shot(bound, name("review-waiting", look)));
     bound.shutdown();
+
+    // A monitored page operation with its telemetry, held until it is pictured.
+    BackupManagerPage running;
+    running.resize(1280, 1100);
+    running.show();
+    Gate& picture = gate();
+    Gate& published = gate();
+    ASSERT_TRUE(running.start(
+        QStringLiteral("Writing a verified backup…"),
+        [&picture, &published](ui::backup::WorkerProgress& progress) {
+          progress.activity(telemetry());
+          published.pass();
+          picture.pass();
+          return std::any();
+        },
+        {}, true, QStringLiteral("Backup: Nightly to NAS")));
+    ASSERT_TRUE(wait_until([&] { return published.arrivals() == 1 && running.monitor->activity().has_value(); }));
+    ASSERT_TRUE(shot(running, name("running", look)));
+    picture.open();
+    published.open();
+    ASSERT_TRUE(wait_until([&] { return !running.operation_running(); }));
+    running.shutdown();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }

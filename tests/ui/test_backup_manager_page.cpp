@@ -10,10 +10,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "domain/backup/backup_io.hpp"
 #include "platform/paths.hpp"
+#include "ui/backup/backup_activity.hpp"
+#include "app/lifecycle.hpp"
+#include "ui/startup_support.hpp"
+#include "ui/window/main_window.hpp"
+#include "util/time_text.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -255,7 +262,9 @@ TEST_F(BackupManagerPageTest, FailedScheduleReadOpensAndSaysNothing) {
 
 TEST_F(BackupManagerPageTest, IoBindingFollowsConflictingTasksThePageAndTheSchedule) {
   BackupManagerPage& page = bound();
-  page.set_claims({{"/mnt/backup", {repository("/mnt/backup")}}}, {});
+  backup_workspace::Snapshot claims;
+  claims.resources["/mnt/backup"] = {repository("/mnt/backup")};
+  page.apply(claims);
   ui::kit::Card card;
   QPushButton start(QStringLiteral("Start backup…"));
   card.add(&start);
@@ -273,9 +282,24 @@ TEST_F(BackupManagerPageTest, IoBindingFollowsConflictingTasksThePageAndTheSched
   ASSERT_TRUE(ended(blocker));
   ASSERT_TRUE(wait_until([&] { return start.isEnabled(); }));
 
-  auto* scheduled = page.bind_io_actions(&card, {&start}, true, std::string("/mnt/elsewhere"));
-  EXPECT_FALSE(start.isEnabled());
+  QPushButton scheduled_start(QStringLiteral("Start backup…"));
+  card.add(&scheduled_start);
+  auto* scheduled = page.bind_io_actions(&card, {&scheduled_start}, true, std::string("/mnt/elsewhere"));
+  EXPECT_FALSE(scheduled_start.isEnabled());
   EXPECT_TRUE(scheduled->reasons().contains("A scheduled operation is running."));
+
+  // A page operation adds its own reason while it runs, and takes it back when torn down.
+  Gate& operation = gate();
+  ASSERT_TRUE(page.start(QStringLiteral("Saving backup schedule…"), [&operation](ui::backup::WorkerProgress&) {
+    operation.pass();
+    return std::any();
+  }, {}));
+  EXPECT_TRUE(binding->reasons().contains("The operation on this page is finishing."));
+  EXPECT_FALSE(start.isEnabled());
+  operation.open();
+  ASSERT_TRUE(wait_until([&] { return !page.operation_running(); }));
+  EXPECT_FALSE(binding->reasons().contains("The operation on this page is finishing."));
+  EXPECT_TRUE(start.isEnabled());
 }
 
 TEST_F(BackupManagerPageTest, CatalogueEditsAreRefusedWhileAnyTaskIsAdmitted) {
@@ -432,6 +456,298 @@ TEST_F(BackupManagerPageTest, OpenLogFolderOpensTheLogFolder) {
   page.set_folder_opener([&](const QString& folder) { opened.push_back(folder); });
   page.open_logs->trigger();
   EXPECT_EQ(opened, (std::vector<QString>{QString::fromStdString(paths::log_dir().string())}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page operations: scripted task functions on the page's real worker thread.
+
+using ui::backup::WorkerProgress;
+
+// A task function that waits for the test (or the page's stop) and then ends as `end` says.
+std::function<std::any(WorkerProgress&)> waiting_for(Gate& gate, std::function<std::any()> end) {
+  return [&gate, end = std::move(end)](WorkerProgress&) {
+    gate.pass();
+    return end();
+  };
+}
+
+class PageOperations : public BackupManagerPageTest {
+ protected:
+  void SetUp() override {
+    BackupManagerPageTest::SetUp();
+    clock::set_monotonic_source([this] { return now; });
+  }
+  void TearDown() override {
+    clock::reset_monotonic_source();
+    BackupManagerPageTest::TearDown();
+  }
+  double now = 100.0;
+};
+
+TEST_F(PageOperations, ASecondStartIsDroppedAndReloadDoesNothingWhileOneRuns) {
+  BackupManagerPage page;
+  page.show();
+  QSignalSpy started(page.work(), &ui::kit::WorkReporter::started);
+  Gate& held = gate();
+  std::vector<std::string> handled;
+  ASSERT_TRUE(page.start(QStringLiteral("Reading backup coverage…"),
+                         waiting_for(held, [] { return std::any(std::string("coverage")); }),
+                         [&](const std::any& result) { handled.push_back(std::any_cast<std::string>(result)); }));
+  ASSERT_TRUE(wait_until([&] { return held.arrivals() == 1; }));
+  EXPECT_EQ(page.findChild<QThread*>()->objectName(), "backup-manager");
+  EXPECT_EQ(page.status->text(), "Reading backup coverage…");
+  EXPECT_EQ(page.progress->maximum(), 0);  // busy
+  EXPECT_FALSE(page.refresh->isEnabled());
+  EXPECT_FALSE(page.database_copies->isEnabled());
+  EXPECT_FALSE(page.tabs->isEnabled());  // standalone
+  EXPECT_FALSE(page.running_operation());  // not monitored
+
+  EXPECT_FALSE(page.start(QStringLiteral("Opening local session report…"),
+                          [](WorkerProgress&) { return std::any(std::string("report")); },
+                          [&](const std::any&) { handled.push_back("second"); }));
+  page.reload();
+  page.refresh->click();
+  EXPECT_EQ(page.status->text(), "Reading backup coverage…");
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_EQ(page.work_epoch(), 1u);
+
+  held.open();
+  ASSERT_TRUE(wait_until([&] { return !page.operation_running(); }));
+  EXPECT_EQ(handled, (std::vector<std::string>{"coverage"}));
+  EXPECT_TRUE(page.refresh->isEnabled());
+  EXPECT_TRUE(page.database_copies->isEnabled());
+  EXPECT_TRUE(page.tabs->isEnabled());
+  EXPECT_TRUE(page.stop->isHidden());
+  EXPECT_TRUE(page.panel->isHidden());
+  page.shutdown();
+}
+
+TEST_F(PageOperations, AStopWhileTheResultIsReturnedEndsAsFinishedWithTheResultHandled) {
+  BackupManagerPage page;
+  Gate& held = gate();
+  QSignalSpy finished(page.work(), &ui::kit::WorkReporter::finished);
+  int handled = 0;
+  ASSERT_TRUE(page.start(QStringLiteral("Exporting session report…"),
+                         waiting_for(held, [] { return std::any(7); }),
+                         [&](const std::any& result) { handled += std::any_cast<int>(result); }, false,
+                         QStringLiteral("Report")));
+  ASSERT_TRUE(wait_until([&] { return held.arrivals() == 1; }));
+  page.stop->click();
+  EXPECT_TRUE(page.stop_event()->is_set());
+  EXPECT_FALSE(page.stop->isEnabled());
+  EXPECT_EQ(page.status->text(), "Stopping safely…");
+  held.open();
+  ASSERT_TRUE(wait_until([&] { return !page.operation_running(); }));
+  EXPECT_EQ(handled, 7);
+  ASSERT_EQ(finished.count(), 1);
+  EXPECT_EQ(finished.at(0).at(0).toString(), "Finished: Report");
+  page.shutdown();
+}
+
+TEST_F(PageOperations, AfterShutdownALateResultFailureOrStopReachesNothing) {
+  const std::vector<std::pair<const char*, std::function<std::any()>>> ends{
+      {"result", [] { return std::any(1); }},
+      {"failure", []() -> std::any { throw Error("backup_scratch_nothing"); }},
+      {"stop", []() -> std::any { throw backup_io::OperationStopped(); }},
+  };
+  for (const auto& [name, end] : ends) {
+    SCOPED_TRACE(name);
+    QWidget window;
+    auto* page = new BackupManagerPage(&window);
+    window.show();
+    QSignalSpy finished(page->work(), &ui::kit::WorkReporter::finished);
+    int handled = 0;
+    // Waits for the page's stop, as an engine operation does between units.
+    std::shared_ptr<task_adapters::StopEvent> stop;
+    ASSERT_TRUE(page->start(QStringLiteral("Checking recovery folder…"),
+                            [&stop, end = end](WorkerProgress&) {
+                              stop->wait(30);
+                              return end();
+                            },
+                            [&](const std::any&) { ++handled; }, true, QStringLiteral("Recovery")));
+    stop = page->stop_event();
+    page->shutdown();
+    EXPECT_FALSE(page->operation_running());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(error_boxes(*page).empty());
+    EXPECT_FALSE(page->start(QStringLiteral("Checking recovery folder…"), [](WorkerProgress&) { return std::any(); },
+                             {}));
+  }
+}
+
+TEST_F(PageOperations, AFailureIsLoggedReportedAndWordedInTheErrorDialog) {
+  QWidget window;
+  auto* page = new BackupManagerPage(&window);
+  window.show();
+  QSignalSpy finished(page->work(), &ui::kit::WorkReporter::finished);
+  ASSERT_TRUE(page->start(QStringLiteral("Deleting reviewed copy fragments…"),
+                          [](WorkerProgress&) -> std::any { throw Error("backup_scratch_changed"); }, {}, true));
+  ASSERT_TRUE(wait_until([&] { return !page->operation_running(); }));
+  ASSERT_EQ(finished.count(), 1);
+  EXPECT_EQ(finished.at(0).at(0).toString(), "Backup operation failed.");
+  const auto boxes = error_boxes(*page);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.front()->text(),
+            "The leftover fragments changed after the review. Nothing more was deleted; review them again.");
+  page->shutdown();
+}
+
+TEST_F(PageOperations, AStoppedOperationSaysWhatRemainsByItsLastTelemetry) {
+  const std::vector<std::pair<std::vector<std::string>, QString>> cases{
+      {{"copy", "verify"}, "Stopped safely. Verified files remain available for the next run."},
+      {{"retention_review", "retention_trash"},
+       "Cleanup stopped. Versions already moved remain recoverable in the trash."},
+      {{"cleanup_review", "cleanup_delete"},
+       "Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue."},
+      {{"retention_trash", "cleanup_verify"},
+       "Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue."},
+  };
+  for (const auto& [keys, message] : cases) {
+    SCOPED_TRACE(message.toStdString());
+    BackupManagerPage page;
+    QSignalSpy finished(page.work(), &ui::kit::WorkReporter::finished);
+    backup_activity::Activity telemetry;
+    for (const std::string& key : keys) telemetry.tasks.push_back({.key = key, .total = 4, .unit = "files"});
+    telemetry.active = keys.front();
+    std::shared_ptr<task_adapters::StopEvent> stop;
+    Gate& published = gate();
+    ASSERT_TRUE(page.start(
+        QStringLiteral("Working…"),
+        [&stop, &published, telemetry](WorkerProgress& progress) -> std::any {
+          progress.activity(telemetry);
+          published.pass();
+          stop->wait(30);
+          throw backup_io::OperationStopped();
+        },
+        {}, true));
+    stop = page.stop_event();
+    published.open();
+    ASSERT_TRUE(wait_until([&] { return page.monitor->activity().has_value(); }));
+    EXPECT_EQ(page.running_operation(), page.status->text());
+    page.stop->click();
+    ASSERT_TRUE(wait_until([&] { return !page.operation_running(); }));
+    EXPECT_EQ(page.status->text(), message);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toString(), message);
+    EXPECT_EQ(page.monitor->activity()->state, "stopped");
+    EXPECT_FALSE(page.panel->isHidden());  // the monitor still shows what ran
+    page.shutdown();
+  }
+}
+
+TEST_F(PageOperations, PlainProgressIsThrottledExceptTheFinalReport) {
+  BackupManagerPage page;
+  QSignalSpy reported(page.work(), &ui::kit::WorkReporter::progress);
+  struct Step {
+    double at;
+    qint64 current;
+    qint64 total;
+    QString name;
+    bool shown;
+    QString text;
+    QString status;
+  };
+  const std::vector<Step> steps{
+      {100.0, 1, 8, "first.fits", true, "12%", "first.fits"},   // 125 of 1000: 12.5 rounds to even
+      {100.05, 3, 8, "second.fits", false, "12%", "first.fits"},
+      {100.07, 8, 8, "last.fits", true, "100%", "last.fits"},   // the final report always passes
+      {100.15, 3, 8, "", true, "38%", "Finishing…"},            // 375: 37.5 rounds to even
+      {100.30, 0, 0, "", true, "", "Finishing…"},
+  };
+  int shown = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    now = step.at;
+    page.on_progress(step.current, step.total, step.name);
+    shown += step.shown;
+    EXPECT_EQ(reported.count(), shown);
+    EXPECT_EQ(page.status->text(), step.status);
+    if (step.total == 0) {
+      EXPECT_EQ(page.progress->maximum(), 0);
+    } else {
+      EXPECT_EQ(page.progress->text(), step.text);
+    }
+  }
+}
+
+TEST_F(PageOperations, TelemetryShowsAtMost990UntilCompleteAndNamesTheActiveStep) {
+  BackupManagerPage page;
+  QSignalSpy reported(page.work(), &ui::kit::WorkReporter::progress);
+  struct Case {
+    int64_t done;
+    int64_t total;
+    std::string state;
+    int value;
+  };
+  const std::vector<Case> cases{{999, 1000, "running", 990}, {500, 1000, "running", 500}, {0, 0, "running", 0},
+                                {1000, 1000, "complete", 1000}, {3, 7, "running", 428}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    backup_activity::Activity telemetry;
+    telemetry.tasks.push_back({.key = "copy", .total = c.total, .unit = "bytes", .done = c.done, .status = "running"});
+    telemetry.active = c.state == "complete" ? "" : "copy";
+    telemetry.name = "M31/light_001.fits";
+    telemetry.state = c.state;
+    page.on_activity(telemetry);
+    EXPECT_EQ(page.progress->maximum(), 1000);
+    EXPECT_EQ(page.progress->value(), c.value);
+    const QString step = c.state == "complete" ? QStringLiteral("Complete") : QStringLiteral("Copy new data");
+    EXPECT_EQ(page.status->text(), step + " · M31/light_001.fits");
+    EXPECT_EQ(reported.last().at(0).toInt(), c.value);
+  }
+}
+
+TEST_F(PageOperations, ASilentHelperIsShownWithItsWholeSecondsAndMarksTheMonitor) {
+  BackupManagerPage page;
+  page.io_waiting(QStringLiteral("read"), QStringLiteral("/mnt/backup/objects/ab"), 7.9);
+  EXPECT_EQ(page.status->text(), "Waiting for file access (7s): /mnt/backup/objects/ab");
+  EXPECT_TRUE(page.monitor->waiting_for_io());
+}
+
+// The window opens the catalogue of the test's profile itself.
+class CloseCheck : public KitTest {};
+
+TEST_F(CloseCheck, ClosingTheWindowDuringAMonitoredOperationAsksAndKeepRunningKeepsItOpen) {
+  ui::window::Workspaces workspaces;
+  ui::backup::add_backup_workspace(workspaces);
+  ui::window::MainWindow window(workspaces);
+  window.show();
+  window.select_section(ui::window::Section::BACKUPS);
+  auto* page = qobject_cast<BackupManagerPage*>(window.built_page(ui::window::Section::BACKUPS));
+  ASSERT_NE(page, nullptr);
+  // Shown stale, the page reads the workspace of the empty catalogue first.
+  ASSERT_TRUE(wait_until([&] { return page->work_epoch() == 1 && !page->operation_running(); }));
+  window.set_close_check([&window] {
+    const auto operation = app::running_backup(window, false);
+    return !operation || app::confirm_stop_backup(&window, *operation);
+  });
+  EXPECT_EQ(app::running_backup(window, true), QStringLiteral("A scheduled backup operation is running."));
+  std::shared_ptr<task_adapters::StopEvent> stop;
+  ASSERT_TRUE(page->start(
+      QStringLiteral("Writing a verified backup…"),
+      [&stop](WorkerProgress&) -> std::any {
+        stop->wait(30);
+        throw backup_io::OperationStopped();
+      },
+      {}, true, QStringLiteral("Backup: Nightly")));
+  stop = page->stop_event();
+  EXPECT_EQ(app::running_backup(window, true), QStringLiteral("Writing a verified backup…"));
+
+  std::string answer = "Keep running";
+  DialogRecorder boxes([&](QDialog& d) { ui::kit::press_button(d, QString::fromStdString(answer)); });
+  window.close();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].title, "Backup running");
+  EXPECT_TRUE(boxes.shown[0].text.contains("still running:\nWriting a verified backup…\n"));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(page->operation_running());
+
+  answer = "Stop and close";
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(page->operation_running());
 }
 
 }  // namespace

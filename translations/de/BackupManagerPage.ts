@@ -227,5 +227,41 @@
         <source>Recovery tests require a complete backup version.</source>
         <translation>Wiederherstellungstests setzen eine vollständige Sicherungsversion voraus.</translation>
     </message>
+    <message>
+        <source>Reading backup coverage…</source>
+        <translation>Sicherungsabdeckung wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Stopping safely…</source>
+        <translation>Wird sicher angehalten…</translation>
+    </message>
+    <message>
+        <source>Waiting for file access ({seconds}s): {path}</source>
+        <translation>Warten auf Dateizugriff ({seconds} s): {path}</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Wird abgeschlossen…</translation>
+    </message>
+    <message>
+        <source>Finished: {subject}</source>
+        <translation>Abgeschlossen: {subject}</translation>
+    </message>
+    <message>
+        <source>Backup operation failed.</source>
+        <translation>Der Sicherungsvorgang ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Stopped safely. Verified files remain available for the next run.</source>
+        <translation>Sicher angehalten. Geprüfte Dateien bleiben für den nächsten Lauf verfügbar.</translation>
+    </message>
+    <message>
+        <source>Cleanup stopped. Versions already moved remain recoverable in the trash.</source>
+        <translation>Bereinigung angehalten. Bereits verschobene Versionen bleiben im Papierkorb wiederherstellbar.</translation>
+    </message>
+    <message>
+        <source>Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue.</source>
+        <translation>Endgültige Bereinigung angehalten. Gelöschte Dateien können nicht wiederhergestellt werden. Prüfen Sie den Speicher, um fortzufahren.</translation>
+    </message>
 </context>
 </TS>

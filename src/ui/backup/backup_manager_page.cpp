@@ -13,18 +13,25 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "db/session.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_text.hpp"
+#include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
+#include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/text.hpp"
 #include "ui/tasks/task_availability.hpp"
+#include "util/text.hpp"
+#include "util/time_text.hpp"
 
 namespace corvane::ui::backup {
 
@@ -33,12 +40,6 @@ namespace {
 QString tr_page(const char* text) { return QCoreApplication::translate("BackupManagerPage", text); }
 
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
-
-// Tooltip and accessible description at once, so that both always say the same.
-void describe(QWidget* widget, const QString& text) {
-  widget->setToolTip(kit::plain_tooltip(text));
-  widget->setAccessibleDescription(text);
-}
 
 QLabel* label(const QString& text, const QString& role, const QString& tone = {}) {
   return kit::label(text, role, tone);
@@ -153,11 +154,11 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
                                          tr_page("Data management")),
                      1);
   refresh = new QPushButton(tr_page("Refresh"), this);
-  describe(refresh, tr_page("Reloads all jobs and backup versions and checks that the source and destination drives "
+  explain(refresh, tr_page("Reloads all jobs and backup versions and checks that the source and destination drives "
                             "can be reached. Changes nothing."));
   new_job = new QPushButton(tr_page("New backup job"), this);
   new_job->setProperty("component", "primary-action");
-  describe(new_job, tr_page("Defines what is backed up and where. Nothing is copied until you review the file list "
+  explain(new_job, tr_page("Defines what is backed up and where. Nothing is copied until you review the file list "
                             "and start the backup."));
   // The job editor brings this button to life.
   new_job->hide();
@@ -249,7 +250,7 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   review = new QPushButton(tr_page("Review backup preview…"), panel);
   review->hide();
   stop = new QPushButton(tr_page("Stop safely"), panel);
-  describe(stop, tr_page("Finishes the file in progress, keeps everything verified so far and stops. A later run "
+  explain(stop, tr_page("Finishes the file in progress, keeps everything verified so far and stops. A later run "
                          "reuses the files that are already complete."));
   panel_row->addWidget(review, 0, Qt::AlignTop);
   panel_row->addWidget(stop, 0, Qt::AlignTop);
@@ -259,6 +260,7 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   progress->setRange(0, 1000);
   progress->setValue(0);
   panel->add(progress);
+  monitor = panel->add(new SessionMonitor(panel, true));
   panel->hide();
   column->addWidget(panel);
   connect(review, &QPushButton::clicked, this, &BackupManagerPage::review_next);
@@ -270,7 +272,7 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   warnings_text = label(QString(), QStringLiteral("body"), QStringLiteral("warning"));
   warnings_row->addWidget(warnings_text, 1);
   show_jobs = new QPushButton(tr_page("Show backup jobs"), warnings);
-  describe(show_jobs, tr_page("Opens the backup jobs, where each job shows its problem and the next step."));
+  explain(show_jobs, tr_page("Opens the backup jobs, where each job shows its problem and the next step."));
   warnings_row->addWidget(show_jobs, 0, Qt::AlignTop);
   warnings->body->addLayout(warnings_row);
   warnings->hide();
@@ -320,8 +322,20 @@ void BackupManagerPage::bind_tasks(task_controller::TaskController* runtime, con
   connect(runtime, &task_controller::TaskController::values_loaded, this, &BackupManagerPage::runtime_values);
 }
 
-void BackupManagerPage::read_workspace(bool /*check_files*/) {
+void BackupManagerPage::read_workspace(bool check_files) {
   if (closing_ || operation_running()) return;
+  start(
+      tr_page("Reading backup coverage…"),
+      [check_files](WorkerProgress&) { return std::any(backup_workspace::snapshot(check_files)); },
+      [this](const std::any& result) {
+        if (const auto* read = std::any_cast<backup_workspace::Snapshot>(&result)) apply(*read);
+      });
+}
+
+void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
+  snapshot_ = snapshot;
+  // The hero, the warnings card and the bodies of the first three tabs are rebuilt from it here,
+  // and the recovery history reloads.
 }
 
 void BackupManagerPage::open_schedule(const QString& job_id) {
@@ -336,7 +350,7 @@ void BackupManagerPage::refresh_health() {
 }
 
 std::optional<QString> BackupManagerPage::running_operation() const {
-  if (!task_id_) return std::nullopt;
+  if (!task_id_ && !(operation_running() && monitor_work_)) return std::nullopt;
   const QString text = status->text();
   return text.isEmpty() ? tr_page("Backup operation") : text;
 }
@@ -344,6 +358,10 @@ std::optional<QString> BackupManagerPage::running_operation() const {
 void BackupManagerPage::shutdown() {
   if (closing_) return;
   closing_ = true;
+  health_timer->stop();
+  if (stop_) stop_->set();
+  teardown();
+  for (QTimer* timer : monitor->findChildren<QTimer*>()) timer->stop();
   health_timer->stop();
 }
 
@@ -385,8 +403,12 @@ void BackupManagerPage::runtime_changed(const corvane::tasks::Snapshot& task) {
   stop->setEnabled(task.state == State::QUEUED || task.state == State::RUNNING);
   if (!task.terminal()) return;
   stop->hide();
+  monitor->finish(task.state == State::SUCCEEDED   ? std::string(backup_activity::COMPLETE)
+                  : task.state == State::CANCELLED ? std::string(backup_activity::STOPPED)
+                                                   : std::string(backup_activity::FAILED));
   if (task.result && task.result->error && !task.result->error->empty()) status->setText(text_of(*task.result->error));
   task_id_.reset();
+  // The quiet refresh starts here.
   emit changed();
   if (isVisible()) review_next();
 }
@@ -397,6 +419,8 @@ void BackupManagerPage::runtime_value(const std::string& task_id, const std::any
   if (!published) return;
   if (published->first == "result" && task_callbacks_.contains(task_id)) {
     task_values_[task_id] = published->second;
+  } else if (published->first == "activity" && task_id == task_id_) {
+    if (const auto* activity = std::any_cast<backup_activity::Activity>(&published->second)) on_activity(*activity);
   }
 }
 
@@ -429,9 +453,198 @@ void BackupManagerPage::review_next() {
 
 void BackupManagerPage::cancel_work() {
   if (task_id_ && runtime_) {
+    // The panel follows when the runtime reports the new state.
     runtime_->cancel(*task_id_);
     return;
   }
+  // A scheduled operation shown in standalone mode is asked to stop here.
+  if (!stop_ || !operation_running()) return;
+  stop_->set();
+  stop->setEnabled(false);
+  status->setText(tr_page("Stopping safely…"));
+}
+
+bool BackupManagerPage::start(const QString& title, TaskFunction task, Done done, bool monitored,
+                              const QString& subject) {
+  if (operation_running() || closing_) return false;
+  ++work_epoch_;
+  task_id_.reset();
+  stop_ = std::make_shared<task_adapters::StopEvent>();
+  last_progress_.reset();
+  monitor_work_ = monitored;
+  subject_ = subject;
+  done_ = std::move(done);
+  const bool telemetry = monitor->activity().has_value();
+  if (monitored) {
+    monitor->reset();
+    monitor->show();
+  } else if (!telemetry) {
+    monitor->hide();
+  }
+  if (monitored || !telemetry) {
+    panel_title->setText(subject);
+    panel_title->setVisible(!subject.isEmpty());
+    status->setText(title);
+    progress->setRange(0, 0);
+    stop->show();
+    stop->setEnabled(true);
+    panel->show();
+  }
+  if (!runtime_) tabs->setEnabled(false);
+  set_header_enabled(false);
+  emit work_->started(title, 0);
+
+  QThread* thread = workers::create_thread(this, QString::fromLatin1(THREAD_NAME));
+  auto* worker = new Worker(std::move(task), stop_);
+  // Signals of an operation that was torn down meanwhile (shut-down) find another epoch or no
+  // thread, and are dropped.
+  const uint64_t epoch = work_epoch_;
+  const auto current = [this, epoch] { return epoch == work_epoch_ && operation_running(); };
+  connect(
+      worker, &Worker::progress, this,
+      [this, current](qint64 at, qint64 of, const QString& name) {
+        if (current()) on_progress(at, of, name);
+      },
+      Qt::QueuedConnection);
+  connect(
+      worker, &Worker::activity, this,
+      [this, current](const backup_activity::Activity& activity) {
+        if (current()) on_activity(activity);
+      },
+      Qt::QueuedConnection);
+  connect(
+      worker, &Worker::stopped, this,
+      [this, current] {
+        if (current()) stopped();
+      },
+      Qt::QueuedConnection);
+  connect(
+      worker, &Worker::waiting, this,
+      [this, current](const QString& operation, const QString& path, double seconds) {
+        if (current()) io_waiting(operation, path, seconds);
+      },
+      Qt::QueuedConnection);
+  for (auto signal : {&Worker::failed, &Worker::access_failed}) {
+    connect(
+        worker, signal, this,
+        [this, current](const QString& message) {
+          if (current()) failed(message);
+        },
+        Qt::QueuedConnection);
+  }
+  connect(
+      worker, &Worker::finished, this,
+      [this, current](const std::any& result) {
+        if (current()) finished(result);
+      },
+      Qt::QueuedConnection);
+  thread_ = thread;
+  emit availability_changed();
+  workers::start_worker(thread, worker, &Worker::run);
+  return true;
+}
+
+void BackupManagerPage::set_header_enabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{new_job, refresh}) control->setEnabled(enabled);
+  for (QAction* action : {open_existing, database_copies}) action->setEnabled(enabled);
+}
+
+void BackupManagerPage::on_activity(const backup_activity::Activity& activity) {
+  monitor->show_activity(activity);
+  const backup_activity::Work work = activity.work();
+  progress->setRange(0, 1000);
+  int value = 0;
+  if (activity.state == backup_activity::COMPLETE) {
+    value = 1000;
+  } else if (work.total > 0) {
+    value = static_cast<int>(std::min<double>(990.0, std::floor(static_cast<double>(work.done) / work.total * 1000.0)));
+  }
+  progress->setValue(value);
+  progress->setFormat(QStringLiteral("%p%"));
+  const Texts names = task_names();
+  QString line = !activity.active.empty() && names.contains(activity.active) ? names.at(activity.active)
+                                                                              : state_text(activity.state);
+  if (!activity.name.empty()) line += QStringLiteral(" · ") + text_of(activity.name);
+  status->setText(line);
+  if (!task_id_) {
+    emit work_->progress(value, 1000, activity.name.empty() ? line : text_of(activity.name));
+  }
+}
+
+void BackupManagerPage::io_waiting(const QString& /*operation*/, const QString& path, double seconds) {
+  status->setText(tr_page("Waiting for file access ({seconds}s): {path}")
+                      .replace(QStringLiteral("{seconds}"), QString::number(static_cast<qint64>(seconds)))
+                      .replace(QStringLiteral("{path}"), path));
+  monitor->set_waiting_for_io(true);
+}
+
+void BackupManagerPage::on_progress(qint64 current, qint64 total, const QString& name) {
+  const double now = clock::monotonic_seconds();
+  if (last_progress_ && now - *last_progress_ < PROGRESS_INTERVAL && current < total) return;
+  last_progress_ = now;
+  if (monitor->activity() && monitor_work_) return;
+  int value = 0;
+  if (total == 0) {
+    progress->setRange(0, 0);
+  } else {
+    progress->setRange(0, 1000);
+    value = static_cast<int>(std::floor(static_cast<double>(current) / static_cast<double>(total) * 1000.0));
+    progress->setValue(value);
+    progress->setFormat(QString::number(static_cast<int64_t>(round_half_even(value / 10.0))) + QLatin1Char('%'));
+  }
+  status->setText(name.isEmpty() ? tr_page("Finishing…") : name);
+  emit work_->progress(value, 1000, name);
+}
+
+void BackupManagerPage::teardown() {
+  if (thread_) {
+    QThread* thread = thread_.get();
+    workers::stop_thread(thread_);
+    thread->deleteLater();
+  }
+  thread_.reset();
+  done_ = nullptr;
+  tabs->setEnabled(true);
+  set_header_enabled(true);
+  stop->hide();
+  if (!monitor->activity()) panel->hide();
+  emit availability_changed();
+}
+
+void BackupManagerPage::finished(const std::any& result) {
+  Done done = std::move(done_);
+  const QString subject = std::exchange(subject_, QString());
+  teardown();
+  if (closing_) return;
+  emit work_->finished(subject.isEmpty() ? QString() : tr_page("Finished: {subject}").replace(QStringLiteral("{subject}"), subject));
+  if (done) done(result);
+}
+
+void BackupManagerPage::failed(const QString& message) {
+  backup_log::logger().warning("backup manager operation failed: " + message.left(500).toStdString());
+  if (monitor_work_) monitor->finish(std::string(backup_activity::FAILED));
+  teardown();
+  if (closing_) return;
+  // The recovery history refreshes here.
+  emit work_->finished(tr_page("Backup operation failed."));
+  error(message);
+}
+
+void BackupManagerPage::stopped() {
+  monitor->finish(std::string(backup_activity::STOPPED));
+  teardown();
+  if (closing_) return;
+  // The recovery history refreshes here.
+  QString message = tr_page("Stopped safely. Verified files remain available for the next run.");
+  if (const auto& last = monitor->activity()) {
+    if (last->task("cleanup_delete") || last->task("cleanup_verify")) {
+      message = tr_page("Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue.");
+    } else if (last->task("retention_trash")) {
+      message = tr_page("Cleanup stopped. Versions already moved remain recoverable in the trash.");
+    }
+  }
+  status->setText(message);
+  emit work_->finished(message);
 }
 
 void BackupManagerPage::open_log_folder() { opener_(QString::fromStdString(paths::log_dir().string())); }
@@ -461,21 +674,15 @@ void BackupManagerPage::open_task(const QString& task_id) {
   if (show_task_) show_task_(task_id);
 }
 
-void BackupManagerPage::set_claims(std::map<std::string, std::vector<corvane::tasks::Claim>> by_root,
-                                   std::map<std::string, std::vector<corvane::tasks::Claim>> by_job) {
-  root_claims_ = std::move(by_root);
-  job_claims_ = std::move(by_job);
-}
-
 tasks::TaskAvailability* BackupManagerPage::bind_io_actions(QWidget* card, const std::vector<QObject*>& targets,
                                                             bool unavailable, const std::optional<std::string>& root,
                                                             const std::optional<std::string>& job_id) {
   if (!runtime_) return nullptr;
   std::vector<corvane::tasks::Claim> claims;
   if (root) {
-    if (const auto found = root_claims_.find(*root); found != root_claims_.end()) claims = found->second;
+    if (const auto found = snapshot_.resources.find(*root); found != snapshot_.resources.end()) claims = found->second;
   } else if (job_id) {
-    if (const auto found = job_claims_.find(*job_id); found != job_claims_.end()) {
+    if (const auto found = snapshot_.job_resources.find(*job_id); found != snapshot_.job_resources.end()) {
       claims = found->second;
       for (const corvane::tasks::Claim& claim : backup_tasks::catalogue_claims("preview")) claims.push_back(claim);
     }

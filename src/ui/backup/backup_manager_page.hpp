@@ -18,8 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/workspace.hpp"
+#include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
+#include "ui/backup/backup_worker.hpp"
+#include "ui/kit/workers.hpp"
 #include "ui/window/page.hpp"
 
 class QLabel;
@@ -42,6 +47,8 @@ class TaskAvailability;
 }
 
 namespace corvane::ui::backup {
+
+class SessionMonitor;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -100,8 +107,31 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   const std::optional<std::string>& followed_task() const { return task_id_; }
   size_t waiting_reviews() const { return ready_reviews_.size(); }
   task_controller::TaskController* runtime() const { return runtime_; }
-  // A page operation runs (stands in until the page's worker arrives).
-  bool operation_running() const { return false; }
+  // Runs `task` as the page operation `title` on the page's worker thread and hands its result to
+  // `done` on this thread. Dropped, not queued, while one runs or the page is closing. A
+  // `monitor`ed operation shows its telemetry in the session monitor and makes closing the
+  // window ask first; `subject` is the panel's title line.
+  using TaskFunction = Worker::Task;
+  using Done = std::function<void(const std::any& result)>;
+  bool start(const QString& title, TaskFunction task, Done done, bool monitor = false, const QString& subject = {});
+  // A page operation runs exactly while its thread exists.
+  bool operation_running() const { return static_cast<bool>(thread_); }
+  // The stop event of the current page operation, which flows hand to the engine; none between.
+  const std::shared_ptr<task_adapters::StopEvent>& stop_event() const { return stop_; }
+  uint64_t work_epoch() const { return work_epoch_; }
+  bool monitored() const { return monitor_work_; }
+
+  // Telemetry of a page operation, of the followed task, or of a shown scheduled operation.
+  void on_activity(const backup_activity::Activity& activity);
+  // The helper has not answered for `seconds`.
+  void io_waiting(const QString& operation, const QString& path, double seconds);
+  // Plain progress, shown at most every PROGRESS_INTERVAL seconds; the final report always.
+  void on_progress(qint64 current, qint64 total, const QString& name);
+  static constexpr double PROGRESS_INTERVAL = 0.08;
+
+  // The workspace snapshot shown now, and its replacement.
+  const backup_workspace::Snapshot& workspace() const { return snapshot_; }
+  void apply(const backup_workspace::Snapshot& snapshot);
 
   // Availability of actions that touch a destination (`root`) or back up a job (`job_id`).
   tasks::TaskAvailability* bind_io_actions(QWidget* card, const std::vector<QObject*>& targets, bool unavailable,
@@ -113,9 +143,6 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   // The destination of the last storage review, for "Finish interrupted versions…".
   void set_storage_root(const std::optional<std::string>& root) { storage_root_ = root; }
   const std::optional<std::string>& storage_root() const { return storage_root_; }
-  // Claims the I/O bindings use, from the current workspace snapshot; empty until it has them.
-  void set_claims(std::map<std::string, std::vector<corvane::tasks::Claim>> by_root,
-                  std::map<std::string, std::vector<corvane::tasks::Claim>> by_job);
 
   // Header.
   QPushButton* refresh;
@@ -138,6 +165,7 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QPushButton* review;
   QPushButton* stop;
   QProgressBar* progress;
+  SessionMonitor* monitor;
   // Warnings card.
   kit::Card* warnings;
   QLabel* warnings_text;
@@ -160,6 +188,11 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   void runtime_values(const std::string& key, const std::any& value, const std::string& error);
   void show_review_button();
   void open_task(const QString& task_id);
+  void finished(const std::any& result);
+  void failed(const QString& message);
+  void stopped();
+  void teardown();
+  void set_header_enabled(bool enabled);
 
   kit::WorkReporter* work_;
   QString number_;
@@ -172,9 +205,16 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   std::map<std::string, std::any> task_values_;
   std::deque<std::pair<ResultHandler, std::any>> ready_reviews_;
   std::optional<std::string> storage_root_;
-  std::map<std::string, std::vector<corvane::tasks::Claim>> root_claims_;
-  std::map<std::string, std::vector<corvane::tasks::Claim>> job_claims_;
   bool closing_ = false;
+  backup_workspace::Snapshot snapshot_;
+  // The page operation.
+  workers::ThreadRef thread_;
+  Done done_;
+  std::shared_ptr<task_adapters::StopEvent> stop_;
+  QString subject_;
+  bool monitor_work_ = false;
+  std::optional<double> last_progress_;
+  uint64_t work_epoch_ = 0;
 };
 
 // Registers the workspace of the section "backups".
