@@ -304,7 +304,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   health_timer->start();
 }
 
-BackupManagerPage::~BackupManagerPage() = default;
+// A page dropped without the window's shut-down still joins its worker rather than leave it running.
+BackupManagerPage::~BackupManagerPage() { shutdown(); }
 
 std::string BackupManagerPage::quiet_key() const { return "backup-page:" + number_.toStdString(); }
 
