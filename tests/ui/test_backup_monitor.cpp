@@ -239,6 +239,11 @@ TEST_F(SessionMonitorTest, FinishClosesRunningStepsAndStopsTheTimer) {
   monitor.tick();
   EXPECT_TRUE(monitor.activity()->same(before));
   EXPECT_EQ(monitor.elapsed_value->text(), "00:00:23");
+
+  // A further measurement of a running operation makes it live again.
+  monitor.show_activity(copying(90));
+  EXPECT_TRUE(monitor.timer_running());
+  EXPECT_EQ(status(monitor, "copy"), "Running");
 }
 
 TEST_F(SessionMonitorTest, ReportsShowTheirRecordedSession) {

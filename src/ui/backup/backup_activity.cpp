@@ -233,6 +233,9 @@ SessionMonitor::SessionMonitor(QWidget* parent, bool collapsible_tasks) : QWidge
     grid->addWidget(table, 3, 0, 1, 4);
   }
 
+  // Spare height goes to the table, not between the figures.
+  grid->setRowStretch(3, 1);
+
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, &SessionMonitor::tick);
@@ -294,7 +297,8 @@ SessionMonitor::Row& SessionMonitor::add_row(const Task& task) {
   item->setSizeHint(0, QSize(0, 32));
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, theme::SPACE_XS, 0, theme::SPACE_XS);
+  // The right margin keeps the bar off the duration beside it.
+  column->setContentsMargins(0, theme::SPACE_XS, theme::SPACE_SM, theme::SPACE_XS);
   auto* bar = new QProgressBar;
   bar->setProperty("component", "backup-progress");
   bar->setRange(0, PROGRESS_RANGE);
