@@ -63,6 +63,16 @@ std::optional<QString> running_backup(const task_controller::TaskController* run
   return std::nullopt;
 }
 
+std::optional<QString> running_backup(const ui::window::MainWindow& window, bool scheduled_active) {
+  using ui::window::Page;
+  const Page* page = window.built_page(ui::window::Section::BACKUPS);
+  if (page && page->offers(Page::Member::RUNNING_OPERATION)) {
+    if (std::optional<QString> operation = page->running_operation()) return operation;
+  }
+  if (scheduled_active) return window_text("A scheduled backup operation is running.");
+  return running_backup(window.tasks());
+}
+
 bool confirm_stop_backup(QWidget* parent, const QString& operation) {
   QMessageBox box(QMessageBox::Warning, window_text("Backup running"),
                   window_text("A backup operation is still running:\n{operation}\n\nIf you close CORVANE now, it stops "

@@ -31,6 +31,10 @@ void drain_runtime(task_controller::TaskController& runtime, QWidget* parent, in
 // The description of a running backup operation of the runtime (the first local task of a
 // "backup." kind that has not ended), none otherwise.
 std::optional<QString> running_backup(const task_controller::TaskController* runtime);
+// What closing the window would stop, the first that applies: the built Backup manager page's
+// own operation, a scheduled operation (`scheduled_active`: the schedule controller's `active`),
+// then the runtime's running backup; none otherwise.
+std::optional<QString> running_backup(const ui::window::MainWindow& window, bool scheduled_active);
 // "Backup running": true only when the person chooses "Stop and close".
 bool confirm_stop_backup(QWidget* parent, const QString& operation);
 

@@ -118,13 +118,14 @@ int run(const std::vector<std::string>& args) {
   ui::window::install_interrupted_runs_check(window, engine);
   auto* schedule = new ui::backup::ScheduleController(&window);
   window.set_close_check([&window, schedule] {
-    std::optional<QString> operation = running_backup(window.tasks());
-    if (!operation && schedule->active() && !schedule->submitted().empty()) {
-      operation = QString::fromStdString(schedule->submitted().begin()->second.name);
-    }
+    const std::optional<QString> operation = running_backup(window, schedule->active());
     return !operation || confirm_stop_backup(&window, *operation);
   });
   window.add_shutdown_step(QStringLiteral("backup schedule"), [schedule] { schedule->shutdown(); });
+  QObject::connect(schedule, &ui::backup::ScheduleController::changed, &window, [&window] {
+    ui::window::Page* backups = window.built_page(ui::window::Section::BACKUPS);
+    if (backups && backups->offers(ui::window::Page::Member::REFRESH_HEALTH)) backups->refresh_health();
+  });
   QObject::connect(&window, &ui::window::MainWindow::restart_requested, &window,
                    [&window] { restart_after_replace(window, [] { return platform::relaunch(); }); });
   window.show();

@@ -410,5 +410,9 @@
             <numerusform>%n Dateivorgänge brauchen noch Ihre Aufmerksamkeit; siehe die Läufe im Assistenten.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>A scheduled backup operation is running.</source>
+        <translation>Ein geplanter Sicherungsvorgang läuft.</translation>
+    </message>
 </context>
 </TS>

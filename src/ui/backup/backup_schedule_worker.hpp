@@ -57,7 +57,7 @@ class ScheduleController : public QObject {
 
  private:
   void loaded(const std::string& key, const std::any& value, const std::string& error);
-  void task_changed(const tasks::Snapshot& snapshot);
+  void task_changed(const corvane::tasks::Snapshot& snapshot);
   void stop_requested(const std::string& task_id);
 
   kit::WorkReporter* work_;

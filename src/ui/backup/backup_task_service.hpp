@@ -20,11 +20,12 @@ class TaskController;
 namespace corvane::ui::backup {
 
 // The request's spec before preparation.
-tasks::Spec specification(const backup_tasks::Request& request, tasks::Origin origin = tasks::Origin::MANUAL);
+corvane::tasks::Spec specification(const backup_tasks::Request& request,
+                                   corvane::tasks::Origin origin = corvane::tasks::Origin::MANUAL);
 
 // Submits the request and returns its task id (the live task's id when one has the same key).
 std::string submit(task_controller::TaskController& runtime, const backup_tasks::Request& request,
-                   tasks::Origin origin = tasks::Origin::MANUAL);
+                   corvane::tasks::Origin origin = corvane::tasks::Origin::MANUAL);
 
 // Submits the start-up task "catalogue.snapshot" and returns its task id.
 std::string weekly(task_controller::TaskController& runtime, std::shared_ptr<db::Engine> database);

@@ -1,6 +1,7 @@
 #include "ui/window/page.hpp"
 
 #include "ui/assistant/organise_page.hpp"
+#include "ui/backup/backup_manager_page.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/equipment/equipment_page.hpp"
 #include "ui/files/scan_roots_page.hpp"
@@ -38,6 +39,7 @@ Workspaces& application_workspaces() {
     quarantine::add_quarantine_workspace(initial);
     assistant::add_organise_workspace(initial);
     safety::add_safety_workspace(initial);
+    backup::add_backup_workspace(initial);
     return initial;
   }();
   return workspaces;

@@ -1,0 +1,85 @@
+// The Backup manager page on the interface thread: telemetry of a 32-step operation as it comes
+// ten times a second (target: within 2 ms), and applying a workspace snapshot of 50 jobs, 300
+// coverage rows and 2,000 versions (target: within 100 ms; every tab body that joins the page
+// keeps it).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/workspace.hpp"
+#include "ui/backup/backup_manager_page.hpp"
+#include "util/time_text.hpp"
+
+using namespace corvane;
+
+namespace {
+
+backup_activity::Activity steps(int64_t done) {
+  backup_activity::Activity activity;
+  for (std::string_view key : backup_activity::STEP_KEYS) {
+    activity.tasks.push_back({.key = std::string(key), .total = 1LL << 30, .unit = "bytes", .done = done,
+                              .status = "running", .seconds = 12.5});
+  }
+  activity.active = "copy";
+  activity.name = "M31/2024-10-03/Light_Ha_300s_0042.fits";
+  activity.elapsed = 600;
+  activity.stamp = clock::monotonic_seconds();
+  return activity;
+}
+
+backup_workspace::Snapshot workspace() {
+  backup_workspace::Snapshot snapshot;
+  for (int i = 0; i < 50; ++i) {
+    backup_jobs::Job job;
+    job.id = std::string(30, '0') + std::to_string(10 + i);
+    job.name = "Job " + std::to_string(i);
+    job.root = "/mnt/backup/" + std::to_string(i);
+    snapshot.jobs.push_back(job);
+  }
+  for (int i = 0; i < 300; ++i) {
+    snapshot.coverage.push_back(
+        {.project_id = i, .name = "Project " + std::to_string(i), .files = 1000, .backed_up = i, .independent = i / 2});
+  }
+  for (int i = 0; i < 2000; ++i) {
+    backup_workspace::Run run;
+    run.id = std::string(28, 'a') + std::to_string(1000 + i);
+    run.name = "Version " + std::to_string(i);
+    run.root = "/mnt/backup/" + std::to_string(i % 50);
+    run.status = "complete";
+    run.file_count = 1200;
+    run.size_bytes = 48LL << 30;
+    snapshot.runs.push_back(run);
+  }
+  return snapshot;
+}
+
+}  // namespace
+
+static void BM_BackupManagerActivity(benchmark::State& state) {
+  static_assert(std::size(backup_activity::STEP_KEYS) == 32);
+  ui::backup::BackupManagerPage page;
+  page.resize(1280, 900);
+  page.show();
+  int64_t done = 0;
+  for (auto _ : state) {
+    page.on_activity(steps(done));
+    done = (done + 4096) % (1LL << 30);
+  }
+  page.shutdown();
+}
+BENCHMARK(BM_BackupManagerActivity)->Unit(benchmark::kMillisecond);
+
+static void BM_BackupManagerApply(benchmark::State& state) {
+  const backup_workspace::Snapshot snapshot = workspace();
+  ui::backup::BackupManagerPage page;
+  page.resize(1280, 900);
+  page.show();
+  for (auto _ : state) {
+    page.apply(snapshot);
+    QCoreApplication::processEvents();
+  }
+  page.shutdown();
+}
+BENCHMARK(BM_BackupManagerApply)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,267 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>BackupManagerPage</name>
+    <message>
+        <source>Backup manager</source>
+        <translation>Sicherungsverwaltung</translation>
+    </message>
+    <message>
+        <source>Know what is protected. Recover what matters.</source>
+        <translation>Wissen, was geschützt ist. Wiederherstellen, was zählt.</translation>
+    </message>
+    <message>
+        <source>Data management</source>
+        <translation>Datenverwaltung</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Reloads all jobs and backup versions and checks that the source and destination drives can be reached. Changes nothing.</source>
+        <translation>Lädt alle Aufträge und Sicherungsversionen neu und prüft, ob Quell- und Ziellaufwerke erreichbar sind. Ändert nichts.</translation>
+    </message>
+    <message>
+        <source>New backup job</source>
+        <translation>Neuer Sicherungsauftrag</translation>
+    </message>
+    <message>
+        <source>Defines what is backed up and where. Nothing is copied until you review the file list and start the backup.</source>
+        <translation>Legt fest, was wohin gesichert wird. Kopiert wird erst, wenn Sie die Dateiliste geprüft und die Sicherung gestartet haben.</translation>
+    </message>
+    <message>
+        <source>Open existing backup…</source>
+        <translation>Vorhandene Sicherung öffnen…</translation>
+    </message>
+    <message>
+        <source>Reads the version inventories already on a backup drive or share and lists them here. Reads only; nothing on the drive is changed.</source>
+        <translation>Liest die Versionsverzeichnisse, die schon auf einem Sicherungslaufwerk oder einer Freigabe liegen, und listet sie hier auf. Liest nur; auf dem Laufwerk wird nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Database copies…</source>
+        <translation>Datenbankkopien…</translation>
+    </message>
+    <message>
+        <source>Shows the automatic safety copies of the CORVANE database in your profile and lets you make or restore one.</source>
+        <translation>Zeigt die automatischen Sicherheitskopien der CORVANE-Datenbank in Ihrem Profil und lässt Sie eine anlegen oder zurückspielen.</translation>
+    </message>
+    <message>
+        <source>Open log folder</source>
+        <translation>Protokollordner öffnen</translation>
+    </message>
+    <message>
+        <source>Opens the folder with CORVANE's diagnostic log. Every backup operation, error and interrupted run is recorded there under the name corvane.backup.</source>
+        <translation>Öffnet den Ordner mit dem Diagnoseprotokoll von CORVANE. Jeder Sicherungsvorgang, jeder Fehler und jeder unterbrochene Lauf wird dort unter dem Namen corvane.backup festgehalten.</translation>
+    </message>
+    <message>
+        <source>A raw file counts as copied when a file with the same checksum was seen on another storage location or in a verified backup version.</source>
+        <translation>Eine Rohdatei gilt als kopiert, wenn eine Datei mit derselben Prüfsumme an einem anderen Speicherort oder in einer geprüften Sicherungsversion gefunden wurde.</translation>
+    </message>
+    <message>
+        <source>YOUR ARCHIVE</source>
+        <translation>IHR ARCHIV</translation>
+    </message>
+    <message>
+        <source>Start with a second copy</source>
+        <translation>Beginnen Sie mit einer zweiten Kopie</translation>
+    </message>
+    <message>
+        <source>Another volume</source>
+        <translation>Anderes Laufwerk</translation>
+    </message>
+    <message>
+        <source>Same volume</source>
+        <translation>Gleiches Laufwerk</translation>
+    </message>
+    <message>
+        <source>Without usable copy evidence</source>
+        <translation>Ohne verwertbaren Kopienachweis</translation>
+    </message>
+    <message>
+        <source>RAW FILES</source>
+        <translation>ROHDATEIEN</translation>
+    </message>
+    <message>
+        <source>WITH COPY EVIDENCE</source>
+        <translation>MIT KOPIENACHWEIS</translation>
+    </message>
+    <message>
+        <source>WITHOUT COPY EVIDENCE</source>
+        <translation>OHNE KOPIENACHWEIS</translation>
+    </message>
+    <message>
+        <source>Review backup preview…</source>
+        <translation>Sicherungsvorschau prüfen…</translation>
+    </message>
+    <message>
+        <source>Stop safely</source>
+        <translation>Sicher anhalten</translation>
+    </message>
+    <message>
+        <source>Finishes the file in progress, keeps everything verified so far and stops. A later run reuses the files that are already complete.</source>
+        <translation>Beendet die laufende Datei, behält alles bisher Geprüfte und hält an. Ein späterer Lauf verwendet die bereits fertigen Dateien wieder.</translation>
+    </message>
+    <message>
+        <source>Show backup jobs</source>
+        <translation>Sicherungsaufträge zeigen</translation>
+    </message>
+    <message>
+        <source>Opens the backup jobs, where each job shows its problem and the next step.</source>
+        <translation>Öffnet die Sicherungsaufträge; jeder Auftrag zeigt dort sein Problem und den nächsten Schritt.</translation>
+    </message>
+    <message>
+        <source>Backup jobs</source>
+        <translation>Sicherungsaufträge</translation>
+    </message>
+    <message>
+        <source>A backup job saves what is copied and where. Each run creates a backup version that you can recover files from.</source>
+        <translation>Ein Sicherungsauftrag legt fest, was wohin kopiert wird. Jeder Lauf erzeugt eine Sicherungsversion, aus der Sie Dateien wiederherstellen können.</translation>
+    </message>
+    <message>
+        <source>Project coverage</source>
+        <translation>Projektabdeckung</translation>
+    </message>
+    <message>
+        <source>Backup versions</source>
+        <translation>Sicherungsversionen</translation>
+    </message>
+    <message>
+        <source>Recoveries and tests</source>
+        <translation>Wiederherstellungen und Tests</translation>
+    </message>
+    <message>
+        <source>Backup operation</source>
+        <translation>Sicherungsvorgang</translation>
+    </message>
+    <message>
+        <source>The operation on this page is finishing.</source>
+        <translation>Der Vorgang auf dieser Seite wird gerade abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>A scheduled operation is running.</source>
+        <translation>Ein geplanter Vorgang läuft.</translation>
+    </message>
+    <message>
+        <source>Finish interrupted versions…</source>
+        <translation>Unterbrochene Versionen abschließen…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>The backup settings changed after the preview. Review the job and start again.</source>
+        <translation>Die Sicherungseinstellungen haben sich nach der Vorschau geändert. Prüfen Sie den Auftrag und starten Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The backup repository changed after the preview. Review storage again.</source>
+        <translation>Das Sicherungsarchiv hat sich nach der Vorschau geändert. Prüfen Sie den Speicher erneut.</translation>
+    </message>
+    <message>
+        <source>The leftover fragments changed after the review. Nothing more was deleted; review them again.</source>
+        <translation>Die übrig gebliebenen Fragmente haben sich nach der Prüfung geändert. Es wurde nichts weiter gelöscht; prüfen Sie sie erneut.</translation>
+    </message>
+    <message>
+        <source>A file was refused because it is not a leftover copy fragment.</source>
+        <translation>Eine Datei wurde abgelehnt, weil sie kein übrig gebliebenes Kopierfragment ist.</translation>
+    </message>
+    <message>
+        <source>This folder does not contain a CORVANE backup repository.</source>
+        <translation>Dieser Ordner enthält kein CORVANE-Sicherungsarchiv.</translation>
+    </message>
+    <message>
+        <source>There are no leftover fragments to delete.</source>
+        <translation>Es gibt keine übrig gebliebenen Fragmente zum Löschen.</translation>
+    </message>
+    <message>
+        <source>Select trash versions before confirming permanent deletion.</source>
+        <translation>Wählen Sie Versionen im Papierkorb aus, bevor Sie das endgültige Löschen bestätigen.</translation>
+    </message>
+    <message>
+        <source>A stopped or interrupted backup on this destination has not yet recorded its final inventory there, so cleanup cannot rule out references that were never published. Choose Finish interrupted versions… to record its outcome, then review storage again.</source>
+        <translation>Eine angehaltene oder unterbrochene Sicherung auf diesem Ziel hat ihr endgültiges Verzeichnis dort noch nicht festgehalten, daher kann die Bereinigung nie veröffentlichte Verweise nicht ausschließen. Wählen Sie „Unterbrochene Versionen abschließen…“, um ihr Ergebnis festzuhalten, und prüfen Sie den Speicher dann erneut.</translation>
+    </message>
+    <message>
+        <source>The interrupted versions changed after the review. Nothing more was written; review them again.</source>
+        <translation>Die unterbrochenen Versionen haben sich nach der Prüfung geändert. Es wurde nichts weiter geschrieben; prüfen Sie sie erneut.</translation>
+    </message>
+    <message>
+        <source>An inventory or file journal on this destination is not in the form CORVANE writes. Nothing was changed.</source>
+        <translation>Ein Verzeichnis oder Dateijournal auf diesem Ziel hat nicht die Form, die CORVANE schreibt. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>There are no interrupted versions to finish.</source>
+        <translation>Es gibt keine unterbrochenen Versionen zum Abschließen.</translation>
+    </message>
+    <message>
+        <source>Cleanup was blocked because the repository contains unknown, missing or linked files. No unreviewed files will be deleted.</source>
+        <translation>Die Bereinigung wurde verhindert, weil das Archiv unbekannte, fehlende oder verknüpfte Dateien enthält. Ungeprüfte Dateien werden nicht gelöscht.</translation>
+    </message>
+    <message>
+        <source>This version is protected. Remove its protection explicitly before deleting it.</source>
+        <translation>Diese Version ist geschützt. Heben Sie ihren Schutz ausdrücklich auf, bevor Sie sie löschen.</translation>
+    </message>
+    <message>
+        <source>The job, retention rules or backup versions changed. Refresh and review cleanup again.</source>
+        <translation>Der Auftrag, die Aufbewahrungsregeln oder die Sicherungsversionen haben sich geändert. Aktualisieren Sie und prüfen Sie die Bereinigung erneut.</translation>
+    </message>
+    <message>
+        <source>Enable retention rules for an active backup job before reviewing cleanup.</source>
+        <translation>Aktivieren Sie Aufbewahrungsregeln für einen aktiven Sicherungsauftrag, bevor Sie die Bereinigung prüfen.</translation>
+    </message>
+    <message>
+        <source>Select at least one eligible version in the cleanup preview.</source>
+        <translation>Wählen Sie in der Bereinigungsvorschau mindestens eine infrage kommende Version aus.</translation>
+    </message>
+    <message>
+        <source>The destination identity changed. Review its binding before backing up.</source>
+        <translation>Die Identität des Ziels hat sich geändert. Prüfen Sie seine Bindung, bevor Sie sichern.</translation>
+    </message>
+    <message>
+        <source>The destination changed after the preview. Review it again.</source>
+        <translation>Das Ziel hat sich nach der Vorschau geändert. Prüfen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Recovery tests require a complete backup version.</source>
+        <translation>Wiederherstellungstests setzen eine vollständige Sicherungsversion voraus.</translation>
+    </message>
+    <message>
+        <source>Reading backup coverage…</source>
+        <translation>Sicherungsabdeckung wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Stopping safely…</source>
+        <translation>Wird sicher angehalten…</translation>
+    </message>
+    <message>
+        <source>Waiting for file access ({seconds}s): {path}</source>
+        <translation>Warten auf Dateizugriff ({seconds} s): {path}</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Wird abgeschlossen…</translation>
+    </message>
+    <message>
+        <source>Finished: {subject}</source>
+        <translation>Abgeschlossen: {subject}</translation>
+    </message>
+    <message>
+        <source>Backup operation failed.</source>
+        <translation>Der Sicherungsvorgang ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Stopped safely. Verified files remain available for the next run.</source>
+        <translation>Sicher angehalten. Geprüfte Dateien bleiben für den nächsten Lauf verfügbar.</translation>
+    </message>
+    <message>
+        <source>Cleanup stopped. Versions already moved remain recoverable in the trash.</source>
+        <translation>Bereinigung angehalten. Bereits verschobene Versionen bleiben im Papierkorb wiederherstellbar.</translation>
+    </message>
+    <message>
+        <source>Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue.</source>
+        <translation>Endgültige Bereinigung angehalten. Gelöschte Dateien können nicht wiederhergestellt werden. Prüfen Sie den Speicher, um fortzufahren.</translation>
+    </message>
+</context>
+</TS>
