@@ -348,8 +348,7 @@ void VersionsTab::version_actions(kit::Card* card, const Run& run) {
   const auto button = [&](std::string_view key, std::function<void()> flow, bool primary = false) {
     auto* pressed = new QPushButton(label_of(key), card);
     explain(pressed, description_of(key));
-    if (primary) pressed->setDefault(true);
-    pressed->setProperty("primary", primary);
+    if (primary) pressed->setProperty("component", "primary-action");
     connect(pressed, &QPushButton::clicked, this, std::move(flow));
     row->addWidget(pressed);
     return pressed;
@@ -361,7 +360,7 @@ void VersionsTab::version_actions(kit::Card* card, const Run& run) {
     auto* restore = new QPushButton(t("Restore from trash…"), card);
     explain(restore, t("Shows what moves back, then returns this version to the version list. Nothing is "
                        "overwritten."));
-    restore->setProperty("primary", true);
+    restore->setProperty("component", "primary-action");
     restore->setEnabled(run.status != "purging");
     connect(restore, &QPushButton::clicked, this, [this, run] { restore_trash(run); });
     row->addWidget(restore);
