@@ -336,6 +336,22 @@ TEST_F(VersionsFlows, AStandaloneRecoveryTestEndsOnTheHistoryTabWithItsReport) {
   EXPECT_TRUE(fs::exists(root() / "tests"));
 }
 
+TEST_F(VersionsFlows, ATestTheEngineRefusesEndsInItsSentenceAndNothingIsMade) {
+  const std::string id = version();
+  load();
+  // The destination's inventory no longer says the version is complete.
+  const fs::path inventory = destination() / repo::inventory_path(id);
+  Json record = parse_json(read_file(inventory));
+  record["status"] = "stopped";
+  write_file(inventory, record.dump());
+  tab().test_recovery(*shown(id));
+  ASSERT_TRUE(wait_until([&] { return !errors().isEmpty(); }));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(errors(), QStringList{"Recovery tests require a complete backup version."});
+  EXPECT_EQ(seen.dialogs, QStringList{"test"});
+  EXPECT_FALSE(fs::exists(root() / "tests"));
+}
+
 TEST_F(VersionsFlows, ABoundRecoveryTestIsSubmittedAsATestTask) {
   const std::string id = version();
   load();
