@@ -492,20 +492,21 @@ void VersionsTab::open_recovery_folder(const QString& path) {
 void VersionsTab::refresh_recovery_history() {
   if (page_->closing()) return;
   const auto& last = page_->monitor->activity();
-  if (last && (last->task("retention_trash") || last->task("cleanup_delete") || last->task("cleanup_verify"))) {
-    // Versions may have moved or vanished: the list itself must catch up, not just the tests.
-    page_->apply(backup_workspace::snapshot(false));
-    return;
-  }
-  backup_workspace::Snapshot updated = page_->workspace();
+  const bool moved = last && (last->task("retention_trash") || last->task("cleanup_delete") || last->task("cleanup_verify"));
   try {
+    if (moved) {
+      // Versions may have moved or vanished: the list itself must catch up, not just the tests.
+      page_->apply(backup_workspace::snapshot(false));
+      return;
+    }
+    backup_workspace::Snapshot updated = page_->workspace();
     updated.latest_tests = db::session_scope([](db::Session& session) { return backup_history::latest_tests(session); });
+    page_->apply(updated);
+    if (auto* panel = page_->history->findChild<RecoveryHistoryPanel*>()) panel->reload();
   } catch (const std::exception& error) {
-    // The tests shown stay as they were; the next reload tries again.
-    backup_log::logger().warning(std::string("recovery tests could not be read: ") + error.what());
+    // What is shown stays as it was; the next reload or quiet refresh tries again.
+    backup_log::logger().warning(std::string("recovery history could not be refreshed: ") + error.what());
   }
-  page_->apply(updated);
-  if (auto* panel = page_->history->findChild<RecoveryHistoryPanel*>()) panel->reload();
 }
 
 // ---- destination binding ----
