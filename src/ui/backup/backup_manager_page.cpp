@@ -25,6 +25,7 @@
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_task_service.hpp"
+#include "ui/backup/backup_versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -291,6 +292,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   history->setProperty("component", "backup-tab-page");
   new QVBoxLayout(history);
   tabs->addTab(history, tr_page("Recoveries and tests"));
+  // Backup versions tab: its cards and version flows.
+  versions = new VersionsTab(this);
   column->addWidget(tabs);
   column->addStretch(1);
   connect(show_jobs, &QPushButton::clicked, this, [this] { tabs->setCurrentIndex(0); });
@@ -337,6 +340,8 @@ void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   snapshot_ = snapshot;
   // The hero, the warnings card and the bodies of the first three tabs are rebuilt from it here,
   // and the recovery history reloads.
+  // Backup versions tab.
+  versions->show_history();
 }
 
 void BackupManagerPage::open_schedule(const QString& job_id) {
@@ -603,6 +608,7 @@ void BackupManagerPage::failed(const QString& message) {
   teardown();
   if (closing_) return;
   // The recovery history refreshes here.
+  versions->refresh_recovery_history();
   emit work_->finished(tr_page("Backup operation failed."));
   error(message);
 }
@@ -612,6 +618,7 @@ void BackupManagerPage::stopped() {
   teardown();
   if (closing_) return;
   // The recovery history refreshes here.
+  versions->refresh_recovery_history();
   QString message = tr_page("Stopped safely. Verified files remain available for the next run.");
   if (const auto& last = monitor->activity()) {
     if (last->task("cleanup_delete") || last->task("cleanup_verify")) {

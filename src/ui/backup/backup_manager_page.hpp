@@ -49,6 +49,7 @@ class TaskAvailability;
 namespace corvane::ui::backup {
 
 class SessionMonitor;
+class VersionsTab;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -85,6 +86,7 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
 
   void set_submitter(Submitter submitter) { submitter_ = std::move(submitter); }
   void set_folder_opener(FolderOpener opener) { opener_ = std::move(opener); }
+  const FolderOpener& folder_opener() const { return opener_; }
 
   // Unique among live pages; part of this page's runtime value keys.
   const QString& page_number() const { return number_; }
@@ -177,6 +179,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QVBoxLayout* versions_body;
   QWidget* history;
   QTimer* health_timer;
+  // The "Backup versions" tab and its version flows.
+  VersionsTab* versions;
 
  signals:
   // Every availability binding decides again.
