@@ -341,7 +341,8 @@ TEST_F(TaskPage, DetailsTellEverythingAsPlainText) {
   EXPECT_TRUE(details->progress->isHidden());
   EXPECT_EQ(details->stop->text(), "Stop");
   EXPECT_FALSE(details->stop->isEnabled());
-  EXPECT_EQ(details->open_report, nullptr);  // reports join with the backup workspace
+  ASSERT_NE(details->open_report, nullptr);
+  EXPECT_FALSE(details->open_report->isEnabled());  // an import names no report
   ASSERT_TRUE(details->open_area->isEnabled());
   details->open_area->click();
   ASSERT_EQ(areas.count(), 1);

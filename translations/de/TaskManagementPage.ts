@@ -138,5 +138,9 @@
         <source>Edit startup checks and schedule…</source>
         <translation>Startprüfungen und Zeitplan bearbeiten…</translation>
     </message>
+    <message>
+        <source>The report could not be opened. {details}</source>
+        <translation>Der Bericht konnte nicht geöffnet werden. {details}</translation>
+    </message>
 </context>
 </TS>

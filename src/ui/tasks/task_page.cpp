@@ -11,9 +11,13 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "db/session.hpp"
+#include "domain/backup/backup_reports.hpp"
 #include "domain/backup/backup_tasks.hpp"
+#include "domain/tasks/task_adapters.hpp"
+#include "ui/backup/backup_report_dialog.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/error.hpp"
 
@@ -382,6 +386,8 @@ TaskManagementPage::~TaskManagementPage() {
   // The details windows are children and outlive the members: they must not report back.
   for (TaskDetails* window : findChildren<TaskDetails*>(Qt::FindDirectChildrenOnly))
     disconnect(window, nullptr, this, nullptr);
+  for (auto* dialog : findChildren<backup::BackupReportDialog*>(Qt::FindDirectChildrenOnly))
+    disconnect(dialog, nullptr, this, nullptr);
 }
 
 void TaskManagementPage::bind(TaskController* runtime) {
@@ -407,6 +413,7 @@ void TaskManagementPage::bind(TaskController* runtime) {
   connect(runtime, &TaskController::policy_changed, this, &TaskManagementPage::on_policy_changed);
   connect(runtime, &TaskController::persistence_changed, this, &TaskManagementPage::on_persistence_changed);
   connect(runtime, &TaskController::history_loaded, this, &TaskManagementPage::on_history_loaded);
+  connect(runtime, &TaskController::report_loaded, this, &TaskManagementPage::on_report_loaded);
   connect(runtime, &TaskController::admission_changed, this, &TaskManagementPage::update_commands);
 
   save_binding_ = new TaskAvailability(
@@ -533,7 +540,9 @@ void TaskManagementPage::on_persistence_changed() {
   for (const std::string& error : runtime_->persistence_errors()) {
     if (!errors.contains(q(error))) errors.append(q(error));
   }
-  if (errors.isEmpty()) {
+  if (std::exchange(keep_report_message_, false) && errors.isEmpty()) {
+    retry->hide();
+  } else if (errors.isEmpty()) {
     message->clear();
     message->hide();
     retry->hide();
@@ -603,7 +612,8 @@ void TaskManagementPage::show_task(const Snapshot& task) {
     return;
   }
   auto* window = new TaskDetails(
-      task, runtime_, [this](const Snapshot& target) { open_area_of(target); }, {}, this);
+      task, runtime_, [this](const Snapshot& target) { open_area_of(target); },
+      [this](const Snapshot& target) { open_report(target); }, this);
   details_[id] = window;
   // Closing forgets the window at once, so a new request opens a fresh one even before the
   // closed window is deleted.
@@ -614,6 +624,47 @@ void TaskManagementPage::show_task(const Snapshot& task) {
     if (auto found = details_.find(id); found != details_.end() && !found->second) details_.erase(found);
   });
   window->show();
+}
+
+void TaskManagementPage::open_report(const Snapshot& task) {
+  if (!runtime_ || !report_supported(task)) return;
+  latest_report_ = next_request();
+  runtime_->load_report(latest_report_, task.result->reference);
+}
+
+void TaskManagementPage::on_report_loaded(int64_t request, const std::any& report, const std::string& error) {
+  if (request != latest_report_) return;
+  const Json* loaded = std::any_cast<Json>(&report);
+  if (!error.empty() || !loaded) {
+    message->setText(page_text("The report could not be opened. {details}")
+                         .replace(QLatin1String("{details}"), q(error)));
+    message->show();
+    keep_report_message_ = true;
+    return;
+  }
+  auto* dialog = new backup::BackupReportDialog(*loaded, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(false);
+  connect(dialog, &backup::BackupReportDialog::export_requested, this, &TaskManagementPage::export_report);
+  dialog->show();
+}
+
+void TaskManagementPage::export_report(const Json& report, const backup_reports::Labels& labels,
+                                       const QString& filename) {
+  if (!runtime_ || !runtime_->accepting()) return;
+  const std::string destination = filename.toStdString();
+  const Spec spec({.kind = "backup.report-export",
+                   .scope = destination,
+                   .claims = {corvane::tasks::storage_claim(std::nullopt)},
+                   .cancellable = false});
+  // The worker gets its own copies, made here on the GUI thread.
+  auto write = [report, labels, destination](const task_adapters::Context& context) -> task_adapters::Outcome {
+    context.checkpoint();
+    backup_reports::export_report(report, destination, labels);
+    return corvane::tasks::Result(State::SUCCEEDED, destination);
+  };
+  const std::string id = runtime_->submit(spec, new task_adapters::CallableAdapter(std::move(write)));
+  focus_task(q(id));
 }
 
 void TaskManagementPage::focus_task(const QString& task_id) {

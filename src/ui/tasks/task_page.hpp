@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "domain/backup/backup_reports.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_model.hpp"
 #include "domain/tasks/task_text.hpp"
@@ -109,6 +110,13 @@ class TaskManagementPage : public QWidget {
   void load_backup_policies();
   // The open details window of a task, or null.
   TaskDetails* details(const QString& task_id) const;
+  // Asks the runtime for the report of a task whose result names one; the answer opens the
+  // report dialog, non-modal and deleted when closed, or says in the message line why not.
+  void open_report(const Snapshot& task);
+  // Writes a report as a task "backup.report-export" (scope the destination, not cancellable)
+  // and opens that task's details; nothing once the runtime no longer accepts work.
+  void export_report(const corvane::Json& report, const corvane::backup_reports::Labels& labels,
+                     const QString& filename);
 
   int64_t offset() const { return offset_; }
   bool history_outstanding() const { return outstanding_; }
@@ -160,6 +168,7 @@ class TaskManagementPage : public QWidget {
   void on_policy_changed(const corvane::task_history::Settings& settings);
   void on_persistence_changed();
   void on_history_loaded(int64_t request, const std::vector<Snapshot>& rows);
+  void on_report_loaded(int64_t request, const std::any& report, const std::string& error);
   void apply_saved_line();
   void on_save();
   void on_stop();
@@ -176,6 +185,9 @@ class TaskManagementPage : public QWidget {
   bool has_more_ = false;
   bool outstanding_ = false;
   int64_t latest_history_ = 0;
+  int64_t latest_report_ = 0;
+  // The persistence notice delivered with a report's answer leaves that answer's error shown.
+  bool keep_report_message_ = false;
   std::map<QString, QPointer<TaskDetails>> details_;
   QTimer clock_;
   QTimer history_timer_;

@@ -1,0 +1,2 @@
+corvane_add_bench(bench_backup_report_dialog SOURCES bench_backup_report_dialog.cpp offscreen_main.cpp LIBS corvane_ui)
+add_dependencies(bench_backup_report_dialog corvane_stage_migrations)
