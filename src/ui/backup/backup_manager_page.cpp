@@ -24,6 +24,8 @@
 #include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
+#include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
@@ -286,10 +288,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
                                "you can recover files from."));
   coverage_body = tab_page(tabs, tr_page("Project coverage"), {});
   versions_body = tab_page(tabs, tr_page("Backup versions"), {});
-  // The recovery history panel takes this place.
-  history = new QWidget;
+  history = new RecoveryHistoryPanel;
   history->setProperty("component", "backup-tab-page");
-  new QVBoxLayout(history);
   tabs->addTab(history, tr_page("Recoveries and tests"));
   column->addWidget(tabs);
   column->addStretch(1);
@@ -297,6 +297,9 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
 
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
+
+  // Hero, coverage tab and warnings card.
+  coverage_view = new CoverageView(this);
 
   health_timer = new QTimer(this);
   health_timer->setInterval(HEALTH_INTERVAL_MS);
@@ -334,8 +337,10 @@ void BackupManagerPage::read_workspace(bool check_files) {
 
 void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   snapshot_ = snapshot;
-  // The hero, the warnings card and the bodies of the first three tabs are rebuilt from it here,
-  // and the recovery history reloads.
+  // Hero, coverage tab, warnings card and recovery history.
+  coverage_view->apply();
+  history->reload();
+  // The bodies of the jobs and versions tabs are rebuilt from it here.
 }
 
 void BackupManagerPage::open_schedule(const QString& job_id) {
@@ -343,10 +348,6 @@ void BackupManagerPage::open_schedule(const QString& job_id) {
   runtime_->read_values(schedule_key(job_id), [engine = runtime_->engine()] {
     return std::any(db::session_scope(engine, [](db::Session& session) { return backup_tasks::policies(session); }));
   });
-}
-
-void BackupManagerPage::refresh_health() {
-  // The quiet refresh and the health read take their place here.
 }
 
 std::optional<QString> BackupManagerPage::running_operation() const {
@@ -360,6 +361,7 @@ void BackupManagerPage::shutdown() {
   closing_ = true;
   health_timer->stop();
   if (stop_) stop_->set();
+  stop_metadata();
   teardown();
   for (QTimer* timer : monitor->findChildren<QTimer*>()) timer->stop();
   health_timer->stop();
@@ -408,7 +410,7 @@ void BackupManagerPage::runtime_changed(const corvane::tasks::Snapshot& task) {
                                                    : std::string(backup_activity::FAILED));
   if (task.result && task.result->error && !task.result->error->empty()) status->setText(text_of(*task.result->error));
   task_id_.reset();
-  // The quiet refresh starts here.
+  refresh_metadata();
   emit changed();
   if (isVisible()) review_next();
 }
@@ -426,6 +428,10 @@ void BackupManagerPage::runtime_value(const std::string& task_id, const std::any
 
 void BackupManagerPage::runtime_values(const std::string& key, const std::any& value, const std::string& error) {
   if (closing_ || !error.empty()) return;
+  if (key == quiet_key()) {
+    if (const auto* read = std::any_cast<backup_workspace::Snapshot>(&value)) metadata_finished(*read);
+    return;
+  }
   const std::string prefix = "backup-schedule-open:" + number_.toStdString() + ":";
   if (key.rfind(prefix, 0) != 0) return;
   const auto* found = std::any_cast<std::vector<std::pair<backup_jobs::Job, backup_schedule::Settings>>>(&value);
@@ -457,7 +463,12 @@ void BackupManagerPage::cancel_work() {
     runtime_->cancel(*task_id_);
     return;
   }
-  // A scheduled operation shown in standalone mode is asked to stop here.
+  if (automatic_job_ && !operation_running()) {
+    backup_schedule::request_stop(*automatic_job_);
+    stop->setEnabled(false);
+    status->setText(tr_page("Stopping safely…"));
+    return;
+  }
   if (!stop_ || !operation_running()) return;
   stop_->set();
   stop->setEnabled(false);
