@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include "data_folder.hpp"
+#include "db/session.hpp"
 #include "domain/backup/backup_activity.hpp"
 #include "domain/backup/workspace.hpp"
 #include "ui/backup/backup_manager_page.hpp"
@@ -72,14 +74,20 @@ static void BM_BackupManagerActivity(benchmark::State& state) {
 BENCHMARK(BM_BackupManagerActivity)->Unit(benchmark::kMillisecond);
 
 static void BM_BackupManagerApply(benchmark::State& state) {
-  const backup_workspace::Snapshot snapshot = workspace();
-  ui::backup::BackupManagerPage page;
-  page.resize(1280, 900);
-  page.show();
-  for (auto _ : state) {
-    page.apply(snapshot);
-    QCoreApplication::processEvents();
+  // Every apply reloads the recovery history from a catalogue of its own.
+  bench::DataFolder folder("backup-manager");
+  db::init();
+  {
+    const backup_workspace::Snapshot snapshot = workspace();
+    ui::backup::BackupManagerPage page;
+    page.resize(1280, 900);
+    page.show();
+    for (auto _ : state) {
+      page.apply(snapshot);
+      QCoreApplication::processEvents();
+    }
+    page.shutdown();
   }
-  page.shutdown();
+  db::reset();
 }
 BENCHMARK(BM_BackupManagerApply)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "db/session.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
@@ -272,6 +274,7 @@ TEST_F(CoverageViewTest, RendersHeroGridAndWarnings) {
     Snapshot snapshot;
     int tab;
     QString search;
+    bool bottom = false;  // scrolled down to the grid's end
   };
   std::vector<Coverage> mixed{row("M31 Andromeda", 1200, 1100, 900), row("NGC 7000", 800, 800, 0),
                               row("", 240, 12, 12, std::nullopt), row("M42 Orion", 600, 600, 600)};
@@ -288,7 +291,7 @@ TEST_F(CoverageViewTest, RendersHeroGridAndWarnings) {
       {"same-volume", workspace({row("M31 Andromeda", 1200, 1200, 0)}, true), 1, {}},
       {"empty", workspace({}, false, false), 1, {}},
       {"warnings", warned, 1, {}},
-      {"grid-refine", workspace(projects(30), true), 1, {}},
+      {"grid-refine", workspace(projects(30), true), 1, {}, true},
       {"grid-none", workspace(projects(3), true), 1, QStringLiteral("nebula")},
   };
   for (const Look& look : {Look{"light", "en"}, Look{"dark", "en"}, Look{"light", "de"}}) {
@@ -303,6 +306,9 @@ TEST_F(CoverageViewTest, RendersHeroGridAndWarnings) {
       shown_page.apply(scene.snapshot);
       shown_page.tabs->setCurrentIndex(scene.tab);
       if (!scene.search.isEmpty()) shown_page.coverage_view->search->setText(scene.search);
+      settle();
+      QScrollBar* bar = shown_page.scroll->verticalScrollBar();
+      bar->setValue(scene.bottom ? bar->maximum() : 0);
       QString file = QStringLiteral("backup-coverage-%1-%2").arg(QLatin1String(scene.name), QLatin1String(look.theme));
       if (std::string(look.language) != "en") file += QLatin1Char('-') + QLatin1String(look.language);
       ASSERT_TRUE(shot(shown_page, file));

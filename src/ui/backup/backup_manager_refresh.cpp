@@ -10,7 +10,9 @@
 #include <QThread>
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include "db/session.hpp"
 #include "domain/backup/backup_log.hpp"
@@ -45,13 +47,14 @@ Map only_jobs(const Map& values, const std::set<std::string>& jobs) {
 }
 
 bool newly_complete(const backup_workspace::Snapshot& before, const backup_workspace::Snapshot& after) {
-  for (const backup_workspace::Run& run : after.runs) {
-    if (run.status != "complete") continue;
-    const auto old = std::find_if(before.runs.begin(), before.runs.end(),
-                                  [&](const backup_workspace::Run& seen) { return seen.id == run.id; });
-    if (old == before.runs.end() || old->status != "complete") return true;
+  // By id, so thousands of versions cost one pass each.
+  std::unordered_set<std::string_view> complete;
+  for (const backup_workspace::Run& run : before.runs) {
+    if (run.status == "complete") complete.insert(run.id);
   }
-  return false;
+  return std::any_of(after.runs.begin(), after.runs.end(), [&](const backup_workspace::Run& run) {
+    return run.status == "complete" && !complete.contains(run.id);
+  });
 }
 
 }  // namespace
