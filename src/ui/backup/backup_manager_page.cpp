@@ -339,7 +339,7 @@ void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   snapshot_ = snapshot;
   // Hero, coverage tab, warnings card and recovery history.
   coverage_view->apply();
-  history->reload();
+  read_history(false);
   // The bodies of the jobs and versions tabs are rebuilt from it here.
 }
 

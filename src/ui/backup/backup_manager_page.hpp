@@ -231,6 +231,9 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   // Quiet refresh and the scheduled operation shown in standalone mode.
   void stop_metadata();
   void show_scheduled_operation();
+  // Reloads the recovery history (or only re-checks it); a catalogue that cannot be read is
+  // logged and leaves the panel as it was.
+  void read_history(bool only_if_changed);
   uint64_t metadata_epoch_ = 0;
   workers::ThreadRef metadata_thread_;
   std::optional<std::string> automatic_job_;

@@ -140,6 +140,18 @@ void BackupManagerPage::show_scheduled_operation() {
   if (shown.stopping) status->setText(tr_page("Stopping safely…"));
 }
 
+void BackupManagerPage::read_history(bool only_if_changed) {
+  try {
+    if (only_if_changed) {
+      history->refresh_if_changed();
+    } else {
+      history->reload();
+    }
+  } catch (const Error& failure) {
+    backup_log::logger().warning("recovery history not read: " + failure.message());
+  }
+}
+
 void BackupManagerPage::refresh_metadata() {
   if (closing_) return;
   if (runtime_) {
@@ -225,7 +237,7 @@ void BackupManagerPage::apply_metadata(const backup_workspace::Snapshot& read) {
   if (merged != current) {
     apply(merged);
   } else {
-    history->refresh_if_changed();
+    read_history(true);
   }
   if (reload_checked) read_workspace(true);
 }
