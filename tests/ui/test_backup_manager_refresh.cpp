@@ -16,7 +16,10 @@
 #include "domain/backup/backup_activity.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/backup_manager_refresh.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
+#include "ui/backup/backup_schedule_worker.hpp"
+#include "ui/window/main_window.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/kit/dialogs.hpp"
 
@@ -343,6 +346,31 @@ TEST_F(QuietRefreshTest, TheRecoveryHistoryIsTheFourthTab) {
   BackupManagerPage& p = standalone();
   EXPECT_EQ(p.tabs->widget(3), p.history);
   EXPECT_NE(qobject_cast<ui::backup::RecoveryHistoryPanel*>(p.tabs->widget(3)), nullptr);
+}
+
+// The window opens the catalogue of the test's profile itself.
+class ScheduleFollowing : public KitTest {};
+
+TEST_F(ScheduleFollowing, AScheduleChangeRefreshesTheBuiltPageOnlyWhileItIsShown) {
+  ui::window::Workspaces workspaces;
+  ui::backup::add_backup_workspace(workspaces);
+  ui::window::MainWindow window(workspaces);
+  ui::backup::ScheduleController schedule(&window);
+  ui::backup::follow_schedule(window, schedule);
+  window.show();
+  window.select_section(ui::window::Section::BACKUPS);
+  auto* page = qobject_cast<BackupManagerPage*>(window.built_page(ui::window::Section::BACKUPS));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(wait_until([&] { return page->work_epoch() == 1 && !page->operation_running(); }));
+  emit schedule.changed();
+  EXPECT_TRUE(page->reading_metadata());
+  ASSERT_TRUE(wait_until([&] { return !page->reading_metadata(); }));
+
+  window.hide();
+  ASSERT_FALSE(page->isVisible());
+  emit schedule.changed();
+  EXPECT_FALSE(page->reading_metadata());
+  schedule.shutdown();
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/backup_manager_refresh.hpp"
+#include "ui/backup/backup_schedule_worker.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
 #include "ui/kit/page_widgets.hpp"
+#include "ui/window/main_window.hpp"
 #include "util/error.hpp"
 
 namespace corvane::ui::backup {
@@ -240,6 +243,13 @@ void BackupManagerPage::apply_metadata(const backup_workspace::Snapshot& read) {
     read_history(true);
   }
   if (reload_checked) read_workspace(true);
+}
+
+void follow_schedule(window::MainWindow& window, ScheduleController& schedule) {
+  QObject::connect(&schedule, &ScheduleController::changed, &window, [&window] {
+    window::Page* backups = window.built_page(window::Section::BACKUPS);
+    if (backups && backups->offers(window::Page::Member::REFRESH_HEALTH)) backups->refresh_health();
+  });
 }
 
 }  // namespace corvane::ui::backup
