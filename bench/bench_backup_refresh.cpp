@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include "backup_workspace_sample.hpp"
 #include "data_folder.hpp"
 #include "db/session.hpp"
 #include "domain/backup/workspace.hpp"
@@ -17,50 +18,8 @@
 
 using namespace corvane;
 
-namespace {
-
-backup_workspace::Snapshot quiet_read(int projects) {
-  backup_workspace::Snapshot snapshot;
-  for (int i = 0; i < 50; ++i) {
-    backup_jobs::Job job;
-    job.id = std::string(30, '0') + std::to_string(10 + i);
-    job.name = "Job " + std::to_string(i);
-    job.root = "/mnt/backup/" + std::to_string(i);
-    snapshot.jobs.push_back(job);
-  }
-  for (int i = 0; i < projects; ++i) {
-    snapshot.coverage.push_back({.project_id = i, .name = "Project " + std::to_string(i), .files = 1000,
-                                 .bytes = 1000LL << 24});
-  }
-  for (int i = 0; i < 2000; ++i) {
-    backup_workspace::Run run;
-    run.id = std::string(28, 'a') + std::to_string(1000 + i);
-    run.name = "Version " + std::to_string(i);
-    run.root = "/mnt/backup/" + std::to_string(i % 50);
-    run.status = "complete";
-    run.file_count = 1200;
-    run.size_bytes = 48LL << 30;
-    snapshot.runs.push_back(run);
-  }
-  return snapshot;
-}
-
-// The same catalogue as a drive check left it.
-backup_workspace::Snapshot checked(backup_workspace::Snapshot snapshot) {
-  for (size_t i = 0; i < snapshot.coverage.size(); ++i) {
-    snapshot.coverage[i].backed_up = static_cast<int64_t>(i);
-    snapshot.coverage[i].independent = static_cast<int64_t>(i / 2);
-  }
-  for (const backup_jobs::Job& job : snapshot.jobs) {
-    snapshot.availability[job.id] = true;
-    snapshot.capacity[job.id] = {4LL << 40, 1LL << 40};
-    snapshot.destination_state[job.id] = backup_workspace::BOUND;
-  }
-  snapshot.coverage_checked_at = "2026-03-01T21:30:00+00:00";
-  return snapshot;
-}
-
-}  // namespace
+using bench::checked;
+using bench::quiet_read;
 
 static void BM_QuietReadUnchanged(benchmark::State& state) {
   bench::DataFolder folder("backup-refresh");

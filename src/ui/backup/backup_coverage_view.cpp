@@ -13,6 +13,7 @@
 
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/assistant/task_backup.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
@@ -201,16 +202,7 @@ QString warnings_summary(const backup_workspace::Snapshot& snapshot) {
   return lines.join(QLatin1Char('\n'));
 }
 
-QString grouped(int64_t count) {
-  const QString digits = QString::number(count < 0 ? -count : count);
-  QString out;
-  for (qsizetype i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(' ');
-    out += digits[i];
-  }
-  if (count < 0) out.prepend(QLatin1Char('-'));
-  return out;
-}
+QString grouped(int64_t count) { return assistant::spaced_count(count); }
 
 CoverageView::CoverageView(BackupManagerPage* page) : QObject(page), page_(page) {
   page_->hero->setToolTip(kit::plain_tooltip(coverage_rule()));
