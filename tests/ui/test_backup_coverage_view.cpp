@@ -146,6 +146,10 @@ TEST_F(CoverageViewTest, HeroSaysHowMuchHasAUsableCopyOnlyAfterADriveCheck) {
     EXPECT_EQ(figures, c.figures);
     EXPECT_EQ(page.ring->checked(), c.checked);
   }
+  // Inside the wrapped sentences a grouped count never parts at a line end.
+  page.apply(workspace({row("M31", 12000, 12000, 0)}, true));
+  EXPECT_TRUE(page.detail->text().contains(QStringLiteral("12\u00a0000 are copied only")));
+  EXPECT_EQ(page.metrics[0]->text(), "12 000");
   page.apply(workspace({row("M31", 10, 4, 3)}, false));
   EXPECT_EQ(page.ring->total(), 10);
   EXPECT_EQ(page.ring->copied(), 4);

@@ -84,6 +84,9 @@ QString headline_text(const Totals& sum, bool checked) {
       .replace(QStringLiteral("{count}"), grouped(missing));
 }
 
+// A grouped count inside wrapped sentences: its groups never part at a line end.
+QString unbroken(int64_t count) { return grouped(count).replace(QLatin1Char(' '), QChar(0x00A0)); }
+
 QString detail_text(const backup_workspace::Snapshot& snapshot, const Totals& sum, bool checked) {
   if (sum.total <= 0) return tr_page("Import your capture folders, then create a backup job for your archive.");
   if (!checked) {
@@ -95,11 +98,11 @@ QString detail_text(const backup_workspace::Snapshot& snapshot, const Totals& su
               "stored verification records; this is not a new integrity check. Same-volume copies are shown "
               "separately.")
           .replace(QStringLiteral("{when}"), text_of(quantities::local_time(snapshot.coverage_checked_at)))
-          .replace(QStringLiteral("{count}"), grouped(sum.independent))};
+          .replace(QStringLiteral("{count}"), unbroken(sum.independent))};
   if (sum.copied > sum.independent) {
     sentences << tr_page("{count} are copied only to the volume that holds the originals, which does not protect "
                          "them if that volume fails.")
-                     .replace(QStringLiteral("{count}"), grouped(sum.copied - sum.independent));
+                     .replace(QStringLiteral("{count}"), unbroken(sum.copied - sum.independent));
   }
   if (sum.copied < sum.total) {
     sentences << (snapshot.jobs.empty() ? tr_page("Create a backup job to protect them.")
