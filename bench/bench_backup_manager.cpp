@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include "backup_workspace_sample.hpp"
+#include "data_folder.hpp"
+#include "db/session.hpp"
 #include "domain/backup/backup_activity.hpp"
 #include "domain/backup/workspace.hpp"
 #include "ui/backup/backup_manager_page.hpp"
@@ -29,31 +32,8 @@ backup_activity::Activity steps(int64_t done) {
   return activity;
 }
 
-backup_workspace::Snapshot workspace() {
-  backup_workspace::Snapshot snapshot;
-  for (int i = 0; i < 50; ++i) {
-    backup_jobs::Job job;
-    job.id = std::string(30, '0') + std::to_string(10 + i);
-    job.name = "Job " + std::to_string(i);
-    job.root = "/mnt/backup/" + std::to_string(i);
-    snapshot.jobs.push_back(job);
-  }
-  for (int i = 0; i < 300; ++i) {
-    snapshot.coverage.push_back(
-        {.project_id = i, .name = "Project " + std::to_string(i), .files = 1000, .backed_up = i, .independent = i / 2});
-  }
-  for (int i = 0; i < 2000; ++i) {
-    backup_workspace::Run run;
-    run.id = std::string(28, 'a') + std::to_string(1000 + i);
-    run.name = "Version " + std::to_string(i);
-    run.root = "/mnt/backup/" + std::to_string(i % 50);
-    run.status = "complete";
-    run.file_count = 1200;
-    run.size_bytes = 48LL << 30;
-    snapshot.runs.push_back(run);
-  }
-  return snapshot;
-}
+// A drive-checked workspace of 50 jobs, 300 coverage rows and 2,000 versions.
+backup_workspace::Snapshot workspace() { return bench::checked(bench::quiet_read(300)); }
 
 }  // namespace
 
@@ -72,14 +52,20 @@ static void BM_BackupManagerActivity(benchmark::State& state) {
 BENCHMARK(BM_BackupManagerActivity)->Unit(benchmark::kMillisecond);
 
 static void BM_BackupManagerApply(benchmark::State& state) {
-  const backup_workspace::Snapshot snapshot = workspace();
-  ui::backup::BackupManagerPage page;
-  page.resize(1280, 900);
-  page.show();
-  for (auto _ : state) {
-    page.apply(snapshot);
-    QCoreApplication::processEvents();
+  // Every apply reloads the recovery history from a catalogue of its own.
+  bench::DataFolder folder("backup-manager");
+  db::init();
+  {
+    const backup_workspace::Snapshot snapshot = workspace();
+    ui::backup::BackupManagerPage page;
+    page.resize(1280, 900);
+    page.show();
+    for (auto _ : state) {
+      page.apply(snapshot);
+      QCoreApplication::processEvents();
+    }
+    page.shutdown();
   }
-  page.shutdown();
+  db::reset();
 }
 BENCHMARK(BM_BackupManagerApply)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tidying/hygiene.hpp"
 #include "platform/relaunch.hpp"
+#include "ui/backup/backup_manager_refresh.hpp"
 #include "ui/backup/backup_schedule_worker.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/guide/window_guide.hpp"
@@ -122,10 +123,7 @@ int run(const std::vector<std::string>& args) {
     return !operation || confirm_stop_backup(&window, *operation);
   });
   window.add_shutdown_step(QStringLiteral("backup schedule"), [schedule] { schedule->shutdown(); });
-  QObject::connect(schedule, &ui::backup::ScheduleController::changed, &window, [&window] {
-    ui::window::Page* backups = window.built_page(ui::window::Section::BACKUPS);
-    if (backups && backups->offers(ui::window::Page::Member::REFRESH_HEALTH)) backups->refresh_health();
-  });
+  ui::backup::follow_schedule(window, *schedule);
   QObject::connect(&window, &ui::window::MainWindow::restart_requested, &window,
                    [&window] { restart_after_replace(window, [] { return platform::relaunch(); }); });
   window.show();

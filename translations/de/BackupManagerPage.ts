@@ -4,6 +4,142 @@
 <context>
     <name>BackupManagerPage</name>
     <message>
+        <source>Last backup failed</source>
+        <translation>Letzte Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Integrity check failed</source>
+        <translation>Integritätsprüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Scheduled operation failed</source>
+        <translation>Geplanter Vorgang fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Recovery test failed</source>
+        <translation>Wiederherstellungstest fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>No successful backup yet</source>
+        <translation>Noch keine erfolgreiche Sicherung</translation>
+    </message>
+    <message>
+        <source>Backup is older than the warning threshold</source>
+        <translation>Sicherung ist älter als die Warnschwelle</translation>
+    </message>
+    <message>
+        <source>Integrity check is overdue</source>
+        <translation>Integritätsprüfung ist überfällig</translation>
+    </message>
+    <message>
+        <source>Recovery test is overdue</source>
+        <translation>Wiederherstellungstest ist überfällig</translation>
+    </message>
+    <message>
+        <source>Copy coverage has not been checked</source>
+        <translation>Die Kopienabdeckung wurde noch nicht geprüft</translation>
+    </message>
+    <message>
+        <source>Every file has copy evidence on another volume</source>
+        <translation>Jede Datei hat einen Kopienachweis auf einem anderen Laufwerk</translation>
+    </message>
+    <message>
+        <source>Some copies share the source volume</source>
+        <translation>Einige Kopien liegen auf dem Quelllaufwerk</translation>
+    </message>
+    <message>
+        <source>Import your capture folders, then create a backup job for your archive.</source>
+        <translation>Importieren Sie Ihre Aufnahmeordner und legen Sie dann einen Sicherungsauftrag für Ihr Archiv an.</translation>
+    </message>
+    <message>
+        <source>Refresh coverage to check source files and destinations. Stored backup history alone does not prove a usable copy.</source>
+        <translation>Aktualisieren Sie die Abdeckung, um Quelldateien und Ziele zu prüfen. Der gespeicherte Sicherungsverlauf allein belegt keine verwertbare Kopie.</translation>
+    </message>
+    <message>
+        <source>Copy evidence checked at {when}: {count} files on another volume. File sizes and timestamps matched stored verification records; this is not a new integrity check. Same-volume copies are shown separately.</source>
+        <translation>Kopienachweise geprüft am {when}: {count} Dateien auf einem anderen Laufwerk. Dateigrößen und Zeitstempel stimmten mit gespeicherten Prüfprotokollen überein; das ist keine neue Integritätsprüfung. Kopien auf demselben Laufwerk werden getrennt ausgewiesen.</translation>
+    </message>
+    <message>
+        <source>{count} are copied only to the volume that holds the originals, which does not protect them if that volume fails.</source>
+        <translation>{count} sind nur auf das Laufwerk der Originale kopiert und damit nicht geschützt, wenn dieses Laufwerk ausfällt.</translation>
+    </message>
+    <message>
+        <source>Create a backup job to protect them.</source>
+        <translation>Legen Sie einen Sicherungsauftrag an, um sie zu schützen.</translation>
+    </message>
+    <message>
+        <source>Start a backup to protect the rest.</source>
+        <translation>Starten Sie eine Sicherung, um den Rest zu schützen.</translation>
+    </message>
+    <message>
+        <source>Not checked</source>
+        <translation>Nicht geprüft</translation>
+    </message>
+    <message>
+        <source>Calibration &amp; unassigned</source>
+        <translation>Kalibrierung &amp; nicht zugeordnet</translation>
+    </message>
+    <message>
+        <source>{count} on another volume</source>
+        <translation>{count} auf anderem Laufwerk</translation>
+    </message>
+    <message>
+        <source>Coverage uses verified copies whose source and destination metadata still match. Disconnected destinations are not counted as current copies.</source>
+        <translation>Die Abdeckung zählt geprüfte Kopien, deren Metadaten an Quelle und Ziel noch übereinstimmen. Getrennte Ziele zählen nicht als aktuelle Kopien.</translation>
+    </message>
+    <message>
+        <source>Backup jobs needing attention: {count}</source>
+        <translation>Sicherungsaufträge mit Handlungsbedarf: {count}</translation>
+    </message>
+    <message>
+        <source>… and {count} more</source>
+        <translation>… und {count} weitere</translation>
+    </message>
+    <message>
+        <source>A clear view of every project</source>
+        <translation>Jedes Projekt im Überblick</translation>
+    </message>
+    <message>
+        <source>Projects with missing copies come first. Calibration and unassigned raw files have their own row.</source>
+        <translation>Projekte mit fehlenden Kopien stehen zuerst. Kalibrierung und nicht zugeordnete Rohdateien haben eine eigene Zeile.</translation>
+    </message>
+    <message>
+        <source>Find a project…</source>
+        <translation>Projekt suchen…</translation>
+    </message>
+    <message>
+        <source>No matching raw data.</source>
+        <translation>Keine passenden Rohdaten.</translation>
+    </message>
+    <message>
+        <source>{projects} · refine the search to see more</source>
+        <translation>{projects} · verfeinern Sie die Suche, um mehr zu sehen</translation>
+    </message>
+    <message>
+        <source>Scheduled integrity check: {job}</source>
+        <translation>Geplante Integritätsprüfung: {job}</translation>
+    </message>
+    <message>
+        <source>Scheduled recovery test: {job}</source>
+        <translation>Geplanter Wiederherstellungstest: {job}</translation>
+    </message>
+    <message>
+        <source>Scheduled backup: {job}</source>
+        <translation>Geplante Sicherung: {job}</translation>
+    </message>
+    <message>
+        <source>Preparing a scheduled operation…</source>
+        <translation>Geplanter Vorgang wird vorbereitet…</translation>
+    </message>
+    <message>
+        <source>{count} file still needs a backup</source>
+        <translation>{count} Datei braucht noch eine Sicherung</translation>
+    </message>
+    <message>
+        <source>{count} files still need a backup</source>
+        <translation>{count} Dateien brauchen noch eine Sicherung</translation>
+    </message>
+    <message>
         <source>Backup manager</source>
         <translation>Sicherungsverwaltung</translation>
     </message>

@@ -24,6 +24,8 @@
 #include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
+#include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/backup/backup_versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
@@ -287,10 +289,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
                                "you can recover files from."));
   coverage_body = tab_page(tabs, tr_page("Project coverage"), {});
   versions_body = tab_page(tabs, tr_page("Backup versions"), {});
-  // The recovery history panel takes this place.
-  history = new QWidget;
+  history = new RecoveryHistoryPanel;
   history->setProperty("component", "backup-tab-page");
-  new QVBoxLayout(history);
   tabs->addTab(history, tr_page("Recoveries and tests"));
   // Backup versions tab: its cards and version flows.
   versions = new VersionsTab(this);
@@ -300,6 +300,9 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
 
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
+
+  // Hero, coverage tab and warnings card.
+  coverage_view = new CoverageView(this);
 
   health_timer = new QTimer(this);
   health_timer->setInterval(HEALTH_INTERVAL_MS);
@@ -338,8 +341,9 @@ void BackupManagerPage::read_workspace(bool check_files) {
 
 void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   snapshot_ = snapshot;
-  // The hero, the warnings card and the bodies of the first three tabs are rebuilt from it here,
-  // and the recovery history reloads.
+  // Hero, coverage tab, warnings card and recovery history.
+  coverage_view->apply();
+  read_history(false);
   // Backup versions tab.
   versions->show_history();
 }
@@ -349,10 +353,6 @@ void BackupManagerPage::open_schedule(const QString& job_id) {
   runtime_->read_values(schedule_key(job_id), [engine = runtime_->engine()] {
     return std::any(db::session_scope(engine, [](db::Session& session) { return backup_tasks::policies(session); }));
   });
-}
-
-void BackupManagerPage::refresh_health() {
-  // The quiet refresh and the health read take their place here.
 }
 
 std::optional<QString> BackupManagerPage::running_operation() const {
@@ -366,6 +366,7 @@ void BackupManagerPage::shutdown() {
   closing_ = true;
   health_timer->stop();
   if (stop_) stop_->set();
+  stop_metadata();
   teardown();
   for (QTimer* timer : monitor->findChildren<QTimer*>()) timer->stop();
   health_timer->stop();
@@ -414,7 +415,7 @@ void BackupManagerPage::runtime_changed(const corvane::tasks::Snapshot& task) {
                                                    : std::string(backup_activity::FAILED));
   if (task.result && task.result->error && !task.result->error->empty()) status->setText(text_of(*task.result->error));
   task_id_.reset();
-  // The quiet refresh starts here.
+  refresh_metadata();
   emit changed();
   if (isVisible()) review_next();
 }
@@ -432,6 +433,10 @@ void BackupManagerPage::runtime_value(const std::string& task_id, const std::any
 
 void BackupManagerPage::runtime_values(const std::string& key, const std::any& value, const std::string& error) {
   if (closing_ || !error.empty()) return;
+  if (key == quiet_key()) {
+    if (const auto* read = std::any_cast<backup_workspace::Snapshot>(&value)) metadata_finished(*read);
+    return;
+  }
   const std::string prefix = "backup-schedule-open:" + number_.toStdString() + ":";
   if (key.rfind(prefix, 0) != 0) return;
   const auto* found = std::any_cast<std::vector<std::pair<backup_jobs::Job, backup_schedule::Settings>>>(&value);
@@ -463,7 +468,12 @@ void BackupManagerPage::cancel_work() {
     runtime_->cancel(*task_id_);
     return;
   }
-  // A scheduled operation shown in standalone mode is asked to stop here.
+  if (automatic_job_ && !operation_running()) {
+    backup_schedule::request_stop(*automatic_job_);
+    stop->setEnabled(false);
+    status->setText(tr_page("Stopping safely…"));
+    return;
+  }
   if (!stop_ || !operation_running()) return;
   stop_->set();
   stop->setEnabled(false);

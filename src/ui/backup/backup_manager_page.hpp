@@ -23,6 +23,7 @@
 #include "domain/backup/workspace.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
+#include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_worker.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/window/page.hpp"
@@ -48,6 +49,7 @@ class TaskAvailability;
 
 namespace corvane::ui::backup {
 
+class CoverageView;
 class SessionMonitor;
 class VersionsTab;
 
@@ -177,10 +179,21 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QVBoxLayout* jobs_body;
   QVBoxLayout* coverage_body;
   QVBoxLayout* versions_body;
-  QWidget* history;
+  RecoveryHistoryPanel* history;
   QTimer* health_timer;
   // The "Backup versions" tab and its version flows.
   VersionsTab* versions;
+
+  // Quiet refresh, schedule health, warnings and coverage (backup_manager_refresh.cpp).
+  // A catalogue-only read of the workspace laid over the drive-checked evidence held.
+  void refresh_metadata();
+  void metadata_finished(const backup_workspace::Snapshot& read);
+  void metadata_failed(const QString& message);
+  void apply_metadata(const backup_workspace::Snapshot& read);
+  bool reading_metadata() const { return static_cast<bool>(metadata_thread_); }
+  // Standalone: the job whose scheduled operation the panel shows.
+  const std::optional<std::string>& automatic_job() const { return automatic_job_; }
+  CoverageView* coverage_view;
 
  signals:
   // Every availability binding decides again.
@@ -222,6 +235,16 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   bool monitor_work_ = false;
   std::optional<double> last_progress_;
   uint64_t work_epoch_ = 0;
+  // Quiet refresh and the scheduled operation shown in standalone mode.
+  void stop_metadata();
+  void show_scheduled_operation();
+  // Reloads the recovery history (or only re-checks it); a catalogue that cannot be read is
+  // logged and leaves the panel as it was.
+  void read_history(bool only_if_changed);
+  uint64_t metadata_epoch_ = 0;
+  workers::ThreadRef metadata_thread_;
+  std::optional<std::string> automatic_job_;
+  std::optional<std::string> automatic_stamp_;
 };
 
 // Registers the workspace of the section "backups".
