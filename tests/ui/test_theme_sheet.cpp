@@ -146,6 +146,17 @@ TEST_F(Sheet, PlainPushButtons) {
             theme::TEXT_MUTED.darker(125).name());
 }
 
+TEST_F(Sheet, DestructiveButtonsShowTheDangerColourWhileTheyCanBePressed) {
+  apply("dark");
+  QPushButton button("Delete");
+  button.setProperty("tone", "danger");
+  button.resize(120, 40);
+  EXPECT_EQ(test::rgb_at(test::render(button), 60, 0), theme::DANGER);
+  EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), theme::DANGER);
+  button.setEnabled(false);
+  EXPECT_EQ(test::rgb_at(test::render(button), 60, 0), theme::BORDER);
+}
+
 TEST_F(Sheet, ComboBoxDropDownUsesThePaletteArrow) {
   apply("light");
   QComboBox combo;

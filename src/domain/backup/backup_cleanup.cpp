@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -453,25 +455,45 @@ int64_t purge(const Plan& reviewed, const std::vector<std::string>& selected, co
 
 }  // namespace
 
-std::vector<File> Plan::selected_files(const std::vector<std::string>& ids) const {
-  std::set<std::string> chosen;
+namespace {
+
+// The chosen ids; a duplicate or an id that is no version of `plan` refuses with SELECTION.
+// Hashed, because the review asks again on every change of its selection over plans of
+// thousands of versions and hundreds of thousands of files.
+std::unordered_set<std::string_view> chosen_ids(const Plan& plan, const std::vector<std::string>& ids) {
+  std::unordered_set<std::string_view> known;
+  known.reserve(plan.versions.size());
+  for (const Version& version : plan.versions) known.insert(version.id);
+  std::unordered_set<std::string_view> chosen;
+  chosen.reserve(ids.size());
   for (const std::string& id : ids) {
-    const bool known = std::any_of(versions.begin(), versions.end(), [&](const Version& version) { return version.id == id; });
-    if (!known || !chosen.insert(id).second) throw ValueError(SELECTION);
+    if (!known.contains(id) || !chosen.insert(id).second) throw ValueError(SELECTION);
   }
+  return chosen;
+}
+
+bool only_chosen_own(const File& file, const std::unordered_set<std::string_view>& chosen) {
+  return !file.owners.empty() &&
+         std::all_of(file.owners.begin(), file.owners.end(), [&](const std::string& owner) { return chosen.contains(owner); });
+}
+
+}  // namespace
+
+std::vector<File> Plan::selected_files(const std::vector<std::string>& ids) const {
+  const std::unordered_set<std::string_view> chosen = chosen_ids(*this, ids);
   std::vector<File> out;
   for (const File& file : files) {
-    if (!file.owners.empty() &&
-        std::all_of(file.owners.begin(), file.owners.end(), [&](const std::string& owner) { return chosen.contains(owner); })) {
-      out.push_back(file);
-    }
+    if (only_chosen_own(file, chosen)) out.push_back(file);
   }
   return out;
 }
 
 int64_t Plan::reclaimable(const std::vector<std::string>& ids) const {
+  const std::unordered_set<std::string_view> chosen = chosen_ids(*this, ids);
   int64_t total = 0;
-  for (const File& file : selected_files(ids)) total += file.size;
+  for (const File& file : files) {
+    if (only_chosen_own(file, chosen)) total += file.size;
+  }
   return total;
 }
 

@@ -204,6 +204,8 @@ const char* const ROLE_BASED = R"qss(
 QPushButton[component="primary-action"] { background: $ACCENT; color: $BACKGROUND; font-weight: 600; border: 0; padding: $SPACE_SM $SPACE_MD; }
 QPushButton[component="primary-action"]:hover { background: lighter($ACCENT,110); }
 QPushButton[component="primary-action"]:disabled { background: $SURFACE_ALT; color: $TEXT_MUTED; }
+QPushButton[tone="danger"] { color: $DANGER; border-color: $DANGER; font-weight: 600; }
+QPushButton[tone="danger"]:disabled { color: darker($TEXT_MUTED,125); border-color: $BORDER; }
 QToolButton[component="quiet-action"], QPushButton[component="quiet-action"] { background: transparent; border: 1px solid $BORDER; color: $TEXT_MUTED; padding: $SPACE_XS $SPACE_SM; }
 QToolButton[component="quiet-action"]:hover, QPushButton[component="quiet-action"]:hover { background: $SURFACE_ALT; color: $TEXT; }
 QToolButton[component="preference-choice"] { background: $SURFACE_ALT; border: 1px solid $BORDER; border-radius: $RADIUS_MD; color: $TEXT; font-weight: 600; padding: $SPACE_SM $SPACE_MD; }

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_reviews SOURCES bench_backup_reviews.cpp offscreen_main.cpp LIBS corvane_ui)
