@@ -49,6 +49,7 @@ class TaskAvailability;
 namespace corvane::ui::backup {
 
 class SessionMonitor;
+class MaintenanceFlows;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -177,6 +178,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QVBoxLayout* versions_body;
   QWidget* history;
   QTimer* health_timer;
+  // Retention rules, storage cleanup, leftover fragments and interrupted versions.
+  MaintenanceFlows* maintenance;
 
  signals:
   // Every availability binding decides again.
