@@ -99,8 +99,8 @@ MaintenanceFlows::MaintenanceFlows(BackupManagerPage* page) : QObject(page), pag
 
 bool MaintenanceFlows::idle() const { return !page_->closing() && !page_->operation_running(); }
 
-bool MaintenanceFlows::run(const QString& title, Body body, Done done, const QString& subject, bool change) {
-  std::shared_ptr<Change> marker = change ? std::make_shared<Change>() : nullptr;
+bool MaintenanceFlows::run(const QString& title, Body body, Done done, const QString& subject, bool is_change) {
+  std::shared_ptr<Change> marker = is_change ? std::make_shared<Change>() : nullptr;
   // The page makes the stop event before its thread starts and keeps it until the thread ended.
   const BackupManagerPage* page = page_;
   const bool started = page_->start(
@@ -189,30 +189,53 @@ void MaintenanceFlows::retention_job(const QString& job_id) {
       });
 }
 
-void MaintenanceFlows::plan_retention(const QString& job_id) {
+template <class Plan, class Review>
+void MaintenanceFlows::review(const QString& title, const QString& subject, Compute<Plan> compute,
+                              std::function<void(const Plan&, Review&)> accepted) {
   run(
-      tx("Preparing retention cleanup preview…"),
-      [id = job_id.toStdString()](const Stop& stop, const backup_activity::Callback& telemetry) {
-        return std::any(backup_retention::plan(id, stop, telemetry));
+      title,
+      [compute = std::move(compute)](const Stop& stop, const backup_activity::Callback& telemetry) {
+        return std::any(compute(stop, telemetry));
       },
-      [this](const std::any& result) {
-        const auto* plan = std::any_cast<backup_retention::Plan>(&result);
+      [this, accepted = std::move(accepted)](const std::any& result) {
+        const auto* plan = std::any_cast<Plan>(&result);
         if (!plan) return;
-        RetentionReview review(*plan, page_);
-        if (kit::exec_dialog(review) != QDialog::Accepted) return;
-        run(
-            tx("Applying reviewed retention rules…"),
-            [reviewed = *plan, selected = review.selected()](const Stop& stop, const backup_activity::Callback& telemetry) {
-              return std::any(backup_retention::execute(reviewed, selected, stop, telemetry));
-            },
-            [this](const std::any& moved) {
-              if (const auto* operations = std::any_cast<std::vector<std::string>>(&moved)) {
-                retention_done(operations->size());
-              }
-            },
-            fill(tx("Retention cleanup: {name}"), {{QStringLiteral("name"), shown(plan->job.name)}}), true);
+        Review dialog(*plan, page_);
+        if (kit::exec_dialog(dialog) == QDialog::Accepted) accepted(*plan, dialog);
       },
-      tx("Retention cleanup"), false);
+      subject, false);
+}
+
+template <class Result>
+void MaintenanceFlows::change(const QString& title, const QString& subject, Compute<Result> body,
+                              std::function<void(const Result&)> done) {
+  run(
+      title,
+      [body = std::move(body)](const Stop& stop, const backup_activity::Callback& telemetry) {
+        return std::any(body(stop, telemetry));
+      },
+      [done = std::move(done)](const std::any& result) {
+        if (const auto* value = std::any_cast<Result>(&result)) done(*value);
+      },
+      subject, true);
+}
+
+void MaintenanceFlows::plan_retention(const QString& job_id) {
+  using backup_retention::Plan;
+  review<Plan, RetentionReview>(
+      tx("Preparing retention cleanup preview…"), tx("Retention cleanup"),
+      [id = job_id.toStdString()](const Stop& stop, const backup_activity::Callback& telemetry) {
+        return backup_retention::plan(id, stop, telemetry);
+      },
+      [this](const Plan& plan, RetentionReview& dialog) {
+        change<std::vector<std::string>>(
+            tx("Applying reviewed retention rules…"),
+            fill(tx("Retention cleanup: {name}"), {{QStringLiteral("name"), shown(plan.job.name)}}),
+            [plan, selected = dialog.selected()](const Stop& stop, const backup_activity::Callback& telemetry) {
+              return backup_retention::execute(plan, selected, stop, telemetry);
+            },
+            [this](const std::vector<std::string>& operations) { retention_done(operations.size()); });
+      });
 }
 
 void MaintenanceFlows::retention_done(size_t moved) {
@@ -234,27 +257,20 @@ void MaintenanceFlows::storage_cleanup() {
 void MaintenanceFlows::plan_storage(const std::string& root) {
   page_->set_storage_root(root);
   const QString subject = free_up_space(root);
-  run(
-      tx("Measuring backup storage and checking all version references…"),
+  using backup_cleanup::Plan;
+  review<Plan, CleanupReview>(
+      tx("Measuring backup storage and checking all version references…"), subject,
       [root](const Stop& stop, const backup_activity::Callback& telemetry) {
-        return std::any(backup_cleanup::plan(root, stop, telemetry));
+        return backup_cleanup::plan(root, stop, telemetry);
       },
-      [this, subject](const std::any& result) {
-        const auto* plan = std::any_cast<backup_cleanup::Plan>(&result);
-        if (!plan) return;
-        CleanupReview review(*plan, page_);
-        if (kit::exec_dialog(review) != QDialog::Accepted) return;
-        run(
-            tx("Permanently deleting reviewed trash versions…"),
-            [reviewed = *plan, selected = review.selected()](const Stop& stop, const backup_activity::Callback& telemetry) {
-              return std::any(backup_cleanup::execute(reviewed, selected, stop, telemetry));
+      [this, subject](const Plan& plan, CleanupReview& dialog) {
+        change<int64_t>(
+            tx("Permanently deleting reviewed trash versions…"), subject,
+            [plan, selected = dialog.selected()](const Stop& stop, const backup_activity::Callback& telemetry) {
+              return backup_cleanup::execute(plan, selected, stop, telemetry);
             },
-            [this](const std::any& freed) {
-              if (const auto* bytes = std::any_cast<int64_t>(&freed)) cleanup_done(*bytes);
-            },
-            subject, true);
-      },
-      subject, false);
+            [this](const int64_t& freed) { cleanup_done(freed); });
+      });
 }
 
 void MaintenanceFlows::cleanup_done(int64_t freed) {
@@ -271,28 +287,22 @@ void MaintenanceFlows::scratch_cleanup() {
 
 void MaintenanceFlows::plan_scratch(const std::string& root) {
   const QString subject = free_up_space(root);
-  run(
-      tx("Looking for leftover copy fragments…"),
+  using backup_scratch::Plan;
+  review<Plan, ScratchReview>(
+      tx("Looking for leftover copy fragments…"), subject,
       [root](const Stop& stop, const backup_activity::Callback& telemetry) {
-        return std::any(backup_scratch::plan(root, stop, telemetry));
+        return backup_scratch::plan(root, stop, telemetry);
       },
-      [this, subject](const std::any& result) {
-        const auto* plan = std::any_cast<backup_scratch::Plan>(&result);
-        if (!plan) return;
-        ScratchReview review(*plan, page_);
+      [this, subject](const Plan& plan, ScratchReview&) {
         // Without fragments the review only informs.
-        if (kit::exec_dialog(review) != QDialog::Accepted || plan->fragments.empty()) return;
-        run(
-            tx("Deleting reviewed copy fragments…"),
-            [reviewed = *plan](const Stop& stop, const backup_activity::Callback& telemetry) {
-              return std::any(backup_scratch::execute(reviewed, stop, telemetry));
+        if (plan.fragments.empty()) return;
+        change<int64_t>(
+            tx("Deleting reviewed copy fragments…"), subject,
+            [plan](const Stop& stop, const backup_activity::Callback& telemetry) {
+              return backup_scratch::execute(plan, stop, telemetry);
             },
-            [this](const std::any& freed) {
-              if (const auto* bytes = std::any_cast<int64_t>(&freed)) scratch_done(*bytes);
-            },
-            subject, true);
-      },
-      subject, false);
+            [this](const int64_t& freed) { scratch_done(freed); });
+      });
 }
 
 void MaintenanceFlows::scratch_done(int64_t freed) {
@@ -307,27 +317,21 @@ void MaintenanceFlows::settle_versions() {
 }
 
 void MaintenanceFlows::plan_settle(const std::string& root, bool review_storage) {
-  run(
-      tx("Looking for interrupted versions…"),
+  using backup_settle::Plan;
+  review<Plan, SettleReview>(
+      tx("Looking for interrupted versions…"), {},
       [root](const Stop& stop, const backup_activity::Callback& telemetry) {
-        return std::any(backup_settle::plan(root, stop, telemetry));
+        return backup_settle::plan(root, stop, telemetry);
       },
-      [this, root, review_storage](const std::any& result) {
-        const auto* plan = std::any_cast<backup_settle::Plan>(&result);
-        if (!plan) return;
-        SettleReview review(*plan, page_);
-        if (kit::exec_dialog(review) != QDialog::Accepted || plan->versions.empty()) return;
-        run(
-            tx("Finishing interrupted versions…"),
-            [reviewed = *plan](const Stop& stop, const backup_activity::Callback& telemetry) {
-              return std::any(backup_settle::execute(reviewed, stop, telemetry));
+      [this, root, review_storage](const Plan& plan, SettleReview&) {
+        if (plan.versions.empty()) return;
+        change<int64_t>(
+            tx("Finishing interrupted versions…"), {},
+            [plan](const Stop& stop, const backup_activity::Callback& telemetry) {
+              return backup_settle::execute(plan, stop, telemetry);
             },
-            [this, root, review_storage](const std::any& settled) {
-              if (const auto* count = std::any_cast<int64_t>(&settled)) settle_done(*count, root, review_storage);
-            },
-            {}, true);
-      },
-      {}, false);
+            [this, root, review_storage](const int64_t& settled) { settle_done(settled, root, review_storage); });
+      });
 }
 
 void MaintenanceFlows::settle_done(int64_t settled, const std::string& root, bool review_storage) {

@@ -86,8 +86,19 @@ class MaintenanceFlows : public QObject {
     std::atomic<bool> returned{false};
   };
 
+  template <class Value>
+  using Compute = std::function<Value(const Stop& stop, const backup_activity::Callback& telemetry)>;
+
   bool idle() const;
-  bool run(const QString& title, Body body, Done done, const QString& subject, bool change);
+  // A monitored page operation; `is_change` marks one that changes the destination.
+  bool run(const QString& title, Body body, Done done, const QString& subject, bool is_change);
+  // Computes a review and shows it in its `Review` dialog; `accepted` gets what was accepted.
+  template <class Plan, class Review>
+  void review(const QString& title, const QString& subject, Compute<Plan> compute,
+              std::function<void(const Plan&, Review&)> accepted);
+  // Runs the change a review allowed; `done` gets its result.
+  template <class Result>
+  void change(const QString& title, const QString& subject, Compute<Result> body, std::function<void(const Result&)> done);
   void operation_ended();
   void apply_fresh();
   void report(const QString& message);
