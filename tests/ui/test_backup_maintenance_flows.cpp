@@ -138,6 +138,8 @@ TEST_F(Flows, RulesSavedWithoutAReviewMoveNothingAndWithOneTheCleanupPreviewFoll
     if (inform(shown)) return true;
     asked.push_back(shown.metaObject()->className());
     if (auto* rules = dynamic_cast<RetentionDialog*>(&shown)) {
+      // The second time the dialog starts from the rules saved the first time.
+      EXPECT_EQ(rules->previous().has_value(), review);
       keep_newest(*rules);
       return press_button(shown, review ? QStringLiteral("Save and review cleanup…") : QStringLiteral("Save rules"));
     }
@@ -258,6 +260,32 @@ TEST_F(Flows, FragmentsAreDeletedAfterTheReviewAndAnEmptyReviewOnlyInforms) {
   ASSERT_TRUE(ended());
   EXPECT_EQ(buttons, (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("Close")}));
   EXPECT_EQ(page->work_epoch(), operations + 1);  // the review alone
+  expect_whole();
+}
+
+// A review that no longer holds when accepted is refused by the engine, worded by the page, and
+// nothing is deleted.
+TEST_F(Flows, FragmentsThatChangedAfterTheReviewAreRefusedAndNoneIsDeleted) {
+  version(1);
+  std::vector<fs::path> fragments;
+  for (const char* name : {".0123456789d0.part", ".0123456789d1.part"}) {
+    fragments.push_back(destination() / ".corvane-backup/objects/ef" / name);
+    test::write_file(fragments.back(), "partial");
+    age(fragments.back(), backup_scratch::MIN_AGE_SECONDS + 60);
+  }
+  show_workspace();
+  test::Answering answer([&](QDialog& shown) {
+    auto* review = dynamic_cast<ScratchReview*>(&shown);
+    if (!review) return false;
+    fs::remove(fragments[0]);
+    review->acknowledgement->click();
+    return press_button(shown, QStringLiteral("Delete fragments"));
+  });
+  page->maintenance->scratch_cleanup();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(error_text(),
+            QStringLiteral("The leftover fragments changed after the review. Nothing more was deleted; review them again."));
+  EXPECT_TRUE(fs::exists(fragments[1]));
   expect_whole();
 }
 
