@@ -92,6 +92,16 @@ class Flows : public test::MaintenanceTest {
     }
     return QStringLiteral("<no error dialog>");
   }
+  // Leftover fragments old enough to be listed, in the objects folder `folder`.
+  std::vector<fs::path> fragments_in(const std::string& folder, const std::vector<std::string>& names) const {
+    std::vector<fs::path> out;
+    for (const std::string& name : names) {
+      out.push_back(repository() / repo::OBJECTS / folder / name);
+      test::write_file(out.back(), "partial");
+      age(out.back(), backup_scratch::MIN_AGE_SECONDS + 60);
+    }
+    return out;
+  }
   // Makes the helper of the next page operation end itself at `point`.
   static void kill_helper_at(const char* point) {
     backup_io::Options options = test::real_helper();
@@ -236,9 +246,7 @@ TEST_F(Flows, AStorageReviewRefusedForAnInterruptedVersionSettlesItAndReviewsAga
 
 TEST_F(Flows, FragmentsAreDeletedAfterTheReviewAndAnEmptyReviewOnlyInforms) {
   version(1);
-  const fs::path fragment = destination() / ".corvane-backup/objects/ab/.0123456789ab.part";
-  test::write_file(fragment, "partial");
-  age(fragment, backup_scratch::MIN_AGE_SECONDS + 60);
+  const fs::path fragment = fragments_in("ab", {".0123456789ab.part"}).front();
   show_workspace();
   std::vector<QString> buttons;
   test::Answering answer([&](QDialog& shown) {
@@ -267,12 +275,7 @@ TEST_F(Flows, FragmentsAreDeletedAfterTheReviewAndAnEmptyReviewOnlyInforms) {
 // nothing is deleted.
 TEST_F(Flows, FragmentsThatChangedAfterTheReviewAreRefusedAndNoneIsDeleted) {
   version(1);
-  std::vector<fs::path> fragments;
-  for (const char* name : {".0123456789d0.part", ".0123456789d1.part"}) {
-    fragments.push_back(destination() / ".corvane-backup/objects/ef" / name);
-    test::write_file(fragments.back(), "partial");
-    age(fragments.back(), backup_scratch::MIN_AGE_SECONDS + 60);
-  }
+  const std::vector<fs::path> fragments = fragments_in("ef", {".0123456789d0.part", ".0123456789d1.part"});
   show_workspace();
   test::Answering answer([&](QDialog& shown) {
     auto* review = dynamic_cast<ScratchReview*>(&shown);
@@ -439,13 +442,10 @@ TEST_F(Flows, AFragmentRemovalStoppedOrWithoutItsHelperLeavesTheRestForTheNextRe
   version(1);
   for (const std::string how : {"stopped", "helper killed"}) {
     SCOPED_TRACE(how);
-    std::vector<fs::path> fragments;
-    for (const char* name : {".0123456789a", ".0123456789b", ".0123456789c"}) {
-      // Twelve lowercase hex digits, one set per round.
-      fragments.push_back(destination() / ".corvane-backup/objects/cd" / (name + std::string(how == "stopped" ? "0" : "1") + ".part"));
-      test::write_file(fragments.back(), "partial");
-      age(fragments.back(), backup_scratch::MIN_AGE_SECONDS + 60);
-    }
+    // Twelve lowercase hex digits, one set per round.
+    const std::string round = how == "stopped" ? "0" : "1";
+    const std::vector<fs::path> fragments =
+        fragments_in("cd", {".0123456789a" + round + ".part", ".0123456789b" + round + ".part", ".0123456789c" + round + ".part"});
     show_workspace();
     test::Answering answer([&](QDialog& shown) {
       auto* review = dynamic_cast<ScratchReview*>(&shown);
