@@ -26,6 +26,7 @@
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
+#include "ui/backup/backup_maintenance_flows.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/backup/backup_versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
@@ -308,6 +309,9 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   health_timer->setInterval(HEALTH_INTERVAL_MS);
   connect(health_timer, &QTimer::timeout, this, &BackupManagerPage::refresh_health);
   health_timer->start();
+
+  // Destination maintenance: retention, storage cleanup, fragments, interrupted versions.
+  maintenance = new MaintenanceFlows(this);
 }
 
 // A page dropped without the window's shut-down still joins its worker rather than leave it running.
@@ -654,9 +658,7 @@ QMessageBox* BackupManagerPage::error(const QString& message) {
     QPushButton* settle = box->addButton(tr_page("Finish interrupted versions…"), QMessageBox::AcceptRole);
     box->addButton(tr_page("Close"), QMessageBox::RejectRole);
     box->setDefaultButton(settle);
-    connect(settle, &QPushButton::clicked, this, [] {
-      // The search for interrupted versions on the remembered destination starts here.
-    });
+    connect(settle, &QPushButton::clicked, this, [this, root = *storage_root_] { maintenance->plan_settle(root, true); });
   } else {
     box->addButton(QMessageBox::Ok);
   }

@@ -52,6 +52,7 @@ namespace corvane::ui::backup {
 class CoverageView;
 class SessionMonitor;
 class VersionsTab;
+class MaintenanceFlows;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -194,6 +195,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   // Standalone: the job whose scheduled operation the panel shows.
   const std::optional<std::string>& automatic_job() const { return automatic_job_; }
   CoverageView* coverage_view;
+  // Retention rules, storage cleanup, leftover fragments and interrupted versions.
+  MaintenanceFlows* maintenance;
 
  signals:
   // Every availability binding decides again.
