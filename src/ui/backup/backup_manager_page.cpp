@@ -19,14 +19,14 @@
 #include <cmath>
 
 #include "db/session.hpp"
+#include "domain/backup/backup_log.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_text.hpp"
-#include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_maintenance_flows.hpp"
+#include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/backup/backup_versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
