@@ -312,6 +312,17 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
 
   // Destination maintenance: retention, storage cleanup, fragments, interrupted versions.
   maintenance = new MaintenanceFlows(this);
+  connect_flows();
+}
+
+// What a tab asks for is carried out by the part of the page that owns that work.
+void BackupManagerPage::connect_flows() {
+  connect(versions, &VersionsTab::storage_cleanup_requested, maintenance, &MaintenanceFlows::storage_cleanup);
+  connect(versions, &VersionsTab::scratch_cleanup_requested, maintenance, &MaintenanceFlows::scratch_cleanup);
+  connect(versions, &VersionsTab::settle_requested, maintenance, &MaintenanceFlows::settle_versions);
+  connect(maintenance, &MaintenanceFlows::trash_view_requested, versions, [this] { versions->set_trash_view(true); });
+  connect(history, &RecoveryHistoryPanel::report_requested, versions, &VersionsTab::show_test_report);
+  connect(history, &RecoveryHistoryPanel::folder_requested, versions, &VersionsTab::open_recovery_folder);
 }
 
 // A page dropped without the window's shut-down still joins its worker rather than leave it running.

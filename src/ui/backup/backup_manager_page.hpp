@@ -203,6 +203,7 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   void availability_changed();
 
  private:
+  void connect_flows();
   void runtime_changed(const corvane::tasks::Snapshot& task);
   void runtime_value(const std::string& task_id, const std::any& event);
   void runtime_values(const std::string& key, const std::any& value, const std::string& error);
