@@ -24,6 +24,7 @@
 #include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
+#include "ui/backup/backup_flows.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
@@ -302,6 +303,9 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   health_timer->setInterval(HEALTH_INTERVAL_MS);
   connect(health_timer, &QTimer::timeout, this, &BackupManagerPage::refresh_health);
   health_timer->start();
+
+  // Backup, check, recovery, catalogue restore and "Open existing backup…" flows.
+  flows = new BackupFlows(this);
 }
 
 BackupManagerPage::~BackupManagerPage() = default;

@@ -49,6 +49,7 @@ class TaskAvailability;
 namespace corvane::ui::backup {
 
 class SessionMonitor;
+class BackupFlows;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -177,6 +178,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QVBoxLayout* versions_body;
   QWidget* history;
   QTimer* health_timer;
+  // Backup, check, recovery, catalogue restore and "Open existing backup…" flows.
+  BackupFlows* flows;
 
  signals:
   // Every availability binding decides again.
