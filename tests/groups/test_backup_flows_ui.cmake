@@ -1,0 +1,9 @@
+# The Backup manager's backup, check, recovery, catalogue-restore and import flows over a real
+# destination written by the real run through the real helper, standalone and bound.
+corvane_add_test(test_backup_flows_ui SOURCES
+  ui/theme_support.cpp ui/backup_manager_support.hpp ui/test_backup_flows.cpp
+  domain/backup/backup_fixture.cpp domain/backup/backup_fixture.hpp domain/headers/readers_fixtures.cpp
+  LIBS corvane_app PkgConfig::CFITSIO Qt6::Test LABELS ui UI)
+# The real helper is the program itself.
+target_compile_definitions(test_backup_flows_ui PRIVATE CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>")
+add_dependencies(test_backup_flows_ui corvane)
