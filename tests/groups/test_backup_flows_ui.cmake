@@ -4,6 +4,8 @@ corvane_add_test(test_backup_flows_ui SOURCES
   ui/theme_support.cpp ui/backup_manager_support.hpp ui/test_backup_flows.cpp
   domain/backup/backup_fixture.cpp domain/backup/backup_fixture.hpp domain/headers/readers_fixtures.cpp
   LIBS corvane_app PkgConfig::CFITSIO Qt6::Test LABELS ui UI)
-# The real helper is the program itself.
-target_compile_definitions(test_backup_flows_ui PRIVATE CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>")
-add_dependencies(test_backup_flows_ui corvane)
+# The real helper is the program itself; the killed one ends at a named point.
+target_compile_definitions(test_backup_flows_ui PRIVATE
+  CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>"
+  CORVANE_KILLED_FILE_IO="$<TARGET_FILE:corvane_killed_file_io>")
+add_dependencies(test_backup_flows_ui corvane corvane_killed_file_io)

@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "db/crud.hpp"
 #include "db/fault_points.hpp"
@@ -236,6 +238,100 @@ TEST_F(BackupFlowsTest, StoppedBackupKeepsVerifiedFilesAndSaysSo) {
   EXPECT_EQ(p.tabs->currentIndex(), 2);
   EXPECT_EQ(sources(), before);
   EXPECT_TRUE(error_texts().empty());
+}
+
+TEST(BackupFailureText, ChangedDestinationAndSilentDriveAreExplainedFirst) {
+  const QString changed = "The destination identity changed. Review its binding before backing up.";
+  const QString silent =
+      "The backup stopped because a file access did not respond. Check the source drive and backup destination "
+      "before retrying.";
+  const std::vector<std::pair<QString, QString>> table = {
+      {"ValueError: backup_destination_changed", changed + "\n\nValueError: backup_destination_changed"},
+      {"FileAccessTimeout: read /mnt/a.fits", silent + "\n\nFileAccessTimeout: read /mnt/a.fits"},
+      // Only at the start: a path naming the kind is no silent drive.
+      {"OSError: [Errno 5] FileAccessTimeout: x", "OSError: [Errno 5] FileAccessTimeout: x"},
+      {"FileAccessTimeout: backup_destination_changed", changed + "\n\nFileAccessTimeout: backup_destination_changed"},
+  };
+  for (const auto& [error, shown] : table) EXPECT_EQ(ui::backup::backup_failure_text(error), shown) << error.toStdString();
+}
+
+// A helper killed while it writes the first copy ends the backup and the recovery with the
+// helper's failure; sources stay as they were and the recovery folder holds no partial file.
+TEST_F(BackupFlowsTest, KilledHelperEndsBackupAndRecoveryWithItsFailure) {
+  BackupManagerPage& p = standalone();
+  const std::string id = backed_up();
+  loaded();
+  const auto digests = [&](const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) found[fs::relative(entry.path(), folder).string()] = backup_plan::digest_file(entry.path());
+    }
+    return found;
+  };
+  const auto sources = digests(tree());
+  std::set<std::string> known;
+  for (const auto& [rel, digest] : sources) known.insert(digest);
+  capture("2024-06-02/ngc_new.fits", "Light Frame", 9);
+  scan();
+  const auto with_new = digests(tree());
+
+  backup_tasks::set_helper_options(
+      backup_io::Options{backup_io::TIMEOUT, {CORVANE_KILLED_FILE_IO, "after scratch write"}, {}});
+  p.flows->plan_job(QString::fromStdString(saved.id));
+  ASSERT_TRUE(all_settled());
+  ASSERT_EQ(error_texts().size(), 1u);
+  EXPECT_FALSE(error_texts().front().isEmpty());
+  EXPECT_EQ(digests(tree()), with_new);
+  for (QMessageBox* box : error_boxes(p)) box->close();
+
+  const fs::path folder = root() / "recovered";
+  on_picker = [&](RecoveryDialog& picker) {
+    picker.select_matching->click();
+    picker.folder->setText(QString::fromStdString(folder.string()));
+    picker.preview->click();
+  };
+  boxes.clear();
+  p.flows->restore(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  ASSERT_EQ(error_texts().size(), 1u);
+  for (const QString& box : boxes) EXPECT_FALSE(box.startsWith("Recovery complete")) << box.toStdString();
+  if (fs::exists(folder)) {
+    for (const auto& [rel, digest] : digests(folder)) EXPECT_TRUE(known.contains(digest)) << rel;
+  }
+  EXPECT_EQ(digests(tree()), with_new);
+}
+
+TEST_F(BackupFlowsTest, StoppedRecoveryLeavesOnlyVerifiedFiles) {
+  BackupManagerPage& p = standalone();
+  const std::string id = backed_up();
+  loaded();
+  const fs::path folder = root() / "recovered";
+  on_picker = [&](RecoveryDialog& picker) {
+    picker.select_matching->click();
+    picker.folder->setText(QString::fromStdString(folder.string()));
+    picker.preview->click();
+  };
+  db::fault_points::install([&](std::string_view point) {
+    if (point != "recovery-history-begun") return;
+    QMetaObject::invokeMethod(&p, [&] { p.cancel_work(); }, Qt::BlockingQueuedConnection);
+  });
+  boxes.clear();
+  p.flows->restore(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  db::fault_points::clear();
+  EXPECT_EQ(p.status->text(), "Stopped safely. Verified files remain available for the next run.");
+  for (const QString& box : boxes) EXPECT_FALSE(box.startsWith("Recovery complete")) << box.toStdString();
+  EXPECT_TRUE(error_texts().empty());
+  if (fs::exists(folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string digest = backup_plan::digest_file(entry.path());
+      bool matches = false;
+      for (const char* rel : {"2024-05-01/m31_a.fits", "2024-05-01/m31_b.fits", "calibration/dark.fits"})
+        matches = matches || backup_plan::digest_file(tree() / rel) == digest;
+      EXPECT_TRUE(matches) << entry.path();
+    }
+  }
 }
 
 TEST_F(BackupFlowsTest, RetryRefusalsAreWorded) {

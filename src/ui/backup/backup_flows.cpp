@@ -110,6 +110,19 @@ QString retry_refusal_text(const QString& message) {
   return message;
 }
 
+QString backup_failure_text(const QString& error) {
+  if (error.contains(QLatin1String("backup_destination_changed"))) {
+    return tr_page("The destination identity changed. Review its binding before backing up.") +
+           QStringLiteral("\n\n") + error;
+  }
+  if (error.startsWith(QLatin1String("FileAccessTimeout:"))) {
+    return tr_page("The backup stopped because a file access did not respond. Check the source drive and backup "
+                   "destination before retrying.") +
+           QStringLiteral("\n\n") + error;
+  }
+  return error;
+}
+
 BackupFlows::BackupFlows(BackupManagerPage* page)
     : QObject(page),
       page_(page),
@@ -212,15 +225,7 @@ void BackupFlows::backup_done(const std::string& run_id) {
   page_->read_workspace(check_files);
   emit page_->changed();
   if (error.isEmpty()) return;
-  if (error.contains(QLatin1String("backup_destination_changed"))) {
-    error = tr_page("The destination identity changed. Review its binding before backing up.") +
-            QStringLiteral("\n\n") + error;
-  } else if (error.startsWith(QLatin1String("FileAccessTimeout:"))) {
-    error = tr_page("The backup stopped because a file access did not respond. Check the source drive and backup "
-                    "destination before retrying.") +
-            QStringLiteral("\n\n") + error;
-  }
-  page_->error(error);
+  page_->error(backup_failure_text(error));
 }
 
 void BackupFlows::retry(const QString& run_id) {

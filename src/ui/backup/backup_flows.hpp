@@ -29,6 +29,10 @@ class BackupManagerPage;
 // text unchanged.
 QString retry_refusal_text(const QString& message);
 
+// The error dialog's text for a failed backup's recorded error: a changed destination and a
+// silent drive get a sentence first.
+QString backup_failure_text(const QString& error);
+
 // The prefix of the temporary folders that hold a version's catalogue copy while it is checked.
 inline constexpr const char* CATALOGUE_RESTORE_PREFIX = "corvane-catalogue-restore-";
 
