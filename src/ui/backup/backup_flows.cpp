@@ -123,6 +123,30 @@ QString backup_failure_text(const QString& error) {
   return error;
 }
 
+std::unique_ptr<QMessageBox> recovery_complete_box(QWidget* parent, int64_t copied, int64_t reused) {
+  const QString text =
+      tr_page("{copied} files recovered and verified; {reused} existing files verified. Import the recovery folder "
+              "to catalogue them.")
+          .replace(QStringLiteral("{copied}"), QString::number(copied))
+          .replace(QStringLiteral("{reused}"), QString::number(reused));
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Information, tr_page("Recovery complete"), text,
+                                           QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> catalogue_question(QWidget* parent, const std::string& started_at) {
+  auto box = std::make_unique<QMessageBox>(
+      QMessageBox::Question, tr_page("Restore this catalogue?"),
+      filled(tr_page("Replace the current catalogue with the copy from {date}? The current database is kept as a "
+                     "recovery file. Image files are unchanged. CORVANE will restart."),
+             "date", text_of(quantities::local_time(started_at))),
+      QMessageBox::Yes | QMessageBox::Cancel, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setDefaultButton(QMessageBox::Cancel);
+  return box;
+}
+
 BackupFlows::BackupFlows(BackupManagerPage* page)
     : QObject(page),
       page_(page),
@@ -337,12 +361,9 @@ void BackupFlows::recovered(const Json& journal) {
     return journal.contains(key) && journal[key].is_number_integer() ? journal[key].get<int64_t>() : int64_t{0};
   };
   if (journal.contains("root") && journal["root"].is_string()) opener_(text_of(journal["root"].get<std::string>()));
-  const QString text =
-      tr_page("{copied} files recovered and verified; {reused} existing files verified. Import the recovery folder "
-              "to catalogue them.")
-          .replace(QStringLiteral("{copied}"), QString::number(number("copied_files")))
-          .replace(QStringLiteral("{reused}"), QString::number(number("reused_files")));
-  kit::show_message(page_, QMessageBox::Information, tr_page("Recovery complete"), text);
+  const std::unique_ptr<QMessageBox> box =
+      recovery_complete_box(page_, number("copied_files"), number("reused_files"));
+  kit::exec_message_box(*box);
   if (!page_) return;
   page_->read_workspace(false);
   emit page_->changed();
@@ -367,14 +388,8 @@ void BackupFlows::catalogue(const QString& run_id) {
 }
 
 void BackupFlows::replace_catalogue(const backup_workspace::Run& run, const fs::path& copy) {
-  QMessageBox question(QMessageBox::Question, tr_page("Restore this catalogue?"),
-                       filled(tr_page("Replace the current catalogue with the copy from {date}? The current database "
-                                      "is kept as a recovery file. Image files are unchanged. CORVANE will restart."),
-                              "date", text_of(quantities::local_time(run.started_at))),
-                       QMessageBox::Yes | QMessageBox::Cancel, page_);
-  question.setTextFormat(Qt::PlainText);
-  question.setDefaultButton(QMessageBox::Cancel);
-  if (kit::exec_message_box(question) != question.button(QMessageBox::Yes)) return;
+  const std::unique_ptr<QMessageBox> question = catalogue_question(page_, run.started_at);
+  if (kit::exec_message_box(*question) != question->button(QMessageBox::Yes)) return;
   try {
     // Only a probe: a dispatch pass holding it would write to the catalogue being replaced.
     db::named_locks::hold(db::named_locks::SCHEDULE_DISPATCHER).release();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@
 #include "domain/backup/recovery.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
+
+class QMessageBox;
+class QWidget;
 
 namespace corvane::ui::backup {
 
@@ -32,6 +36,11 @@ QString retry_refusal_text(const QString& message);
 // The error dialog's text for a failed backup's recorded error: a changed destination and a
 // silent drive get a sentence first.
 QString backup_failure_text(const QString& error);
+
+// The box that ends a standalone recovery, and the question before a catalogue restore from the
+// version that started at `started_at` (Cancel by default).
+std::unique_ptr<QMessageBox> recovery_complete_box(QWidget* parent, int64_t copied, int64_t reused);
+std::unique_ptr<QMessageBox> catalogue_question(QWidget* parent, const std::string& started_at);
 
 // The prefix of the temporary folders that hold a version's catalogue copy while it is checked.
 inline constexpr const char* CATALOGUE_RESTORE_PREFIX = "corvane-catalogue-restore-";
