@@ -360,9 +360,6 @@ TEST_F(BackupFlowsTest, IntegrityCheckAndRecoveryOfARealVersion) {
   EXPECT_EQ(p.status->text(), "All backup checksums verified.");
 
   const fs::path folder = root() / "recovered";
-  fs::create_directories(folder);
-  // One file is already there with the right content.
-  fs::copy_file(tree() / "calibration/dark.fits", folder / "calibration-copy.fits");
   on_picker = [&](RecoveryDialog& picker) {
     picker.select_matching->click();
     picker.folder->setText(QString::fromStdString(folder.string()));
@@ -379,6 +376,13 @@ TEST_F(BackupFlowsTest, IntegrityCheckAndRecoveryOfARealVersion) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(fs::path(opened.front().toStdString()), fs::canonical(folder));
   EXPECT_GE(changed.count(), 1);
+
+  // Recovered again into the same folder, every file is already there and only verified.
+  p.flows->restore(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  EXPECT_TRUE(boxes.back().startsWith("Recovery complete | 0 files recovered and verified; 3 existing files verified."))
+      << boxes.back().toStdString();
+  EXPECT_TRUE(error_texts().empty());
 }
 
 class CatalogueRestore : public BackupFlowsTest {
@@ -413,20 +417,52 @@ class CatalogueRestore : public BackupFlowsTest {
 
 TEST_F(CatalogueRestore, FaultyCopiesNeverReachTheQuestion) {
   QSignalSpy restart(page.get(), &BackupManagerPage::restart_requested);
-  // A flipped byte: the digest recorded in the inventory no longer matches.
-  const std::string original = [&] {
-    std::ifstream in(copy, std::ios::binary);
+  const fs::path inventory_file = destination() / latest_run().inventory;
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  std::string flipped = original;
-  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
-  fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
-  std::ofstream(copy, std::ios::binary | std::ios::trunc) << flipped;
-  EXPECT_FALSE(restore());
-  ASSERT_EQ(error_texts().size(), 1u);
-  EXPECT_FALSE(temporary_left());
+  };
+  const auto write = [](const fs::path& file, const std::string& bytes) {
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::string original = read(copy);
+  const std::string original_inventory = read(inventory_file);
+  struct Fault {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Fault> faults = {
+      // The digest recorded in the inventory no longer matches.
+      {"flipped byte",
+       [&] {
+         std::string flipped = original;
+         flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
+         write(copy, flipped);
+       }},
+      // Its digest matches, but it is no catalogue.
+      {"not a catalogue",
+       [&] {
+         const std::string bytes(4096, 'x');
+         write(copy, bytes);
+         Json record = parse_json(original_inventory);
+         record["catalogue"]["digest"] = backup_plan::digest_file(copy);
+         write(inventory_file, json_text(record));
+       }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    write(copy, original);
+    write(inventory_file, original_inventory);
+    fault.apply();
+    for (QMessageBox* box : error_boxes(*page)) box->close();
+    EXPECT_FALSE(restore());
+    EXPECT_EQ(error_texts().size(), 1u);
+    EXPECT_FALSE(temporary_left());
+  }
   EXPECT_EQ(restart.count(), 0);
   EXPECT_EQ(window_shutdowns, 0);
+  EXPECT_EQ(frames(), frames_before);
 }
 
 TEST_F(CatalogueRestore, CancelAndBusyDispatcherChangeNothing) {
