@@ -602,5 +602,47 @@ TEST_F(BackupFlowsTest, BoundPreviewIsATaskAndItsReviewStartsTheBackupTask) {
   rt.drain(WAIT_MS);
 }
 
+TEST_F(BackupFlowsTest, BoundCheckAndRecoveryAreTasksWithTheVersionsFields) {
+  TaskController rt(db::init());
+  ASSERT_TRUE(wait_until([&] { return rt.is_ready(); }));
+  page = std::make_unique<BackupManagerPage>();
+  std::vector<Request> requests;
+  page->set_submitter([&](TaskController& runtime, const Request& request) {
+    requests.push_back(request);
+    const Spec spec({.kind = backup_tasks::kind(request), .scope = request.name,
+                     .deduplication_key = backup_tasks::key(request)});
+    return runtime.submit(spec, new CallableAdapter([](const Context&) { return Result(State::SUCCEEDED); }));
+  });
+  page->bind_tasks(&rt, {});
+  backup_workspace::Snapshot shown;
+  shown.runs.push_back({.id = "run-1", .name = "Nightly", .root = "/mnt/drive", .inventory = ".corvane-backup/versions/run-1/inventory.json",
+                        .started_at = "2024-05-01T20:00:00+00:00", .status = "complete", .job_id = saved.id});
+  page->apply(shown);
+  page->flows->verify("run-1");
+  backup_recovery::RecoveryPlan plan;
+  plan.root = root() / "recovered";
+  plan.items.push_back({.source = "/mnt/drive/.corvane-backup/objects/ab/abc", .target = plan.root / "a.fits",
+                        .digest = "abc", .size = 10});
+  plan.source_root = "/mnt/drive";
+  plan.name = "Nightly";
+  plan.backup_id = "run-1";
+  page->flows->review_recovery(plan);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].action, "check");
+  EXPECT_EQ(requests[0].root, "/mnt/drive");
+  EXPECT_EQ(requests[0].run_id, "run-1");
+  EXPECT_EQ(requests[0].job_id, saved.id);
+  EXPECT_EQ(requests[0].inventory, ".corvane-backup/versions/run-1/inventory.json");
+  EXPECT_EQ(requests[1].action, "recovery");
+  EXPECT_EQ(requests[1].root, "/mnt/drive");
+  EXPECT_EQ(requests[1].name, "Nightly");
+  EXPECT_EQ(requests[1].run_id, "run-1");
+  EXPECT_EQ(std::get<backup_recovery::RecoveryPlan>(requests[1].plan).items, plan.items);
+  EXPECT_FALSE(page->operation_running());
+  page->shutdown();
+  page.reset();
+  rt.drain(WAIT_MS);
+}
+
 }  // namespace
 }  // namespace corvane::test

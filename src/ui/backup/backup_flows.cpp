@@ -53,6 +53,17 @@ std::shared_ptr<const task_adapters::StopEvent> operation_stop() {
   return session ? session->stop() : nullptr;
 }
 
+// Options of an engine operation that honour the page operation's stop and report its progress
+// and telemetry.
+template <class Options>
+Options reporting(WorkerProgress& progress) {
+  Options options;
+  options.stop = operation_stop();
+  options.progress = progress;
+  options.telemetry = progress.activity_callback();
+  return options;
+}
+
 // A version's catalogue copy in an owner-only temporary folder, removed with the last holder, so
 // no outcome (answered, refused, failed, or a result dropped by a closing page) leaves it behind.
 class CatalogueCopy {
@@ -188,10 +199,7 @@ void BackupFlows::plan(const backup_jobs::Job& job, const std::optional<std::str
   page_->start(
       tr_page("Checking files and existing copies…"),
       [job, verify_existing](WorkerProgress& progress) {
-        backup_plan::PlanOptions options;
-        options.stop = operation_stop();
-        options.progress = progress;
-        options.telemetry = progress.activity_callback();
+        auto options = reporting<backup_plan::PlanOptions>(progress);
         options.reuse_catalogue_hashes = true;
         options.verify_existing = verify_existing;
         options.skip_unavailable = true;
@@ -221,10 +229,7 @@ void BackupFlows::review(const backup_plan::Plan& plan, const std::optional<std:
   page_->start(
       tr_page("Writing a verified backup…"),
       [reviewed, retry_of](WorkerProgress& progress) {
-        backup_run::RunOptions options;
-        options.stop = operation_stop();
-        options.progress = progress;
-        options.telemetry = progress.activity_callback();
+        auto options = reporting<backup_run::RunOptions>(progress);
         options.retry_of = retry_of;
         return std::any(backup_run::execute(reviewed, options));
       },
@@ -276,10 +281,7 @@ void BackupFlows::verify(const QString& run_id) {
   page_->start(
       tr_page("Checking backup integrity…"),
       [root = run->root, inventory = run->inventory](WorkerProgress& progress) {
-        backup_verify::VerifyOptions options;
-        options.stop = operation_stop();
-        options.progress = progress;
-        options.telemetry = progress.activity_callback();
+        auto options = reporting<backup_verify::VerifyOptions>(progress);
         return std::any(backup_verify::verify(root, inventory, options));
       },
       [this](const std::any& result) {
@@ -344,10 +346,7 @@ void BackupFlows::review_recovery(const backup_recovery::RecoveryPlan& plan) {
   page_->start(
       tr_page("Recovering and verifying files…"),
       [reviewed](WorkerProgress& progress) {
-        backup_recovery::RecoverOptions options;
-        options.stop = operation_stop();
-        options.progress = progress;
-        options.telemetry = progress.activity_callback();
+        auto options = reporting<backup_recovery::RecoverOptions>(progress);
         return std::any(backup_recovery::recover(reviewed, options).run());
       },
       [this](const std::any& result) {
