@@ -70,7 +70,7 @@ TEST_F(BackupManagerPageTest, BuildsHeaderHeroPanelAndTabsInOrder) {
   for (QAction* action : page.more->actions_menu->actions())
     entries << (action->isSeparator() ? QStringLiteral("|") : action->isVisible() ? action->text() : QString());
   entries.removeAll(QString());
-  EXPECT_EQ(entries, (QStringList{"Database copies…", "|", "Open log folder"}));
+  EXPECT_EQ(entries, (QStringList{"Open existing backup…", "Database copies…", "|", "Open log folder"}));
   QSignalSpy copies(&page, &BackupManagerPage::database_copies_requested);
   page.database_copies->trigger();
   EXPECT_EQ(copies.count(), 1);

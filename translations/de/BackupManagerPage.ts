@@ -399,5 +399,97 @@
         <source>Permanent cleanup stopped. Deleted files cannot be restored. Review storage to continue.</source>
         <translation>Endgültige Bereinigung angehalten. Gelöschte Dateien können nicht wiederhergestellt werden. Prüfen Sie den Speicher, um fortzufahren.</translation>
     </message>
+    <message>
+        <source>All backup checksums verified.</source>
+        <translation>Alle Prüfsummen der Sicherung sind bestätigt.</translation>
+    </message>
+    <message>
+        <source>Backup preview: {job}</source>
+        <translation>Sicherungsvorschau: {job}</translation>
+    </message>
+    <message>
+        <source>Backup: {job}</source>
+        <translation>Sicherung: {job}</translation>
+    </message>
+    <message>
+        <source>Checking backup integrity…</source>
+        <translation>Sicherung wird auf Unversehrtheit geprüft…</translation>
+    </message>
+    <message>
+        <source>Checking files and existing copies…</source>
+        <translation>Dateien und vorhandene Kopien werden geprüft…</translation>
+    </message>
+    <message>
+        <source>Checking the catalogue copy…</source>
+        <translation>Katalogkopie wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Checking the recovery destination…</source>
+        <translation>Wiederherstellungsziel wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Integrity check: {name}</source>
+        <translation>Prüfung der Unversehrtheit: {name}</translation>
+    </message>
+    <message>
+        <source>Only failed or stopped backup runs can be retried.</source>
+        <translation>Nur fehlgeschlagene oder angehaltene Sicherungsläufe können wiederholt werden.</translation>
+    </message>
+    <message>
+        <source>Opening backup inventory…</source>
+        <translation>Sicherungsinventar wird geöffnet…</translation>
+    </message>
+    <message>
+        <source>Reading portable backup inventories…</source>
+        <translation>Mitgebrachte Sicherungsinventare werden gelesen…</translation>
+    </message>
+    <message>
+        <source>Recovering and verifying files…</source>
+        <translation>Dateien werden wiederhergestellt und geprüft…</translation>
+    </message>
+    <message>
+        <source>Recovery complete</source>
+        <translation>Wiederherstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Recovery from {name}</source>
+        <translation>Wiederherstellung aus {name}</translation>
+    </message>
+    <message>
+        <source>Replace the current catalogue with the copy from {date}? The current database is kept as a recovery file. Image files are unchanged. CORVANE will restart.</source>
+        <translation>Den aktuellen Katalog durch die Kopie vom {date} ersetzen? Die aktuelle Datenbank bleibt als Wiederherstellungsdatei erhalten. Bilddateien bleiben unverändert. CORVANE startet neu.</translation>
+    </message>
+    <message>
+        <source>Restore the deleted backup plan before retrying this run.</source>
+        <translation>Stellen Sie den gelöschten Sicherungsplan wieder her, bevor Sie diesen Lauf wiederholen.</translation>
+    </message>
+    <message>
+        <source>Restore this catalogue?</source>
+        <translation>Diesen Katalog wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Stop scheduled operations before restoring the catalogue.</source>
+        <translation>Halten Sie geplante Vorgänge an, bevor Sie den Katalog wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>The backup plan has changed. Start a new backup from the plan instead.</source>
+        <translation>Der Sicherungsplan wurde geändert. Starten Sie stattdessen eine neue Sicherung aus dem Plan.</translation>
+    </message>
+    <message>
+        <source>The backup stopped because a file access did not respond. Check the source drive and backup destination before retrying.</source>
+        <translation>Die Sicherung wurde angehalten, weil ein Dateizugriff nicht antwortete. Prüfen Sie Quelllaufwerk und Sicherungsziel, bevor Sie es erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>This backup contains no catalogue copy.</source>
+        <translation>Diese Sicherung enthält keine Katalogkopie.</translation>
+    </message>
+    <message>
+        <source>Writing a verified backup…</source>
+        <translation>Geprüfte Sicherung wird geschrieben…</translation>
+    </message>
+    <message>
+        <source>{copied} files recovered and verified; {reused} existing files verified. Import the recovery folder to catalogue them.</source>
+        <translation>{copied} Dateien wiederhergestellt und geprüft; {reused} vorhandene Dateien geprüft. Importieren Sie den Wiederherstellungsordner, um sie zu katalogisieren.</translation>
+    </message>
 </context>
 </TS>

@@ -25,6 +25,7 @@
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/backup_flows.hpp"
 #include "ui/backup/backup_maintenance_flows.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_task_service.hpp"
@@ -312,6 +313,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
 
   // Destination maintenance: retention, storage cleanup, fragments, interrupted versions.
   maintenance = new MaintenanceFlows(this);
+  // Backup, check, recovery, catalogue restore and "Open existing backup…" flows.
+  flows = new BackupFlows(this);
   connect_flows();
 }
 
@@ -323,6 +326,10 @@ void BackupManagerPage::connect_flows() {
   connect(maintenance, &MaintenanceFlows::trash_view_requested, versions, [this] { versions->set_trash_view(true); });
   connect(history, &RecoveryHistoryPanel::report_requested, versions, &VersionsTab::show_test_report);
   connect(history, &RecoveryHistoryPanel::folder_requested, versions, &VersionsTab::open_recovery_folder);
+  connect(versions, &VersionsTab::recover_requested, flows, &BackupFlows::restore);
+  connect(versions, &VersionsTab::check_requested, flows, &BackupFlows::verify);
+  connect(versions, &VersionsTab::retry_requested, flows, &BackupFlows::retry);
+  connect(versions, &VersionsTab::catalogue_requested, flows, &BackupFlows::catalogue);
 }
 
 // A page dropped without the window's shut-down still joins its worker rather than leave it running.

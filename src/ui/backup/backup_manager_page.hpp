@@ -53,6 +53,7 @@ class CoverageView;
 class SessionMonitor;
 class VersionsTab;
 class MaintenanceFlows;
+class BackupFlows;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
 // only: a code inside a longer message is no code.
@@ -197,6 +198,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   CoverageView* coverage_view;
   // Retention rules, storage cleanup, leftover fragments and interrupted versions.
   MaintenanceFlows* maintenance;
+  // Backup, check, recovery, catalogue restore and "Open existing backup…" flows.
+  BackupFlows* flows;
 
  signals:
   // Every availability binding decides again.
