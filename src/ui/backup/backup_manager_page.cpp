@@ -24,6 +24,7 @@
 #include "domain/backup/backup_log.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
+#include "ui/backup/backup_jobs_tab.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
@@ -294,6 +295,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   column->addWidget(tabs);
   column->addStretch(1);
   connect(show_jobs, &QPushButton::clicked, this, [this] { tabs->setCurrentIndex(0); });
+  // Jobs tab: cards, job and schedule flows.
+  jobs_tab = new JobsTab(this);
 
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
@@ -336,6 +339,8 @@ void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   snapshot_ = snapshot;
   // The hero, the warnings card and the bodies of the first three tabs are rebuilt from it here,
   // and the recovery history reloads.
+  // Jobs tab.
+  jobs_tab->show_jobs();
 }
 
 void BackupManagerPage::open_schedule(const QString& job_id) {
@@ -433,7 +438,8 @@ void BackupManagerPage::runtime_values(const std::string& key, const std::any& v
   const std::string job_id = key.substr(key.rfind(':') + 1);
   for (const auto& [job, settings] : *found) {
     if (job.id != job_id) continue;
-    // The schedule editor opens here with these settings as the previous ones.
+    // Jobs tab: the schedule editor opens with these settings as the previous ones.
+    jobs_tab->schedule_job(job, settings);
     return;
   }
 }

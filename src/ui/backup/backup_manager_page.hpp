@@ -48,6 +48,7 @@ class TaskAvailability;
 
 namespace corvane::ui::backup {
 
+class JobsTab;
 class SessionMonitor;
 
 // The sentence for a refusal code of the backup engine; none for any other text. Whole texts
@@ -177,6 +178,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   QVBoxLayout* versions_body;
   QWidget* history;
   QTimer* health_timer;
+  // Jobs tab: cards, job and schedule flows.
+  JobsTab* jobs_tab;
 
  signals:
   // Every availability binding decides again.
