@@ -494,5 +494,64 @@ TEST_F(JobsTabTest, CardShowsStateFactsProblemsAndItsActions) {
   EXPECT_EQ(entries, (QStringList{"Edit job…", "Retention rules…", "Confirm destination drive…", "|", "Delete job…"}));
 }
 
+TEST_F(JobsTabTest, EditedJobSavedReloadsThePageWithDriveChecks) {
+  const Job job = stored_job("Archive", destination);
+  BackupManagerPage& shown = standalone();
+  QSignalSpy previews(shown.jobs_tab, &JobsTab::start_backup_requested);
+  Answering answer([&](QDialog& dialog) {
+    auto* editor = qobject_cast<ui::backup::JobDialog*>(&dialog);
+    if (!editor) return false;
+    EXPECT_EQ(editor->save_button->text(), "Save");
+    editor->name_field->setText(QStringLiteral("Renamed"));
+    editor->accept();
+    return true;
+  });
+  QAction* edit = nullptr;
+  for (QAction* action : visible<ui::kit::MoreButton>(*shown.jobs_body->parentWidget())->actions_menu->actions())
+    if (action->text() == "Edit job…") edit = action;
+  ASSERT_NE(edit, nullptr);
+  edit->trigger();
+  EXPECT_TRUE(shown.operation_running());
+  EXPECT_EQ(shown.status->text(), "Reading backup coverage…");
+  ASSERT_TRUE(finished());
+  ASSERT_EQ(shown.workspace().jobs.size(), 1u);
+  EXPECT_EQ(shown.workspace().jobs[0].name, "Renamed");
+  EXPECT_EQ(previews.count(), 0);
+}
+
+TEST_F(JobsTabTest, BoundScheduleEditorOpensOnceTheRuntimeHasReadTheSettings) {
+  const Job job = stored_job("Archive", destination);
+  db::session_scope([&](db::Session& db) { backup_schedule::save(db, job.id, Settings{.warning_days = 12}); });
+  TaskController& rt = ready_runtime();
+  page = std::make_unique<BackupManagerPage>();
+  page->bind_tasks(&rt, {});
+  page->apply(backup_workspace::snapshot(false));
+  page->show();
+  std::optional<int> opened_with;
+  bool bound_save = false;
+  Answering answer([&](QDialog& dialog) {
+    auto* editor = qobject_cast<ui::backup::ScheduleDialog*>(&dialog);
+    if (!editor) return false;
+    opened_with = editor->warning_days->value();
+    bound_save = editor->save_button->isEnabled();
+    editor->automatic->setChecked(true);
+    editor->accept();
+    return true;
+  });
+  QPushButton* schedule = find_text<QPushButton>(*page, "Schedule…");
+  ASSERT_NE(schedule, nullptr);
+  ASSERT_TRUE(wait_until([&] { return schedule->isEnabled(); }));
+  schedule->click();
+  EXPECT_FALSE(opened_with);
+  ASSERT_TRUE(wait_until([&] { return opened_with.has_value(); }));
+  EXPECT_EQ(*opened_with, 12);
+  EXPECT_TRUE(bound_save);
+  ASSERT_TRUE(finished());
+  const auto row = schedule_row(job.id);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->enabled);
+  EXPECT_EQ(row->warning_days, 12);
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -513,7 +513,10 @@ void JobsTab::add_destination(QWidget* card_widget, const Job& job) {
   if (state != snapshot.destination_state.end() && state->second == backup_workspace::CHANGED) {
     QPushButton* confirm = button(tx("Confirm destination drive…"), tx(CONFIRM_DESCRIPTION), card);
     connect(confirm, &QPushButton::clicked, this, [this, id = job.id] { emit confirm_destination_requested(q(id)); });
-    card->add(confirm);
+    auto* row = new QHBoxLayout;
+    row->addWidget(confirm);
+    row->addStretch(1);
+    card->body->addLayout(row);
     return;
   }
   const auto reachable = snapshot.availability.find(job.id);
