@@ -330,14 +330,20 @@ JobsTab::JobsTab(BackupManagerPage* page) : QObject(page), page_(page) {
 bool JobsTab::idle() const { return !page_->operation_running() && !page_->closing(); }
 
 void JobsTab::show_jobs() {
-  QVBoxLayout* body = page_->jobs_body;
-  while (QLayoutItem* item = body->takeAt(0)) {
+  QVBoxLayout* outer = page_->jobs_body;
+  while (QLayoutItem* item = outer->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
       widget->deleteLater();
     }
     delete item;
   }
+  // Built apart and shown once, so the window lays the whole list out in one pass.
+  auto* list = new QWidget;
+  list->setProperty("component", "backup-jobs-list");
+  auto* body = new QVBoxLayout(list);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(outer->spacing());
   const Snapshot& snapshot = page_->workspace();
   if (snapshot.jobs.empty()) {
     auto* empty = new kit::EmptyState(
@@ -348,11 +354,11 @@ void JobsTab::show_jobs() {
     body->addWidget(empty);
   }
   for (const Job& job : snapshot.jobs) body->addWidget(job_card(job));
-  if (!snapshot.deleted_jobs.empty()) add_deleted_jobs();
+  if (!snapshot.deleted_jobs.empty()) add_deleted_jobs(body);
+  outer->addWidget(list);
 }
 
-void JobsTab::add_deleted_jobs() {
-  QVBoxLayout* body = page_->jobs_body;
+void JobsTab::add_deleted_jobs(QVBoxLayout* body) {
   const Snapshot& snapshot = page_->workspace();
   auto* toggle = new QToolButton;
   toggle->setProperty("component", "backup-deleted-toggle");

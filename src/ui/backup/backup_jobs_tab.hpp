@@ -20,6 +20,7 @@
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 
+class QVBoxLayout;
 class QWidget;
 
 namespace corvane::ui::backup {
@@ -99,7 +100,7 @@ class JobsTab : public QObject {
   QWidget* job_card(const backup_jobs::Job& job);
   void add_destination(QWidget* card, const backup_jobs::Job& job);
   void add_problems(QWidget* card, const backup_jobs::Job& job);
-  void add_deleted_jobs();
+  void add_deleted_jobs(QVBoxLayout* body);
   bool idle() const;
 
   BackupManagerPage* page_;
