@@ -1,7 +1,7 @@
 // Renders the jobs tab of the Backup manager to PNG files in the build tree
 // (gallery/backup-jobs-*.png): one card in each kind of state, problems with their buttons, open
-// details and the deleted jobs listed; light, dark and German. Checks that no label is clipped
-// and the toolkit complains about nothing.
+// details and the deleted jobs listed, and the tab without jobs; light, dark and German. Checks
+// that no label is clipped and the toolkit complains about nothing.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +81,15 @@ TEST_F(BackupJobsGallery, RendersEveryStateWithDetailsAndDeletedJobs) {
     EXPECT_TRUE(shot(page, name));
     EXPECT_TRUE(squeezed_wrapped_labels(page).isEmpty()) << squeezed_wrapped_labels(page).join("\n").toStdString();
     page.shutdown();
+
+    BackupManagerPage empty;
+    empty.apply(Snapshot{});
+    empty.resize(1280, 900);
+    empty.show();
+    QString empty_name = QStringLiteral("backup-jobs-empty-%1").arg(QLatin1String(look.theme));
+    if (std::string(look.language) != "en") empty_name += QLatin1Char('-') + QLatin1String(look.language);
+    EXPECT_TRUE(shot(empty, empty_name));
+    empty.shutdown();
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
   }
 }
