@@ -553,5 +553,35 @@ TEST_F(JobsTabTest, BoundScheduleEditorOpensOnceTheRuntimeHasReadTheSettings) {
   EXPECT_EQ(row->warning_days, 12);
 }
 
+TEST_F(JobsTabTest, TestReportAndNotificationDetailsAppearOnlyWhenTheyApply) {
+  const Job job = stored_job("Archive", destination);
+  BackupManagerPage& shown = standalone();
+  Snapshot snapshot = shown.workspace();
+  Health& health = snapshot.health[job.id];
+  health.last_test = Json{{"id", "t7"}, {"status", "failed"}, {"selected_files", 3}, {"total_files", 9}};
+  health.notification_state = "failed";
+  health.notification_error = "toast rejected";
+  shown.apply(snapshot);
+  EXPECT_EQ(find_text<QPushButton>(shown, "Notification details…"), nullptr);
+
+  QSignalSpy tests(shown.jobs_tab, &JobsTab::test_report_requested);
+  QAction* report = nullptr;
+  for (QAction* action : visible<ui::kit::MoreButton>(*shown.jobs_body->parentWidget())->actions_menu->actions())
+    if (action->text() == "Recovery test report…") report = action;
+  ASSERT_NE(report, nullptr);
+  report->trigger();
+  ASSERT_EQ(tests.count(), 1);
+  EXPECT_EQ(tests[0][0].toString(), "t7");
+
+  snapshot.health[job.id].settings.notifications = "all";
+  shown.apply(snapshot);
+  QPushButton* details = find_text<QPushButton>(shown, "Notification details…");
+  ASSERT_NE(details, nullptr);
+  details->click();
+  const auto boxes = error_boxes(shown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->text(), "Windows notification delivery problem:\n\ntoast rejected");
+}
+
 }  // namespace
 }  // namespace corvane::test
