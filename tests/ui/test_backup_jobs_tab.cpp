@@ -116,6 +116,15 @@ W* visible(QWidget& root) {
   return nullptr;
 }
 
+// The entry of the shown card's "More" menu with this text.
+QAction* menu_action(BackupManagerPage& page, const QString& text) {
+  auto* more = visible<ui::kit::MoreButton>(*page.jobs_body->parentWidget());
+  if (!more) return nullptr;
+  for (QAction* action : more->actions_menu->actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
 const Job JOB{.id = "j1", .name = "Archive", .root = "/mnt/a"};
 
 TEST(JobStateTest, FirstMatchingRuleGivesWordAndTone) {
@@ -506,9 +515,7 @@ TEST_F(JobsTabTest, EditedJobSavedReloadsThePageWithDriveChecks) {
     editor->accept();
     return true;
   });
-  QAction* edit = nullptr;
-  for (QAction* action : visible<ui::kit::MoreButton>(*shown.jobs_body->parentWidget())->actions_menu->actions())
-    if (action->text() == "Edit job…") edit = action;
+  QAction* edit = menu_action(shown, "Edit job…");
   ASSERT_NE(edit, nullptr);
   edit->trigger();
   EXPECT_TRUE(shown.operation_running());
@@ -565,9 +572,7 @@ TEST_F(JobsTabTest, TestReportAndNotificationDetailsAppearOnlyWhenTheyApply) {
   EXPECT_EQ(find_text<QPushButton>(shown, "Notification details…"), nullptr);
 
   QSignalSpy tests(shown.jobs_tab, &JobsTab::test_report_requested);
-  QAction* report = nullptr;
-  for (QAction* action : visible<ui::kit::MoreButton>(*shown.jobs_body->parentWidget())->actions_menu->actions())
-    if (action->text() == "Recovery test report…") report = action;
+  QAction* report = menu_action(shown, "Recovery test report…");
   ASSERT_NE(report, nullptr);
   report->trigger();
   ASSERT_EQ(tests.count(), 1);

@@ -327,6 +327,10 @@ JobsTab::JobsTab(BackupManagerPage* page) : QObject(page), page_(page) {
   connect(page_->new_job, &QPushButton::clicked, this, [this] { edit_job(); });
 }
 
+void JobsTab::apply_result(const std::any& result) {
+  if (const auto* read = std::any_cast<Snapshot>(&result)) page_->apply(*read);
+}
+
 bool JobsTab::idle() const { return !page_->operation_running() && !page_->closing(); }
 
 void JobsTab::show_jobs() {
@@ -621,9 +625,7 @@ void JobsTab::schedule_job(const Job& job, const std::optional<Settings>& given)
       [job, previous, chosen, prior = page_->workspace()](WorkerProgress&) {
         return std::any(save_schedule(job, previous, chosen, prior));
       },
-      [this](const std::any& result) {
-        if (const auto* read = std::any_cast<Snapshot>(&result)) page_->apply(*read);
-      });
+      [this](const std::any& result) { apply_result(result); });
 }
 
 void JobsTab::delete_job(const Job& job) {
@@ -667,9 +669,7 @@ void JobsTab::reload_job_settings(bool sync) {
         }
         return std::any(settings_snapshot(prior));
       },
-      [this](const std::any& result) {
-        if (const auto* read = std::any_cast<Snapshot>(&result)) page_->apply(*read);
-      });
+      [this](const std::any& result) { apply_result(result); });
 }
 
 }  // namespace corvane::ui::backup

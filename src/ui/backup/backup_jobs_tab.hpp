@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <any>
 #include <optional>
 #include <set>
 #include <string>
@@ -102,6 +103,8 @@ class JobsTab : public QObject {
   void add_problems(QWidget* card, const backup_jobs::Job& job);
   void add_deleted_jobs(QVBoxLayout* body);
   bool idle() const;
+  // A page operation's fresh snapshot, shown.
+  void apply_result(const std::any& result);
 
   BackupManagerPage* page_;
 };
