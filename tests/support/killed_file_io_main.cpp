@@ -12,15 +12,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "db/fault_points.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_io_operations.hpp"
-#include "platform/child_process.hpp"
+#include "wrapped_file_io.hpp"
 #include "util/error.hpp"
 
 namespace {
@@ -40,32 +38,15 @@ int serve_with_operation_filter(const std::string& point, const std::string& ope
     throw_os_error(error_number, std::string(reached));
   });
   // Each operation is wrapped so the hook knows which request reached the point.
-  std::map<std::string, backup_io::Operation> wrapped;
-  const backup_io::OperationLookup lookup = [&](const std::string& name) -> const backup_io::Operation* {
-    const backup_io::Operation* original = backup_io::helper_operation(name);
-    if (!original) return nullptr;
-    auto [it, added] = wrapped.try_emplace(name);
-    if (added) {
-      it->second = [name, original](const backup_io::OperationCall& call) {
-        answering = name;
-        struct Reset {
-          ~Reset() { answering.clear(); }
-        } reset;
-        return (*original)(call);
-      };
-    }
-    return &it->second;
-  };
-  backup_io::set_volume_facts_source(nullptr, true);
-  const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
-  const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
-  backup_io::LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });
-  try {
-    backup_io::serve(lines, [&output](const std::string& line) { output->write_all(line); }, lookup);
-  } catch (...) {
-    return 1;
-  }
-  return 0;
+  return test::serve_wrapped([](const std::string& name, const backup_io::Operation* original) -> backup_io::Operation {
+    return [name, original](const backup_io::OperationCall& call) {
+      answering = name;
+      struct Reset {
+        ~Reset() { answering.clear(); }
+      } reset;
+      return (*original)(call);
+    };
+  });
 }
 
 }  // namespace

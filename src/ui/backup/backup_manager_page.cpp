@@ -307,7 +307,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   health_timer->start();
 }
 
-BackupManagerPage::~BackupManagerPage() = default;
+// A page dropped without the window's shut-down still joins its worker rather than leave it running.
+BackupManagerPage::~BackupManagerPage() { shutdown(); }
 
 std::string BackupManagerPage::quiet_key() const { return "backup-page:" + number_.toStdString(); }
 
@@ -505,45 +506,21 @@ bool BackupManagerPage::start(const QString& title, TaskFunction task, Done done
   // Signals of an operation that was torn down meanwhile (shut-down) find another epoch or no
   // thread, and are dropped.
   const uint64_t epoch = work_epoch_;
-  const auto current = [this, epoch] { return epoch == work_epoch_ && operation_running(); };
-  connect(
-      worker, &Worker::progress, this,
-      [this, current](qint64 at, qint64 of, const QString& name) {
-        if (current()) on_progress(at, of, name);
-      },
-      Qt::QueuedConnection);
-  connect(
-      worker, &Worker::activity, this,
-      [this, current](const backup_activity::Activity& activity) {
-        if (current()) on_activity(activity);
-      },
-      Qt::QueuedConnection);
-  connect(
-      worker, &Worker::stopped, this,
-      [this, current] {
-        if (current()) stopped();
-      },
-      Qt::QueuedConnection);
-  connect(
-      worker, &Worker::waiting, this,
-      [this, current](const QString& operation, const QString& path, double seconds) {
-        if (current()) io_waiting(operation, path, seconds);
-      },
-      Qt::QueuedConnection);
-  for (auto signal : {&Worker::failed, &Worker::access_failed}) {
+  const auto follow = [this, worker, epoch](auto signal, auto handler) {
     connect(
         worker, signal, this,
-        [this, current](const QString& message) {
-          if (current()) failed(message);
+        [this, epoch, handler](const auto&... arguments) {
+          if (epoch == work_epoch_ && operation_running()) (this->*handler)(arguments...);
         },
         Qt::QueuedConnection);
-  }
-  connect(
-      worker, &Worker::finished, this,
-      [this, current](const std::any& result) {
-        if (current()) finished(result);
-      },
-      Qt::QueuedConnection);
+  };
+  follow(&Worker::progress, &BackupManagerPage::on_progress);
+  follow(&Worker::activity, &BackupManagerPage::on_activity);
+  follow(&Worker::stopped, &BackupManagerPage::stopped);
+  follow(&Worker::waiting, &BackupManagerPage::io_waiting);
+  follow(&Worker::failed, &BackupManagerPage::failed);
+  follow(&Worker::access_failed, &BackupManagerPage::failed);
+  follow(&Worker::finished, &BackupManagerPage::finished);
   thread_ = thread;
   emit availability_changed();
   workers::start_worker(thread, worker, &Worker::run);
@@ -688,33 +665,36 @@ tasks::TaskAvailability* BackupManagerPage::bind_io_actions(QWidget* card, const
   if (root) {
     if (const auto found = snapshot_.resources.find(*root); found != snapshot_.resources.end()) claims = found->second;
   } else if (job_id) {
-    if (const auto found = snapshot_.job_resources.find(*job_id); found != snapshot_.job_resources.end()) {
+    if (const auto found = snapshot_.job_resources.find(*job_id); found != snapshot_.job_resources.end())
       claims = found->second;
-      for (const corvane::tasks::Claim& claim : backup_tasks::catalogue_claims("preview")) claims.push_back(claim);
-    }
   }
+  // Unknown drives conflict with every storage user, so nothing runs beside them by mistake.
   if (claims.empty()) claims.push_back(corvane::tasks::storage_claim(std::nullopt));
-  const corvane::tasks::Spec spec({.kind = "backup.check", .scope = "Backup", .claims = claims});
-  auto* notice = new tasks::AvailabilityNotice(card);
-  if (card->layout()) card->layout()->addWidget(notice);
-  connect(notice, &tasks::AvailabilityNotice::task_requested, this, &BackupManagerPage::open_task);
-  auto* binding = new tasks::TaskAvailability(runtime_, spec, targets, notice, [this] {
-    return operation_running() ? QStringList{tr_page("The operation on this page is finishing.")} : QStringList{};
-  });
-  if (unavailable) binding->set_reason(QStringLiteral("scheduled"), tr_page("A scheduled operation is running."));
-  connect(this, &BackupManagerPage::availability_changed, binding, &tasks::TaskAvailability::refresh);
-  return binding;
+  if (!root && job_id) {
+    for (const corvane::tasks::Claim& claim : backup_tasks::catalogue_claims("preview")) claims.push_back(claim);
+  }
+  return bind(card, corvane::tasks::Spec({.kind = "backup.check", .scope = "Backup", .claims = claims}), targets,
+              unavailable, [this] {
+                return operation_running() ? QStringList{tr_page("The operation on this page is finishing.")}
+                                           : QStringList{};
+              });
 }
 
 tasks::TaskAvailability* BackupManagerPage::bind_catalogue_edits(QWidget* parent, const std::vector<QObject*>& targets,
                                                                  bool unavailable) {
   if (!runtime_) return nullptr;
-  const corvane::tasks::Spec spec(
-      {.kind = "backup.settings", .scope = "Backup", .claims = {corvane::tasks::Claim(corvane::tasks::Resource::CATALOGUE)}});
+  const corvane::tasks::Claim catalogue(corvane::tasks::Resource::CATALOGUE);
+  return bind(parent, corvane::tasks::Spec({.kind = "backup.settings", .scope = "Backup", .claims = {catalogue}}),
+              targets, unavailable, {});
+}
+
+tasks::TaskAvailability* BackupManagerPage::bind(QWidget* parent, const corvane::tasks::Spec& spec,
+                                                 const std::vector<QObject*>& targets, bool unavailable,
+                                                 std::function<QStringList()> conditions) {
   auto* notice = new tasks::AvailabilityNotice(parent);
   if (parent->layout()) parent->layout()->addWidget(notice);
   connect(notice, &tasks::AvailabilityNotice::task_requested, this, &BackupManagerPage::open_task);
-  auto* binding = new tasks::TaskAvailability(runtime_, spec, targets, notice);
+  auto* binding = new tasks::TaskAvailability(runtime_, spec, targets, notice, std::move(conditions));
   if (unavailable) binding->set_reason(QStringLiteral("scheduled"), tr_page("A scheduled operation is running."));
   connect(this, &BackupManagerPage::availability_changed, binding, &tasks::TaskAvailability::refresh);
   return binding;

@@ -191,6 +191,9 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   void runtime_values(const std::string& key, const std::any& value, const std::string& error);
   void show_review_button();
   void open_task(const QString& task_id);
+  tasks::TaskAvailability* bind(QWidget* parent, const corvane::tasks::Spec& spec,
+                                const std::vector<QObject*>& targets, bool unavailable,
+                                std::function<QStringList()> conditions);
   void finished(const std::any& result);
   void failed(const QString& message);
   void stopped();
