@@ -588,5 +588,29 @@ TEST_F(JobsTabTest, TestReportAndNotificationDetailsAppearOnlyWhenTheyApply) {
   EXPECT_EQ(boxes[0]->text(), "Windows notification delivery problem:\n\ntoast rejected");
 }
 
+TEST_F(JobsTabTest, DeletedJobLeavesTheListAndTheBackgroundTaskIsBroughtInLine) {
+  const Job job = stored_job("Archive", destination);
+  db::session_scope([&](db::Session& db) {
+    backup_schedule::save(db, job.id, Settings{.enabled = true, .background = true});
+  });
+  BackupManagerPage& shown = standalone();
+  QSignalSpy changed(shown.jobs_tab, &JobsTab::changed);
+  Answering answer([&](QDialog& dialog) {
+    if (!qobject_cast<ui::backup::JobDeletionDialog*>(&dialog)) return false;
+    dialog.accept();
+    return true;
+  });
+  QAction* remove = menu_action(shown, "Delete job…");
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(background->calls, 1);
+  EXPECT_TRUE(shown.workspace().jobs.empty());
+  ASSERT_EQ(shown.workspace().deleted_jobs.size(), 1u);
+  EXPECT_NE(find_text<QToolButton>(shown, "Deleted backup jobs (1)"), nullptr);
+  EXPECT_TRUE(error_boxes(shown).empty());
+}
+
 }  // namespace
 }  // namespace corvane::test
