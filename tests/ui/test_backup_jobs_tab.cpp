@@ -612,5 +612,26 @@ TEST_F(JobsTabTest, DeletedJobLeavesTheListAndTheBackgroundTaskIsBroughtInLine) 
   EXPECT_TRUE(error_boxes(shown).empty());
 }
 
+TEST_F(JobsTabTest, RunningScheduledOperationCanOnlyBeAskedToStop) {
+  const Job job = stored_job("Archive", destination);
+  db::session_scope([&](db::Session& db) { backup_schedule::save(db, job.id, Settings{.enabled = true}); });
+  BackupManagerPage& shown = standalone();
+  Snapshot snapshot = shown.workspace();
+  snapshot.health[job.id].state = "running";
+  shown.apply(snapshot);
+  for (const char* blocked : {"Start backup…", "Schedule…"}) {
+    QPushButton* button = find_text<QPushButton>(shown, blocked);
+    ASSERT_NE(button, nullptr) << blocked;
+    EXPECT_FALSE(button->isEnabled()) << blocked;
+  }
+  for (const char* blocked : {"Edit job…", "Delete job…"}) EXPECT_FALSE(menu_action(shown, blocked)->isEnabled());
+  QPushButton* halt = find_text<QPushButton>(shown, "Stop scheduled run");
+  ASSERT_NE(halt, nullptr);
+  halt->click();
+  const auto row = schedule_row(job.id);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->cancel_requested);
+}
+
 }  // namespace
 }  // namespace corvane::test
