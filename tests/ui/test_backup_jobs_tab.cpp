@@ -125,6 +125,14 @@ QAction* menu_action(BackupManagerPage& page, const QString& text) {
   return nullptr;
 }
 
+// What a failed background update says: the system's scheduler by name only on Windows.
+#if defined(_WIN32)
+const char* const SYNC_FAILED =
+    "The Windows background task could not be updated. The previous schedule was restored.";
+#else
+const char* const SYNC_FAILED = "The background task could not be updated. The previous schedule was restored.";
+#endif
+
 const Job JOB{.id = "j1", .name = "Archive", .root = "/mnt/a"};
 
 TEST(JobStateTest, FirstMatchingRuleGivesWordAndTone) {
@@ -432,9 +440,7 @@ TEST_F(JobsTabTest, FailingBackgroundTaskRestoresThePreviousRowColumnByColumn) {
     EXPECT_EQ((*end)["failed"], 1);
     const auto boxes = error_boxes(*page);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->text(),
-              "The background task could not be updated. The previous schedule was restored.\n\ntask scheduler "
-              "refused");
+    EXPECT_EQ(boxes[0]->text(), QString(SYNC_FAILED) + "\n\ntask scheduler refused");
     page->shutdown();
     page.reset();
   }
