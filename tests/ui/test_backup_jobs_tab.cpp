@@ -351,8 +351,10 @@ TEST_F(JobsTabTest, DeletedJobsAndOpenDetailsStayOpenAcrossRebuildsAndRestore) {
   ASSERT_NE(restore, nullptr);
 
   QSignalSpy changed(shown.jobs_tab, &JobsTab::changed);
+  QSignalSpy page_changed(&shown, &BackupManagerPage::changed);
   restore->click();
   EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(page_changed.count(), 1);
   ASSERT_TRUE(finished());
   EXPECT_EQ(shown.workspace().jobs.size(), 2u);
   EXPECT_EQ(shown.workspace().deleted_jobs.size(), 1u);

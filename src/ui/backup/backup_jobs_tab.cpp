@@ -325,6 +325,8 @@ Snapshot save_schedule(const Job& job, const Settings& previous, const Settings&
 JobsTab::JobsTab(BackupManagerPage* page) : QObject(page), page_(page) {
   page_->new_job->show();
   connect(page_->new_job, &QPushButton::clicked, this, [this] { edit_job(); });
+  // A deleted or restored job is a change of catalogue data the window hears about.
+  connect(this, &JobsTab::changed, page_, &window::Page::changed);
 }
 
 void JobsTab::apply_result(const std::any& result) {
