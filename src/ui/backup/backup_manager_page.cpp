@@ -26,6 +26,7 @@
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_flows.hpp"
+#include "ui/backup/backup_jobs_tab.hpp"
 #include "ui/backup/backup_maintenance_flows.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_task_service.hpp"
@@ -299,6 +300,8 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
   column->addWidget(tabs);
   column->addStretch(1);
   connect(show_jobs, &QPushButton::clicked, this, [this] { tabs->setCurrentIndex(0); });
+  // Jobs tab: cards, job and schedule flows.
+  jobs_tab = new JobsTab(this);
 
   scroll->setWidget(content);
   outer->addWidget(scroll, 1);
@@ -320,6 +323,16 @@ BackupManagerPage::BackupManagerPage(QWidget* parent)
 
 // What a tab asks for is carried out by the part of the page that owns that work.
 void BackupManagerPage::connect_flows() {
+  connect(jobs_tab, &JobsTab::start_backup_requested, flows, &BackupFlows::plan_job);
+  connect(jobs_tab, &JobsTab::retention_requested, maintenance, &MaintenanceFlows::retention_job);
+  connect(jobs_tab, &JobsTab::confirm_destination_requested, versions, &VersionsTab::bind_destination);
+  connect(jobs_tab, &JobsTab::report_requested, versions, &VersionsTab::show_report);
+  connect(jobs_tab, &JobsTab::test_report_requested, versions, &VersionsTab::show_test_report);
+  // A confirmed drive changes what the jobs tab shows of its job, and nothing else.
+  connect(versions, &VersionsTab::destination_bound, jobs_tab, [this](const backup_workspace::Snapshot& updated) {
+    snapshot_ = updated;
+    jobs_tab->show_jobs();
+  });
   connect(versions, &VersionsTab::storage_cleanup_requested, maintenance, &MaintenanceFlows::storage_cleanup);
   connect(versions, &VersionsTab::scratch_cleanup_requested, maintenance, &MaintenanceFlows::scratch_cleanup);
   connect(versions, &VersionsTab::settle_requested, maintenance, &MaintenanceFlows::settle_versions);
@@ -366,6 +379,8 @@ void BackupManagerPage::apply(const backup_workspace::Snapshot& snapshot) {
   // Hero, coverage tab, warnings card and recovery history.
   coverage_view->apply();
   read_history(false);
+  // Jobs tab.
+  jobs_tab->show_jobs();
   // Backup versions tab.
   versions->show_history();
 }
@@ -466,7 +481,8 @@ void BackupManagerPage::runtime_values(const std::string& key, const std::any& v
   const std::string job_id = key.substr(key.rfind(':') + 1);
   for (const auto& [job, settings] : *found) {
     if (job.id != job_id) continue;
-    // The schedule editor opens here with these settings as the previous ones.
+    // Jobs tab: the schedule editor opens with these settings as the previous ones.
+    jobs_tab->schedule_job(job, settings);
     return;
   }
 }

@@ -50,6 +50,7 @@ class TaskAvailability;
 namespace corvane::ui::backup {
 
 class CoverageView;
+class JobsTab;
 class SessionMonitor;
 class VersionsTab;
 class MaintenanceFlows;
@@ -200,6 +201,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   MaintenanceFlows* maintenance;
   // Backup, check, recovery, catalogue restore and "Open existing backup…" flows.
   BackupFlows* flows;
+  // Jobs tab: cards, job and schedule flows.
+  JobsTab* jobs_tab;
 
  signals:
   // Every availability binding decides again.

@@ -79,7 +79,7 @@ void BackupManagerPage::show_scheduled_operation() {
   if (health != snapshot_.health) {
     snapshot_.health = health;
     coverage_view->show_warnings();
-    // The jobs tab is rebuilt here too.
+    jobs_tab->show_jobs();
   }
   // Jobs in the snapshot's order first, then any the snapshot does not know yet.
   std::optional<std::string> running;

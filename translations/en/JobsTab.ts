@@ -1,0 +1,14 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="en">
+<context>
+    <name>JobsTab</name>
+    <message numerus="yes">
+        <source>%n selected projects</source>
+        <translation>
+            <numerusform>%n selected project</numerusform>
+            <numerusform>%n selected projects</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
