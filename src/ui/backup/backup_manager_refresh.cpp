@@ -19,6 +19,7 @@
 #include "domain/tasks/task_controller.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/backup_jobs_tab.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_manager_refresh.hpp"
 #include "ui/backup/backup_schedule_worker.hpp"
