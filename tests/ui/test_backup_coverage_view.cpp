@@ -150,6 +150,10 @@ TEST_F(CoverageViewTest, HeroSaysHowMuchHasAUsableCopyOnlyAfterADriveCheck) {
   page.apply(workspace({row("M31", 12000, 12000, 0)}, true));
   EXPECT_TRUE(page.detail->text().contains(QStringLiteral("12\u00a0000 are copied only")));
   EXPECT_EQ(page.metrics[0]->text(), "12 000");
+  // A project card groups both counts of its file line alike.
+  QStringList lines;
+  for (const QLabel* label : cards().front()->findChildren<QLabel*>()) lines << label->text();
+  EXPECT_TRUE(lines.filter(QStringLiteral("12 000 / 12 000 files")).size() == 1) << lines.join(" | ").toStdString();
   page.apply(workspace({row("M31", 10, 4, 3)}, false));
   EXPECT_EQ(page.ring->total(), 10);
   EXPECT_EQ(page.ring->copied(), 4);

@@ -487,6 +487,8 @@ TEST_F(JobsTabTest, CardShowsStateFactsProblemsAndItsActions) {
   EXPECT_NE(find_text<QLabel>(shown, "LAST SUCCESSFUL BACKUP"), nullptr);
   EXPECT_NE(find_text<QLabel>(shown, "No schedule"), nullptr);
 
+  // Only what the card asks for is checked here; the page's own answer is a report dialog.
+  QObject::disconnect(shown.jobs_tab, &JobsTab::report_requested, nullptr, nullptr);
   QSignalSpy reports(shown.jobs_tab, &JobsTab::report_requested);
   QPushButton* report = find_text<QPushButton>(shown, "Show report…");
   ASSERT_NE(report, nullptr);
@@ -579,6 +581,7 @@ TEST_F(JobsTabTest, TestReportAndNotificationDetailsAppearOnlyWhenTheyApply) {
   shown.apply(snapshot);
   EXPECT_EQ(find_text<QPushButton>(shown, "Notification details…"), nullptr);
 
+  QObject::disconnect(shown.jobs_tab, &JobsTab::test_report_requested, nullptr, nullptr);
   QSignalSpy tests(shown.jobs_tab, &JobsTab::test_report_requested);
   QAction* report = menu_action(shown, "Recovery test report…");
   ASSERT_NE(report, nullptr);

@@ -136,8 +136,13 @@ QWidget* coverage_card(const backup_evidence::Coverage& row, bool checked) {
   card->body->addLayout(top);
   card->add(new kit::CoverageBar(row.backed_up, row.independent, row.files, nullptr, checked));
   const QString dash = QStringLiteral("—");
+  // The counted text carries the bare number; grouped like the covered count beside it.
+  QString files = text_of(plurals::files(row.files));
+  if (const QString bare = QString::number(row.files); files.startsWith(bare)) {
+    files.replace(0, bare.size(), grouped(row.files));
+  }
   card->add(kit::label(QStringLiteral("%1 / %2 · %3")
-                           .arg(checked ? grouped(row.backed_up) : dash, text_of(plurals::files(row.files)),
+                           .arg(checked ? grouped(row.backed_up) : dash, files,
                                 text_of(quantities::format_bytes(row.bytes))),
                        QStringLiteral("muted")));
   card->add(kit::label(tr_page("{count} on another volume")
