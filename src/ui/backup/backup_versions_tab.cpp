@@ -226,8 +226,11 @@ void VersionsTab::clear() {
 
 void VersionsTab::show_history() {
   clear();
-  QVBoxLayout* body = page_->versions_body;
-  QWidget* host = body->parentWidget();
+  // Built apart and shown once, so the window lays the whole page of cards out in one pass.
+  auto* host = new QWidget;
+  auto* body = new QVBoxLayout(host);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(page_->versions_body->spacing());
   int64_t trashed = 0;
   for (const Run& run : page_->workspace().runs) trashed += in_trash(run) ? 1 : 0;
 
@@ -298,7 +301,8 @@ void VersionsTab::show_history() {
   for (int64_t index = history_offset_; index < end; ++index) {
     body->addWidget(version_card(runs[static_cast<size_t>(index)], host));
   }
-  body->addStretch(1);
+  page_->versions_body->addWidget(host);
+  page_->versions_body->addStretch(1);
 }
 
 QWidget* VersionsTab::version_card(const Run& run, QWidget* parent) {
