@@ -3,10 +3,11 @@
 // its own catalogue, and a folder chooser that answers instead of a person and remembers what it
 // was asked.
 
+#include <QFileDialog>
 #include <QString>
 #include <optional>
 
-#include "ui/backup/backup_folder_chooser.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/overview_support.hpp"
 
 namespace corvane::test {
@@ -17,20 +18,28 @@ class BackupDialogTest : public OverviewTest {};
 class AnsweredChooser {
  public:
   explicit AnsweredChooser(QString answer) {
-    previous_ = ui::backup::set_folder_chooser([this, answer](QWidget*, const QString& title, const QString& start) {
-      asked_title = title;
-      asked_start = start;
-      return answer;
+    previous_ = ui::kit::set_dialog_answerer([this, answer](QDialog& dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+      if (!chooser) return previous_ && previous_(dialog);
+      asked_title = chooser->windowTitle();
+      asked_start = chooser->property(ui::kit::START_FOLDER_PROPERTY).toString();
+      if (answer.isEmpty()) {
+        chooser->reject();
+      } else {
+        chooser->selectFile(answer);
+        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+      }
+      return true;
     });
   }
-  ~AnsweredChooser() { ui::backup::set_folder_chooser(previous_); }
+  ~AnsweredChooser() { ui::kit::set_dialog_answerer(previous_); }
   AnsweredChooser(const AnsweredChooser&) = delete;
   AnsweredChooser& operator=(const AnsweredChooser&) = delete;
   QString asked_title;
   QString asked_start;
 
  private:
-  ui::backup::FolderChooser previous_;
+  ui::kit::DialogAnswerer previous_;
 };
 
 }  // namespace corvane::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,7 +27,6 @@
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/backup/backup_flows.hpp"
-#include "ui/backup/backup_folder_chooser.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_review_dialogs.hpp"
 #include "ui/backup_manager_support.hpp"
@@ -63,7 +63,6 @@ class BackupFlowsTest : public BackupTest {
   }
   void TearDown() override {
     kit::set_dialog_answerer({});
-    ui::backup::set_folder_chooser({});
     db::fault_points::clear();
     if (page) page->shutdown();
     page.reset();
@@ -546,9 +545,13 @@ TEST_F(BackupFlowsTest, OpeningAKnownBackupImportsNothingAndReloads) {
   backed_up();
   EXPECT_TRUE(p.open_existing->isVisible());
   QString asked;
-  ui::backup::set_folder_chooser([&](QWidget*, const QString& title, const QString&) {
-    asked = title;
-    return QString::fromStdString(destination().string());
+  kit::set_dialog_answerer([&](QDialog& dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+    if (!chooser) return answer(dialog);
+    asked = chooser->windowTitle();
+    chooser->selectFile(QString::fromStdString(destination().string()));
+    static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+    return true;
   });
   QSignalSpy changed(&p, &BackupManagerPage::changed);
   const int64_t before = runs();

@@ -24,7 +24,6 @@
 #include "domain/backup/run.hpp"
 #include "domain/backup/verify.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_folder_chooser.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_review_dialogs.hpp"
 #include "ui/kit/modal.hpp"
@@ -426,7 +425,7 @@ void BackupFlows::shut_window_down() {
 
 void BackupFlows::open_existing() {
   if (!page_ || page_->closing() || page_->operation_running()) return;
-  const QString folder = choose_folder(page_, tr_page("Open existing backup"), QString());
+  const QString folder = kit::choose_folder(page_, tr_page("Open existing backup"), QString());
   if (folder.isEmpty()) return;
   page_->start(
       tr_page("Reading portable backup inventories…"),

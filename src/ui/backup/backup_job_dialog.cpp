@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "db/session.hpp"
-#include "ui/backup/backup_folder_chooser.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 
 namespace corvane::ui::backup {
@@ -202,7 +202,7 @@ void JobDialog::accept() {
 }
 
 void JobDialog::choose_destination() {
-  const QString chosen = choose_folder(this, job_tx("Backup destination"), destination_field->text());
+  const QString chosen = kit::choose_folder(this, job_tx("Backup destination"), destination_field->text());
   if (!chosen.isEmpty()) destination_field->setText(chosen);
 }
 

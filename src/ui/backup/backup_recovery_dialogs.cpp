@@ -16,7 +16,7 @@
 
 #include "domain/text/quantities.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_folder_chooser.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/window/fill.hpp"
 #include "util/text.hpp"
@@ -116,7 +116,7 @@ bool RecoveryTestDialog::catalogue() const { return catalogue_box->isChecked(); 
 
 void RecoveryTestDialog::choose_parent() {
   const QString chosen =
-      choose_folder(this, QCoreApplication::translate("RecoveryTestDialog", "Create test folder in"), folder_field->text());
+      kit::choose_folder(this, QCoreApplication::translate("RecoveryTestDialog", "Create test folder in"), folder_field->text());
   if (!chosen.isEmpty()) folder_field->setText(chosen);
 }
 

@@ -610,11 +610,7 @@ void RecoveryDialog::update_state() {
 }
 
 void RecoveryDialog::choose_folder() {
-  QFileDialog chooser(this, tx(RECOVERY, "Recovery destination"), folder->text());
-  chooser.setFileMode(QFileDialog::Directory);
-  chooser.setOption(QFileDialog::ShowDirsOnly, true);
-  if (kit::exec_dialog(chooser) != QDialog::Accepted) return;
-  const QString chosen = chooser.selectedFiles().value(0);
+  const QString chosen = kit::choose_folder(this, tx(RECOVERY, "Recovery destination"), folder->text());
   if (!chosen.isEmpty()) folder->setText(chosen);
 }
 

@@ -22,7 +22,7 @@
 
 #include "domain/backup/backup_platform.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_folder_chooser.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 
 namespace corvane::ui::backup {
@@ -371,7 +371,7 @@ void ScheduleDialog::accept() {
 
 void ScheduleDialog::choose_test_folder() {
   const QString start = test_folder->text().trimmed().isEmpty() ? data_folder() : test_folder->text();
-  const QString chosen = choose_folder(this, tx("Recovery test folder"), start);
+  const QString chosen = kit::choose_folder(this, tx("Recovery test folder"), start);
   if (!chosen.isEmpty()) test_folder->setText(chosen);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 
 #include <utility>
 
@@ -39,6 +40,15 @@ QAbstractButton* exec_message_box(QMessageBox& box) {
   if (const DialogAnswerer answerer = installed(); answerer && answerer(box)) return box.clickedButton();
   box.exec();
   return box.clickedButton();
+}
+
+QString choose_folder(QWidget* parent, const QString& title, const QString& start) {
+  QFileDialog chooser(parent, title, start);
+  chooser.setFileMode(QFileDialog::Directory);
+  chooser.setOption(QFileDialog::ShowDirsOnly, true);
+  chooser.setProperty(START_FOLDER_PROPERTY, start);
+  if (exec_dialog(chooser) != QDialog::Accepted) return {};
+  return chooser.selectedFiles().value(0);
 }
 
 void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {

@@ -26,6 +26,11 @@ DialogAnswerer set_dialog_answerer(DialogAnswerer answerer);
 int exec_dialog(QDialog& dialog);
 // The same for a message box; the button that was clicked, null when it was closed otherwise.
 QAbstractButton* exec_message_box(QMessageBox& box);
+// Asks for a folder with `title`, starting at `start`, through `exec_dialog`; empty when cancelled.
+// The dialog opens at the nearest existing folder; answerers find `start` itself in its property
+// START_FOLDER_PROPERTY.
+inline constexpr const char* START_FOLDER_PROPERTY = "startFolder";
+QString choose_folder(QWidget* parent, const QString& title, const QString& start);
 // A message box with one OK button and `parent` (may be null), run through `exec_message_box`.
 void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
