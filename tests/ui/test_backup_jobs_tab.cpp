@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
@@ -126,12 +127,10 @@ QAction* menu_action(BackupManagerPage& page, const QString& text) {
 }
 
 // What a failed background update says: the system's scheduler by name only on Windows.
-#if defined(_WIN32)
-const char* const SYNC_FAILED =
-    "The Windows background task could not be updated. The previous schedule was restored.";
-#else
-const char* const SYNC_FAILED = "The background task could not be updated. The previous schedule was restored.";
-#endif
+const QString SYNC_FAILED =
+    QSysInfo::productType() == QLatin1String("windows")
+        ? QStringLiteral("The Windows background task could not be updated. The previous schedule was restored.")
+        : QStringLiteral("The background task could not be updated. The previous schedule was restored.");
 
 const Job JOB{.id = "j1", .name = "Archive", .root = "/mnt/a"};
 
@@ -442,7 +441,7 @@ TEST_F(JobsTabTest, FailingBackgroundTaskRestoresThePreviousRowColumnByColumn) {
     EXPECT_EQ((*end)["failed"], 1);
     const auto boxes = error_boxes(*page);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->text(), QString(SYNC_FAILED) + "\n\ntask scheduler refused");
+    EXPECT_EQ(boxes[0]->text(), SYNC_FAILED + "\n\ntask scheduler refused");
     page->shutdown();
     page.reset();
   }
