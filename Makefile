@@ -42,10 +42,11 @@ bench: release
 	@for b in $(BUILD_RELEASE)/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
 # The acceptance audit of the release build in English and German; pictures in build/audit.
-# Only the program itself is built for it.
-audit: deps $(BUILD_RELEASE)/build.ninja
-	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target corvane
-	./scripts/audit.sh $(BUILD_RELEASE)/bin/corvane build/audit
+# Only the program itself is built for it. AUDIT_BUILD=$(BUILD_TEST) audits the test build's program.
+AUDIT_BUILD ?= $(BUILD_RELEASE)
+audit: deps $(AUDIT_BUILD)/build.ninja
+	cmake --build $(AUDIT_BUILD) -j $(JOBS) --target corvane
+	./scripts/audit.sh $(AUDIT_BUILD)/bin/corvane build/audit
 
 # Fuzzing of the readers of outside files (clang's libFuzzer with the sanitizers): each target runs
 # FUZZ_JOBS jobs at once (one per core by default), each for FUZZ_SECONDS, over a seed corpus
