@@ -1,6 +1,7 @@
 // Scratch removal over a repository written by the real run: which names and ages a review
 // lists, the removal reviewing again under the lock, the helper's own re-check, and what the
 // journal keeps.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "db/named_locks.hpp"
@@ -156,8 +157,17 @@ TEST_F(Scratch, TheRemovalReviewsAgainAndTheHelperExaminesEachFileOnceMore) {
   EXPECT_EQ(lines_of(journal(JOURNAL_KIND), "outcome").back()["state"], "failed");
   EXPECT_EQ(lines_of(journal(JOURNAL_KIND), "deleted").size(), 1u);
   fs::remove(root() / "linked");
+  logs.clear();
   EXPECT_EQ(execute(review()), 7);
   EXPECT_FALSE(fs::exists(second));
+  // Each operation leaves its start and its summary: what was found, then what was freed.
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("scratch review started: destination=" + destination().string()));
+  EXPECT_TRUE(logged(": fragments=1 bytes=7 recent=0"));
+  EXPECT_TRUE(logged("scratch cleanup started: destination=" + destination().string() + " fragments=1 bytes=7"));
+  EXPECT_TRUE(logged(": freed=7"));
 }
 
 }  // namespace
