@@ -10,14 +10,16 @@
 namespace corvane::threads {
 namespace {
 
+// Never destroyed: detached threads (a helper's pipe reader, say) may still end and forget their
+// names while the process runs its exit-time destructors.
 std::mutex& registry_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::map<pid_t, std::string>& registry() {
-  static std::map<pid_t, std::string> r;
-  return r;
+  static auto* r = new std::map<pid_t, std::string>;
+  return *r;
 }
 
 std::string fallback(pid_t tid) {
