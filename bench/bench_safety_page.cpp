@@ -86,6 +86,26 @@ SafetyOverview overview(int shift) {
   return found;
 }
 
+// The data folder and a settings file of the benchmark's own, both removed at its end.
+class Profile {
+ public:
+  explicit Profile(const std::string& name)
+      : folder_(name), settings_(fs::temp_directory_path() / ("corvane-bench-" + name + "-settings.ini")) {
+    platform::set_settings_file(settings_);
+  }
+  ~Profile() {
+    platform::set_settings_file(std::nullopt);
+    std::error_code ignored;
+    fs::remove(settings_, ignored);
+  }
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+
+ private:
+  bench::DataFolder folder_;
+  fs::path settings_;
+};
+
 const SafetyOverview& prepared(int shift) {
   static const std::vector<SafetyOverview> both{overview(0), overview(1)};
   return both[static_cast<size_t>(shift % 2)];
@@ -109,8 +129,7 @@ void apply(ui::safety::SafetyPage& page, const SafetyOverview& found) {
 }  // namespace
 
 static void BM_ApplyOverviewFirst(benchmark::State& state) {
-  bench::DataFolder folder("safety-page");
-  platform::set_settings_file(fs::temp_directory_path() / "corvane-bench-safety-page-settings.ini");
+  const Profile profile("safety-page");
   for (auto _ : state) {
     state.PauseTiming();
     auto page = shown_page();
@@ -127,8 +146,7 @@ static void BM_ApplyOverviewFirst(benchmark::State& state) {
 BENCHMARK(BM_ApplyOverviewFirst)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 static void BM_ApplyOverviewChanged(benchmark::State& state) {
-  bench::DataFolder folder("safety-page");
-  platform::set_settings_file(fs::temp_directory_path() / "corvane-bench-safety-page-settings.ini");
+  const Profile profile("safety-page");
   auto page = shown_page();
   apply(*page, prepared(0));
   int shift = 0;
@@ -138,8 +156,7 @@ static void BM_ApplyOverviewChanged(benchmark::State& state) {
 BENCHMARK(BM_ApplyOverviewChanged)->Unit(benchmark::kMillisecond);
 
 static void BM_SearchKeystroke(benchmark::State& state) {
-  bench::DataFolder folder("safety-page");
-  platform::set_settings_file(fs::temp_directory_path() / "corvane-bench-safety-page-settings.ini");
+  const Profile profile("safety-page");
   auto page = shown_page();
   apply(*page, prepared(0));
   ui::safety::SafetyCollection& projects = *page->projects;
@@ -157,8 +174,7 @@ static void BM_SearchKeystroke(benchmark::State& state) {
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 static void BM_DatabaseCopiesReload(benchmark::State& state) {
-  bench::DataFolder folder("database-copies");
-  platform::set_settings_file(fs::temp_directory_path() / "corvane-bench-database-copies-settings.ini");
+  const Profile profile("database-copies");
   db::session_scope([](db::Session& s) { bench::fill_archive(s); });
   const db::snapshots::Snapshot first = db::snapshots::take(*db::init(), db::snapshots::ROUTINE);
   // The other nine are the same file under the names of earlier weeks.
