@@ -346,6 +346,62 @@ TEST_F(SafetyPageTest, SortingPutsMissingFiguresLastAndTiesByKey) {
   EXPECT_EQ(projects.sort_hint->text(), "Needs action first");
 }
 
+// The sort works out each row's facts once and the search folds each name once; both must give
+// what folding in every comparison and every keystroke gives, on names that differ only in case,
+// equal values, equal names with other keys and missing figures.
+TEST_F(SafetyPageTest, PreparedSortAndSearchMatchThePlainOnes) {
+  std::vector<SafetyItem> items;
+  const char* names[] = {"beta", "Alpha", "BETA", "alpha", "Gamma", "beta", "ALPHA", "gamma"};
+  for (int i = 0; i < 8; ++i) {
+    items.push_back(presenter.volume(volume(20 - i, names[i], i % 3 == 0 ? std::nullopt : std::optional<int64_t>(i % 2))));
+    items.push_back(presenter.project(project(40 - i, names[i], i % 2 ? "critical" : "protected")));
+  }
+  const auto plain_order = [](std::vector<SafetyItem> rows, size_t column, bool descending) {
+    std::vector<SafetyItem> present, absent;
+    for (const auto& r : rows) (r.sort_values[column].absent() ? absent : present).push_back(r);
+    std::stable_sort(present.begin(), present.end(), [&](const SafetyItem& x, const SafetyItem& y) {
+      const ui::kit::Value &a = x.sort_values[column], &b = y.sort_values[column];
+      int order = a.is_text() && b.is_text() ? a.text().compare(b.text())
+                  : a.is_text() != b.is_text() ? (a.is_text() ? 1 : -1)
+                  : a.number() < b.number()     ? -1
+                  : a.number() > b.number()     ? 1
+                                                : 0;
+      if (order == 0) order = x.name.toCaseFolded().compare(y.name.toCaseFolded());
+      if (order == 0) order = x.key < y.key ? -1 : (x.key > y.key ? 1 : 0);
+      return descending ? order > 0 : order < 0;
+    });
+    present.insert(present.end(), absent.begin(), absent.end());
+    std::vector<int64_t> keys;
+    for (const auto& r : present) keys.push_back(r.key);
+    return keys;
+  };
+  for (const bool volumes : {true, false}) {
+    std::vector<SafetyItem> rows;
+    for (const auto& item : items)
+      if ((item.volume() != nullptr) == volumes) rows.push_back(item);
+    SafetyCollection collection(QStringLiteral("List"),
+                                volumes ? presenter.volume_columns() : presenter.project_columns(), !volumes);
+    collection.set_items(rows);
+    for (size_t column = 0; column < rows.front().sort_values.size(); ++column)
+      for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(testing::Message() << volumes << " column " << column << " order " << order);
+        collection.table->sortByColumn(static_cast<int>(column), order);
+        EXPECT_EQ(keys(collection), plain_order(rows, column, order == Qt::DescendingOrder));
+      }
+    collection.table->sortByColumn(1, Qt::AscendingOrder);
+    for (const QString& query : {QStringLiteral("ALPHA"), QStringLiteral("  beta "), QStringLiteral("mm"),
+                                 QStringLiteral("x"), QString()}) {
+      SCOPED_TRACE(query.toStdString());
+      std::vector<SafetyItem> matching;
+      for (const auto& r : rows)
+        if (r.name.toCaseFolded().contains(query.trimmed().toCaseFolded())) matching.push_back(r);
+      collection.search->setText(query);
+      collection.apply_search();
+      EXPECT_EQ(keys(collection), plain_order(matching, 1, false));
+    }
+  }
+}
+
 TEST_F(SafetyPageTest, ALongProjectNameTakesTwoLinesTheSecondShortened) {
   const QString name = "NGC 7000 North America and Pelican nebula mosaic in six narrowband panels, second season";
   ui::safety::TwoLineName label(name);

@@ -207,23 +207,36 @@ SafetyTableModel::SafetyTableModel(const QStringList& headings, QObject* parent)
 std::vector<kit::Record> SafetyTableModel::sorted(std::vector<kit::Record> records) const {
   if (!sort_column_) return records;
   const size_t column = static_cast<size_t>(*sort_column_);
-  const auto value = [column](const kit::Record& r) {
-    const auto& values = item_of(r).sort_values;
-    return column < values.size() ? values[column] : kit::Value();
+  // Each row's sort facts are worked out once, not again in every comparison: folding a name
+  // costs an allocation, and a sort of thousands of rows compares each row many times.
+  struct Row {
+    const kit::Value* value;
+    QString folded;
+    int64_t key;
+    size_t index;
   };
-  std::vector<kit::Record> present, absent;
-  for (auto& r : records) (value(r).absent() ? absent : present).push_back(r);
+  static const kit::Value none;
+  std::vector<Row> present, absent;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const SafetyItem& item = item_of(records[i]);
+    const kit::Value* value = column < item.sort_values.size() ? &item.sort_values[column] : &none;
+    if (value->absent())
+      absent.push_back({value, QString(), item.key, i});
+    else
+      present.push_back({value, item.name.toCaseFolded(), item.key, i});
+  }
   const bool descending = sort_order_ == Qt::DescendingOrder;
-  std::stable_sort(present.begin(), present.end(), [&](const kit::Record& a, const kit::Record& b) {
-    const SafetyItem& x = item_of(a);
-    const SafetyItem& y = item_of(b);
-    int order = compare_values(value(a), value(b));
-    if (order == 0) order = x.name.toCaseFolded().compare(y.name.toCaseFolded());
+  std::stable_sort(present.begin(), present.end(), [descending](const Row& x, const Row& y) {
+    int order = compare_values(*x.value, *y.value);
+    if (order == 0) order = x.folded.compare(y.folded);
     if (order == 0) order = x.key < y.key ? -1 : (x.key > y.key ? 1 : 0);
     return descending ? order > 0 : order < 0;
   });
-  present.insert(present.end(), absent.begin(), absent.end());
-  return present;
+  std::vector<kit::Record> ordered;
+  ordered.reserve(records.size());
+  for (const std::vector<Row>* part : {&present, &absent})
+    for (const Row& row : *part) ordered.push_back(std::move(records[row.index]));
+  return ordered;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,9 +337,18 @@ const std::vector<SafetyCard*>& SafetyCollection::cards() const { return grid->c
 
 QString SafetyCollection::range_text() const { return range->text(); }
 
-void SafetyCollection::set_items(const std::vector<SafetyItem>& items) {
+void SafetyCollection::set_items(std::vector<SafetyItem> items) {
   loaded_ = true;
-  items_ = items;
+  // Each item becomes one shared record and its name is folded once, so that a keystroke only
+  // compares and shares what is already there.
+  items_.clear();
+  folded_names_.clear();
+  items_.reserve(items.size());
+  folded_names_.reserve(items.size());
+  for (SafetyItem& item : items) {
+    folded_names_.push_back(item.name.toCaseFolded());
+    items_.emplace_back(std::move(item));
+  }
   apply_search();
 }
 
@@ -334,8 +356,8 @@ void SafetyCollection::apply_search() {
   search_timer->stop();
   const QString query = search->text().trimmed().toCaseFolded();
   std::vector<kit::Record> matching;
-  for (const SafetyItem& item : items_)
-    if (item.name.toCaseFolded().contains(query)) matching.emplace_back(item);
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (folded_names_[i].contains(query)) matching.push_back(items_[i]);
   page_ = 0;
   if (!model->set_records(std::move(matching))) refresh();
 }
@@ -379,26 +401,22 @@ void SafetyCollection::refresh() {
   page_ = std::min(page_, last_page);
 
   const bool tiles = mode_ == QLatin1String("tiles");
-  std::vector<int64_t> shown;
+  std::vector<const SafetyItem*> shown;
   if (tiles)
     for (int row = page_ * page_size(); row < std::min(count, (page_ + 1) * page_size()); ++row)
-      shown.push_back(item_of(model->records()[static_cast<size_t>(row)]).key);
-  const bool same = shown == card_keys_ && grid->cards().size() == shown.size() &&
+      shown.push_back(&item_of(model->records()[static_cast<size_t>(row)]));
+  const bool same = grid->cards().size() == shown.size() &&
                     std::equal(shown.begin(), shown.end(), grid->cards().begin(),
-                               [this](int64_t key, SafetyCard* card) {
-                                 const auto row = row_of_key(key);
-                                 return row && card->item() == item_of(model->records()[static_cast<size_t>(*row)]);
-                               });
+                               [](const SafetyItem* item, SafetyCard* card) { return card->item() == *item; });
   if (!same) {
     std::vector<SafetyCard*> cards;
-    for (int64_t key : shown) {
-      const SafetyItem& item = item_of(model->records()[static_cast<size_t>(*row_of_key(key))]);
+    for (const SafetyItem* shown_item : shown) {
+      const SafetyItem& item = *shown_item;
       auto* card = new SafetyCard(item, projects_);
       connect(card, &SafetyCard::activated, this, &SafetyCollection::activated);
       card->open_button->installEventFilter(this);
       cards.push_back(card);
     }
-    card_keys_ = shown;
     grid->set_cards(cards);
     if (selected) selected_key_ = item_of(model->records()[static_cast<size_t>(*selected)]).key;
   }

@@ -109,7 +109,7 @@ class SafetyCollection : public QWidget {
   static constexpr int SEARCH_DELAY_MS = 150;
   SafetyCollection(const QString& title, const QStringList& headings, bool projects, QWidget* parent = nullptr);
 
-  void set_items(const std::vector<SafetyItem>& items);
+  void set_items(std::vector<SafetyItem> items);
   // "tiles" or "list"; anything else counts as "tiles".
   void set_mode(const QString& mode);
   const QString& mode() const { return mode_; }
@@ -159,8 +159,8 @@ class SafetyCollection : public QWidget {
   QString mode_ = QStringLiteral("tiles");
   int page_ = 0;
   std::optional<int64_t> selected_key_;
-  std::vector<SafetyItem> items_;
-  std::vector<int64_t> card_keys_;
+  std::vector<kit::Record> items_;
+  std::vector<QString> folded_names_;  // of items_, for the search
   QWidget* table_row_;
 };
 

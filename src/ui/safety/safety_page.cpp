@@ -330,10 +330,12 @@ void SafetyPage::on_finished(const SafetyOverview& overview) {
   report_ = overview;
   error_.clear();
   std::vector<SafetyItem> volume_items, project_items;
+  volume_items.reserve(overview.volumes.size());
+  project_items.reserve(overview.projects.size());
   for (const auto& row : overview.volumes) volume_items.push_back(presenter_->volume(row));
   for (const auto& row : overview.projects) project_items.push_back(presenter_->project(row));
-  volumes->set_items(volume_items);
-  projects->set_items(project_items);
+  volumes->set_items(std::move(volume_items));
+  projects->set_items(std::move(project_items));
   if (overview.volumes.empty())
     volumes->empty->set_action(tr_page("Import capture folder…"), [this] { emit import_requested(); });
   else
