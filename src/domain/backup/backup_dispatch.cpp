@@ -1,6 +1,7 @@
 #include "domain/backup/backup_dispatch.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -411,6 +412,21 @@ void perform(const Remembered& held, const std::string& action, const std::share
   }
 }
 
+std::mutex watch_wait_mutex;
+WatchWait& watch_wait_slot() {
+  static WatchWait wait;
+  return wait;
+}
+
+bool watch_wait(const StopEvent& done, double seconds) {
+  WatchWait wait;
+  {
+    const std::lock_guard guard(watch_wait_mutex);
+    wait = watch_wait_slot();
+  }
+  return wait ? wait(done, seconds) : done.wait(seconds);
+}
+
 // Watches the stop request and the job while an action runs.
 class Watcher {
  public:
@@ -419,7 +435,7 @@ class Watcher {
     thread_ = std::thread([job_id = std::move(job_id), caller = std::move(caller), action = std::move(action),
                            done = done_] {
       threads::set_current_name("backup-schedule-stop");
-      while (!done->wait(WATCH_SECONDS)) {
+      while (!watch_wait(*done, WATCH_SECONDS)) {
         if (caller && caller->is_set()) {
           action->set();
           continue;
@@ -716,6 +732,11 @@ void cancel_pending(const backup_tasks::Request& request, const std::string& ope
     }
     db::update(db, *record);
   });
+}
+
+void set_watch_wait(WatchWait wait) {
+  const std::lock_guard guard(watch_wait_mutex);
+  watch_wait_slot() = std::move(wait);
 }
 
 void stop_operation(const std::string& operation_id) {
