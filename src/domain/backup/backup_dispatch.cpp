@@ -10,6 +10,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
+#include "db/fault_points.hpp"
 #include "db/named_locks.hpp"
 #include "db/ownership.hpp"
 #include "db/records.hpp"
@@ -550,6 +551,8 @@ bool run_item(const Item& item, const Options& options, int64_t now) {
               {db::json_value(activity.serialise()), now_text(), job.id});
     });
     summary.progress(activity);
+    // Where crash tests end the process in the middle of any action.
+    db::fault_points::reach("scheduled-activity-stored");
   };
 
   ActionResult result;
