@@ -5,10 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
+#include "data_folder.hpp"
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
@@ -56,16 +55,13 @@ tasks::Snapshot summary(int n, int64_t now) {
 
 class Profile {
  public:
-  explicit Profile(int64_t now) {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("corvane-bench-tasks-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-    paths::set_data_dir(dir_);
-    db::init(dir_ / "corvane.sqlite3");
+  explicit Profile(int64_t now) : folder_("tasks") {
+    const fs::path dir = paths::data_dir();
+    db::init(dir / "corvane.sqlite3");
     db::session_scope([&](db::Session& db) {
       for (int job = 0; job < JOBS; ++job) {
         const std::string id = id_of("job", job);
-        const std::string root = (dir_ / ("drive-" + std::to_string(job))).string();
+        const std::string root = (dir / ("drive-" + std::to_string(job))).string();
         db::BackupJob row{id, "Job " + std::to_string(job), root, std::nullopt, false, true, std::nullopt, 0};
         db::insert(db, row);
         db::BackupSchedule schedule;
@@ -116,17 +112,12 @@ class Profile {
       }
     });
   }
-  ~Profile() {
-    db::reset();
-    paths::set_data_dir(std::nullopt);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  ~Profile() { db::reset(); }
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;
 
  private:
-  fs::path dir_;
+  bench::DataFolder folder_;
 };
 
 // Target: within 50 ms.
