@@ -747,4 +747,44 @@ TEST_F(Dispatch, AVersionThatSkippedFilesWithoutAnErrorIsAnIncompleteBackup) {
             tasks::Result(State::FAILED, "backup-run:" + version.id, backup_tasks::INCOMPLETE));
 }
 
+TEST_F(Dispatch, AManualCheckStoppedOrFailingStillServesTheScheduledCheck) {
+  const auto version = backed_up();
+  const fs::path inventory = destination() / version.inventory;
+  const std::string intact = test::read_file(inventory);
+  struct Case {
+    const char* name;
+    bool stopped;  // else the version cannot be read
+    State state;
+    const char* check_status;
+  } cases[] = {{"stopped", true, State::CANCELLED, "stopped"}, {"error", false, State::FAILED, "failed"}};
+  int launch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    schedule([](db::BackupSchedule& r) {
+      r.startup_check = "launch";
+      r.check_days = 2;
+      r.next_check_at = iso_utc(clock::now_us() - MINUTE);
+    });
+    backup_dispatch::request_launch_checks(std::string(32, static_cast<char>('1' + launch++)));
+    test::write_file(inventory, c.stopped ? intact : std::string("not an inventory"));
+
+    Request check = request("check");
+    check.run_id = version.id;
+    check.inventory = version.inventory;
+    task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+    context.report = [](const tasks::Progress&) {};
+    if (c.stopped) context.stop->set();
+    const auto outcome = std::get<tasks::Result>(backup_tasks::execute(check, context, std::string(32, 'f')));
+    EXPECT_EQ(outcome.state, c.state);
+    EXPECT_EQ(outcome.reference, std::optional<std::string>("backup-run:" + version.id));
+
+    const auto checked = versions()[0];
+    EXPECT_EQ(checked.check_status, std::optional<std::string>(c.check_status));
+    ASSERT_TRUE(checked.checked_at);
+    EXPECT_EQ(record().next_check_at, std::optional(iso_utc(parse_iso(*checked.checked_at)->epoch_us + 2 * DAY)));
+    for (const auto& request : launch_checks()) EXPECT_TRUE(request.finished_at) << request.launch_id;
+  }
+  test::write_file(inventory, intact);
+}
+
 }  // namespace
