@@ -1,6 +1,7 @@
 #include "domain/backup/backup_dispatch.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
+#include "db/fault_points.hpp"
 #include "db/named_locks.hpp"
 #include "db/ownership.hpp"
 #include "db/records.hpp"
@@ -411,6 +413,21 @@ void perform(const Remembered& held, const std::string& action, const std::share
   }
 }
 
+std::mutex watch_wait_mutex;
+WatchWait& watch_wait_slot() {
+  static WatchWait wait;
+  return wait;
+}
+
+bool watch_wait(const StopEvent& done, double seconds) {
+  WatchWait wait;
+  {
+    const std::lock_guard guard(watch_wait_mutex);
+    wait = watch_wait_slot();
+  }
+  return wait ? wait(done, seconds) : done.wait(seconds);
+}
+
 // Watches the stop request and the job while an action runs.
 class Watcher {
  public:
@@ -419,7 +436,7 @@ class Watcher {
     thread_ = std::thread([job_id = std::move(job_id), caller = std::move(caller), action = std::move(action),
                            done = done_] {
       threads::set_current_name("backup-schedule-stop");
-      while (!done->wait(WATCH_SECONDS)) {
+      while (!watch_wait(*done, WATCH_SECONDS)) {
         if (caller && caller->is_set()) {
           action->set();
           continue;
@@ -534,6 +551,8 @@ bool run_item(const Item& item, const Options& options, int64_t now) {
               {db::json_value(activity.serialise()), now_text(), job.id});
     });
     summary.progress(activity);
+    // Where crash tests end the process in the middle of any action.
+    db::fault_points::reach("scheduled-activity-stored");
   };
 
   ActionResult result;
@@ -716,6 +735,11 @@ void cancel_pending(const backup_tasks::Request& request, const std::string& ope
     }
     db::update(db, *record);
   });
+}
+
+void set_watch_wait(WatchWait wait) {
+  const std::lock_guard guard(watch_wait_mutex);
+  watch_wait_slot() = std::move(wait);
 }
 
 void stop_operation(const std::string& operation_id) {

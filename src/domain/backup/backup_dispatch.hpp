@@ -45,6 +45,12 @@ void cancel_pending(const backup_tasks::Request& request, const std::string& ope
 // Stops an external or queued automatic operation by its task id.
 void stop_operation(const std::string& operation_id);
 
+// How the watcher of a running action waits between two looks: true when `done` (the action
+// ended) cut the wait short. Tests step the watcher through it; an empty function restores the
+// real wait.
+using WatchWait = std::function<bool(const StopEvent& done, double seconds)>;
+void set_watch_wait(WatchWait wait);
+
 struct Options {
   // true: only background schedules; false: only the others; none: all.
   std::optional<bool> background;

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -14,7 +21,9 @@
 #include "db/records.hpp"
 #include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/plan.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -45,6 +54,7 @@ class Dispatch : public test::BackupTest {
   }
   void TearDown() override {
     clock::reset_source();
+    backup_dispatch::set_watch_wait({});
     backup_tasks::set_helper_options({});
     BackupTest::TearDown();
   }
@@ -497,6 +507,284 @@ TEST_F(Dispatch, TheHeadlessProcessExitCodes) {
   db::reset();
   EXPECT_EQ(headless("--profile " + data_dir().string()), 0);
   db::init(data_dir() / "corvane.sqlite3");
+}
+
+// The watcher's waits, each held until the test lets one pass (a quarter second gone by) or
+// releases them all, when they wait as the real one does.
+class Stepper {
+ public:
+  bool wait(const task_adapters::StopEvent& done, double seconds) {
+    std::unique_lock lock(mutex_);
+    asked_.push_back(seconds);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return ticks_ > 0 || released_; });
+    if (ticks_ > 0) {
+      --ticks_;
+      return false;
+    }
+    lock.unlock();
+    return done.wait(seconds);
+  }
+  // Lets one wait pass and waits until the watcher has looked and waits again.
+  bool tick() {
+    std::unique_lock lock(mutex_);
+    const size_t next = asked_.size() + 1;
+    ++ticks_;
+    changed_.notify_all();
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return asked_.size() >= next || released_; });
+  }
+  void release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<double> asked() {
+    const std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<double> asked_;
+  int ticks_ = 0;
+  bool released_ = false;
+};
+
+// A one-way signal between the action's thread and the test.
+class Latch {
+ public:
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool await() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// The processes this one started from `program` that have not ended.
+std::vector<int> live_children(const std::string& program) {
+  std::vector<int> out;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid() || state == 'Z' || state == 'X') continue;
+    std::ifstream command(entry.path() / "cmdline");
+    std::string first;
+    std::getline(command, first, '\0');
+    if (first == program) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+TEST_F(Dispatch, AStopEndsACheckAtTheWatchersNextLookAndKillsItsHelper) {
+  const auto version = backed_up();
+  struct Case {
+    const char* name;
+    bool by_request;  // the job's stop request in the catalogue, else the caller's stop event
+  } cases[] = {{"stop request", true}, {"caller stop", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    schedule([](db::BackupSchedule& r) {
+      r.retry_after.reset();
+      r.check_days = 1;
+      r.next_check_at = iso_utc(clock::now_us() - MINUTE);
+    });
+    // The check's helper stops answering once it hashes the first object.
+    backup_tasks::set_helper_options(backup_io::Options{backup_io::TIMEOUT, {CORVANE_STALLED_FILE_IO, "hash"}, {}});
+    Stepper stepper;
+    backup_dispatch::set_watch_wait(
+        [&](const task_adapters::StopEvent& done, double seconds) { return stepper.wait(done, seconds); });
+    Latch hashing;
+    Latch ended;
+    backup_dispatch::Options options;
+    const auto caller = std::make_shared<task_adapters::StopEvent>();
+    options.stop = caller;
+    options.activity = [&](const std::string&, const backup_activity::Activity& activity) {
+      if (activity.state != backup_activity::RUNNING) {
+        ended.open();
+      } else if (activity.active == "verify") {
+        hashing.open();
+      }
+    };
+    int64_t ran = -1;
+    std::thread dispatching([&] { ran = pass(options); });
+    // Whatever ends this case, the pass is stopped and joined.
+    struct Joined {
+      Stepper& stepper;
+      task_adapters::StopEvent& stop;
+      std::thread& thread;
+      ~Joined() {
+        stop.set();
+        stepper.release();
+        if (thread.joinable()) thread.join();
+      }
+    } joined{stepper, *caller, dispatching};
+    const bool under_way = hashing.await();
+    EXPECT_TRUE(under_way);
+    const auto helpers = live_children(CORVANE_STALLED_FILE_IO);
+    EXPECT_EQ(helpers.size(), 1u);
+
+    // Without a stop the watcher looks and lets the check go on.
+    EXPECT_TRUE(stepper.tick());
+    {
+      // Read as the watcher reads, beside the running action's catalogue activity.
+      db::Session session(db::init());
+      session.set_schedule_stop(true);
+      EXPECT_EQ(db::get<db::BackupSchedule>(session, db::Params{saved.id})->last_state,
+                std::optional<std::string>("running"));
+      session.rollback();
+    }
+    if (c.by_request) {
+      backup_schedule::request_stop(saved.id);
+    } else {
+      caller->set();
+    }
+    // One more look of the watcher, and no other, ends the check: the helper session sees the
+    // action's stop at its own next look and kills the helper.
+    stepper.tick();
+    EXPECT_TRUE(ended.await());
+    stepper.release();
+    dispatching.join();
+    EXPECT_EQ(ran, 1);
+    for (const double seconds : stepper.asked()) EXPECT_EQ(seconds, backup_dispatch::WATCH_SECONDS);
+    const auto after = record();
+    EXPECT_EQ(after.last_state, std::optional<std::string>("stopped")) << after.last_error.value_or("");
+    EXPECT_FALSE(after.last_error);
+    EXPECT_EQ(after.last_result_reference, std::optional<std::string>("backup-run:" + version.id));
+    EXPECT_EQ(versions()[0].check_status, std::optional<std::string>("stopped"));
+    EXPECT_TRUE(live_children(CORVANE_STALLED_FILE_IO).empty());
+    backup_dispatch::set_watch_wait({});
+    backup_tasks::set_helper_options(test::real_helper());
+  }
+}
+
+TEST_F(Dispatch, AnItemWhoseScheduleWasSavedMeanwhileIsDropped) {
+  backup_jobs::Job second = job();
+  second.id = std::string(32, 'f');  // runs after the first job
+  second.name = "Second copy";
+  second.root = (root() / "drive" / "second").string();
+  fs::create_directories(second.root);
+  const int64_t due = clock::now_us() - MINUTE;
+  db::session_scope([&](db::Session& db) {
+    backup_jobs::save_job(db, second);
+    db::BackupSchedule record;
+    record.job_id = second.id;
+    record.enabled = true;
+    record.revision = 3;
+    record.next_backup_at = iso_utc(due);
+    db::insert(db, record);
+  });
+  schedule([&](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.next_backup_at = iso_utc(due);
+  });
+  const auto second_record = [&] {
+    return *db::session_scope([&](db::Session& db) { return db::get<db::BackupSchedule>(db, db::Params{second.id}); });
+  };
+
+  // While the first job's backup begins, the second job's schedule is saved and left due: only
+  // its revision tells the queued item that it is stale.
+  std::vector<std::string> started;
+  backup_dispatch::Options options;
+  options.started = [&](const std::string& job_id, const std::string& action) {
+    started.push_back(job_id + ":" + action);
+    if (job_id != saved.id) return;
+    db::session_scope([&](db::Session& db) {
+      backup_schedule::save(db, second.id, backup_schedule::settings(second_record()));
+      db.exec("UPDATE backup_schedule SET next_backup_at = ? WHERE job_id = ?", {iso_utc(due), second.id});
+    });
+  };
+  EXPECT_EQ(pass(options), 1);
+  EXPECT_EQ(started, (std::vector<std::string>{saved.id + ":backup"}));
+  const auto dropped = second_record();
+  EXPECT_EQ(dropped.revision, 4);
+  EXPECT_FALSE(dropped.last_state);
+  EXPECT_FALSE(dropped.last_operation_id);
+  EXPECT_EQ(dropped.next_backup_at, std::optional<std::string>(iso_utc(due)));
+  ASSERT_EQ(versions().size(), 1u);
+  EXPECT_EQ(versions()[0].job_id, std::optional<std::string>(saved.id));
+
+  // The next pass takes it up under its new revision.
+  EXPECT_EQ(pass(options), 1);
+  EXPECT_EQ(started.back(), second.id + ":backup");
+  EXPECT_EQ(second_record().last_state, std::optional<std::string>("complete")) << second_record().last_error.value_or("");
+}
+
+TEST_F(Dispatch, AVersionThatSkippedFilesWithoutAnErrorIsAnIncompleteBackup) {
+  Request create = request("create");
+  backup_plan::Plan plan = backup_plan::build_plan(saved);
+  plan.skipped.push_back((tree() / "n3" / "gone.fits").string() + ": [Errno 2] No such file or directory");
+  plan.accept_skipped = true;
+  create.plan = plan;
+  task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+  context.report = [](const tasks::Progress&) {};
+  const auto outcome = backup_tasks::execute(create, context, std::string(32, 'f'));
+  ASSERT_EQ(versions().size(), 1u);
+  const auto version = versions()[0];
+  EXPECT_EQ(version.status, "incomplete");
+  EXPECT_FALSE(version.error);
+  EXPECT_EQ(std::get<tasks::Result>(outcome),
+            tasks::Result(State::FAILED, "backup-run:" + version.id, backup_tasks::INCOMPLETE));
+}
+
+TEST_F(Dispatch, AManualCheckStoppedOrFailingStillServesTheScheduledCheck) {
+  const auto version = backed_up();
+  const fs::path inventory = destination() / version.inventory;
+  const std::string intact = test::read_file(inventory);
+  struct Case {
+    const char* name;
+    bool stopped;  // else the version cannot be read
+    State state;
+    const char* check_status;
+  } cases[] = {{"stopped", true, State::CANCELLED, "stopped"}, {"error", false, State::FAILED, "failed"}};
+  int launch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    schedule([](db::BackupSchedule& r) {
+      r.startup_check = "launch";
+      r.check_days = 2;
+      r.next_check_at = iso_utc(clock::now_us() - MINUTE);
+    });
+    backup_dispatch::request_launch_checks(std::string(32, static_cast<char>('1' + launch++)));
+    test::write_file(inventory, c.stopped ? intact : std::string("not an inventory"));
+
+    Request check = request("check");
+    check.run_id = version.id;
+    check.inventory = version.inventory;
+    task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+    context.report = [](const tasks::Progress&) {};
+    if (c.stopped) context.stop->set();
+    const auto outcome = std::get<tasks::Result>(backup_tasks::execute(check, context, std::string(32, 'f')));
+    EXPECT_EQ(outcome.state, c.state);
+    EXPECT_EQ(outcome.reference, std::optional<std::string>("backup-run:" + version.id));
+
+    const auto checked = versions()[0];
+    EXPECT_EQ(checked.check_status, std::optional<std::string>(c.check_status));
+    ASSERT_TRUE(checked.checked_at);
+    EXPECT_EQ(record().next_check_at, std::optional(iso_utc(parse_iso(*checked.checked_at)->epoch_us + 2 * DAY)));
+    for (const auto& request : launch_checks()) EXPECT_TRUE(request.finished_at) << request.launch_id;
+  }
+  test::write_file(inventory, intact);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_tasks SOURCES bench_backup_tasks.cpp LIBS corvane_domain)
