@@ -41,8 +41,6 @@ class CatalogueRecoveryRequired : public Error {
 class BackupBusy : public Error {
  public:
   BackupBusy() : Error("Another backup operation is already running.") {}
-  // The same refusal worded for the operation that met it.
-  explicit BackupBusy(std::string message) : Error(std::move(message)) {}
   std::string kind() const override { return "BackupBusy"; }
 };
 

@@ -85,6 +85,12 @@ std::optional<db::BackupSchedule> record_of(db::Session& db, const std::string& 
 
 bool complete(const db::BackupRun& run) { return run.status == "complete"; }
 
+// BackupBusy, worded for a schedule whose action still runs (the kind carries a general text).
+[[noreturn]] void throw_busy() {
+  db::BackupBusy busy;
+  static_cast<Error&>(busy) = Error(STOP_FIRST);
+  throw busy;
+}
 
 }  // namespace
 
@@ -133,7 +139,7 @@ void save(db::Session& db, const std::string& job_id, const Settings& s, std::op
     throw ValueError(TEST_PARENT_NOT_ABSOLUTE);
   }
   auto existing = record_of(db, job_id);
-  if (existing && existing->last_state == "running") throw db::BackupBusy(STOP_FIRST);
+  if (existing && existing->last_state == "running") throw_busy();
   const int64_t now = at_us ? *at_us : clock::now_us();
   // The due times are computed before anything is written, so a calendar refusal stores nothing.
   const std::optional<int64_t> next = s.enabled ? std::optional(next_backup(s, now)) : std::nullopt;

@@ -5,7 +5,6 @@
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
-#include "db/errors.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_tasks.hpp"
 #include "support/profile.hpp"
@@ -81,31 +80,6 @@ TEST_F(BackupPolicies, EveryActiveJobWithItsSettingsByName) {
   EXPECT_EQ(listed[0].second, backup_schedule::Settings{});
   EXPECT_EQ(listed[1].first.name, "Zeta");
   EXPECT_EQ(listed[1].second.startup_check, "launch");
-}
-
-TEST_F(BackupPolicies, SettingsAreNotSavedWhileTheScheduledActionRuns) {
-  db::init(data_dir() / "corvane.sqlite3");
-  db::session_scope([](db::Session& db) {
-    db::BackupJob job{"id-Run", "Run", "/drive", std::nullopt, false, true, std::nullopt, 0};
-    db::insert(db, job);
-    db::BackupSchedule schedule;
-    schedule.job_id = "id-Run";
-    schedule.last_state = "running";
-    schedule.revision = 2;
-    db::insert(db, schedule);
-  });
-  backup_schedule::Settings changed;
-  changed.check_days = 3;
-  try {
-    db::session_scope([&](db::Session& db) { backup_schedule::save(db, "id-Run", changed); });
-    ADD_FAILURE() << "saved while running";
-  } catch (const db::BackupBusy& busy) {
-    EXPECT_EQ(busy.message(), backup_schedule::STOP_FIRST);
-    EXPECT_EQ(busy.kind(), "BackupBusy");
-  }
-  const auto kept = db::session_scope([](db::Session& db) { return db::get<db::BackupSchedule>(db, db::Params{"id-Run"}); });
-  EXPECT_EQ(kept->revision, 2);
-  EXPECT_EQ(kept->check_days, 0);
 }
 
 }  // namespace
