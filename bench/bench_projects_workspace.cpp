@@ -194,7 +194,7 @@ void BM_DossierBareReads(benchmark::State& state) {
       std::vector<std::string> names;
       for (const auto& filter : d->filters) names.push_back(filter.filter_name);
       const auto filter_techniques = project_summaries::filter_techniques(s, names);
-      const auto inventory = filters::filter_inventory(s);
+      const auto inventory = filters::filter_descriptions(s);
       const auto lines = capture_goals::project_signal_lines(inventory, names);
       std::optional<readiness::ProjectReadiness> ready;
       if (framing) ready = readiness::readiness(s, *d, *framing, panels, inventory);
@@ -273,16 +273,27 @@ project_nights::ProjectNight card_record(int i) {
           .timezone = "Europe/Berlin"};
 }
 
+// With arg 1 the event loop runs between two renderings, untimed, as it does between two reloads in
+// the application; with arg 0 every card's pending polish and layout requests stay queued, and each
+// widget torn down at the next rendering searches them all.
 void BM_NightCards(benchmark::State& state) {
+  const bool event_loop = state.range(0) == 1;
   ProjectNights nights(nullptr, nullptr, archive().engine());
   nights.set_talix_enabled(false);  // the cards alone, no review read
   std::vector<project_nights::ProjectNight> records;
   for (int i = 0; i < 300; ++i) records.push_back(card_record(i));
   const std::map<std::string, std::string> techniques{{"Ha", "ha"}, {"OIII", "o3"}};
-  for (auto _ : state) nights.render_cards(records, techniques, {"Ha", "OIII"});
+  for (auto _ : state) {
+    nights.render_cards(records, techniques, {"Ha", "OIII"});
+    if (event_loop) {
+      state.PauseTiming();
+      QCoreApplication::processEvents();
+      state.ResumeTiming();
+    }
+  }
   state.counters["cards"] = static_cast<double>(nights.cards().size());
 }
-BENCHMARK(BM_NightCards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NightCards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OverviewRender(benchmark::State& state) {
   const auto [detail, framing] = db::session_scope(archive().engine(), [](db::Session& s) {
@@ -321,3 +332,4 @@ void BM_PanelsTab(benchmark::State& state) {
 BENCHMARK(BM_PanelsTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+

@@ -6,14 +6,17 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTreeWidgetItemIterator>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/projects/project_browser.hpp"
+#include "ui/projects/project_controls.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::projects;
@@ -184,6 +187,84 @@ TEST_F(Rail, IdenticalRowsKeepTheTreeAndActivateNothing) {
   ASSERT_TRUE(land(loaded, 3));
   EXPECT_EQ(activated.last().at(0).toLongLong(), 5);
   EXPECT_EQ(rail->current_project(), 5);
+}
+
+// Everything a person sees or a screen reader hears of the tree, item by item, so a tree updated
+// in place can be compared with one built afresh from the same rows.
+QStringList describe(QTreeWidget* tree) {
+  QStringList out;
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    QStringList line{QString(depth, QLatin1Char('-')),
+                     item->text(0),
+                     item->data(0, PROJECT_ID_ROLE).toString(),
+                     item->data(0, Qt::AccessibleTextRole).toString(),
+                     item->toolTip(0),
+                     QString::number(item->sizeHint(0).height()),
+                     item->isExpanded() ? QStringLiteral("open") : QStringLiteral("folded"),
+                     QString::number(item->flags().toInt())};
+    if (QWidget* widget = tree->itemWidget(item, 0)) {
+      line << widget->objectName() << widget->accessibleName() << widget->property("panel").toString();
+      for (QWidget* part : widget->findChildren<QWidget*>()) {
+        line << part->objectName() << part->property("tone").toString() << part->property("status").toString();
+        if (auto* label = qobject_cast<QLabel*>(part)) line << label->text();
+        if (auto* pill = qobject_cast<TechniquePill*>(part)) line << pill->key();
+      }
+    }
+    out << line.join(QLatin1Char('|'));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+  return out;
+}
+
+QWidget* widget_of(ProjectBrowser& rail, int64_t id) {
+  QTreeWidgetItemIterator it(rail.tree);
+  for (; *it != nullptr; ++it)
+    if ((*it)->data(0, PROJECT_ID_ROLE).toLongLong() == id) return rail.tree->itemWidget(*it, 0);
+  return nullptr;
+}
+
+TEST_F(Rail, ChangedRowsAreUpdatedInPlaceAndShowWhatAFreshTreeShows) {
+  Rollup before = mosaic_year();
+  before.push_back(row(8, "d object", "2023-04-01"));
+  before.push_back(row(9, "e object", "2023-03-01", std::nullopt, 5400));
+  before.back().techniques = {"ha"};
+  before.back().rating = 2;
+  QSignalSpy activated(rail.get(), &ProjectBrowser::project_activated);
+  emit rail->loader->finished(before);
+  ASSERT_TRUE(rail->select_project(5));
+  QWidget* panel = widget_of(*rail, 3);
+  QWidget* changed_widget = widget_of(*rail, 6);
+
+  Rollup after = before;
+  std::erase_if(after, [](const ProjectSummary& r) { return r.project_id == 8; });  // removed
+  after.push_back(row(7, "Newest", "2025-01-01"));                                  // new, in a new year
+  for (ProjectSummary& r : after) {
+    if (r.project_id == 6) r.integration_seconds = 9000;  // changed texts
+    if (r.project_id == 9) r.status = "completed";        // changed look
+  }
+  const auto compare = [&](const Rollup& rows) {
+    emit rail->loader->finished(rows);
+    ProjectBrowser fresh(nullptr, [] { return Rollup{}; });
+    emit fresh.loader->finished(rows);
+    EXPECT_EQ(describe(rail->tree), describe(fresh.tree));
+    ASSERT_NE(rail->tree->currentItem(), nullptr);
+    EXPECT_EQ(rail->tree->currentItem()->data(0, PROJECT_ID_ROLE).toLongLong(), 5);
+    EXPECT_EQ(rail->current_project(), 5);
+    EXPECT_EQ(activated.last().at(0).toLongLong(), 5);
+  };
+  compare(after);
+  EXPECT_EQ(widget_of(*rail, 3), panel);  // unchanged: the same widget
+  EXPECT_EQ(widget_of(*rail, 6), changed_widget);
+  EXPECT_EQ(widget_of(*rail, 6)->findChild<QLabel*>("projectBrowserMeta")->text(),
+            QStringLiteral("No setup \u00b7 2 h 30 min"));
+
+  // The current row moving above its neighbours, and a year group emptied.
+  for (ProjectSummary& r : after) {
+    if (r.project_id == 5) r.last_night = "2024-12-01";
+  }
+  std::erase_if(after, [](const ProjectSummary& r) { return r.project_id == 9; });
+  compare(after);
 }
 
 TEST_F(Rail, SelectProjectUnfoldsAPanelAndRefusesUnknownIds) {

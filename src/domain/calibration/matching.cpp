@@ -688,11 +688,13 @@ query::Sql pool_rows_query() {
 
 }  // namespace detail
 
-std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
+namespace {
+
+// The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of it).
+std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql) {
   // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
   // eleven keys.
   const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
-  const query::Sql sql = detail::pool_rows_query();
   CellGroups<POOL_KEYS, PoolCount> groups;
   std::array<Cell, POOL_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) { ++groups.of(row.handle(), cells).frames; });
@@ -706,6 +708,33 @@ std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confi
     if (!detail::excluded(keys, e)) out.push_back(std::move(e));
   }
   return out;
+}
+
+// The pool of the cameras `groups` were taken with. A group is matched against its own camera's
+// entries alone, so these groups are matched as against the whole pool; a text read from a blob
+// is its bytes, hence the cast.
+std::vector<PoolEntry> pool_of_cameras(db::Session& db, const std::vector<Requirement>& groups) {
+  std::set<std::optional<std::string>> cameras;
+  for (const Requirement& group : groups) cameras.insert(group.instrument);
+  std::string named;
+  db::Params params;
+  for (const auto& camera : cameras) {
+    if (!camera) continue;
+    named += params.empty() ? "?" : ", ?";
+    params.emplace_back(*camera);
+  }
+  std::vector<std::string> alternatives;
+  if (!params.empty()) alternatives.push_back("CAST(f.instrument AS TEXT) IN (" + named + ")");
+  if (cameras.contains(std::nullopt)) alternatives.emplace_back("f.instrument IS NULL");
+  query::Sql sql = detail::pool_rows_query();
+  sql += query::Sql(" AND (" + join(alternatives, " OR ") + ")", std::move(params));
+  return pool_of(db, exclusions::exclusions(db), sql);
+}
+
+}  // namespace
+
+std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
+  return pool_of(db, confirmed, detail::pool_rows_query());
 }
 
 namespace {
@@ -722,7 +751,9 @@ void evaluate(std::vector<Requirement>& groups, const std::vector<PoolEntry>& po
 
 std::vector<Requirement> requirements(db::Session& db, bool cleaned_only, const std::optional<std::string>& project) {
   std::vector<Requirement> groups = light_groups(db, project);
-  if (!groups.empty()) evaluate(groups, pool(db), cleaned_only);
+  if (groups.empty()) return groups;
+  // One project's lights are a few cameras of the archive's.
+  evaluate(groups, project ? pool_of_cameras(db, groups) : pool(db), cleaned_only);
   return groups;
 }
 

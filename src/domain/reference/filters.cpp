@@ -1,7 +1,10 @@
 #include "domain/reference/filters.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -286,6 +289,31 @@ std::vector<FilterUsage> filter_usage(db::Session& db, const frame_census::Frame
 }
 
 std::vector<FilterUsage> filter_inventory(db::Session& db) { return filter_inventory(db, filter_usage(db)); }
+
+std::vector<FilterUsage> filter_descriptions(db::Session& db) {
+  std::vector<FilterUsage> spellings = filter_listing(db, [&](const auto& add) {
+    // Counted here from the capture-block index, which holds every column the count needs, rather
+    // than by the catalogue's GROUP BY, which sorted every frame. A blob groups apart from a text
+    // of the same bytes, as it does there.
+    const query::Sql sql = query::Sql("SELECT f.filter, CASE WHEN ") + raw_data::raw_lights("f") +
+                           query::Sql(" THEN 1 ELSE 0 END FROM frame AS f INDEXED BY ix_frame_session_rollup");
+    std::map<std::pair<bool, std::string>, int64_t> lights;
+    std::pair<bool, std::string> key;
+    int64_t* count = nullptr;  // the last row's, which the next row of its capture block mostly shares
+    std::string scratch;
+    db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+      const bool blob = sqlite3_column_type(row.handle(), 0) == SQLITE_BLOB;
+      const std::string_view name = row.is_null(0) ? std::string_view() : row.text(0, scratch);
+      if (count == nullptr || key.first != blob || key.second != name) {
+        key = {blob, std::string(name)};
+        count = &lights[key];
+      }
+      *count += row.integer(1);
+    });
+    for (const auto& [key, count] : lights) add(FilterUsage{.raw_name = key.second, .lights = count});
+  });
+  return logical_filters(std::move(spellings), [](const std::vector<std::string>&) { return int64_t{0}; });
+}
 
 std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings) {
   return logical_filters(std::move(spellings),

@@ -116,6 +116,9 @@ std::vector<FilterUsage> filter_usage(db::Session& db, const frame_census::Frame
 // The logical filters: `filter_usage` folded by display name, counts summed, capture blocks
 // counted once. Undescribed first, then most lights, then by display name or label.
 std::vector<FilterUsage> filter_inventory(db::Session& db);
+// The logical filters of `filter_inventory` in its order with their definitions and lights, but
+// no frame or capture-block counts (both 0), for callers that need what the filters are.
+std::vector<FilterUsage> filter_descriptions(db::Session& db);
 // The same from a `filter_usage` list already read, for callers that show both.
 std::vector<FilterUsage> filter_inventory(db::Session& db, std::vector<FilterUsage> spellings);
 // The same with the capture blocks taken from the census the spellings were counted in.

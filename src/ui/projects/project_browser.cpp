@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "domain/text/plurals.hpp"
@@ -54,13 +55,6 @@ QWidget* row_shell(const char* object_name, const QString& accessible, QWidget* 
   return row;
 }
 
-void add_stars(QHBoxLayout* line, const std::optional<int64_t>& rating, QWidget* parent) {
-  if (!rating || *rating <= 0) return;
-  line->addWidget(
-      styled_label(QString(static_cast<int>(std::min<int64_t>(*rating, 5)), QChar(0x2605)), "projectBrowserRating",
-                   "caption", parent, "warning"));
-}
-
 QString setup_text(const ProjectSummary& row) {
   if (row.setup_name && !row.setup_name->empty()) return q(*row.setup_name);
   if (row.instrument && !row.instrument->empty()) return q(*row.instrument);
@@ -78,7 +72,34 @@ Glyph status_glyph(const std::string& status) {
   return {QStringLiteral("\u00b7"), "muted"};
 }
 
-QTreeWidgetItem* project_item(const ProjectSummary& row, bool panel, QTreeWidget* tree) {
+// What a row widget and its item show. Equal looks need no work; looks of one shape (same kind,
+// status, techniques and whether stars show) differ only in texts, updated in place.
+struct RowLook {
+  enum class Kind { PROJECT, PANEL, MOSAIC };
+  Kind kind = Kind::PROJECT;
+  int64_t id = 0;
+  std::string status;
+  std::vector<std::string> techniques;
+  QString stars;
+  QString name;
+  QString meta;
+  QString tooltip;
+  QString row_accessible;
+  QString item_accessible;
+
+  bool operator==(const RowLook&) const = default;
+  bool same_shape(const RowLook& other) const {
+    return kind == other.kind && status == other.status && techniques == other.techniques &&
+           stars.isEmpty() == other.stars.isEmpty();
+  }
+};
+
+QString stars_of(const std::optional<int64_t>& rating) {
+  if (!rating || *rating <= 0) return {};
+  return QString(static_cast<int>(std::min<int64_t>(*rating, 5)), QChar(0x2605));
+}
+
+RowLook project_look(const ProjectSummary& row, bool panel) {
   QStringList parts = {q(row.name)};
   for (const std::string& key : row.techniques) {
     const QString label = technique_label(q(key));
@@ -87,64 +108,167 @@ QTreeWidgetItem* project_item(const ProjectSummary& row, bool panel, QTreeWidget
   const QString setup = setup_text(row);
   parts << setup;
   const QString accessible = parts.join(QStringLiteral(", "));
-
-  auto* item = new QTreeWidgetItem();
-  item->setData(0, PROJECT_ID_ROLE, QVariant::fromValue<qint64>(row.project_id));
-  item->setData(0, Qt::AccessibleTextRole, accessible);
-  item->setToolTip(0, q(plurals::nights(row.nights)) + QStringLiteral(" \u00b7 ") + duration(row.integration_seconds));
-
-  QHBoxLayout* first = nullptr;
-  QVBoxLayout* column = nullptr;
-  QWidget* widget = row_shell("projectBrowserRow", accessible, tree, first, column);
-  widget->setProperty("panel", panel);
-  const Glyph glyph = status_glyph(row.status);
-  QLabel* status = styled_label(glyph.text, "projectBrowserStatus", "caption", widget, glyph.tone);
-  status->setProperty("status", q(row.status));
-  first->addWidget(status);
-  first->addWidget(styled_label(q(row.name), "projectBrowserName", "strong", widget));
-  for (const std::string& key : row.techniques) first->addWidget(new TechniquePill(q(key), widget));
-  first->addStretch(1);
-  add_stars(first, row.rating, widget);
-  column->addWidget(styled_label(setup + QStringLiteral(" \u00b7 ") + duration(row.integration_seconds),
-                                 "projectBrowserMeta", "caption", widget));
-  item->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<void*>(widget)));
-  return item;
+  const QString seconds = duration(row.integration_seconds);
+  return {.kind = panel ? RowLook::Kind::PANEL : RowLook::Kind::PROJECT,
+          .id = row.project_id,
+          .status = row.status,
+          .techniques = row.techniques,
+          .stars = stars_of(row.rating),
+          .name = q(row.name),
+          .meta = setup + QStringLiteral(" \u00b7 ") + seconds,
+          .tooltip = q(plurals::nights(row.nights)) + QStringLiteral(" \u00b7 ") + seconds,
+          .row_accessible = accessible,
+          .item_accessible = accessible};
 }
 
-QTreeWidgetItem* mosaic_item(const mosaic::MosaicListing& listing, QTreeWidget* tree) {
+RowLook mosaic_look(const mosaic::MosaicListing& listing) {
   const QString name = q(listing.name());
   const auto count = static_cast<int>(listing.panel_count());
-  auto* item = new QTreeWidgetItem();
-  item->setData(0, PROJECT_ID_ROLE, QVariant::fromValue<qint64>(listing.project_id()));
-  item->setData(0, Qt::AccessibleTextRole,
-                QCoreApplication::translate(CONTEXT, "%1, mosaic of %n panels", nullptr, count).arg(name));
-  item->setToolTip(0, QCoreApplication::translate(CONTEXT, "%n panels · thinnest %1 · %2 in total", nullptr,
-                                                  count)
-                          .arg(duration(listing.integration_seconds()), duration(listing.integration_total())));
-
-  QHBoxLayout* first = nullptr;
-  QVBoxLayout* column = nullptr;
-  QWidget* widget = row_shell("projectBrowserMosaicRow", name, tree, first, column);
-  first->addWidget(styled_label(QStringLiteral("\u25a6"), "projectBrowserMosaicMark", "caption", widget, "accent"));
-  first->addWidget(styled_label(name, "projectBrowserName", "strong", widget));
-  first->addStretch(1);
-  add_stars(first, listing.mosaic.rating, widget);
-  column->addWidget(styled_label(
-      QCoreApplication::translate(CONTEXT, "%n panels · %1", nullptr, count).arg(duration(listing.integration_seconds())),
-      "projectBrowserMeta", "caption", widget));
-  item->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<void*>(widget)));
-  return item;
+  const QString thinnest = duration(listing.integration_seconds());
+  return {.kind = RowLook::Kind::MOSAIC,
+          .id = listing.project_id(),
+          .stars = stars_of(listing.mosaic.rating),
+          .name = name,
+          .meta = QCoreApplication::translate(CONTEXT, "%n panels · %1", nullptr, count).arg(thinnest),
+          .tooltip = QCoreApplication::translate(CONTEXT, "%n panels · thinnest %1 · %2 in total", nullptr, count)
+                         .arg(thinnest, duration(listing.integration_total())),
+          .row_accessible = name,
+          .item_accessible = QCoreApplication::translate(CONTEXT, "%1, mosaic of %n panels", nullptr, count).arg(name)};
 }
 
-// Places the row widget an item was built with, once the item sits in the tree.
-void place_row(QTreeWidget* tree, QTreeWidgetItem* item) {
-  auto* widget = static_cast<QWidget*>(item->data(0, Qt::UserRole + 1).value<void*>());
-  item->setData(0, Qt::UserRole + 1, QVariant());
-  item->setSizeHint(0, kit::tree_row_hint(widget));
-  tree->setItemWidget(item, 0, widget);
+// The labels of a row widget whose texts change in place.
+struct RowParts {
+  QWidget* widget = nullptr;
+  QLabel* name = nullptr;
+  QLabel* meta = nullptr;
+  QLabel* stars = nullptr;
+};
+
+RowParts build_row(const RowLook& look, QWidget* parent) {
+  QHBoxLayout* first = nullptr;
+  QVBoxLayout* column = nullptr;
+  RowParts parts;
+  if (look.kind == RowLook::Kind::MOSAIC) {
+    parts.widget = row_shell("projectBrowserMosaicRow", look.row_accessible, parent, first, column);
+    first->addWidget(
+        styled_label(QStringLiteral("\u25a6"), "projectBrowserMosaicMark", "caption", parts.widget, "accent"));
+  } else {
+    parts.widget = row_shell("projectBrowserRow", look.row_accessible, parent, first, column);
+    parts.widget->setProperty("panel", look.kind == RowLook::Kind::PANEL);
+    const Glyph glyph = status_glyph(look.status);
+    QLabel* status = styled_label(glyph.text, "projectBrowserStatus", "caption", parts.widget, glyph.tone);
+    status->setProperty("status", q(look.status));
+    first->addWidget(status);
+  }
+  parts.name = styled_label(look.name, "projectBrowserName", "strong", parts.widget);
+  first->addWidget(parts.name);
+  for (const std::string& key : look.techniques) first->addWidget(new TechniquePill(q(key), parts.widget));
+  first->addStretch(1);
+  if (!look.stars.isEmpty()) {
+    parts.stars = styled_label(look.stars, "projectBrowserRating", "caption", parts.widget, "warning");
+    first->addWidget(parts.stars);
+  }
+  parts.meta = styled_label(look.meta, "projectBrowserMeta", "caption", parts.widget);
+  column->addWidget(parts.meta);
+  return parts;
+}
+
+void set_item_data(QTreeWidgetItem* item, const RowLook& look) {
+  // An unchanged value is not stored again, so nothing is announced for it.
+  item->setData(0, PROJECT_ID_ROLE, QVariant::fromValue<qint64>(look.id));
+  item->setData(0, Qt::AccessibleTextRole, look.item_accessible);
+  item->setToolTip(0, look.tooltip);
+}
+
+bool set_text(QLabel* label, const QString& text) {
+  if (label->text() == text) return false;
+  label->setText(text);
+  return true;
+}
+
+// A row as the landed rows want it, with the panels under a mosaic.
+struct Wanted {
+  RowLook look;
+  std::vector<Wanted> panels;
+};
+
+struct ShownRow {
+  QTreeWidgetItem* item = nullptr;
+  RowLook look;
+  RowParts parts;
+  std::vector<ShownRow> panels;
+};
+struct ShownGroup {
+  QString key;
+  QTreeWidgetItem* item = nullptr;
+  std::vector<ShownRow> rows;
+};
+
+// A new item with its widget, placed under `parent` at `index`.
+ShownRow add_row(QTreeWidget* tree, QTreeWidgetItem* parent, int index, const RowLook& look) {
+  ShownRow row{.item = new QTreeWidgetItem(), .look = look, .parts = build_row(look, tree)};
+  set_item_data(row.item, look);
+  row.item->setSizeHint(0, kit::tree_row_hint(row.parts.widget));
+  parent->insertChild(index, row.item);
+  tree->setItemWidget(row.item, 0, row.parts.widget);
+  return row;
+}
+
+// Makes an existing item show `look`: nothing when it does, its texts when only they differ,
+// else a new widget in place of the old.
+void show_row(QTreeWidget* tree, ShownRow& row, const RowLook& look) {
+  if (row.look == look) return;
+  const bool same_shape = row.look.same_shape(look);
+  bool resized = true;
+  if (same_shape) {
+    resized = set_text(row.parts.name, look.name);
+    resized = set_text(row.parts.meta, look.meta) || resized;
+    if (row.parts.stars != nullptr) resized = set_text(row.parts.stars, look.stars) || resized;
+    if (row.look.row_accessible != look.row_accessible) row.parts.widget->setAccessibleName(look.row_accessible);
+  } else {
+    row.parts = build_row(look, tree);
+  }
+  set_item_data(row.item, look);
+  if (resized) row.item->setSizeHint(0, kit::tree_row_hint(row.parts.widget));
+  if (!same_shape) tree->setItemWidget(row.item, 0, row.parts.widget);
+  row.look = look;
+}
+
+// Makes the rows under `parent` show `wanted` in order. Rows no longer wanted go, a row still at
+// its place keeps its item and widget, a new project gets a new item where it belongs; a row that
+// moved is shown by the item at its new place.
+void show_rows(QTreeWidget* tree, QTreeWidgetItem* parent, std::vector<ShownRow>& rows,
+               const std::vector<Wanted>& wanted) {
+  std::unordered_set<int64_t> wanted_ids;
+  for (const Wanted& w : wanted) wanted_ids.insert(w.look.id);
+  std::unordered_set<int64_t> shown_ids;
+  for (size_t i = rows.size(); i-- > 0;) {
+    if (wanted_ids.contains(rows[i].look.id)) {
+      shown_ids.insert(rows[i].look.id);
+      continue;
+    }
+    delete rows[i].item;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const RowLook& look = wanted[i].look;
+    if (i == rows.size() || (rows[i].look.id != look.id && !shown_ids.contains(look.id)))
+      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i), add_row(tree, parent, static_cast<int>(i), look));
+    else
+      show_row(tree, rows[i], look);
+    show_rows(tree, rows[i].item, rows[i].panels, wanted[i].panels);
+  }
+  while (rows.size() > wanted.size()) {
+    delete rows.back().item;
+    rows.pop_back();
+  }
 }
 
 }  // namespace
+
+struct ProjectBrowser::Shown {
+  std::vector<ShownGroup> groups;
+};
 
 std::vector<RailGroup> rail_groups(const Rollup& rows) {
   const mosaic::Folded folded = mosaic::fold(rows);
@@ -162,13 +286,27 @@ std::vector<RailGroup> rail_groups(const Rollup& rows) {
     if (!it->first.isEmpty()) groups.push_back({it->first, std::move(it->second)});
   if (by_key.contains(QString())) groups.push_back({QString(), std::move(by_key[QString()])});
 
+  // Each entry's keys are worked out once, not at every comparison of a sort of a thousand rows.
+  struct Keyed {
+    std::string night;
+    QString name;
+    size_t index;
+  };
   for (RailGroup& group : groups) {
-    std::stable_sort(group.entries.begin(), group.entries.end(), [](const RailEntry& a, const RailEntry& b) {
-      const std::string night_a = a.last_night.value_or(std::string());
-      const std::string night_b = b.last_night.value_or(std::string());
-      if (night_a != night_b) return night_a > night_b;
-      return q(a.row.name).toCaseFolded() > q(b.row.name).toCaseFolded();
+    std::vector<Keyed> keyed;
+    keyed.reserve(group.entries.size());
+    for (size_t i = 0; i < group.entries.size(); ++i) {
+      const RailEntry& entry = group.entries[i];
+      keyed.push_back({entry.last_night.value_or(std::string()), q(entry.row.name).toCaseFolded(), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.night != b.night) return a.night > b.night;
+      return a.name > b.name;
     });
+    std::vector<RailEntry> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed& k : keyed) sorted.push_back(std::move(group.entries[k.index]));
+    group.entries = std::move(sorted);
   }
   return groups;
 }
@@ -176,7 +314,8 @@ std::vector<RailGroup> rail_groups(const Rollup& rows) {
 ProjectBrowser::ProjectBrowser(QWidget* parent, RollupReader reader)
     : QWidget(parent),
       model(new kit::RecordTableModel({}, {}, {}, {}, this)),
-      loader(new ProjectSummaryController(reader ? std::move(reader) : visible_projects(), this)) {
+      loader(new ProjectSummaryController(reader ? std::move(reader) : visible_projects(), this)),
+      shown_(std::make_unique<Shown>()) {
   setObjectName(QStringLiteral("projectBrowser"));
   setProperty("component", QStringLiteral("project-browser"));
   setAttribute(Qt::WA_StyledBackground);
@@ -228,6 +367,8 @@ ProjectBrowser::ProjectBrowser(QWidget* parent, RollupReader reader)
   connect(loader, &ProjectSummaryController::failed, this, &ProjectBrowser::on_failed);
 }
 
+ProjectBrowser::~ProjectBrowser() = default;
+
 void ProjectBrowser::reload() {
   emit loading_started();
   summary->setText(tx("Reading projects\u2026"));
@@ -252,43 +393,59 @@ void ProjectBrowser::apply(const Rollup& rows) {
   const std::optional<int64_t> keep = current_;
 
   QSignalBlocker blocker(tree);
-  // One repaint after the whole rebuild, not one per row widget placed.
+  // One repaint after the whole update, not one per row widget placed.
   tree->setUpdatesEnabled(false);
-  tree->clear();
   const std::vector<RailGroup> groups = rail_groups(rows);
+  std::vector<ShownGroup>& shown = shown_->groups;
+  // Year groups keep their order, so the groups still listed are already in place.
+  std::erase_if(shown, [&](const ShownGroup& slot) {
+    const bool listed = std::any_of(groups.begin(), groups.end(),
+                                    [&](const RailGroup& group) { return group.key == slot.key; });
+    if (!listed) delete slot.item;
+    return !listed;
+  });
   QTreeWidgetItem* first = nullptr;
   QTreeWidgetItem* kept = nullptr;
   int count = 0;
-  for (const RailGroup& group : groups) {
-    auto* top = new QTreeWidgetItem(tree);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const RailGroup& group = groups[g];
+    if (g == shown.size() || shown[g].key != group.key) {
+      auto* top = new QTreeWidgetItem();
+      top->setFlags(Qt::ItemIsEnabled);
+      tree->insertTopLevelItem(static_cast<int>(g), top);
+      shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(g), ShownGroup{group.key, top, {}});
+    }
+    ShownGroup& slot = shown[g];
     const QString key = group.key.isEmpty() ? tx("No date") : group.key;
-    top->setText(0, QStringLiteral("%1 (%2)").arg(key).arg(group.entries.size()));
-    top->setFlags(Qt::ItemIsEnabled);
+    slot.item->setText(0, QStringLiteral("%1 (%2)").arg(key).arg(group.entries.size()));
     count += static_cast<int>(group.entries.size());
+
+    std::vector<Wanted> wanted;
+    wanted.reserve(group.entries.size());
     for (const RailEntry& entry : group.entries) {
       if (entry.listing) {
-        QTreeWidgetItem* holder = mosaic_item(*entry.listing, tree);
-        top->addChild(holder);
-        place_row(tree, holder);
-        if (keep && *keep == entry.listing->project_id()) kept = holder;
-        for (const ProjectSummary& panel : entry.listing->panels) {
-          QTreeWidgetItem* item = project_item(panel, true, tree);
-          holder->addChild(item);
-          place_row(tree, item);
-          if (first == nullptr) first = item;
-          if (keep && *keep == panel.project_id) {
-            kept = item;
-            holder->setExpanded(true);
-          }
-        }
-        if (first == nullptr) first = holder;
+        Wanted holder{mosaic_look(*entry.listing), {}};
+        for (const ProjectSummary& panel : entry.listing->panels) holder.panels.push_back({project_look(panel, true), {}});
+        wanted.push_back(std::move(holder));
       } else {
-        QTreeWidgetItem* item = project_item(entry.row, false, tree);
-        top->addChild(item);
-        place_row(tree, item);
-        if (first == nullptr) first = item;
-        if (keep && *keep == entry.row.project_id) kept = item;
+        wanted.push_back({project_look(entry.row, false), {}});
       }
+    }
+    show_rows(tree, slot.item, slot.rows, wanted);
+
+    for (const ShownRow& row : slot.rows) {
+      if (keep && *keep == row.look.id) kept = row.item;
+      bool holds_kept = false;
+      for (const ShownRow& panel : row.panels) {
+        if (first == nullptr) first = panel.item;
+        if (keep && *keep == panel.look.id) {
+          kept = panel.item;
+          holds_kept = true;
+        }
+      }
+      if (first == nullptr) first = row.item;
+      // Landed rows fold every mosaic but the one holding the kept panel.
+      if (!row.panels.empty()) row.item->setExpanded(holds_kept);
     }
   }
   for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
@@ -302,8 +459,10 @@ void ProjectBrowser::apply(const Rollup& rows) {
   if (target != nullptr) {
     tree->setCurrentItem(target);
     tree->scrollToItem(target);
-  } else if (!held_) {
-    current_.reset();
+  } else {
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    if (!held_) current_.reset();
   }
   blocker.unblock();  // the activation below is the rail's own
   if (target != nullptr) activate(target);

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "domain/projects/mosaic.hpp"
@@ -45,6 +46,7 @@ class ProjectBrowser : public QWidget {
   // `reader` reads the rows on the worker thread; the visible projects of the process-wide
   // catalogue when none.
   explicit ProjectBrowser(QWidget* parent = nullptr, RollupReader reader = {});
+  ~ProjectBrowser() override;
 
   // Asks for a rollup; returns at once.
   void reload();
@@ -83,7 +85,9 @@ class ProjectBrowser : public QWidget {
   QTreeWidgetItem* find_item(int64_t project_id) const;
   void show_count();
 
+  struct Shown;
   Rollup last_rows_;
+  std::unique_ptr<Shown> shown_;  // the tree's items with what their widgets show
   bool landed_ = false;
   std::optional<int64_t> current_;
   bool held_ = false;  // current_ was opened elsewhere and no row lists it

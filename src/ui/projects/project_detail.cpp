@@ -777,10 +777,11 @@ void ProjectDetailPage::reload() {
     std::vector<std::string> names;
     for (const auto& filter : r.detail->filters) names.push_back(filter.filter_name);
     r.filter_techniques = project_summaries::filter_techniques(s, names);
-    // One read of the filter inventory serves the signal lines and the readiness.
+    // One read of what the filters are serves the signal lines and the readiness; neither looks
+    // at the inventory's frame or capture-block counts.
     std::optional<std::vector<filters::FilterUsage>> inventory;
     if (!names.empty()) {
-      inventory = filters::filter_inventory(s);
+      inventory = filters::filter_descriptions(s);
       r.lines = capture_goals::project_signal_lines(*inventory, names);
     }
     if (r.framing)

@@ -445,6 +445,44 @@ TEST_F(Matching, AProjectsGroupsAreTheWholeArchiveCallsOfItsName) {
   EXPECT_TRUE(matching::requirements(db(), true, std::string("nothing of that name")).empty());
 }
 
+// A project's groups read only the pool of their own cameras; every group must still match as
+// against the whole pool, also without a camera, with an empty camera name and with an exclusion.
+TEST_F(Matching, AProjectsGroupsMatchAsAgainstTheWholePool) {
+  const int64_t andromeda = project({.name = "M 31"});
+  const int64_t other = project({.name = "NGC 7000"});
+  const int64_t a = night("2024-03-01", andromeda);
+  const int64_t b = night("2024-03-02", andromeda);
+  add({.count = 3, .block = a, .filter = "Ha"});
+  add({.count = 2, .block = a, .instrument = std::nullopt, .filter = "Ha"});
+  add({.count = 2, .block = b, .instrument = "", .exposure = 120.0, .filter = "OIII"});
+  add({.block = night("2024-03-01", other), .instrument = "QHY268M", .filter = "Ha"});
+  for (const std::optional<std::string>& camera :
+       std::vector<std::optional<std::string>>{CAMERA, std::nullopt, "", "QHY268M", "ZWO ASI2600MM"}) {
+    add({.type = "dark", .count = 20, .instrument = camera});
+    add({.type = "dark", .count = 5, .instrument = camera, .gain = 0.0, .exposure = 120.0});
+    add({.type = "bias", .count = 30, .instrument = camera, .exposure = 0.001});
+    add({.type = "flat", .count = 15, .block = a, .instrument = camera, .exposure = 2.0, .filter = "Ha"});
+    add({.type = "flat", .count = 4, .block = b, .instrument = camera, .exposure = 3.0, .filter = "OIII"});
+    add({.type = "dark_flat", .count = 9, .instrument = camera, .exposure = 2.0});
+  }
+  exclusions::confirm_exclusion(db(),
+                                exclusions::Series{.frame_type = "dark",
+                                                   .instrument = "",
+                                                   .gain = 100.0,
+                                                   .offset = 50.0,
+                                                   .set_temp_c = -10.0,
+                                                   .binning = 1,
+                                                   .exposure_seconds = 300.0},
+                                "too warm");
+
+  const std::vector<matching::PoolEntry> whole = matching::pool(db());
+  for (const bool cleaned : {true, false}) {
+    const std::vector<Requirement> narrowed = matching::requirements(db(), cleaned, std::string("M 31"));
+    ASSERT_EQ(narrowed.size(), 3u);
+    EXPECT_EQ(narrowed, matching::requirements(db(), whole, cleaned, std::string("M 31")));
+  }
+}
+
 TEST_F(Matching, PoolGroupsCalibrationKeysInAStableOrder) {
   const int64_t b = night("2024-03-01");
   add({.type = "flat", .count = 3, .block = b, .exposure = 2.0, .filter = "Ha"});

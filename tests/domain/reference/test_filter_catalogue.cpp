@@ -110,6 +110,40 @@ TEST_F(FilterCatalogue, InventoryFoldsSpellingsThatShareADisplayName) {
   EXPECT_FALSE(inventory[0].display_name.has_value());
 }
 
+// The descriptions are counted apart from the inventory: the same filters in the same order with
+// the same lights, only without frame and capture-block counts.
+TEST_F(FilterCatalogue, DescriptionsAreTheInventoryWithoutItsFrameAndBlockCounts) {
+  const int64_t both = block(), other = block();
+  light("H-alpha", both);
+  light("Ha", both);
+  light("Ha", other);
+  light("OIII", other);
+  light("OIII");
+  light(std::nullopt, other);
+  light("");
+  frame({.frame_type = "dark"});
+  frame({.session_id = both, .frame_type = "flat", .filter = "L"});
+  frame({.session_id = both, .frame_type = "light", .filter = "L", .processing_origin = "integrated"});
+  frame({.frame_type = "light", .filter = "SII", .capture_purpose = "auxiliary"});
+  const int64_t stored_as_blob = light("OIII", both);
+  db().exec("UPDATE frame SET filter = CAST(filter AS BLOB) WHERE id = ?", {stored_as_blob});
+  Description ha = HA7;
+  ha.display_name = "Ha";
+  define("Ha", ha);
+  define("H-alpha", ha);
+  define("SII", HA7);
+  define("Unused", {});
+  define("", BROADBAND);
+
+  std::vector<FilterUsage> expected = filters::filter_inventory(db());
+  ASSERT_GE(expected.size(), 5u);
+  for (FilterUsage& usage : expected) {
+    usage.frames = 0;
+    usage.nights = 0;
+  }
+  EXPECT_EQ(filters::filter_descriptions(db()), expected);
+}
+
 TEST_F(FilterCatalogue, InventoryRepresentativeIsTheSpellingNamedLikeTheGroup) {
   light("h-alpha");
   light("Halpha");
