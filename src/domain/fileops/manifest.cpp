@@ -857,17 +857,20 @@ std::vector<Unattempted> Manifest::unattempted() const {
 
 std::vector<Unattempted> RunOutline::unattempted() const { return unattempted_of(planned, ops, failures); }
 
-RunOutline Manifest::outline() const {
+RunOutline Manifest::outline() const { return outline(nullptr); }
+
+RunOutline Manifest::outline(const std::function<void(MoveRecord&)>& each_move) const {
   RunOutline out;
   OpsFold<OpBrief> fold(path_);
   const auto take = [&](const Json& line, bool owned) {
     const std::string kind = kind_of_line(line);
     if (kind == "move") {
-      const std::optional<MoveRecord> move = move_of(line, owned);
+      std::optional<MoveRecord> move = move_of(line, owned);
       fold.take(line, kind, &move);
       if (move) {
         ++out.moves;
         out.moves_of_frames += move->frame_id.has_value();
+        if (each_move) each_move(*move);
       }
     } else if (kind == "failed") {
       std::optional<FailureRecord> failure = failure_of(line, owned);

@@ -68,6 +68,16 @@ struct UndoResult {
 // only when the file cannot be read at all.
 RunSummary summarise(const manifest::Manifest& run);
 
+// What a listing of runs shows of one run, from one reading of its record.
+struct RunDigest {
+  RunSummary summary;     // as `summarise`
+  int64_t moves = 0;      // move lines, as `Manifest::moves` counts them
+  int64_t remaining = 0;  // of those, the moves without a recorded return among `restored`
+  bool failures = false;  // as `Manifest::failures` being non-empty
+  bool ended = false;     // as `Manifest::ended`
+};
+RunDigest digest(const manifest::Manifest& run, const std::set<std::pair<std::string, std::string>>& restored);
+
 // File names of the runs an undo has put back in full.
 std::set<std::string> undone_names();
 // The run's journaled undos that are still open, newest first.
