@@ -50,6 +50,7 @@ struct RunSummary {
   bool closed = true;
   bool unsynced = false;  // the catalogue was not yet flushed to the device when the run closed
 
+  bool operator==(const RunSummary&) const = default;
   int64_t interrupted_files() const;
   int64_t interrupted_frames() const;
   bool interrupted() const { return interrupted_files() > 0; }
