@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <map>
+#include <random>
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/manifest.hpp"
@@ -687,7 +688,22 @@ TEST(JournalLines, ReadAsTheGeneralParserReadsThem) {
       "",
       "   ",
   };
-  for (const std::string& line : lines) {
+  // And every line with one byte changed, dropped or doubled, from a fixed seed.
+  std::vector<std::string> all = lines;
+  std::mt19937 random(70);
+  const std::string bytes = "{}[]\",:\\/-+.0123456789eEtfnulrsabu \t\r\x01\x7f\x80\xc3\xff";
+  for (int round = 0; round < 4000; ++round) {
+    std::string line = lines[random() % 12];
+    if (line.empty()) continue;
+    const size_t at = random() % line.size();
+    switch (random() % 3) {
+      case 0: line[at] = bytes[random() % bytes.size()]; break;
+      case 1: line.erase(at, 1); break;
+      default: line.insert(at, 1, line[at]); break;
+    }
+    all.push_back(std::move(line));
+  }
+  for (const std::string& line : all) {
     const Json general = Json::parse(line.begin(), line.end(), nullptr, false);
     const std::optional<Json> read = parse_line(line);
     if (general.is_discarded()) {
