@@ -54,6 +54,27 @@ class Summaries : public test::ProfileTest {
                              std::vector<std::pair<std::string, std::string>> companions = {}) {
     return {item, frame_id, source, target, std::move(companions)};
   }
+  // Three planned frames: the first moved, the second in flight, the third never reached.
+  static Manifest cut_in_second_frame() {
+    Manifest run = journaled();
+    run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
+                     planned(3, 13, "/in/c.fits", "/out/c.fits", {{"/in/c.xml", "/out/c.xml"}})});
+    move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+    run.intend(intent(run.next_op(), 2, ROLE_PRIMARY, 12, "/in/b.fits", "/out/b.fits"));
+    return run;
+  }
+  // A frame moved without its two companions (one failed, one not attempted), the run stopped.
+  static Manifest companions_left_behind() {
+    Manifest run = journaled();
+    run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits", {{"/in/a.xml", "/out/a.xml"}, {"/in/a.jpg", "/out/a.jpg"}})});
+    move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+    const int64_t op = run.next_op();
+    run.intend(intent(op, 1, ROLE_COMPANION, std::nullopt, "/in/a.xml", "/out/a.xml"));
+    run.record_failure(failure(op, 1, std::nullopt, "/in/a.xml", "not-moved"));
+    run.record_failure(failure(std::nullopt, 1, std::nullopt, "/in/a.jpg", "not-attempted", "stopped"));
+    run.finish(1, 2, std::nullopt, {{"stopped", "the volume was removed"}});
+    return run;
+  }
   static size_t files_in_manifests() {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(paths::manifest_dir())) ++count;
@@ -83,11 +104,7 @@ TEST_F(Summaries, RunWithoutJournalCountsItsLines) {
 }
 
 TEST_F(Summaries, RunCutInItsSecondFrame) {
-  Manifest run = journaled();
-  run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
-                   planned(3, 13, "/in/c.fits", "/out/c.fits", {{"/in/c.xml", "/out/c.xml"}})});
-  move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-  run.intend(intent(run.next_op(), 2, ROLE_PRIMARY, 12, "/in/b.fits", "/out/b.fits"));
+  const Manifest run = cut_in_second_frame();
   const RunSummary summary = summarise(run);
   EXPECT_EQ(summary.complete, 1);
   EXPECT_EQ(summary.unresolved, 1);
@@ -107,14 +124,7 @@ TEST_F(Summaries, RunCutInItsSecondFrame) {
 }
 
 TEST_F(Summaries, FrameMovedWithoutAllItsCompanionsIsPartial) {
-  Manifest run = journaled();
-  run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits", {{"/in/a.xml", "/out/a.xml"}, {"/in/a.jpg", "/out/a.jpg"}})});
-  move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-  const int64_t op = run.next_op();
-  run.intend(intent(op, 1, ROLE_COMPANION, std::nullopt, "/in/a.xml", "/out/a.xml"));
-  run.record_failure(failure(op, 1, std::nullopt, "/in/a.xml", "not-moved"));
-  run.record_failure(failure(std::nullopt, 1, std::nullopt, "/in/a.jpg", "not-attempted", "stopped"));
-  run.finish(1, 2, std::nullopt, {{"stopped", "the volume was removed"}});
+  const Manifest run = companions_left_behind();
   const RunSummary summary = summarise(run);
   EXPECT_EQ(summary.partial, 1);
   EXPECT_EQ(summary.complete, 0);
@@ -263,27 +273,8 @@ TEST_F(Summaries, DigestAgreesWithTheFullReaders) {
          run.finish(2, 1);
          return run.path();
        }},
-      {"cut in its second frame",
-       [] {
-         Manifest run = journaled();
-         run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
-                          planned(3, 13, "/in/c.fits", "/out/c.fits", {{"/in/c.xml", "/out/c.xml"}})});
-         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-         run.intend(intent(run.next_op(), 2, ROLE_PRIMARY, 12, "/in/b.fits", "/out/b.fits"));
-         return run.path();
-       }},
-      {"companions left behind, stopped",
-       [] {
-         Manifest run = journaled();
-         run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits", {{"/in/a.xml", "/out/a.xml"}, {"/in/a.jpg", "/out/a.jpg"}})});
-         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-         const int64_t op = run.next_op();
-         run.intend(intent(op, 1, ROLE_COMPANION, std::nullopt, "/in/a.xml", "/out/a.xml"));
-         run.record_failure(failure(op, 1, std::nullopt, "/in/a.xml", "not-moved"));
-         run.record_failure(failure(std::nullopt, 1, std::nullopt, "/in/a.jpg", "not-attempted", "stopped"));
-         run.finish(1, 2, std::nullopt, {{"stopped", "the volume was removed"}});
-         return run.path();
-       }},
+      {"cut in its second frame", [] { return cut_in_second_frame().path(); }},
+      {"companions left behind, stopped", [] { return companions_left_behind().path(); }},
       {"reconciled with open states, an unresolved line",
        [] {
          Manifest run = journaled();
