@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_reading.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "input_file.hpp"
 #include "util/error.hpp"
@@ -27,10 +29,30 @@ void round_trip(std::string_view text) {
   if (back.is_discarded()) __builtin_trap();
 }
 
+// Each line read the short way is read as the general parser reads it, or turned down by both.
+void lines_as_the_general_parser_reads_them(std::string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    const size_t found = text.find('\n', start);
+    const size_t end = found == std::string_view::npos ? text.size() : found;
+    const std::string_view line = text.substr(start, end - start);
+    const Json general = Json::parse(line.begin(), line.end(), nullptr, false);
+    const std::optional<Json> read = parse_line(line);
+    if (general.is_discarded() != !read.has_value()) __builtin_trap();
+    if (read && (read->type() != general.type() || read->dump() != general.dump())) __builtin_trap();
+    if (read && read->is_object()) {
+      for (auto it = read->begin(); it != read->end(); ++it) {
+        if (it.value().type() != general[it.key()].type()) __builtin_trap();
+      }
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   round_trip(std::string_view(reinterpret_cast<const char*>(data), size));
+  lines_as_the_general_parser_reads_them(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto& file = fuzz_input::path("manifest", ".jsonl");
   if (!fuzz_input::write(file, data, size)) return 0;
   try {

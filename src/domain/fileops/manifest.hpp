@@ -298,6 +298,9 @@ class Manifest {
 
   // The outline of the file in one pass (a snapshot's lines when one is taken).
   RunOutline outline() const;
+  // The same, handing each move line's record to `each_move` as it is read (the record is the
+  // callee's to take apart), so a caller that needs the moves as well reads the file once.
+  RunOutline outline(const std::function<void(MoveRecord&)>& each_move) const;
 
   std::vector<PlannedItem> planned() const;
   std::vector<Unattempted> unattempted() const;

@@ -56,13 +56,9 @@ RunSummary summarise_unjournaled(const manifest::RunOutline& contents) {
   return out;
 }
 
-}  // namespace
-
-RunSummary summarise(const Manifest& run) {
+RunSummary summary_of(const Manifest& run, const manifest::RunOutline& contents) {
   RunSummary out;
   {
-    // One pass over the file for every reader below.
-    const manifest::RunOutline contents = run.outline();
     if (!run.journaled()) return summarise_unjournaled(contents);
     const Json closing = contents.closing.value_or(Json::object());
     const Json ended = contents.ended.value_or(Json::object());
@@ -147,6 +143,24 @@ RunSummary summarise(const Manifest& run) {
     out.unsynced = unsynced;
   }
   out.closed = !run.is_open();
+  return out;
+}
+
+}  // namespace
+
+// One pass over the file for every reader of the summary.
+RunSummary summarise(const Manifest& run) { return summary_of(run, run.outline()); }
+
+RunDigest digest(const Manifest& run, const std::set<std::pair<std::string, std::string>>& restored) {
+  RunDigest out;
+  const manifest::RunOutline contents = run.outline([&](MoveRecord& move) {
+    ++out.moves;
+    // The texts are taken, not copied: the record is not needed after this look-up.
+    if (restored.empty() || !restored.contains({std::move(move.target), std::move(move.source)})) ++out.remaining;
+  });
+  out.summary = summary_of(run, contents);
+  out.failures = !contents.failures.empty();
+  out.ended = contents.ended.has_value();
   return out;
 }
 
@@ -342,6 +356,19 @@ bool UndoLedger::undone(const Manifest& run) const {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool UndoLedger::undone(const Manifest& run, int64_t remaining) const {
+  const std::string name = name_of(run);
+  if (undone_) return undone_->contains(name);
+  if (series_->verdicts.undone.contains(name)) return true;
+  return series_->verdicts.candidates.contains(name) && remaining == 0;
+}
+
+const Pairs& UndoLedger::restored(const Manifest& run) const {
+  static const Pairs none;
+  const auto found = series_->pairs.find(name_of(run));
+  return found == series_->pairs.end() ? none : found->second;
 }
 
 UndoLedger::~UndoLedger() = default;

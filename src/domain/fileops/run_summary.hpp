@@ -50,6 +50,7 @@ struct RunSummary {
   bool closed = true;
   bool unsynced = false;  // the catalogue was not yet flushed to the device when the run closed
 
+  bool operator==(const RunSummary&) const = default;
   int64_t interrupted_files() const;
   int64_t interrupted_frames() const;
   bool interrupted() const { return interrupted_files() > 0; }
@@ -67,6 +68,16 @@ struct UndoResult {
 // Reads the journal in one pass (whether it is open reads the tail once more). Fails
 // only when the file cannot be read at all.
 RunSummary summarise(const manifest::Manifest& run);
+
+// What a listing of runs shows of one run, from one reading of its record.
+struct RunDigest {
+  RunSummary summary;     // as `summarise`
+  int64_t moves = 0;      // move lines, as `Manifest::moves` counts them
+  int64_t remaining = 0;  // of those, the moves without a recorded return among `restored`
+  bool failures = false;  // as `Manifest::failures` being non-empty
+  bool ended = false;     // as `Manifest::ended`
+};
+RunDigest digest(const manifest::Manifest& run, const std::set<std::pair<std::string, std::string>>& restored);
 
 // File names of the runs an undo has put back in full.
 std::set<std::string> undone_names();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/fileops/manifest.hpp"
@@ -27,6 +28,11 @@ class UndoLedger {
   // (or its snapshot's used) only when an undo left that open, so a listing that holds a snapshot
   // of each run reads every run once.
   bool undone(const manifest::Manifest& run) const;
+  // The same without a reading of its own, given the count of the run's moves without a
+  // recorded return (the size of `remaining`).
+  bool undone(const manifest::Manifest& run, int64_t remaining) const;
+  // Every (source, target) the undos of the run recorded as moved back (the undo's own pair).
+  const std::set<std::pair<std::string, std::string>>& restored(const manifest::Manifest& run) const;
   // The run's journaled undos that are still open (owned by the ledger).
   std::vector<const manifest::Manifest*> unfinished(const manifest::Manifest& run) const;
   std::vector<manifest::MoveRecord> remaining(const manifest::Manifest& run) const;

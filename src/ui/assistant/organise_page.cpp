@@ -76,25 +76,21 @@ QString task_name(const std::string& kind) {
 // What one refresh reads of a run, once.
 struct RunFacts {
   std::string kind;
-  run_summary::RunSummary summary;
-  int64_t remaining = 0;
+  run_summary::RunDigest read;
   std::vector<const manifest::Manifest*> open_undos;  // owned by the ledger
 };
 
-// Reads through the caller's snapshot of `run`.
+// One reading of `run`.
 RunFacts facts_of(const manifest::Manifest& run, const run_summary::UndoLedger& ledger) {
   RunFacts facts;
   facts.kind = run_kind(run);
-  facts.summary = run_summary::summarise(run);
-  if (undoable_kind(facts.kind)) {
-    facts.remaining = static_cast<int64_t>(ledger.remaining(run).size());
-    facts.open_undos = ledger.unfinished(run);
-  }
+  facts.read = run_summary::digest(run, ledger.restored(run));
+  if (undoable_kind(facts.kind)) facts.open_undos = ledger.unfinished(run);
   return facts;
 }
 
 QString title_of(const manifest::Manifest& run, const RunFacts& facts) {
-  const run_summary::RunSummary& s = facts.summary;
+  const run_summary::RunSummary& s = facts.read.summary;
   QStringList parts;
   if (facts.kind == manifest::ARCHIVE_BACKUP) {
     const Json& header = run.run();
@@ -107,12 +103,12 @@ QString title_of(const manifest::Manifest& run, const RunFacts& facts) {
     if (missing > 0) parts << tx("%n calibration sets missing", missing);
     if (not_attempted > 0) parts << tx("%1 not attempted").arg(number(not_attempted));
     if (present > 0) parts << tx("%1 already present").arg(number(present));
-    if (omitted > 0 || missing > 0 || not_attempted > 0 || s.failed > 0 || !run.ended()) {
+    if (omitted > 0 || missing > 0 || not_attempted > 0 || s.failed > 0 || !facts.read.ended) {
       parts << tx("copy incomplete: review the record");
     }
   } else {
     parts << tx("%1 moved").arg(from(plurals::files(s.files_moved)));
-    const int64_t put_back = std::max<int64_t>(0, s.files_moved - facts.remaining);
+    const int64_t put_back = std::max<int64_t>(0, s.files_moved - facts.read.remaining);
     if (facts.open_undos.empty()) {
       if (put_back > 0) parts << tx("%1 already put back").arg(number(put_back));
     } else {
@@ -135,7 +131,7 @@ QString title_of(const manifest::Manifest& run, const RunFacts& facts) {
 
 std::optional<QString> problems_of(const manifest::Manifest& run, const RunFacts& facts) {
   std::vector<run_summary::Problem> problems;
-  if (run.journaled()) problems = facts.summary.problems;
+  if (run.journaled()) problems = facts.read.summary.problems;
   for (const manifest::Manifest* undo : facts.open_undos) {
     try {
       const run_summary::RunSummary undone = run_summary::summarise(*undo);
@@ -220,18 +216,14 @@ bool undoable_kind(std::string_view kind) {
 
 namespace {
 
-// Reads through the caller's snapshot of `run`.
-bool worth_listing_read(const manifest::Manifest& run) {
+bool worth_listing_read(const manifest::Manifest& run, const run_summary::RunDigest& read) {
   if (run_kind(run) == manifest::ARCHIVE_BACKUP) return true;
-  return !run.moves().empty() || !run.failures().empty() || run.is_open();
+  return read.moves > 0 || read.failures || run.is_open();
 }
 
 }  // namespace
 
-bool worth_listing(const manifest::Manifest& run) {
-  const auto one_reading = run.snapshot();
-  return worth_listing_read(run);
-}
+bool worth_listing(const manifest::Manifest& run) { return worth_listing_read(run, run_summary::digest(run, {})); }
 
 namespace {
 
@@ -254,19 +246,18 @@ std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe
         const manifest::Manifest run = manifest::Manifest::open(path);
         // The name pattern also matches longer kinds that begin with this one.
         if (run_kind(run) != kind) continue;
-        // Everything below reads this one reading of the record.
-        const auto one_reading = run.snapshot();
-        if (ledger.undone(run) || !worth_listing_read(run)) continue;
+        // Everything below works from this one reading of the record.
+        const RunFacts facts = facts_of(run, ledger);
+        if (ledger.undone(run, facts.read.remaining) || !worth_listing_read(run, facts.read)) continue;
         Listed listed{.entry = {std::string(kind), path}};
         std::error_code error;
         const fs::file_time_type written = fs::last_write_time(path, error);
         listed.written = error ? fs::file_time_type::min() : written;
         if (describe) {
-          const RunFacts facts = facts_of(run, ledger);
           listed.title = title_of(run, facts);
           listed.problems = problems_of(run, facts);
           listed.open_undo = !facts.open_undos.empty();
-          listed.undo_enabled = !listed.open_undo && facts.remaining > 0;
+          listed.undo_enabled = !listed.open_undo && facts.read.remaining > 0;
         }
         found.push_back(std::move(listed));
       } catch (const std::exception& e) {
@@ -290,13 +281,11 @@ std::vector<HistoryEntry> history_runs() {
 
 QString run_title(const manifest::Manifest& run) {
   const run_summary::UndoLedger ledger;
-  const auto one_reading = run.snapshot();
   return title_of(run, facts_of(run, ledger));
 }
 
 std::optional<QString> problems_text(const manifest::Manifest& run) {
   const run_summary::UndoLedger ledger;
-  const auto one_reading = run.snapshot();
   return problems_of(run, facts_of(run, ledger));
 }
 

@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <map>
+#include <random>
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_reading.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 #include "support/profile.hpp"
+#include "util/json_lines.hpp"
 #include "util/log.hpp"
 #include "util/time_text.hpp"
 
@@ -608,4 +611,106 @@ TEST_F(Journal, AFragmentLeftByAFailedWriteIsClosedOffByTheNextAppend) {
   EXPECT_EQ(ops[0].intent.op, 2);
   EXPECT_EQ(lines_of(run.path()).size(), 4u);
   EXPECT_EQ(logged(run.path().filename().string() + ": line 3 is not readable and is skipped"), 2);
+}
+
+namespace {
+
+// The same value with the same type at every level (operator== takes 1 and 1u for equal).
+bool same_value(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_object()) {
+    auto x = a.begin();
+    for (auto y = b.begin(); y != b.end(); ++x, ++y) {
+      if (x.key() != y.key() || !same_value(x.value(), y.value())) return false;
+    }
+  }
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!same_value(a[i], b[i])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The short way for the writer's flat lines reads what the general parser reads, and turns down
+// exactly what it turns down.
+TEST(JournalLines, ReadAsTheGeneralParserReadsThem) {
+  const std::string canonical = json_text_unicode(line_of(MoveRecord{.frame_id = 7,
+                                                                     .source = "/in/a \"b\".fits",
+                                                                     .target = "C:\\archive\\a.fits",
+                                                                     .operation = "rename",
+                                                                     .size_bytes = -3,
+                                                                     .at = "2026-01-01T00:00:01+00:00",
+                                                                     .op = 12}));
+  const std::vector<std::string> lines{
+      canonical,
+      canonical + "\r",
+      "{}",
+      " { } ",
+      "\t{ \"a\" : 1 , \"b\":2 }\r",
+      R"({"": 0, "z": -0, "n": null, "t": true, "f": false})",
+      R"({"big": 123456789012345678, "neg": -123456789012345678})",
+      R"({"big": 1234567890123456789, "huge": 18446744073709551616, "neg": -9223372036854775809})",
+      R"({"x": 1.5, "y": 1e3, "z": -2E-1})",
+      R"({"a": 1, "b": 2, "a": 3})",
+      R"({"esc": "\/\b\f\n\r\t\\\"", "u": "\u00e9\ud83d\ude00"})",
+      "{\"raw\": \"\xc3\xa9 \xe2\x87\x89\"}",
+      "{\"del\": \"\x7f\"}",
+      R"({"nested": [1, {"a": null}], "o": {"b": [true]}})",
+      R"([1, 2])",
+      R"("text")",
+      "5",
+      "\xef\xbb\xbf{\"a\": 1}",
+      // Not JSON: each must be turned down by both.
+      "{\"bad\": \"\xff\"}",
+      "{\"bad\": \"\xc3\"}",
+      "{\"bad\": \"\xed\xa0\x80\"}",
+      "{\"tab\": \"a\tb\"}",
+      std::string("{\"nul\": \"a\0b\"}", 13),
+      R"({"a": 01})",
+      R"({"a": +1})",
+      R"({"a": -})",
+      R"({"a": 1.})",
+      R"({"a": tru})",
+      R"({"a": nul, "b": 1})",
+      R"({"a": 1,})",
+      R"({,})",
+      R"({"a" 1})",
+      R"({"a": 1} x)",
+      R"({"a": 1},)",
+      R"({"a": "\x"})",
+      R"({"a": "\u12"})",
+      R"({'a': 1})",
+      R"({"kind": "move", "source": "/in/a)",
+      R"({"a": 1)",
+      "",
+      "   ",
+  };
+  // And every line with one byte changed, dropped or doubled, from a fixed seed.
+  std::vector<std::string> all = lines;
+  std::mt19937 random(70);
+  const std::string bytes = "{}[]\",:\\/-+.0123456789eEtfnulrsabu \t\r\x01\x7f\x80\xc3\xff";
+  for (int round = 0; round < 4000; ++round) {
+    std::string line = lines[random() % 12];
+    if (line.empty()) continue;
+    const size_t at = random() % line.size();
+    switch (random() % 3) {
+      case 0: line[at] = bytes[random() % bytes.size()]; break;
+      case 1: line.erase(at, 1); break;
+      default: line.insert(at, 1, line[at]); break;
+    }
+    all.push_back(std::move(line));
+  }
+  for (const std::string& line : all) {
+    const Json general = Json::parse(line.begin(), line.end(), nullptr, false);
+    const std::optional<Json> read = parse_line(line);
+    if (general.is_discarded()) {
+      EXPECT_FALSE(read) << line;
+    } else {
+      ASSERT_TRUE(read) << line;
+      EXPECT_TRUE(same_value(*read, general)) << line << "\n" << read->dump() << "\n" << general.dump();
+    }
+  }
 }

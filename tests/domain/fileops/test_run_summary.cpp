@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "platform/paths.hpp"
@@ -51,6 +54,27 @@ class Summaries : public test::ProfileTest {
                              std::vector<std::pair<std::string, std::string>> companions = {}) {
     return {item, frame_id, source, target, std::move(companions)};
   }
+  // Three planned frames: the first moved, the second in flight, the third never reached.
+  static Manifest cut_in_second_frame() {
+    Manifest run = journaled();
+    run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
+                     planned(3, 13, "/in/c.fits", "/out/c.fits", {{"/in/c.xml", "/out/c.xml"}})});
+    move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+    run.intend(intent(run.next_op(), 2, ROLE_PRIMARY, 12, "/in/b.fits", "/out/b.fits"));
+    return run;
+  }
+  // A frame moved without its two companions (one failed, one not attempted), the run stopped.
+  static Manifest companions_left_behind() {
+    Manifest run = journaled();
+    run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits", {{"/in/a.xml", "/out/a.xml"}, {"/in/a.jpg", "/out/a.jpg"}})});
+    move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+    const int64_t op = run.next_op();
+    run.intend(intent(op, 1, ROLE_COMPANION, std::nullopt, "/in/a.xml", "/out/a.xml"));
+    run.record_failure(failure(op, 1, std::nullopt, "/in/a.xml", "not-moved"));
+    run.record_failure(failure(std::nullopt, 1, std::nullopt, "/in/a.jpg", "not-attempted", "stopped"));
+    run.finish(1, 2, std::nullopt, {{"stopped", "the volume was removed"}});
+    return run;
+  }
   static size_t files_in_manifests() {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(paths::manifest_dir())) ++count;
@@ -80,11 +104,7 @@ TEST_F(Summaries, RunWithoutJournalCountsItsLines) {
 }
 
 TEST_F(Summaries, RunCutInItsSecondFrame) {
-  Manifest run = journaled();
-  run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
-                   planned(3, 13, "/in/c.fits", "/out/c.fits", {{"/in/c.xml", "/out/c.xml"}})});
-  move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-  run.intend(intent(run.next_op(), 2, ROLE_PRIMARY, 12, "/in/b.fits", "/out/b.fits"));
+  const Manifest run = cut_in_second_frame();
   const RunSummary summary = summarise(run);
   EXPECT_EQ(summary.complete, 1);
   EXPECT_EQ(summary.unresolved, 1);
@@ -104,14 +124,7 @@ TEST_F(Summaries, RunCutInItsSecondFrame) {
 }
 
 TEST_F(Summaries, FrameMovedWithoutAllItsCompanionsIsPartial) {
-  Manifest run = journaled();
-  run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits", {{"/in/a.xml", "/out/a.xml"}, {"/in/a.jpg", "/out/a.jpg"}})});
-  move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
-  const int64_t op = run.next_op();
-  run.intend(intent(op, 1, ROLE_COMPANION, std::nullopt, "/in/a.xml", "/out/a.xml"));
-  run.record_failure(failure(op, 1, std::nullopt, "/in/a.xml", "not-moved"));
-  run.record_failure(failure(std::nullopt, 1, std::nullopt, "/in/a.jpg", "not-attempted", "stopped"));
-  run.finish(1, 2, std::nullopt, {{"stopped", "the volume was removed"}});
+  const Manifest run = companions_left_behind();
   const RunSummary summary = summarise(run);
   EXPECT_EQ(summary.partial, 1);
   EXPECT_EQ(summary.complete, 0);
@@ -240,5 +253,122 @@ TEST_F(Summaries, AnUndoNamingAPathOutsideTheManifestsFolderOpensNothing) {
     Manifest undo = journaled(UNDO, {{"undoes", undoes}});
     undo.finish(0, 0);
     EXPECT_FALSE(undone_names().contains(undoes)) << undoes;
+  }
+}
+
+// The listing's one-pass digest says what the full readers say, on runs of every shape, and a
+// record whose lines all go the general parser's way gives the same digest as one read the
+// short way.
+TEST_F(Summaries, DigestAgreesWithTheFullReaders) {
+  const auto raw = [](const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+  };
+  const std::vector<std::pair<std::string, std::function<fs::path()>>> cases{
+      {"without journal, a failure",
+       [] {
+         Manifest run = Manifest::create("/archive/organised");
+         run.record(move(std::nullopt, 1, "/in/a.fits", "/out/a.fits"));
+         run.record(move(std::nullopt, std::nullopt, "/in/a_thn.jpg", "/out/a_thn.jpg"));
+         run.record_failure(failure(std::nullopt, std::nullopt, 3, "/in/c.fits", std::nullopt));
+         run.finish(2, 1);
+         return run.path();
+       }},
+      {"cut in its second frame", [] { return cut_in_second_frame().path(); }},
+      {"companions left behind, stopped", [] { return companions_left_behind().path(); }},
+      {"reconciled with open states, an unresolved line",
+       [] {
+         Manifest run = journaled();
+         run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits"),
+                          planned(3, 13, "/in/c.fits", "/out/c.fits")});
+         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+         move_item(run, 2, 12, "/in/b.fits", "/out/b.fits");
+         const int64_t op = run.next_op();
+         run.intend(intent(op, 3, ROLE_PRIMARY, 13, "/in/c.fits", "/out/c.fits"));
+         run.record_unresolved(op, "both-present", "both copies are there");
+         run.record_reconciled(3, {{1, "catalogue-write-failed"}, {2, "target-unproven"}}, true);
+         return run.path();
+       }},
+      {"malformed lines among good ones",
+       [&raw] {
+         Manifest run = journaled();
+         run.record_plan({planned(1, 11, "/in/a.fits", "/out/a.fits"), planned(2, 12, "/in/b.fits", "/out/b.fits")});
+         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+         raw(run.path(), "not json at all\n[1, 2]\n{\"kind\": \"intent\", \"op\": 9}\n{\"kind\": \"planned\", \"item\": \"x\"}\n"
+                         "{\"kind\": \"move\", \"source\": 5, \"target\": \"/out/z\", \"operation\": \"rename\"}\n"
+                         "{\"kind\": \"failed\", \"source\": \"/in/q\", \"target\": \"/out/q\", \"error\": \"e\", \"op\": 1.5}\n"
+                         "{\"kind\": \"move\", \"bad\": \"\xff\"}\n{\"kind\": \"move\", \"source\": \"/in/torn");
+         Manifest again = Manifest::open(run.path());
+         static_cast<void>(again.next_op());  // op 1 is taken
+         move_item(again, 2, 12, "/in/b.fits", "/out/b.fits");
+         again.finish(2, 0);
+         return again.path();
+       }},
+      {"partly put back, another undo open",
+       [] {
+         Manifest run = journaled();
+         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+         move_item(run, 1, 11, "/in/a_thn.jpg", "/out/a_thn.jpg", ROLE_COMPANION);
+         move_item(run, 2, 12, "/in/b.fits", "/out/b.fits");
+         run.finish(3, 0);
+         const std::string name = run.path().filename().string();
+         Manifest undo = journaled(UNDO, {{"undoes", name}});
+         move_item(undo, 1, 11, "/out/a_thn.jpg", "/in/a_thn.jpg", ROLE_UNDO);
+         undo.finish(1, 0);
+         Manifest open = journaled(UNDO, {{"undoes", name}});
+         open.intend(intent(open.next_op(), 2, ROLE_UNDO, 12, "/out/b.fits", "/in/b.fits"));
+         return run.path();
+       }},
+      {"put back in full",
+       [] {
+         Manifest run = journaled();
+         move_item(run, 1, 11, "/in/a.fits", "/out/a.fits");
+         run.finish(1, 0);
+         Manifest undo = journaled(UNDO, {{"undoes", run.path().filename().string()}});
+         move_item(undo, 1, 11, "/out/a.fits", "/in/a.fits", ROLE_UNDO);
+         undo.finish(1, 0);
+         return run.path();
+       }},
+      {"names beyond ASCII and escapes",
+       [] {
+         Manifest run = journaled();
+         move_item(run, 1, 11, "/in/Nébuleuse \"Nord\".fits", "/out/Nébuleuse \"Nord\".fits");
+         move_item(run, 2, 12, "C:\\in\\b\tc.fits", "C:\\out\\b\tc.fits");
+         run.record_failure(failure(std::nullopt, 3, 13, "/in/Ω.fits", std::nullopt, "nicht lesbar: ü"));
+         run.finish(2, 1);
+         return run.path();
+       }},
+  };
+  int twin = 0;
+  for (const auto& [label, make] : cases) {
+    SCOPED_TRACE(label);
+    const fs::path path = make();
+    const Manifest run = Manifest::open(path);
+    const auto restored = restored_pairs(path.filename().string());
+    const RunDigest read = digest(run, restored);
+    EXPECT_EQ(read.summary, summarise(run));
+    EXPECT_EQ(read.moves, static_cast<int64_t>(run.moves().size()));
+    EXPECT_EQ(read.remaining, static_cast<int64_t>(remaining_moves(run).size()));
+    EXPECT_EQ(read.failures, !run.failures().empty());
+    EXPECT_EQ(read.ended, run.ended().has_value());
+
+    // Every "kind" spelled with an escape the short way declines: the same values, read the long way.
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string spelled;
+    for (size_t at = 0; at < text.size();) {
+      const size_t found = text.find("\"kind\"", at);
+      spelled += text.substr(at, found == std::string::npos ? std::string::npos : found - at);
+      if (found == std::string::npos) break;
+      spelled += "\"\\u006bind\"";
+      at = found + 6;
+    }
+    const fs::path other = paths::manifest_dir() / ("twin-" + std::to_string(++twin) + ".jsonl");
+    std::ofstream(other, std::ios::binary) << spelled;
+    const RunDigest long_way = digest(Manifest::open(other), restored);
+    EXPECT_EQ(long_way.summary, read.summary);
+    EXPECT_EQ(long_way.moves, read.moves);
+    EXPECT_EQ(long_way.remaining, read.remaining);
+    EXPECT_EQ(long_way.failures, read.failures);
+    EXPECT_EQ(long_way.ended, read.ended);
   }
 }
