@@ -10,14 +10,16 @@
 namespace corvane::threads {
 namespace {
 
+// Never destroyed: a helper's reader thread may end while the process exits, after the static
+// destructors ran.
 std::mutex& registry_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::map<pid_t, std::string>& registry() {
-  static std::map<pid_t, std::string> r;
-  return r;
+  static auto* r = new std::map<pid_t, std::string>;
+  return *r;
 }
 
 std::string fallback(pid_t tid) {
