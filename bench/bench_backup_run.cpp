@@ -102,6 +102,11 @@ backup_jobs::Job bench_job(const std::string& root) {
   return job;
 }
 
+// The helper requests by operation, on the error stream, for a look at where they go.
+void print_requests(const backup_io::Session& session) {
+  for (const auto& [operation, count] : session.requests()) std::fprintf(stderr, "  %s %lld\n", operation.c_str(), static_cast<long long>(count));
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the run ended %s\n", status.c_str());
         return 1;
       }
+      print_requests(scope.session());
       std::printf("%.6f %lld %lld %zu %s\n", seconds, static_cast<long long>(preview_bytes + run_bytes),
                   static_cast<long long>(scope.session().request_count()), plan.entries.size(),
                   backup_repository::inventory_path(id).c_str());
