@@ -318,6 +318,11 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     }
     for (const db::BackupRun& r : rows) {
       if (!fs::exists(destination() / r.inventory)) continue;
+      // An inventory that holds an outcome holds its row's, also when the run died after writing it.
+      const std::string written = parse_json(test::read_file(destination() / r.inventory))["status"];
+      if (written != "running") {
+        EXPECT_EQ(written, r.status) << r.id;
+      }
       repo::clear_resolved();
       const Json version = repo::read_inventory(destination(), r.inventory);
       for (const Json& entry : version["entries"]) {
