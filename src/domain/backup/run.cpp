@@ -201,6 +201,7 @@ void Run::copy_loop() {
   for (const Entry& entry : plan_.entries) total += entry.size;
   std::set<std::string> met;
   std::map<std::string, int64_t> object_times;
+  std::map<std::string, backup_io::FileStamps> object_folders;
   int64_t copied_bytes = 0;
   int64_t verified_bytes = 0;
   int64_t done = 0;
@@ -216,14 +217,25 @@ void Run::copy_loop() {
     const fs::path object = repo::_inside(root_path_, relative_object);
     bool fresh = false;
     if (met.insert(entry.digest).second) {
-      std::optional<backup_io::StatResult> found;
-      try {
-        found = backup_io::stat(object);
-      } catch (const OSError& e) {
-        if (e.error_number() != ENOENT) throw;
+      // One listing per object folder instead of a status per object: objects only change under
+      // the repository lock this run holds. A name the listing lacks is measured after all, as
+      // its object may have appeared since the listing.
+      const std::string folder = object.parent_path().string();
+      auto listing = object_folders.find(folder);
+      if (listing == object_folders.end()) listing = object_folders.emplace(folder, backup_io::scan_files(folder)).first;
+      std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
+      if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
+        found = listed->second;
+      } else {
+        try {
+          const backup_io::StatResult measured = backup_io::stat(object);
+          found = std::pair{measured.size, measured.mtime_ns};
+        } catch (const OSError& e) {
+          if (e.error_number() != ENOENT) throw;
+        }
       }
       if (found) {
-        if (found->size != entry.size || !entry.trusted_mtime_ns || found->mtime_ns != *entry.trusted_mtime_ns) {
+        if (found->first != entry.size || !entry.trusted_mtime_ns || found->second != *entry.trusted_mtime_ns) {
           const int64_t base = verified_bytes;
           const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
             recorder_->update("verify", base + bytes, name);
@@ -232,7 +244,7 @@ void Run::copy_loop() {
           verified_bytes += entry.size;
         }
         recorder_->reuse(entry.size);
-        object_times[entry.digest] = found->mtime_ns;
+        object_times[entry.digest] = found->second;
       } else {
         flush_journal();
         const int64_t copy_base = copied_bytes;
