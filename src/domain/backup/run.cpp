@@ -192,7 +192,7 @@ void Run::flush_evidence() {
 }
 
 void Run::write_inventory(std::string_view point) {
-  backup_io::atomic_json(folder_ / repo::INVENTORY, inventory_);
+  backup_io::atomic_json_in_place(folder_ / repo::INVENTORY, inventory_);
   db::fault_points::reach(point);
 }
 
