@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the backup plan cannot run: %s\n", plan.errors.empty() ? "" : plan.errors.front().c_str());
         return 1;
       }
+      const double preview_seconds = seconds_since(started);
       int64_t run_bytes = 0;
       backup_run::RunOptions run_options;
       run_options.telemetry = [&](const backup_activity::Activity& activity) {
@@ -202,6 +203,9 @@ int main(int argc, char** argv) {
           if (const backup_activity::Task* task = activity.task(key)) sum += task->done;
         }
         run_bytes = sum;
+        if (activity.state != backup_activity::RUNNING) {
+          for (const backup_activity::Task& task : activity.tasks) std::fprintf(stderr, "  step %s %.3f s\n", task.key.c_str(), task.seconds);
+        }
       };
       const std::string id = backup_run::execute(plan, run_options);
       const double seconds = seconds_since(started);
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the run ended %s\n", status.c_str());
         return 1;
       }
+      std::fprintf(stderr, "  preview %.3f s, run %.3f s\n", preview_seconds, seconds - preview_seconds);
       print_requests(scope.session());
       std::printf("%.6f %lld %lld %zu %s\n", seconds, static_cast<long long>(preview_bytes + run_bytes),
                   static_cast<long long>(scope.session().request_count()), plan.entries.size(),
