@@ -420,6 +420,30 @@ void atomic_json(const fs::path& path, const Json& value) {
   file_operation("atomic_json", path, nullptr, Json{{"value", value}});
 }
 
+void atomic_json_in_place(const fs::path& path, Json& value) {
+  Json request = Json::object();
+  // Every member is in place before the value is held by reference.
+  request["operation"] = "atomic_json";
+  request["speed_limit_mibps"] = speed_limit();
+  request["path"] = path.string();
+  request["value"] = std::move(value);
+  // Given back however the write ends.
+  const struct Back {
+    Json& from;
+    Json& to;
+    ~Back() { to = std::move(from); }
+  } back{request["value"], value};
+  if (Session* session = current()) {
+    session->call("atomic_json", nullptr, request);
+    return;
+  }
+  const Operation* run = shared_operation("atomic_json");
+  if (!run) throw ValueError("unsupported backup file operation");
+  const Progress ignored = [](const std::string&, int64_t) {};
+  const std::string native = path.string();
+  (*run)(OperationCall{request, native, ignored});
+}
+
 void append_json(const fs::path& path, const Json& value) {
   file_operation("append_json", path, nullptr, Json{{"value", value}});
 }

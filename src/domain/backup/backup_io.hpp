@@ -221,6 +221,8 @@ std::string read_text(const fs::path& path);
 // The JSON values of the file's complete lines.
 std::vector<Json> read_journal(const fs::path& path);
 void atomic_json(const fs::path& path, const Json& value);
+// The same write of a large value without copying it; `value` is as it was afterwards.
+void atomic_json_in_place(const fs::path& path, Json& value);
 void append_json(const fs::path& path, const Json& value);
 // Nothing is sent or written for an empty list.
 void append_json_batch(const fs::path& path, const std::vector<Json>& values);

@@ -42,16 +42,18 @@ std::exception_ptr os_error(std::string message, int number) {
 }  // namespace
 
 std::string request_line(const std::string& operation, const Json& speed_limit_mibps, const Json& arguments) {
-  Json request = Json::object();
-  request["operation"] = operation;
+  // Written member by member: an inventory of many entries is sent without a copy of it.
   const bool given = arguments.is_object() && arguments.contains("speed_limit_mibps");
-  request["speed_limit_mibps"] = given ? arguments["speed_limit_mibps"] : speed_limit_mibps;
+  std::string out = "{\"operation\": " + json_text(Json(operation)) + ", \"speed_limit_mibps\": " +
+                    json_text(given ? arguments["speed_limit_mibps"] : speed_limit_mibps);
   if (arguments.is_object()) {
     for (const auto& [name, value] : arguments.items()) {
-      if (name != "speed_limit_mibps" && name != "operation") request[name] = value;
+      if (name == "speed_limit_mibps" || name == "operation") continue;
+      out += ", " + json_text(Json(name)) + ": " + json_text(value);
     }
   }
-  return json_text(request) + "\n";
+  out += "}\n";
+  return out;
 }
 
 Request decode_request(std::string_view line) {

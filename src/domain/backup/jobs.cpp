@@ -14,6 +14,7 @@
 #include "domain/backup/backup_reports.hpp"
 #include "domain/backup/file_operations.hpp"
 #include "domain/backup/repository.hpp"
+#include "domain/backup/run.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -251,6 +252,46 @@ bool settle(const Marked& marked) {
   });
 }
 
+// The inventories that may hold another outcome than their rows are marked as the rows say, each
+// under the locks its run held; a busy or unreachable destination keeps its note for a later call.
+void agree_noted_inventories() {
+  std::vector<std::string> noted;
+  try {
+    noted = backup_run::_noted_runs();
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot read the backup outcome notes", std::current_exception());
+    return;
+  }
+  for (const std::string& id : noted) {
+    std::optional<Marked> item;
+    bool running = false;
+    db::session_scope([&](db::Session& db) {
+      db.each("SELECT r.root, j.root, r.status FROM backup_run AS r LEFT JOIN backup_job AS j ON j.id = r.job_id "
+              "WHERE r.id = ?",
+              db::Params{id}, [&](const db::Row& row) {
+                item = Marked{id, {row.text(0)}};
+                if (!row.is_null(1)) item->roots.push_back(row.text(1));
+                running = row.text(2) == "running";
+              });
+    });
+    if (running) continue;  // its run, or the next settling, ends it first
+    try {
+      std::vector<db::named_locks::Held> locks;
+      if (item) {
+        try {
+          locks = hold_roots(item->roots);
+        } catch (const db::BackupBusy&) {
+          continue;
+        }
+        backup_run::_mark_inventory_as_row(id);
+      }
+      backup_run::_forget_outcome_note(id);
+    } catch (const std::exception&) {
+      backup_log::run_not_settled(id, std::current_exception());
+    }
+  }
+}
+
 }  // namespace
 
 int64_t reconcile_interrupted() {
@@ -277,8 +318,17 @@ int64_t reconcile_interrupted() {
       backup_log::run_not_settled(item.id, std::current_exception());
       continue;
     }
-    if (settle(item)) ++settled;
+    if (settle(item)) {
+      ++settled;
+      // Ended after its first end write, its inventory may hold an outcome the row now contradicts.
+      try {
+        backup_run::_note_outcome(item.id);
+      } catch (const std::exception&) {
+        backup_log::run_not_settled(item.id, std::current_exception());
+      }
+    }
   }
+  agree_noted_inventories();
   return settled;
 }
 

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include "db/sqlite.hpp"
 #include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_operations.hpp"
 #include "domain/backup/backup_log.hpp"
 #include "domain/backup/backup_reports.hpp"
+#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/manifest.hpp"
@@ -51,6 +55,15 @@ std::string file_name(const std::string& path) {
 }
 
 bool stopping(const std::shared_ptr<const StopEvent>& stop) { return stop && stop->is_set(); }
+
+void in_process(const char* name, const Json& request, const fs::path& path) {
+  const backup_io::Operation* operation = backup_io::shared_operation(name);
+  if (!operation) throw RuntimeError(std::string("the file operation ") + name + " is missing");
+  const backup_io::Progress ignored = [](const std::string&, int64_t) {};
+  const std::string where = path.string();
+  (*operation)(backup_io::OperationCall{request, where, ignored});
+}
+
 
 bool session_broken() {
   const backup_io::Session* session = backup_io::current();
@@ -179,7 +192,7 @@ void Run::flush_evidence() {
 }
 
 void Run::write_inventory(std::string_view point) {
-  backup_io::atomic_json(folder_ / repo::INVENTORY, inventory_);
+  backup_io::atomic_json_in_place(folder_ / repo::INVENTORY, inventory_);
   db::fault_points::reach(point);
 }
 
@@ -188,6 +201,7 @@ void Run::copy_loop() {
   for (const Entry& entry : plan_.entries) total += entry.size;
   std::set<std::string> met;
   std::map<std::string, int64_t> object_times;
+  std::map<std::string, backup_io::FileStamps> object_folders;
   int64_t copied_bytes = 0;
   int64_t verified_bytes = 0;
   int64_t done = 0;
@@ -203,14 +217,25 @@ void Run::copy_loop() {
     const fs::path object = repo::_inside(root_path_, relative_object);
     bool fresh = false;
     if (met.insert(entry.digest).second) {
-      std::optional<backup_io::StatResult> found;
-      try {
-        found = backup_io::stat(object);
-      } catch (const OSError& e) {
-        if (e.error_number() != ENOENT) throw;
+      // One listing per object folder instead of a status per object: objects only change under
+      // the repository lock this run holds. A name the listing lacks is measured after all, as
+      // its object may have appeared since the listing.
+      const std::string folder = object.parent_path().string();
+      auto listing = object_folders.find(folder);
+      if (listing == object_folders.end()) listing = object_folders.emplace(folder, backup_io::scan_files(folder)).first;
+      std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
+      if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
+        found = listed->second;
+      } else {
+        try {
+          const backup_io::StatResult measured = backup_io::stat(object);
+          found = std::pair{measured.size, measured.mtime_ns};
+        } catch (const OSError& e) {
+          if (e.error_number() != ENOENT) throw;
+        }
       }
       if (found) {
-        if (found->size != entry.size || !entry.trusted_mtime_ns || found->mtime_ns != *entry.trusted_mtime_ns) {
+        if (found->first != entry.size || !entry.trusted_mtime_ns || found->second != *entry.trusted_mtime_ns) {
           const int64_t base = verified_bytes;
           const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
             recorder_->update("verify", base + bytes, name);
@@ -219,7 +244,7 @@ void Run::copy_loop() {
           verified_bytes += entry.size;
         }
         recorder_->reuse(entry.size);
-        object_times[entry.digest] = found->mtime_ns;
+        object_times[entry.digest] = found->second;
       } else {
         flush_journal();
         const int64_t copy_base = copied_bytes;
@@ -444,6 +469,7 @@ void Run::finish() {
   }
   const bool quiet = stopping(options_.stop) || session_broken();
   bool published = false;  // the first end write stands on the destination
+  bool noted = false;      // the destination may hold another outcome than the row
   if (!quiet) {
     try {
       guard(true);
@@ -451,11 +477,21 @@ void Run::finish() {
       inventory_["errors"] = Json(errors_);
       write_inventory("backup-first-end-write");
       published = true;
-    } catch (const backup_io::OperationStopped&) {
-      status_ = "stopped";
     } catch (const std::exception& e) {
-      status_ = "failed";
-      errors_.push_back(recorded_text(e));
+      if (dynamic_cast<const backup_io::OperationStopped*>(&e)) {
+        status_ = "stopped";
+      } else {
+        status_ = "failed";
+        errors_.push_back(recorded_text(e));
+      }
+      // The write may have failed after its rename: the note outlives this process until the
+      // destination is known to agree with the row.
+      try {
+        _note_outcome(id_);
+        noted = true;
+      } catch (const std::exception&) {
+        backup_log::logger().warning("cannot note the unsettled outcome of backup run " + id_, std::current_exception());
+      }
     }
     // A write that failed late may have published the earlier outcome; the second write then
     // carries the one the row gets.
@@ -489,6 +525,14 @@ void Run::finish() {
     try {
       guard(true);
       write_inventory("backup-second-end-write");
+      if (noted) {
+        try {
+          _forget_outcome_note(id_);
+        } catch (const std::exception&) {
+          // The settling finds both agreeing and removes it then.
+          backup_log::logger().warning("cannot remove the outcome note of backup run " + id_, std::current_exception());
+        }
+      }
     } catch (const std::exception& e) {
       if (published) {
         // The outcome is already on the destination and only the telemetry is missing: the row
@@ -544,6 +588,72 @@ void Run::finish() {
 }  // namespace
 
 std::string now() { return now_text(); }
+
+fs::path _outcome_note(const std::string& run_id) { return paths::data_dir() / OUTCOME_NOTES / (run_id + ".json"); }
+
+void _note_outcome(const std::string& run_id) {
+  const fs::path note = _outcome_note(run_id);
+  std::error_code error;
+  fs::create_directories(note.parent_path(), error);
+  if (error) throw_os_error(error.value(), note.parent_path().string());
+  in_process("atomic_json", Json{{"operation", "atomic_json"}, {"value", Json{{"id", run_id}}}}, note);
+}
+
+std::vector<std::string> _noted_runs() {
+  std::vector<std::string> out;
+  std::error_code error;
+  fs::directory_iterator listing(paths::data_dir() / OUTCOME_NOTES, error);
+  if (error) {
+    if (error == std::errc::no_such_file_or_directory) return out;
+    throw_os_error(error.value(), (paths::data_dir() / OUTCOME_NOTES).string());
+  }
+  for (const fs::directory_entry& item : listing) {
+    const fs::path& name = item.path().filename();
+    // Scratch files of an interrupted note write start with a dot.
+    if (name.extension() == ".json" && !name.string().starts_with(".")) out.push_back(name.stem().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void _forget_outcome_note(const std::string& run_id) {
+  const fs::path note = _outcome_note(run_id);
+  std::ifstream in(note, std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const backup_io::StatResult status = backup_io::stat_path(note.string());
+  Json request = Json::object();
+  request["operation"] = "checked_unlink";
+  request["root"] = note.parent_path().string();
+  request["size"] = status.size;
+  request["mtime_ns"] = status.mtime_ns;
+  request["digest"] = sha256_hex(text);
+  in_process("checked_unlink", request, note);
+}
+
+bool _mark_inventory_as_row(const std::string& run_id) {
+  const auto row = db::session_scope([&](db::Session& db) { return db::get<db::BackupRun>(db, db::Params{run_id}); });
+  if (!row || row->status == "running") return false;
+  const std::string root = backup_devices::absolute_root(row->root);
+  const fs::path inventory = backup_trash::_safe(root, row->inventory);
+  if (!backup_io::exists(inventory)) return false;
+  Json value = parse_json(backup_io::read_text(inventory));
+  const Json& written = value.contains("status") ? value["status"] : Json();
+  if (!written.is_string() || written == "running" || written == row->status) return false;
+  // Only the volume this run wrote to may be rewritten.
+  if (value.contains("destination") && value["destination"].is_object() && value["destination"].contains("identity")) {
+    backup_devices::check(row->job_id.value_or(""), root, value["destination"]["identity"].get<std::string>());
+  }
+  const std::string previous = written.get<std::string>();
+  value["status"] = row->status;
+  value["errors"] = row->error ? Json::array({*row->error}) : Json::array();
+  value["finished_at"] = row->finished_at ? Json(*row->finished_at) : Json(nullptr);
+  value["settled"] = Json{{"at", now()}, {"previous_status", previous}, {"version", paths::version()}};
+  backup_io::atomic_json(inventory, value);
+  backup_log::logger().warning("backup run " + run_id + " had its inventory say " + previous + "; marked " + row->status +
+                               " as its catalogue row");
+  return true;
+}
 
 Deliver set_deliver(Deliver deliver) {
   const std::lock_guard lock(deliver_mutex);

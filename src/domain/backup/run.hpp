@@ -89,4 +89,21 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
 // The current time as ISO-8601 text in UTC with "+00:00".
 std::string now();
 
+// When an end write of the inventory fails after the outcome may have reached the destination, the
+// inventory may hold another outcome than the row; the finish then leaves a note (a file named by
+// the run id in this folder of the data folder) until a later write or the start-up settling makes
+// the two agree. Notes are written and removed in process: a broken helper must not lose one.
+inline constexpr const char* OUTCOME_NOTES = "backup-outcome-notes";
+fs::path _outcome_note(const std::string& run_id);
+void _note_outcome(const std::string& run_id);
+// The run ids of the notes left.
+std::vector<std::string> _noted_runs();
+void _forget_outcome_note(const std::string& run_id);
+
+// Marks the inventory of the version written by the run of `run_id` with the outcome of its
+// catalogue row when it holds another final one (the row is the record the user was told); an
+// inventory still "running" is left to the settling of interrupted versions. Raises on file errors
+// and on another volume in the destination's place; true when it rewrote the inventory.
+bool _mark_inventory_as_row(const std::string& run_id);
+
 }  // namespace corvane::backup_run

@@ -313,6 +313,34 @@ TEST_F(BackupIo, WrappersGiveTheSameAnswersThroughTheHelperAndInProcess) {
   EXPECT_THROW(backup_io::stat(folder() / "dangling.fits"), FileNotFoundError);
 }
 
+TEST_F(BackupIo, AnInPlaceWriteWritesWhatTheCopyingOneWritesAndGivesTheValueBack) {
+  Json value = Json::object();
+  value["status"] = "complete";
+  value["entries"] = Json::array();
+  for (int i = 0; i < 300; ++i) {
+    value["entries"].push_back(Json{{"relative", "N\xc3\xa9bula/" + std::to_string(i) + ".fits"}, {"size", i},
+                                    {"nested", Json::array({Json::object(), nullptr, 1.5})}});
+  }
+  const Json original = value;
+  fs::create_directories(folder());
+  const fs::path below_a_file = file("a file") / "inventory.json";
+  const auto compare = [&](const std::string& where) {
+    SCOPED_TRACE(where);
+    backup_io::atomic_json(folder() / ("copied-" + where + ".json"), value);
+    backup_io::atomic_json_in_place(folder() / ("in-place-" + where + ".json"), value);
+    EXPECT_EQ(value, original);
+    EXPECT_EQ(test::read_file(folder() / ("in-place-" + where + ".json")),
+              test::read_file(folder() / ("copied-" + where + ".json")));
+    // A failing write gives the value back all the same.
+    EXPECT_THROW(backup_io::atomic_json_in_place(below_a_file, value), OSError);
+    EXPECT_EQ(value, original);
+  };
+  compare("here");
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  compare("there");
+  EXPECT_EQ(test::read_file(folder() / "in-place-there.json"), test::read_file(folder() / "in-place-here.json"));
+}
+
 TEST_F(BackupIo, AnInventoryIsReadHashedAndCheckedInOneStep) {
   namespace repo = backup_repository;
   const auto entry = [](const std::string& content) {

@@ -53,6 +53,17 @@ TEST(BackupIoWire, RequestLinesKeepTheirOrderAndStayAscii) {
   limited["speed_limit_mibps"] = 12;
   EXPECT_EQ(request_line("copy", 0, limited), "{\"operation\": \"copy\", \"speed_limit_mibps\": 12, \"source\": \"a\"}\n");
 
+  // Written member by member, a request reads as the whole request object written at once.
+  Json nested = Json::object();
+  nested["path"] = "/a \"b\"\\c";
+  nested["value"] = Json{{"entries", Json::array({Json{{"\xc3\xa9", 1}}, nullptr, 2.5, true})}, {"empty", Json::object()}};
+  Json whole = Json::object();
+  whole["operation"] = "atomic_json";
+  whole["speed_limit_mibps"] = 3;
+  whole["path"] = nested["path"];
+  whole["value"] = nested["value"];
+  EXPECT_EQ(request_line("atomic_json", 3, nested), json_text(whole) + "\n");
+
   for (const std::string& line : {ready_line(), progress_line("hash", 5), result_line(Json("\xe2\x82\xac")),
                                   error_line("caf\xc3\xa9", std::nullopt)}) {
     EXPECT_TRUE(ascii(line)) << line;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "db/crud.hpp"
@@ -156,6 +158,81 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
   ASSERT_TRUE(last);
   EXPECT_EQ(last->reused_bytes, last->reuse_total);
   EXPECT_GT(*last->reuse_total, 0);
+}
+
+// Objects are measured from one listing of their folder; each case is decided as a status of the
+// object taken when its digest is met would decide it.
+TEST_F(Runs, ObjectsRemovedOrAppearedSinceThePreviewOrSinceTheirFolderWasListedAreCopiedOrReused) {
+  ASSERT_EQ(row(run(plan(job()))).status, "complete");
+  const auto object_of = [&](const fs::path& source) {
+    return repo::_inside(destination(), repo::object_path(sha256_hex(test::read_file(source))));
+  };
+  // Two new frames whose objects share a folder, found among a few candidates.
+  std::map<std::string, fs::path> by_folder;
+  std::vector<fs::path> pair;
+  for (int seed = 100; pair.empty(); ++seed) {
+    const std::string rel = "n5/x" + std::to_string(seed) + ".fits";
+    capture(rel, "Light Frame", seed);
+    const std::string folder = object_of(tree() / rel).parent_path().filename().string();
+    if (const auto it = by_folder.find(folder); it != by_folder.end()) {
+      pair = {it->second, tree() / rel};
+    } else {
+      by_folder.emplace(folder, tree() / rel);
+    }
+  }
+  for (const auto& [_, candidate] : by_folder) {
+    if (candidate != pair[0]) fs::remove(candidate);
+  }
+  scan();
+
+  struct Case {
+    const char* name;
+    bool pair_absent;  // the pair's objects are gone before the preview
+    std::function<void()> after_preview;
+    bool during;  // the second of the pair appears once the first is copied
+    int64_t copied;
+    int64_t hashed;  // objects read through the helper
+  };
+  const fs::path old_object = object_of(tree() / "n2/c.fits");
+  const auto restore_pair = [&] {
+    for (const fs::path& source : pair) fs::copy_file(source, object_of(source));
+  };
+  const Case cases[] = {
+      {"an object removed since the preview is copied again", false, [&] { fs::remove(old_object); }, false, 1, 0},
+      {"objects that appeared since the preview are read and reused", true, restore_pair, false, 0, 2},
+      {"an object that appeared after its folder was listed is read and reused", true, nullptr, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(row(run(plan(job()))).status, "complete");  // every object present
+    if (c.pair_absent) {
+      for (const fs::path& source : pair) fs::remove(object_of(source));
+    }
+    const Plan p = plan(job());
+    if (c.after_preview) c.after_preview();
+    RunOptions options;
+    bool placed = false;
+    options.progress = [&](int64_t, int64_t, const std::string& name) {
+      if (!c.during || placed) return;
+      for (size_t i = 0; i < pair.size(); ++i) {
+        if (name != pair[i].filename().string()) continue;
+        const fs::path& other = pair[1 - i];
+        fs::copy_file(other, object_of(other));
+        placed = true;
+        break;
+      }
+    };
+    const std::string id = run(p, options);
+    const db::BackupRun ended = row(id);
+    EXPECT_EQ(ended.status, "complete") << ended.error.value_or("");
+    EXPECT_EQ(ended.copied_files, c.copied);
+    EXPECT_EQ(asked("hash"), c.hashed);
+    EXPECT_EQ(c.during, placed);
+    for (const Json& entry : inventory(id)["entries"]) {
+      EXPECT_EQ(test::read_file(destination() / entry["object"].get<std::string>()),
+                test::read_file(entry["source"].get<std::string>()));
+    }
+  }
 }
 
 TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome) {
@@ -318,6 +395,11 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     }
     for (const db::BackupRun& r : rows) {
       if (!fs::exists(destination() / r.inventory)) continue;
+      // An inventory that holds an outcome holds its row's, also when the run died after writing it.
+      const std::string written = parse_json(test::read_file(destination() / r.inventory))["status"];
+      if (written != "running") {
+        EXPECT_EQ(written, r.status) << r.id;
+      }
       repo::clear_resolved();
       const Json version = repo::read_inventory(destination(), r.inventory);
       for (const Json& entry : version["entries"]) {

@@ -314,6 +314,68 @@ TEST_F(RunFailures, TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLosesNothing
   }
 }
 
+TEST_F(RunFailures, BothEndWritesFailingAfterTheOutcomeWasPublishedAreSettledAsTheRowSays) {
+  // The first end write publishes "complete" and then fails; the second cannot land (its folder
+  // has given way to a file) or is never tried (the helper died with the first).
+  for (const bool kill_helper : {false, true}) {
+    SCOPED_TRACE(kill_helper ? "helper killed" : "second write refused");
+    another_capture();
+    const Snapshot before = take();
+    std::string id;
+    fs::path aside;
+    db::fault_points::install([&](std::string_view reached) {
+      if (reached == "backup-first-end-write") {
+        if (kill_helper) {
+          platform::ChildProcess* process = failing_->session().process();
+          ASSERT_NE(process, nullptr);
+          process->kill();
+          EXPECT_TRUE(process->wait(30));
+        }
+        throw_os_error(EIO, std::string(reached));
+      }
+      if (reached == "backup-row-finished" && !kill_helper) {
+        aside = folder_of(id).string() + ".aside";
+        fs::rename(folder_of(id), aside);
+        test::write_file(folder_of(id), "not a folder");
+      }
+    });
+    RunOptions options;
+    options.begun = [&](const std::string& given) { id = given; };
+    const Plan p = plan(job());
+    run(p, {}, options);
+    db::fault_points::clear();
+    ASSERT_FALSE(id.empty()) << raised;
+    if (!kill_helper) {
+      ASSERT_FALSE(aside.empty());
+      fs::remove(folder_of(id));
+      fs::rename(aside, folder_of(id));
+    }
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    ASSERT_TRUE(failed.error);
+    if (!kill_helper) {
+      EXPECT_NE(failed.error->find("[Errno 20]"), std::string::npos) << *failed.error;
+    }
+    const fs::path inventory = folder_of(id) / repo::INVENTORY;
+    // The fault itself: the destination calls complete what the catalogue calls failed.
+    ASSERT_EQ(parse_json(test::read_file(inventory))["status"], "complete");
+    EXPECT_TRUE(fs::exists(_outcome_note(id)));
+
+    settle_and_check(before);
+    const Json settled = parse_json(test::read_file(inventory));
+    EXPECT_EQ(settled["status"], "failed");
+    EXPECT_EQ(settled["errors"], Json::array({*failed.error}));
+    EXPECT_EQ(settled["entries"].size(), p.entries.size());
+    EXPECT_EQ(settled["settled"]["previous_status"], "complete");
+    EXPECT_EQ(row(id), failed);  // the row the user was told about stays as it is
+    EXPECT_FALSE(fs::exists(_outcome_note(id)));
+    const std::string text = test::read_file(inventory);
+    backup_jobs::reconcile_interrupted();
+    EXPECT_EQ(test::read_file(inventory), text);
+    next_run_completes();
+  }
+}
+
 TEST_F(RunFailures, AStopInsideACopyEndsStoppedAndTheNextRunCompletes) {
   another_capture();
   const Snapshot before = take();

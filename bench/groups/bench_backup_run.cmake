@@ -1,0 +1,1 @@
+corvane_add_bench(bench_backup_run SOURCES bench_backup_run.cpp LIBS corvane_domain)
