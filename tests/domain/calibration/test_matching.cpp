@@ -583,6 +583,28 @@ TEST_F(Matching, ThePoolAgreesWithTheCataloguesGrouping) {
   EXPECT_GE(expected.size(), 12u);
 }
 
+// The light groups as the catalogue's own GROUP BY forms them, with their figures.
+std::vector<Requirement> catalogue_groups(db::Session& session, const std::optional<std::string>& project) {
+  const query::Sql sql = matching::detail::light_groups_query(project);
+  std::vector<Requirement> groups;
+  session.each(sql.text, sql.params, [&](const db::Row& row) {
+    Requirement g = matching::detail::group_of(row);
+    g.lights = row.integer(12);
+    g.seconds = row.real(13);
+    g.usable_lights = row.integer(14);
+    g.usable_seconds = row.real(15);
+    groups.push_back(std::move(g));
+  });
+  return groups;
+}
+
+// The light groups `requirements` forms, without their matches.
+std::vector<Requirement> unevaluated_groups(db::Session& session, const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = matching::requirements(session, {}, false, project);
+  for (Requirement& g : groups) g.matches.clear();
+  return groups;
+}
+
 // The light groups are formed in the program; the catalogue's own GROUP BY is the reference for
 // every key's grouping and order (NULLs, numbers of either storage class, text, odd values
 // written behind the records' back) and for the figures.
@@ -615,18 +637,8 @@ TEST_F(CalibrationTest, LightGroupsAgreeWithTheCataloguesGrouping) {
 
   for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("M 31"),
                                                  std::optional<std::string>("\u00c4lpha")}) {
-    const query::Sql sql = matching::detail::light_groups_query(name);
-    std::vector<Requirement> expected;
-    db().each(sql.text, sql.params, [&](const db::Row& row) {
-      Requirement g = matching::detail::group_of(row);
-      g.lights = row.integer(12);
-      g.seconds = row.real(13);
-      g.usable_lights = row.integer(14);
-      g.usable_seconds = row.real(15);
-      expected.push_back(std::move(g));
-    });
-    std::vector<Requirement> groups = matching::requirements(db(), {}, false, name);
-    for (Requirement& g : groups) g.matches.clear();
+    const std::vector<Requirement> expected = catalogue_groups(db(), name);
+    const std::vector<Requirement> groups = unevaluated_groups(db(), name);
     EXPECT_EQ(groups, expected) << name.value_or("all projects");
     EXPECT_GE(expected.size(), name ? 2u : 10u);
   }
@@ -665,18 +677,8 @@ TEST_F(CalibrationTest, LightGroupsFoldedFromCountsAgreeWithTheCataloguesGroupin
   add({.type = "flat", .count = 3, .block = early, .exposure = 0.1});
 
   for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("M 31")}) {
-    const query::Sql sql = matching::detail::light_groups_query(name);
-    std::vector<Requirement> expected;
-    db().each(sql.text, sql.params, [&](const db::Row& row) {
-      Requirement g = matching::detail::group_of(row);
-      g.lights = row.integer(12);
-      g.seconds = row.real(13);
-      g.usable_lights = row.integer(14);
-      g.usable_seconds = row.real(15);
-      expected.push_back(std::move(g));
-    });
-    std::vector<Requirement> groups = matching::requirements(db(), {}, false, name);
-    for (Requirement& g : groups) g.matches.clear();
+    const std::vector<Requirement> expected = catalogue_groups(db(), name);
+    const std::vector<Requirement> groups = unevaluated_groups(db(), name);
     EXPECT_EQ(groups, expected) << name.value_or("all projects");
     const auto tenth = std::find_if(expected.begin(), expected.end(), [](const Requirement& g) {
       return g.exposure_seconds == 0.1 && g.project == "M 31";
