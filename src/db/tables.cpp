@@ -447,6 +447,10 @@ const Table<Frame>& table_of<Frame>() {
           .index("ix_frame_unreviewed", {"frame_type", "processing_origin"}, "analysis_detail IS NULL")
           .index("ix_frame_session_rollup", {"session_id", "frame_type", "capture_purpose", "processing_origin", "filter",
                                              "exposure_seconds", "analysis_status", "captured_at"})
+          .index("ix_frame_calibration_keys",
+                 {"frame_type", "processing_origin", "project_id", "session_id", "capture_purpose", "instrument",
+                  "telescope", "filter", "read_mode", "gain", "offset", "set_temp_c", "exposure_seconds", "binning_x",
+                  "binning_y", "analysis_status", "quarantined_at"})
           .build();
   return t;
 }

@@ -146,22 +146,31 @@ const Match* Requirement::match(std::string_view kind) const {
 bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return sensor_state_equal(entry, group); }
 
 GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
-  for (const PoolEntry& e : pool) by_camera_[e.instrument].push_back(e);
+  // Each matcher passes over entries of other kinds without counting them, so it is handed only
+  // the kinds it reads, in their pool order: the same result without thousands of skipped rows.
+  for (const PoolEntry& e : pool) {
+    CameraEntries& camera = by_camera_[e.instrument];
+    if (e.frame_type == DARK) camera.darks.push_back(e);
+    if (e.frame_type == BIAS) camera.bias.push_back(e);
+    if (e.frame_type == FLAT) camera.flats.push_back(e);
+    if (e.frame_type == BIAS || e.frame_type == FLAT || e.frame_type == DARK_FLAT) camera.dark_flat_route.push_back(e);
+  }
 }
 
 std::vector<Match> GroupMatcher::matches(const Requirement& g) {
-  static const std::vector<PoolEntry> none;
+  static const CameraEntries none;
   const auto found = by_camera_.find(g.instrument);
-  const std::vector<PoolEntry>& entries = found == by_camera_.end() ? none : found->second;
+  const CameraEntries& entries = found == by_camera_.end() ? none : found->second;
   const detail::SensorState sensor = detail::sensor_state(g);
   const detail::FlatKey flat = detail::flat_key(g);
-  const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
+  const auto cached = [&](auto& cache, const auto& key, const Entries& kinds, auto match) -> const Match& {
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, match(entries, g)).first;
+    if (it == cache.end()) it = cache.emplace(key, match(kinds, g)).first;
     return it->second;
   };
-  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), match_darks), cached(bias_, sensor, match_bias),
-          cached(flats_, flat, match_flats), cached(dark_flats_, std::make_pair(flat, sensor), match_dark_flats)};
+  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), entries.darks, match_darks),
+          cached(bias_, sensor, entries.bias, match_bias), cached(flats_, flat, entries.flats, match_flats),
+          cached(dark_flats_, std::make_pair(flat, sensor), entries.dark_flat_route, match_dark_flats)};
 }
 
 std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {
@@ -419,9 +428,11 @@ std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclu
 
 namespace {
 
-// The light groups are formed here rather than by the catalogue's GROUP BY, which sorted every
-// raw light on twelve keys; these are the catalogue's own rules for grouping and ordering.
+// The light groups are formed here rather than by the catalogue's GROUP BY over night and project
+// name, which sorted every raw light on twelve keys; these are the catalogue's own rules for
+// grouping and ordering.
 constexpr int LIGHT_KEYS = 12;
+constexpr size_t LIGHT_EXPOSURE = 9;
 
 // One key of the current row, valid until the next step.
 struct Cell {
@@ -497,7 +508,8 @@ size_t hash_cell(const Cell& c) {
   }
 }
 
-void read_cell(sqlite3_stmt* h, int i, Cell& c) {
+// `summed`: the cell is added up, so a text or blob also needs the number SUM reads from it.
+void read_cell(sqlite3_stmt* h, int i, Cell& c, bool summed) {
   c.type = sqlite3_column_type(h, i);
   switch (c.type) {
     case SQLITE_INTEGER: c.integer = sqlite3_column_int64(h, i); break;
@@ -505,12 +517,12 @@ void read_cell(sqlite3_stmt* h, int i, Cell& c) {
     case SQLITE_TEXT:
       c.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(h, i)),
                  static_cast<size_t>(sqlite3_column_bytes(h, i))};
-      c.real = sqlite3_column_double(h, i);  // what SUM adds for it; the text stays as it was
+      c.real = summed ? sqlite3_column_double(h, i) : 0.0;  // the text stays as it was
       break;
     case SQLITE_BLOB: {
       const auto* blob = static_cast<const char*>(sqlite3_column_blob(h, i));
       c.bytes = {blob ? blob : "", static_cast<size_t>(sqlite3_column_bytes(h, i))};
-      c.real = sqlite3_column_double(h, i);
+      c.real = summed ? sqlite3_column_double(h, i) : 0.0;
       break;
     }
     default: break;
@@ -554,8 +566,9 @@ struct Sum {
 };
 
 // Rows folded by their first N columns as the catalogue's GROUP BY folds them, handed back in its
-// ORDER BY order over those columns. Each group keeps the key of its first row.
-template <size_t N, class Totals>
+// ORDER BY order over those columns. Each group keeps the key of its first row. Column `SUMMED`
+// (N for none) is the one added up.
+template <size_t N, class Totals, size_t SUMMED = N>
 class CellGroups {
  public:
   struct Group {
@@ -565,18 +578,20 @@ class CellGroups {
 
   // The totals of the current row's group; `cells` holds that row's keys afterwards.
   Totals& of(sqlite3_stmt* h, std::array<Cell, N>& cells) {
+    for (size_t i = 0; i < N; ++i) read_cell(h, static_cast<int>(i), cells[i], i == SUMMED);
+    // The catalogue hands rows over in index order, so a row mostly belongs to the group of the
+    // row before it.
+    if (last_ < groups_.size() && same_key(groups_[last_], cells)) return groups_[last_].totals;
     size_t hash = 0;
-    for (size_t i = 0; i < N; ++i) {
-      read_cell(h, static_cast<int>(i), cells[i]);
-      hash = hash * 1000003u ^ hash_cell(cells[i]);
-    }
+    for (size_t i = 0; i < N; ++i) hash = hash * 1000003u ^ hash_cell(cells[i]);
     for (auto [it, end] = by_hash_.equal_range(hash); it != end; ++it) {
-      Group& candidate = groups_[it->second];
-      bool same = true;
-      for (size_t i = 0; i < N && same; ++i) same = compare_cells(cell_of(candidate.key[i]), cells[i]) == 0;
-      if (same) return candidate.totals;
+      if (same_key(groups_[it->second], cells)) {
+        last_ = it->second;
+        return groups_[last_].totals;
+      }
     }
-    by_hash_.emplace(hash, groups_.size());
+    last_ = groups_.size();
+    by_hash_.emplace(hash, last_);
     Group& group = groups_.emplace_back();
     for (size_t i = 0; i < N; ++i) {
       const Cell& c = cells[i];
@@ -584,6 +599,8 @@ class CellGroups {
     }
     return group.totals;
   }
+
+  size_t size() const { return groups_.size(); }
 
   std::vector<const Group*> sorted() const {
     std::vector<const Group*> order;
@@ -607,8 +624,16 @@ class CellGroups {
   }
 
  private:
+  static bool same_key(const Group& group, const std::array<Cell, N>& cells) {
+    for (size_t i = 0; i < N; ++i) {
+      if (compare_cells(cell_of(group.key[i]), cells[i]) != 0) return false;
+    }
+    return true;
+  }
+
   std::vector<Group> groups_;
   std::unordered_multimap<size_t, size_t> by_hash_;
+  size_t last_ = SIZE_MAX;
 };
 
 struct LightGroup {
@@ -622,16 +647,21 @@ struct LightGroup {
 
 namespace detail {
 
-query::Sql light_rows_query(const std::optional<std::string>& project) {
+query::Sql light_key_counts_query(const std::optional<std::string>& project) {
   const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
-  query::Sql sql = query::Sql("SELECT s.session_date, p.name, " + std::string(GROUP_COLUMNS) + ", CASE WHEN ") +
-                   usable +
-                   query::Sql(
-                       " THEN 1 ELSE 0 END FROM frame AS f"
-                       " LEFT JOIN session AS s ON s.id = f.session_id"
-                       " LEFT JOIN project AS p ON p.id = f.project_id WHERE ") +
+  std::string outer = std::string(GROUP_COLUMNS);
+  for (size_t at = outer.find("f."); at != std::string::npos; at = outer.find("f.", at)) outer.replace(at, 2, "g.");
+  // Grouped on the ids in the order the calibration keys index holds them, so the catalogue
+  // counts while it walks the index without sorting; night and project name are looked up once
+  // per counted group instead of once per light.
+  query::Sql sql = query::Sql("SELECT s.session_date, p.name, " + outer +
+                              ", g.lights, g.usable FROM (SELECT f.project_id, f.session_id, " +
+                              std::string(GROUP_COLUMNS) + ", COUNT(*) AS lights, SUM(CASE WHEN ") +
+                   usable + query::Sql(" THEN 1 ELSE 0 END) AS usable FROM frame AS f WHERE ") +
                    raw_data::raw_lights("f");
   if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
+  sql += query::Sql(" GROUP BY f.project_id, f.session_id, f.capture_purpose, " + std::string(GROUP_COLUMNS) +
+                    ") AS g LEFT JOIN session AS s ON s.id = g.session_id LEFT JOIN project AS p ON p.id = g.project_id");
   return sql;
 }
 
@@ -640,20 +670,23 @@ query::Sql light_rows_query(const std::optional<std::string>& project) {
 namespace {
 
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
-  const query::Sql sql = detail::light_rows_query(project);
-  CellGroups<LIGHT_KEYS, LightGroup> groups;
+  const query::Sql sql = detail::light_key_counts_query(project);
+  CellGroups<LIGHT_KEYS, LightGroup, LIGHT_EXPOSURE> groups;
   std::array<Cell, LIGHT_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
     LightGroup& group = groups.of(row.handle(), cells);
-    const Cell& exposure = cells[9];
-    ++group.lights;
-    group.seconds.add(exposure);
-    if (row.integer(LIGHT_KEYS) != 0) {
-      ++group.usable_lights;
-      group.usable_seconds.add(exposure);
-    }
+    const Cell& exposure = cells[LIGHT_EXPOSURE];
+    const int64_t lights = row.integer(LIGHT_KEYS);
+    const int64_t usable = row.integer(LIGHT_KEYS + 1);
+    group.lights += lights;
+    group.usable_lights += usable;
+    // Added a light at a time, as SUM adds its rows: a product or a sum of partial sums could
+    // round differently.
+    for (int64_t i = 0; i < lights; ++i) group.seconds.add(exposure);
+    for (int64_t i = 0; i < usable; ++i) group.usable_seconds.add(exposure);
   });
   std::vector<Requirement> out;
+  out.reserve(groups.size());
   for (const auto* g : groups.sorted()) {
     Requirement r = detail::group_of(db::Row(groups.values(*g), nullptr));
     r.lights = g->totals.lights;

@@ -197,7 +197,14 @@ class GroupMatcher {
   std::vector<Match> matches(const Requirement& group);
 
  private:
-  std::map<std::optional<std::string>, std::vector<PoolEntry>> by_camera_;
+  // A camera's entries split by what each matcher looks at, each in pool order.
+  struct CameraEntries {
+    std::vector<PoolEntry> darks;
+    std::vector<PoolEntry> bias;
+    std::vector<PoolEntry> flats;
+    std::vector<PoolEntry> dark_flat_route;  // bias, flats and dark flats
+  };
+  std::map<std::optional<std::string>, CameraEntries> by_camera_;
   std::map<std::pair<detail::SensorState, std::optional<double>>, Match> darks_;
   std::map<detail::SensorState, Match> bias_;
   std::map<detail::FlatKey, Match> flats_;
@@ -234,9 +241,10 @@ Requirement group_of(const db::Row& row);
 // captured and usable figures (of the projects of that name when one is given).
 query::Sql pool_query();
 query::Sql light_groups_query(const std::optional<std::string>& project);
-// The raw lights `light_groups_query` groups, one row each: night, project name,
-// `GROUP_COLUMNS` and 1 when the light is usable, else 0. `requirements` groups these itself.
-query::Sql light_rows_query(const std::optional<std::string>& project);
+// The raw lights `light_groups_query` groups, counted per project id, capture block, capture
+// purpose and `GROUP_COLUMNS`: night, project name, `GROUP_COLUMNS`, the lights and the usable
+// ones. `requirements` folds these into the groups itself.
+query::Sql light_key_counts_query(const std::optional<std::string>& project);
 // The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
 query::Sql pool_rows_query();
 }  // namespace detail

@@ -621,6 +621,28 @@ TEST_F(Matching, ThePoolAgreesWithTheCataloguesGrouping) {
   EXPECT_GE(expected.size(), 12u);
 }
 
+// The light groups as the catalogue's own GROUP BY forms them, with their figures.
+std::vector<Requirement> catalogue_groups(db::Session& session, const std::optional<std::string>& project) {
+  const query::Sql sql = matching::detail::light_groups_query(project);
+  std::vector<Requirement> groups;
+  session.each(sql.text, sql.params, [&](const db::Row& row) {
+    Requirement g = matching::detail::group_of(row);
+    g.lights = row.integer(12);
+    g.seconds = row.real(13);
+    g.usable_lights = row.integer(14);
+    g.usable_seconds = row.real(15);
+    groups.push_back(std::move(g));
+  });
+  return groups;
+}
+
+// The light groups `requirements` forms, without their matches.
+std::vector<Requirement> unevaluated_groups(db::Session& session, const std::optional<std::string>& project) {
+  std::vector<Requirement> groups = matching::requirements(session, {}, false, project);
+  for (Requirement& g : groups) g.matches.clear();
+  return groups;
+}
+
 // The light groups are formed in the program; the catalogue's own GROUP BY is the reference for
 // every key's grouping and order (NULLs, numbers of either storage class, text, odd values
 // written behind the records' back) and for the figures.
@@ -653,20 +675,84 @@ TEST_F(CalibrationTest, LightGroupsAgreeWithTheCataloguesGrouping) {
 
   for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("M 31"),
                                                  std::optional<std::string>("\u00c4lpha")}) {
-    const query::Sql sql = matching::detail::light_groups_query(name);
-    std::vector<Requirement> expected;
-    db().each(sql.text, sql.params, [&](const db::Row& row) {
-      Requirement g = matching::detail::group_of(row);
-      g.lights = row.integer(12);
-      g.seconds = row.real(13);
-      g.usable_lights = row.integer(14);
-      g.usable_seconds = row.real(15);
-      expected.push_back(std::move(g));
-    });
-    std::vector<Requirement> groups = matching::requirements(db(), {}, false, name);
-    for (Requirement& g : groups) g.matches.clear();
+    const std::vector<Requirement> expected = catalogue_groups(db(), name);
+    const std::vector<Requirement> groups = unevaluated_groups(db(), name);
     EXPECT_EQ(groups, expected) << name.value_or("all projects");
     EXPECT_GE(expected.size(), name ? 2u : 10u);
+  }
+}
+
+// The catalogue counts the lights per project id, capture block and purpose; the program folds
+// those counts into groups by night and project name. Every case where the two groupings part
+// must still give the catalogue's own groups and figures: a night of several blocks, projects of
+// one name, both spellings of a science light, absent keys, odd values written behind the
+// records' back, and seconds that a sum of partial sums would round differently.
+TEST_F(CalibrationTest, LightGroupsFoldedFromCountsAgreeWithTheCataloguesGrouping) {
+  const int64_t m31 = project({.name = "M 31"});
+  const int64_t twin = project({.name = "M 31"});
+  const int64_t early = night("2024-05-01", m31), late = night("2024-05-01", m31);
+  const int64_t other = night("2024-05-01", twin), elsewhere = night("2024-05-02");
+  // 0.1 s three times plus four times is not 0.1 s seven times in binary fractions.
+  add({.count = 3, .block = early, .exposure = 0.1});
+  add({.count = 4, .block = late, .exposure = 0.1, .purpose = "science"});
+  add({.count = 2, .block = other, .exposure = 0.1, .status = "excluded"});
+  add({.count = 3, .block = late, .exposure = 0.1, .quarantined_at = "2024-05-02T10:00:00"});
+  add({.block = early, .gain = std::nullopt, .offset = std::nullopt, .filter = std::nullopt});
+  add({.block = late, .gain = std::nullopt, .offset = std::nullopt, .filter = std::nullopt});
+  add({.block = elsewhere, .filter = "Ha"});
+  add({.block = elsewhere, .filter = "Ha", .purpose = "science"});
+  add({.filter = "Ha"});  // no night, no project
+  add({.block = early, .purpose = "auxiliary"});
+  add({.block = early, .origin = "integrated"});
+  const int64_t whole = add({.block = early, .exposure = 60.0}).front();
+  const int64_t whole_late = add({.block = late, .exposure = 60.0}).front();
+  db().exec("UPDATE frame SET exposure_seconds = 60 WHERE id IN (?, ?)", {whole, whole_late});
+  const int64_t half = add({.block = late, .exposure = 60.0}).front();
+  db().exec("UPDATE frame SET binning_x = 1.5 WHERE id = ?", {half});
+  const std::vector<int64_t> cold = add({.count = 2, .block = early, .set_temp = 0.0, .exposure = 60.0});
+  db().exec("UPDATE frame SET set_temp_c = -0.0 WHERE id = ?", {cold.front()});
+  add({.block = late, .set_temp = 0.0, .exposure = 60.0});
+  add({.type = "flat", .count = 3, .block = early, .exposure = 0.1});
+
+  for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("M 31")}) {
+    const std::vector<Requirement> expected = catalogue_groups(db(), name);
+    const std::vector<Requirement> groups = unevaluated_groups(db(), name);
+    EXPECT_EQ(groups, expected) << name.value_or("all projects");
+    const auto tenth = std::find_if(expected.begin(), expected.end(), [](const Requirement& g) {
+      return g.exposure_seconds == 0.1 && g.project == "M 31";
+    });
+    ASSERT_NE(tenth, expected.end());
+    EXPECT_EQ(tenth->lights, 12);
+    EXPECT_EQ(expected.size(), name ? 5u : 7u);
+  }
+}
+
+// The group matcher hands each matcher only the pool entries of the kinds it reads; with kinds,
+// cameras and nights interleaved in the pool, every match is the one over the whole pool.
+TEST_F(Matching, MatchesOverEachKindAloneAreThoseOverTheWholePool) {
+  const int64_t first = night("2024-04-01"), second = night("2024-04-02");
+  for (const auto& [block, filter] : {std::pair{first, "Ha"}, std::pair{second, "Ha"}, std::pair{second, "OIII"}}) {
+    add({.block = block, .exposure = 300.0, .filter = filter});
+    add({.block = block, .instrument = "QHY268M", .exposure = 120.0, .filter = filter});
+  }
+  add({.block = first, .gain = 0.0, .exposure = 60.0, .binning_y = 2, .filter = "Ha"});
+  add({.type = "dark", .count = 12, .block = first, .exposure = 300.0});
+  add({.type = "dark", .count = 30, .block = second, .exposure = 300.0});
+  add({.type = "dark", .count = 5, .instrument = "QHY268M", .exposure = 60.0});
+  add({.type = "bias", .count = 8, .exposure = 0.0});
+  add({.type = "bias", .count = 40, .instrument = "QHY268M", .exposure = 0.0});
+  add({.type = "flat", .count = 9, .block = first, .exposure = 2.0, .filter = "Ha"});
+  add({.type = "flat", .count = 20, .block = second, .exposure = 3.0, .filter = "Ha"});
+  add({.type = "flat", .count = 20, .block = second, .instrument = "QHY268M", .exposure = 1.0, .filter = "OIII"});
+  add({.type = "dark_flat", .count = 15, .exposure = 3.0});
+  add({.type = "dark_flat", .count = 4, .block = first, .exposure = 2.0});
+  const auto pool = matching::pool(db());
+  const auto groups = matching::requirements(db(), pool, false);
+  ASSERT_GE(groups.size(), 7u);
+  for (const Requirement& g : groups) {
+    SCOPED_TRACE(g.label() + " " + g.night.value_or("") + " " + g.filter.value_or(""));
+    EXPECT_EQ(g.matches, (std::vector<Match>{matching::match_darks(pool, g), matching::match_bias(pool, g),
+                                             matching::match_flats(pool, g), matching::match_dark_flats(pool, g)}));
   }
 }
 
