@@ -239,7 +239,7 @@ std::optional<std::string> _mounted_volume_id(const std::string& mount) {
 std::pair<int64_t, int64_t> stamp(const std::string& path) {
   // Opened without waiting, before the type is known: a FIFO at the path would otherwise wait
   // for a writer for ever.
-  platform::files::Handle handle = platform::files::open_read(path);
+  platform::files::Handle handle = platform::files::open_read(path, false);
   const platform::files::Status status = handle.status();
   if (!status.is_regular()) throw ValueError("not a regular raw file");
   char byte = 0;
