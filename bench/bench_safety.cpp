@@ -8,7 +8,8 @@
 // The whole call: 100,000 real 1 KiB files in 1,000 folders on this machine's disk, catalogued
 // with their checksums, no evidence rows, every default in place, warm cache; beside a bare loop
 // that opens, reads the status of and reads one byte of the same files. Target: at most 1.5 times
-// the loop. CORVANE_BENCH_FRAMES changes the number of real files.
+// the loop. CORVANE_BENCH_FRAMES changes the number of real files; naming "verdicts" or "files"
+// on the command line runs that figure alone.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,15 +43,23 @@ constexpr int RUNS = 5;
 constexpr int FOLDERS = 1000;
 constexpr int64_t STORED_SIZE = 52183040;
 
+// Median of the runs, with the fastest and slowest beside it: the machine may be shared.
+struct Timing {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
 template <class F>
-double best_ms(F&& fn) {
-  double best = 1e300;
+Timing timed(F&& fn) {
+  std::vector<double> runs;
   for (int i = 0; i < RUNS; ++i) {
     const auto started = std::chrono::steady_clock::now();
     fn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
   }
-  return best;
+  std::sort(runs.begin(), runs.end());
+  return Timing{runs[runs.size() / 2], runs.front(), runs.back()};
 }
 
 // Every raw frame checksummed and stamped alike, a third of them again on a second volume, and
@@ -120,10 +129,10 @@ void verdicts_alone() {
         .file_stamp = [](const std::string&) { return std::pair<int64_t, int64_t>{STORED_SIZE, 1000}; },
         .evidence = [&](db::Session&) { return summary; }};
     safety::SafetyOverview found;
-    const double ms = best_ms([&] { found = safety::overview(db, options); });
-    std::printf("verdicts alone: %.1f ms (target 200 ms): %zu projects (%lld protected, %lld attention, %lld critical), "
+    const Timing ms = timed([&] { found = safety::overview(db, options); });
+    std::printf("verdicts alone: median %.1f ms (%.1f-%.1f) (target 200 ms): %zu projects (%lld protected, %lld attention, %lld critical), "
                 "%zu volumes, %lld archive files, %lld evidenced\n",
-                ms, found.projects.size(), static_cast<long long>(found.protected_projects()),
+                ms.median, ms.low, ms.high, found.projects.size(), static_cast<long long>(found.protected_projects()),
                 static_cast<long long>(found.attention_projects()), static_cast<long long>(found.critical_projects()),
                 found.volumes.size(), static_cast<long long>(found.files()),
                 static_cast<long long>(found.verified_files()));
@@ -192,12 +201,15 @@ void whole_call() {
     }};
     found = safety::overview(db, options);  // warms the cache
     bare();
-    const double loop_ms = best_ms(bare);
+    const Timing loop_ms = timed(bare);
     calls = 0;
-    const double call_ms = best_ms([&] { found = safety::overview(db, options); });
-    std::printf("whole call over %lld real files: %.1f ms, %lld file calls per call; bare open/fstat/read loop: %.1f ms; "
-                "ratio %.2f (target at most 1.50); %lld archive files, %lld evidenced\n",
-                static_cast<long long>(count), call_ms, static_cast<long long>(calls / RUNS), loop_ms, call_ms / loop_ms,
+    const Timing call_ms = timed([&] { found = safety::overview(db, options); });
+    std::printf("whole call over %lld real files: median %.1f ms (%.1f-%.1f), %lld file calls per call; bare "
+                "open/fstat/read loop: median %.1f ms (%.1f-%.1f); ratio of medians %.2f (target at most 1.50); "
+                "%lld archive files, %lld evidenced\n",
+                static_cast<long long>(count), call_ms.median, call_ms.low, call_ms.high,
+                static_cast<long long>(calls / RUNS), loop_ms.median, loop_ms.low, loop_ms.high,
+                call_ms.median / loop_ms.median,
                 static_cast<long long>(found.files()), static_cast<long long>(found.verified_files()));
   });
   engine->dispose();
@@ -207,8 +219,10 @@ void whole_call() {
 
 }  // namespace
 
-int main() {
-  verdicts_alone();
-  whole_call();
+// Either figure alone when named: "verdicts" or "files".
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "verdicts") verdicts_alone();
+  if (only.empty() || only == "files") whole_call();
   return 0;
 }
