@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,22 +45,33 @@ constexpr int FOLDERS = 1000;
 constexpr int64_t STORED_SIZE = 52183040;
 
 // Median of the runs, with the fastest and slowest beside it: the machine may be shared.
+// The processor time beside it shows the work alone, which waits for a processor do not inflate.
 struct Timing {
   double median = 0;
   double low = 0;
   double high = 0;
+  double cpu = 0;  // median processor time of this process
 };
+
+double cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 template <class F>
 Timing timed(F&& fn) {
-  std::vector<double> runs;
+  std::vector<double> runs, cpu;
   for (int i = 0; i < RUNS; ++i) {
+    const double cpu_started = cpu_ms();
     const auto started = std::chrono::steady_clock::now();
     fn();
     runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    cpu.push_back(cpu_ms() - cpu_started);
   }
   std::sort(runs.begin(), runs.end());
-  return Timing{runs[runs.size() / 2], runs.front(), runs.back()};
+  std::sort(cpu.begin(), cpu.end());
+  return Timing{runs[runs.size() / 2], runs.front(), runs.back(), cpu[cpu.size() / 2]};
 }
 
 // Every raw frame checksummed and stamped alike, a third of them again on a second volume, and
@@ -123,16 +135,20 @@ void verdicts_alone() {
     for (const db::Row& row : db.query("SELECT last_known_mount, volume_id FROM storage_location")) {
       identities[row.text(0)] = row.text(1);
     }
+    // One summary per run, copied before the clock starts: building it is the evidence's work.
+    std::vector<backup_evidence::EvidenceSummary> summaries(RUNS, summary);
+    size_t handed = 0;
     const safety::Options options{
         .path_exists = [](const std::string&) { return true; },
         .mounted_volume_id = [&](const std::string& mount) -> std::optional<std::string> { return identities.at(mount); },
         .file_stamp = [](const std::string&) { return std::pair<int64_t, int64_t>{STORED_SIZE, 1000}; },
-        .evidence = [&](db::Session&) { return summary; }};
+        .evidence = [&](db::Session&) { return std::move(summaries.at(handed++)); }};
     safety::SafetyOverview found;
     const Timing ms = timed([&] { found = safety::overview(db, options); });
-    std::printf("verdicts alone: median %.1f ms (%.1f-%.1f) (target 200 ms): %zu projects (%lld protected, %lld attention, %lld critical), "
-                "%zu volumes, %lld archive files, %lld evidenced\n",
-                ms.median, ms.low, ms.high, found.projects.size(), static_cast<long long>(found.protected_projects()),
+    std::printf("verdicts alone: median %.1f ms (%.1f-%.1f), processor %.1f ms (target 200 ms): %zu projects "
+                "(%lld protected, %lld attention, %lld critical), %zu volumes, %lld archive files, %lld evidenced\n",
+                ms.median, ms.low, ms.high, ms.cpu, found.projects.size(),
+                static_cast<long long>(found.protected_projects()),
                 static_cast<long long>(found.attention_projects()), static_cast<long long>(found.critical_projects()),
                 found.volumes.size(), static_cast<long long>(found.files()),
                 static_cast<long long>(found.verified_files()));
@@ -204,11 +220,12 @@ void whole_call() {
     const Timing loop_ms = timed(bare);
     calls = 0;
     const Timing call_ms = timed([&] { found = safety::overview(db, options); });
-    std::printf("whole call over %lld real files: median %.1f ms (%.1f-%.1f), %lld file calls per call; bare "
-                "open/fstat/read loop: median %.1f ms (%.1f-%.1f); ratio of medians %.2f (target at most 1.50); "
+    std::printf("whole call over %lld real files: median %.1f ms (%.1f-%.1f), processor %.1f ms, %lld file calls per "
+                "call; bare open/fstat/read loop: median %.1f ms (%.1f-%.1f), processor %.1f ms; ratio of medians %.2f "
+                "(target at most 1.50); "
                 "%lld archive files, %lld evidenced\n",
-                static_cast<long long>(count), call_ms.median, call_ms.low, call_ms.high,
-                static_cast<long long>(calls / RUNS), loop_ms.median, loop_ms.low, loop_ms.high,
+                static_cast<long long>(count), call_ms.median, call_ms.low, call_ms.high, call_ms.cpu,
+                static_cast<long long>(calls / RUNS), loop_ms.median, loop_ms.low, loop_ms.high, loop_ms.cpu,
                 call_ms.median / loop_ms.median,
                 static_cast<long long>(found.files()), static_cast<long long>(found.verified_files()));
   });
