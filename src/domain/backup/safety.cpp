@@ -72,6 +72,7 @@ class Digests {
     }
   }
   size_t size() const { return binaries_.size(); }
+  void reserve(size_t digests) { binaries_.reserve(digests); }
 
  private:
   using Binary = std::array<uint64_t, 4>;
@@ -169,11 +170,12 @@ class Positions {
 
 // A verified independent copy of a frame on a backup volume.
 struct Copy {
-  size_t backup = 0;  // index into the backup volumes
-  int64_t volume_id = 0;
-  const std::string* job_name = nullptr;
-  int32_t digest = Digests::NONE;
   int64_t size = 0;
+  int64_t volume_id = 0;
+  int32_t digest = Digests::NONE;
+  int32_t position = 0;  // of its frame in the walk
+  uint32_t backup = 0;   // index into the backup volumes
+  uint32_t job = 0;      // index into the job names
 };
 
 struct BackupVolume {
@@ -267,13 +269,14 @@ std::optional<long long> stored_time(std::string_view text) {
 // The frame's source row (with the first copy's digest) and one row per copy, or the frame's own
 // row when it has no copies.
 template <class Emit>
-void expand(const RawFrame& frame, const std::string* label, std::span<const Copy> copies, Emit&& emit) {
+void expand(const RawFrame& frame, const std::string* label, std::span<const Copy> copies,
+            const std::deque<std::string>& job_names, Emit&& emit) {
   if (copies.empty()) {
     emit(Expanded{frame.location_id, label, frame.sha256, frame.size.value_or(0), frame.usable});
     return;
   }
   emit(Expanded{frame.location_id, label, copies.front().digest, frame.size.value_or(0), frame.confirmed_source});
-  for (const Copy& copy : copies) emit(Expanded{copy.volume_id, copy.job_name, copy.digest, copy.size, true});
+  for (const Copy& copy : copies) emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
 }
 
 struct KeyTally {
@@ -427,14 +430,14 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     });
     return values;
   };
-  // The unary plus keeps the planner off the location index: walking that index in order and
-  // fetching every row from the table costs several times a scan of a covering index.
+  // The per-volume figures and the walk below read covering indexes: the frame rows themselves
+  // carry each header, and reading them costs several times the whole call.
   const auto frames = grouped("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id");
   const auto projects = grouped(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
                                            "WHERE f.project_id IS NOT NULL AND ") +
-                                raw_data::raw_frames_only("f") + " GROUP BY +f.storage_location_id");
+                                raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id");
   const auto bytes =
-      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY +storage_location_id");
+      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id");
   const auto scanned =
       grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
   const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
@@ -477,6 +480,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       if (const auto* number = std::get_if<int64_t>(&count)) expected += *number;
     }
     raw.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
+    digests.reserve(raw.capacity());
   }
   struct Changed {
     size_t position;
@@ -542,13 +546,14 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // Verified independent copies, by evidence row id so the first job met names a volume.
   std::vector<BackupVolume> backups;
   std::deque<std::string> job_names;  // elements stay put, so copies point at them
-  std::vector<std::pair<int32_t, Copy>> found_copies;  // (position in the walk, copy), by evidence id
+  std::vector<Copy> found_copies;  // by evidence id
   if (check && !summary.records.empty()) {
     // The walk's frames that have an independent copy, marked once instead of looked up per row.
     std::vector<char> independent(raw.size(), 0);
     for (const int64_t frame : summary.independent) {
       if (const int32_t at = positions.find(frame); at != Positions::NONE) independent[static_cast<size_t>(at)] = 1;
     }
+    found_copies.reserve(summary.records.size());
     std::vector<std::pair<std::string, size_t>> volume_at;  // identity text, backup index
     std::string scratch;
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
@@ -588,10 +593,12 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const std::string_view job = row.text(7, scratch);
                    auto name = std::find(job_names.begin(), job_names.end(), job);
                    if (name == job_names.end()) name = job_names.insert(job_names.end(), std::string(job));
+                   const auto job_index = static_cast<uint32_t>(name - job_names.begin());
                    const int32_t digest = digests.intern(row.text(3, scratch));
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
-                     found_copies.emplace_back(position, Copy{at->second, backup.id, &*name, digest, size});
+                     found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
+                                                 job_index});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
@@ -604,10 +611,11 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   std::vector<Copy> copies(found_copies.size());
   std::vector<uint32_t> first_copy(found_copies.empty() ? 0 : raw.size() + 1, 0);
   if (!found_copies.empty()) {
-    for (const auto& [position, copy] : found_copies) ++first_copy[static_cast<size_t>(position) + 1];
+    for (const Copy& copy : found_copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
     for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
     std::vector<uint32_t> next(first_copy.begin(), first_copy.end() - 1);
-    for (const auto& [position, copy] : found_copies) copies[next[static_cast<size_t>(position)]++] = copy;
+    for (const Copy& copy : found_copies) copies[next[static_cast<size_t>(copy.position)]++] = copy;
+    found_copies = {};  // given back before the tallies take their memory
   }
   const auto copies_of = [&](size_t position) -> std::span<const Copy> {
     if (first_copy.empty()) return {};
@@ -678,7 +686,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     const std::unordered_set<int32_t>* disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
     const std::span<const Copy> list = copies_of(position);
     for (const Copy& copy : list) backups[copy.backup].projects.push_back(project.id);
-    expand(frame, &locations[location->second].row.label, list, [&](const Expanded& row) {
+    expand(frame, &locations[location->second].row.label, list, job_names, [&](const Expanded& row) {
       add_unique(tally.labels, row.label);
       add_unique(tally.locations, row.location_id);
       if (row.sha256 == Digests::NONE) {
@@ -780,7 +788,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // Archive totals over every raw frame, with or without a project.
   IdentityCount identity(digests.size());
   for (size_t position = 0; position < raw.size(); ++position) {
-    expand(raw[position], nullptr, copies_of(position), [&](const Expanded& row) {
+    expand(raw[position], nullptr, copies_of(position), job_names, [&](const Expanded& row) {
       if (row.sha256 == Digests::NONE) {
         identity.add_unhashed();
         return;
