@@ -41,16 +41,33 @@ struct Location {
 // catalogue writes) is kept as its 32 bytes in one flat open-addressed table: per row that costs
 // a probe and one compare instead of a node, a heap text and their cache misses. Any other text
 // is kept as it is, apart, so no text ever meets a different one.
+// The value of a lowercase hexadecimal digit; 0x80 for any other character.
+constexpr std::array<uint8_t, 256> NIBBLES = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(0x80);
+  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<uint8_t>(c);
+  for (int c = 0; c < 6; ++c) table[static_cast<size_t>('a' + c)] = static_cast<uint8_t>(10 + c);
+  return table;
+}();
+
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
 
-  int32_t intern(std::string_view digest) {
+  // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.
+  int32_t intern(std::string_view digest, int32_t likely = NONE) {
     Binary binary;
     if (!to_binary(digest, binary)) {
       const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
-      if (added) binaries_.emplace_back();  // keeps numbers and positions in step
+      if (added) {
+        binaries_.emplace_back();  // keeps numbers and positions in step
+        hexadecimal_.push_back(0);
+      }
       return at->second;
+    }
+    if (likely != NONE) {
+      const auto at = static_cast<size_t>(likely);
+      if (hexadecimal_[at] && binaries_[at] == binary) return likely;
     }
     if (2 * (used_ + 1) > slots_.size()) grow();
     const uint64_t hash = hash_of(binary);
@@ -61,6 +78,7 @@ class Digests {
       if (slot == 0) {
         const auto number = static_cast<int32_t>(binaries_.size());
         binaries_.push_back(binary);
+        hexadecimal_.push_back(1);
         slots_[at] = (tag << 32) | (static_cast<uint64_t>(number) + 1);
         ++used_;
         return number;
@@ -72,30 +90,27 @@ class Digests {
     }
   }
   size_t size() const { return binaries_.size(); }
-  void reserve(size_t digests) { binaries_.reserve(digests); }
+  void reserve(size_t digests) {
+    binaries_.reserve(digests);
+    hexadecimal_.reserve(digests);
+  }
 
  private:
   using Binary = std::array<uint64_t, 4>;
 
   static bool to_binary(std::string_view text, Binary& out) {
     if (text.size() != 64) return false;
+    uint8_t bad = 0;
     for (size_t word = 0; word < 4; ++word) {
       uint64_t value = 0;
       for (size_t i = 0; i < 16; ++i) {
-        const char c = text[word * 16 + i];
-        uint64_t nibble = 0;
-        if (c >= '0' && c <= '9') {
-          nibble = static_cast<uint64_t>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-          nibble = static_cast<uint64_t>(c - 'a' + 10);
-        } else {
-          return false;
-        }
-        value = (value << 4) | nibble;
+        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
+        bad |= nibble;
+        value = (value << 4) | (nibble & 0x0f);
       }
       out[word] = value;
     }
-    return true;
+    return (bad & 0x80) == 0;
   }
   static uint64_t hash_of(const Binary& binary) {
     uint64_t value = binary[0] ^ (binary[1] * 0x9e3779b97f4a7c15ULL) ^ (binary[2] * 0xc2b2ae3d27d4eb4fULL) ^
@@ -121,6 +136,7 @@ class Digests {
 
   std::vector<uint64_t> slots_;  // 0 empty, else the hash's high half and the number plus one
   std::vector<Binary> binaries_;  // by number; blank for a number of `others_`
+  std::vector<uint8_t> hexadecimal_;  // by number: 1 where `binaries_` holds the digest
   size_t used_ = 0;
   std::unordered_map<std::string, int32_t> others_;
 };
@@ -594,7 +610,10 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    auto name = std::find(job_names.begin(), job_names.end(), job);
                    if (name == job_names.end()) name = job_names.insert(job_names.end(), std::string(job));
                    const auto job_index = static_cast<uint32_t>(name - job_names.begin());
-                   const int32_t digest = digests.intern(row.text(3, scratch));
+                   // A copy mostly carries its frame's own digest.
+                   const int32_t own =
+                       position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
+                   const int32_t digest = digests.intern(row.text(3, scratch), own);
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),

@@ -591,7 +591,9 @@ class SafetyRecount : public Safety {
         const std::string name = place.digest ? *place.digest : "#" + std::to_string(f.id);
         Key& a = archive[name];
         a.at.insert(place.location);
-        if (place.usable && place.digest && !all_changed.contains(*place.digest)) a.usable_in_archive.insert(place.location);
+        if (place.usable && place.digest && !all_changed.contains(*place.digest)) {
+          a.usable_in_archive.insert(place.location);
+        }
         if (!counted) continue;
         Key& k = keys[{*f.project, name}];
         k.size = std::max(k.size, place.size);
@@ -671,6 +673,9 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
     copy(saved, {.job = "j2", .root = "/media/two", .digest = h4, .size = 90, .volume_id = "fsuuid-dest-2"});
     copy(rewritten_copied, {.job = "j1", .root = "/media/one", .digest = H3, .size = 50, .volume_id = "fsuuid-dest-1"});
     copy(vanished, {.job = "j2", .root = "/media/two", .digest = H2, .volume_id = "fsuuid-dest-2", .proven = false});
+    // A copy whose digest differs from its frame's, one that is no hexadecimal text at all.
+    const int64_t odd_copied = frame(a, "p3/odd-copied.fits", {.project = p3, .hash = odd});
+    copy(odd_copied, {.job = "j1", .root = "/media/one", .digest = std::string(64, '0'), .volume_id = "fsuuid-dest-1"});
 
     const PlainCounts expected = recount();
     const SafetyOverview found = run();
