@@ -266,9 +266,23 @@ bool plain_relative(std::string_view relative) {
   return true;
 }
 
-std::optional<std::string> source_path(std::string_view relative, const std::optional<std::string>& mount) {
-  if (mount && plain_relative(relative)) return native_paths::join(*mount, relative, platform::current_system());
-  return checksum_backfill::absolute_source(std::string(relative), mount);
+// Writes the file's place into `out` (reused from row to row); false when there is none.
+bool source_path(std::string_view relative, const std::optional<std::string>& mount, std::string& out) {
+  if (mount && plain_relative(relative)) {
+    // As `native_paths::join` spells it.
+    const platform::System system = platform::current_system();
+    const char separator = system == platform::System::Windows ? '\\' : '/';
+    out.assign(*mount);
+    if (out.empty() || !native_paths::is_separator(out.back(), system)) out.push_back(separator);
+    const size_t start = out.size();
+    out.append(relative);
+    if (separator != '/') std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '/', separator);
+    return true;
+  }
+  std::optional<std::string> path = checksum_backfill::absolute_source(std::string(relative), mount);
+  if (!path) return false;
+  out = std::move(*path);
+  return true;
 }
 
 // A stored modification time: plain digits read directly, anything else as `parse_int` reads it.
@@ -508,7 +522,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                       "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state "
                                       "FROM frame AS f WHERE ") +
                            raw_data::raw_frames_only("f") + " ORDER BY f.id";
-    std::string scratch;
+    std::string scratch, path;
     int64_t last_location_id = 0;
     const Location* last_location = nullptr;
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
@@ -533,11 +547,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
           const std::optional<long long> stored_mtime = stored_time(row.text(6, scratch));
           // An unreadable, vanished or odd file, a stored time that is no integer, or a stored
           // path that leaves its volume proves nothing either way.
-          const std::optional<std::string> path =
-              stored_mtime ? source_path(row.text(3, scratch), location->row.last_known_mount) : std::nullopt;
-          if (path) {
+          if (stored_mtime && source_path(row.text(3, scratch), location->row.last_known_mount, path)) {
             try {
-              const auto [size, mtime_ns] = file_stamp(*path);
+              const auto [size, mtime_ns] = file_stamp(path);
               if (size == *frame.size && mtime_ns == *stored_mtime) {
                 frame.usable = true;
               } else {
