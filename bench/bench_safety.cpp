@@ -8,7 +8,8 @@
 // The whole call: 100,000 real 1 KiB files in 1,000 folders on this machine's disk, catalogued
 // with their checksums, no evidence rows, every default in place, warm cache; beside a bare loop
 // that opens, reads the status of and reads one byte of the same files. Target: at most 1.5 times
-// the loop. CORVANE_BENCH_FRAMES changes the number of real files.
+// the loop. CORVANE_BENCH_FRAMES changes the number of real files; naming "verdicts" or "files"
+// on the command line runs that figure alone.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,15 +44,34 @@ constexpr int RUNS = 5;
 constexpr int FOLDERS = 1000;
 constexpr int64_t STORED_SIZE = 52183040;
 
+// Median of the runs, with the fastest and slowest beside it: the machine may be shared.
+// The processor time beside it shows the work alone, which waits for a processor do not inflate.
+struct Timing {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+  double cpu = 0;  // median processor time of this process
+};
+
+double cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <class F>
-double best_ms(F&& fn) {
-  double best = 1e300;
+Timing timed(F&& fn) {
+  std::vector<double> runs, cpu;
   for (int i = 0; i < RUNS; ++i) {
+    const double cpu_started = cpu_ms();
     const auto started = std::chrono::steady_clock::now();
     fn();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    cpu.push_back(cpu_ms() - cpu_started);
   }
-  return best;
+  std::sort(runs.begin(), runs.end());
+  std::sort(cpu.begin(), cpu.end());
+  return Timing{runs[runs.size() / 2], runs.front(), runs.back(), cpu[cpu.size() / 2]};
 }
 
 // Every raw frame checksummed and stamped alike, a third of them again on a second volume, and
@@ -114,16 +135,20 @@ void verdicts_alone() {
     for (const db::Row& row : db.query("SELECT last_known_mount, volume_id FROM storage_location")) {
       identities[row.text(0)] = row.text(1);
     }
+    // One summary per run, copied before the clock starts: building it is the evidence's work.
+    std::vector<backup_evidence::EvidenceSummary> summaries(RUNS, summary);
+    size_t handed = 0;
     const safety::Options options{
         .path_exists = [](const std::string&) { return true; },
         .mounted_volume_id = [&](const std::string& mount) -> std::optional<std::string> { return identities.at(mount); },
         .file_stamp = [](const std::string&) { return std::pair<int64_t, int64_t>{STORED_SIZE, 1000}; },
-        .evidence = [&](db::Session&) { return summary; }};
+        .evidence = [&](db::Session&) { return std::move(summaries.at(handed++)); }};
     safety::SafetyOverview found;
-    const double ms = best_ms([&] { found = safety::overview(db, options); });
-    std::printf("verdicts alone: %.1f ms (target 200 ms): %zu projects (%lld protected, %lld attention, %lld critical), "
-                "%zu volumes, %lld archive files, %lld evidenced\n",
-                ms, found.projects.size(), static_cast<long long>(found.protected_projects()),
+    const Timing ms = timed([&] { found = safety::overview(db, options); });
+    std::printf("verdicts alone: median %.1f ms (%.1f-%.1f), processor %.1f ms (target 200 ms): %zu projects "
+                "(%lld protected, %lld attention, %lld critical), %zu volumes, %lld archive files, %lld evidenced\n",
+                ms.median, ms.low, ms.high, ms.cpu, found.projects.size(),
+                static_cast<long long>(found.protected_projects()),
                 static_cast<long long>(found.attention_projects()), static_cast<long long>(found.critical_projects()),
                 found.volumes.size(), static_cast<long long>(found.files()),
                 static_cast<long long>(found.verified_files()));
@@ -192,12 +217,16 @@ void whole_call() {
     }};
     found = safety::overview(db, options);  // warms the cache
     bare();
-    const double loop_ms = best_ms(bare);
+    const Timing loop_ms = timed(bare);
     calls = 0;
-    const double call_ms = best_ms([&] { found = safety::overview(db, options); });
-    std::printf("whole call over %lld real files: %.1f ms, %lld file calls per call; bare open/fstat/read loop: %.1f ms; "
-                "ratio %.2f (target at most 1.50); %lld archive files, %lld evidenced\n",
-                static_cast<long long>(count), call_ms, static_cast<long long>(calls / RUNS), loop_ms, call_ms / loop_ms,
+    const Timing call_ms = timed([&] { found = safety::overview(db, options); });
+    std::printf("whole call over %lld real files: median %.1f ms (%.1f-%.1f), processor %.1f ms, %lld file calls per "
+                "call; bare open/fstat/read loop: median %.1f ms (%.1f-%.1f), processor %.1f ms; ratio of medians %.2f "
+                "(target at most 1.50); "
+                "%lld archive files, %lld evidenced\n",
+                static_cast<long long>(count), call_ms.median, call_ms.low, call_ms.high, call_ms.cpu,
+                static_cast<long long>(calls / RUNS), loop_ms.median, loop_ms.low, loop_ms.high, loop_ms.cpu,
+                call_ms.median / loop_ms.median,
                 static_cast<long long>(found.files()), static_cast<long long>(found.verified_files()));
   });
   engine->dispose();
@@ -207,8 +236,10 @@ void whole_call() {
 
 }  // namespace
 
-int main() {
-  verdicts_alone();
-  whole_call();
+// Either figure alone when named: "verdicts" or "files".
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "verdicts") verdicts_alone();
+  if (only.empty() || only == "files") whole_call();
   return 0;
 }

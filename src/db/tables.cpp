@@ -451,6 +451,11 @@ const Table<Frame>& table_of<Frame>() {
                  {"frame_type", "processing_origin", "project_id", "session_id", "capture_purpose", "instrument",
                   "telescope", "filter", "read_mode", "gain", "offset", "set_temp_c", "exposure_seconds", "binning_x",
                   "binning_y", "analysis_status", "quarantined_at"})
+          .index("ix_frame_raw_files",
+                 {"id", "project_id", "storage_location_id", "file_size_bytes", "file_hash", "file_mtime",
+                  "availability_state", "relative_path", "processing_origin"},
+                 "processing_origin IS NULL")
+          .index("ix_frame_location_figures", {"storage_location_id", "processing_origin", "project_id", "file_size_bytes"})
           .build();
   return t;
 }

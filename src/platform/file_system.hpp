@@ -94,8 +94,9 @@ enum class Sharing { read, read_and_delete };
 // adds DELETE access and sharing is as `sharing` says, so no other handle can write (nor, with
 // `Sharing::read`, rename or delete) it while held; elsewhere neither changes anything.
 Handle hold(const fs::path& path, bool movable, Sharing sharing = Sharing::read);
-// Opens a file by name for reading, links followed.
-Handle open_read(const fs::path& path);
+// Opens a file by name for reading, links followed. `sequential` tells the system the file will
+// be read through; a caller reading a byte or two passes false and saves that call.
+Handle open_read(const fs::path& path, bool sequential = true);
 // Creates a new file for writing; an existing name (or a link there) fails with EEXIST.
 Handle create_exclusive(const fs::path& path);
 // Opens an existing file for appending: every write lands at its end. A missing file fails

@@ -124,10 +124,10 @@ Handle hold(const fs::path& path, bool /*movable*/, Sharing /*sharing*/) {
   return open_with(Call::hold, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 
-Handle open_read(const fs::path& path) {
+Handle open_read(const fs::path& path, bool sequential) {
   Handle handle = open_with(Call::open, path, O_RDONLY | O_NONBLOCK);
 #if defined(POSIX_FADV_SEQUENTIAL)
-  ::posix_fadvise(descriptor(handle.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (sequential) ::posix_fadvise(descriptor(handle.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   return handle;
 }

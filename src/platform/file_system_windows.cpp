@@ -156,9 +156,9 @@ Handle hold(const fs::path& path, bool movable, Sharing sharing) {
                    FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-Handle open_read(const fs::path& path) {
+Handle open_read(const fs::path& path, bool sequential) {
   return open_with(Call::open, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                   FILE_FLAG_SEQUENTIAL_SCAN);
+                   sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_ATTRIBUTE_NORMAL);
 }
 
 Handle create_exclusive(const fs::path& path) {

@@ -1,9 +1,13 @@
 #include "domain/backup/safety.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -13,6 +17,7 @@
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/checksum_backfill.hpp"
+#include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "util/error.hpp"
@@ -31,22 +36,109 @@ struct Location {
   bool online = false;  // availability for counting
 };
 
-// Digests met in one call, each kept once and named by a small number, so the tallies below
-// hash and compare integers instead of 64-character texts.
+// Digests met in one call, each named by a small dense number, so the tallies below index
+// arrays instead of hashing 64-character texts. A SHA-256 in lowercase hexadecimal (all the
+// catalogue writes) is kept as its 32 bytes in one flat open-addressed table: per row that costs
+// a probe and one compare instead of a node, a heap text and their cache misses. Any other text
+// is kept as it is, apart, so no text ever meets a different one.
+// The value of a lowercase hexadecimal digit; 0x80 for any other character.
+constexpr std::array<uint8_t, 256> NIBBLES = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(0x80);
+  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<uint8_t>(c);
+  for (int c = 0; c < 6; ++c) table[static_cast<size_t>('a' + c)] = static_cast<uint8_t>(10 + c);
+  return table;
+}();
+
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
 
-  int32_t intern(std::string_view digest) {
-    if (const auto found = index_.find(digest); found != index_.end()) return found->second;
-    const auto number = static_cast<int32_t>(texts_.size());
-    index_.emplace(texts_.emplace_back(digest), number);
-    return number;
+  // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.
+  int32_t intern(std::string_view digest, int32_t likely = NONE) {
+    Binary binary;
+    if (!to_binary(digest, binary)) {
+      const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
+      if (added) {
+        binaries_.emplace_back();  // keeps numbers and positions in step
+        hexadecimal_.push_back(0);
+      }
+      return at->second;
+    }
+    if (likely != NONE) {
+      const auto at = static_cast<size_t>(likely);
+      if (hexadecimal_[at] && binaries_[at] == binary) return likely;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const uint64_t hash = hash_of(binary);
+    const uint64_t tag = hash >> 32;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) {
+        const auto number = static_cast<int32_t>(binaries_.size());
+        binaries_.push_back(binary);
+        hexadecimal_.push_back(1);
+        slots_[at] = (tag << 32) | (static_cast<uint64_t>(number) + 1);
+        ++used_;
+        return number;
+      }
+      if ((slot >> 32) == tag) {
+        const auto number = static_cast<int32_t>((slot & 0xffffffffULL) - 1);
+        if (binaries_[static_cast<size_t>(number)] == binary) return number;
+      }
+    }
+  }
+  size_t size() const { return binaries_.size(); }
+  void reserve(size_t digests) {
+    binaries_.reserve(digests);
+    hexadecimal_.reserve(digests);
   }
 
  private:
-  std::deque<std::string> texts_;  // elements stay put, so the index can view them
-  std::unordered_map<std::string_view, int32_t> index_;
+  using Binary = std::array<uint64_t, 4>;
+
+  static bool to_binary(std::string_view text, Binary& out) {
+    if (text.size() != 64) return false;
+    uint8_t bad = 0;
+    for (size_t word = 0; word < 4; ++word) {
+      uint64_t value = 0;
+      for (size_t i = 0; i < 16; ++i) {
+        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
+        bad |= nibble;
+        value = (value << 4) | (nibble & 0x0f);
+      }
+      out[word] = value;
+    }
+    return (bad & 0x80) == 0;
+  }
+  static uint64_t hash_of(const Binary& binary) {
+    uint64_t value = binary[0] ^ (binary[1] * 0x9e3779b97f4a7c15ULL) ^ (binary[2] * 0xc2b2ae3d27d4eb4fULL) ^
+                     (binary[3] * 0x165667b19e3779f9ULL);
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+  }
+  void grow() {
+    const size_t capacity = std::max<size_t>(1024, 2 * slots_.size());
+    std::vector<uint64_t> old = std::exchange(slots_, std::vector<uint64_t>(capacity, 0));
+    const size_t mask = slots_.size() - 1;
+    for (const uint64_t slot : old) {
+      if (slot == 0) continue;
+      size_t at = hash_of(binaries_[static_cast<size_t>((slot & 0xffffffffULL) - 1)]) & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<uint64_t> slots_;  // 0 empty, else the hash's high half and the number plus one
+  std::vector<Binary> binaries_;  // by number; blank for a number of `others_`
+  std::vector<uint8_t> hexadecimal_;  // by number: 1 where `binaries_` holds the digest
+  size_t used_ = 0;
+  std::unordered_map<std::string, int32_t> others_;
 };
 
 // One raw frame as the walk read it.
@@ -60,13 +152,46 @@ struct RawFrame {
   bool usable = false;
 };
 
+// Where each frame id sits in the walk (ordered by id): a direct table while the ids are dense
+// enough, a binary search otherwise.
+class Positions {
+ public:
+  static constexpr int32_t NONE = -1;
+
+  explicit Positions(const std::vector<RawFrame>& raw) : raw_(raw) {
+    if (raw.empty()) return;
+    low_ = raw.front().id;
+    const uint64_t span = static_cast<uint64_t>(raw.back().id) - static_cast<uint64_t>(low_) + 1;
+    if (span > 4 * raw.size() + 4096) return;
+    table_.assign(span, NONE);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      table_[static_cast<uint64_t>(raw[i].id) - static_cast<uint64_t>(low_)] = static_cast<int32_t>(i);
+    }
+  }
+  int32_t find(int64_t id) const {
+    if (!table_.empty()) {
+      const uint64_t at = static_cast<uint64_t>(id) - static_cast<uint64_t>(low_);
+      return id < low_ || at >= table_.size() ? NONE : table_[at];
+    }
+    const auto found = std::lower_bound(raw_.begin(), raw_.end(), id,
+                                        [](const RawFrame& frame, int64_t value) { return frame.id < value; });
+    return found == raw_.end() || found->id != id ? NONE : static_cast<int32_t>(found - raw_.begin());
+  }
+
+ private:
+  const std::vector<RawFrame>& raw_;
+  int64_t low_ = 0;
+  std::vector<int32_t> table_;
+};
+
 // A verified independent copy of a frame on a backup volume.
 struct Copy {
-  size_t backup = 0;  // index into the backup volumes
-  int64_t volume_id = 0;
-  const std::string* job_name = nullptr;
-  int32_t digest = Digests::NONE;
   int64_t size = 0;
+  int64_t volume_id = 0;
+  int32_t digest = Digests::NONE;
+  int32_t position = 0;  // of its frame in the walk
+  uint32_t backup = 0;   // index into the backup volumes
+  uint32_t job = 0;      // index into the job names
 };
 
 struct BackupVolume {
@@ -76,7 +201,7 @@ struct BackupVolume {
   std::string latest;
   std::vector<int64_t> frames;    // with repeats until counted
   std::vector<int64_t> projects;  // with repeats until counted
-  std::unordered_map<int32_t, int64_t> sizes;  // per digest
+  std::vector<std::pair<int32_t, int64_t>> sizes;  // (digest, size) as met; the last one counts
 };
 
 // One location of one frame after copies were expanded.
@@ -88,54 +213,23 @@ struct Expanded {
   bool usable = false;
 };
 
-// The identity of one file: its SHA-256, else its frame.
-struct Key {
-  int64_t value = 0;
-  bool hashed = false;
-  bool operator==(const Key&) const = default;
-};
-
-Key key_of(int64_t frame_id, int32_t sha256) {
-  return sha256 == Digests::NONE ? Key{frame_id, false} : Key{sha256, true};
-}
-
-size_t mix(uint64_t value) {
-  value ^= value >> 33;
-  value *= 0xff51afd7ed558ccdULL;
-  value ^= value >> 33;
-  return static_cast<size_t>(value);
-}
-
-struct KeyHash {
-  size_t operator()(const Key& key) const { return mix(static_cast<uint64_t>(key.value) * 2 + (key.hashed ? 1 : 0)); }
-};
-
-// One file of one project.
-struct ProjectKey {
-  size_t tally = 0;
-  Key key;
-  bool operator==(const ProjectKey&) const = default;
-};
-
-struct ProjectKeyHash {
-  size_t operator()(const ProjectKey& key) const { return KeyHash{}(key.key) ^ mix(key.tally + 0x9e3779b97f4a7c15ULL); }
-};
-
 // Distinct locations, counted only as far as two: nothing asks for more.
 class AtLeastTwo {
  public:
   void add(int64_t location) {
-    if (!first_) {
+    if (seen_ == 0) {
       first_ = location;
-    } else if (*first_ != location) {
-      two_ = true;
+      seen_ = 1;
+    } else if (seen_ == 1 && first_ != location) {
+      seen_ = 2;
     }
   }
-  bool two() const { return two_; }
+  bool any() const { return seen_ > 0; }
+  bool two() const { return seen_ == 2; }
 
  private:
-  std::optional<int64_t> first_;
-  bool two_ = false;
+  int64_t first_ = 0;
+  uint8_t seen_ = 0;
 };
 
 template <class T>
@@ -154,40 +248,107 @@ std::string fourth_ancestor(const std::string& target) {
   return path.string();
 }
 
+// A stored path of plain segments (none empty, "." or "..", no backslash or colon) joins its
+// mount as it is; anything else takes the full rules of `absolute_source`.
+bool plain_relative(std::string_view relative) {
+  if (relative.empty()) return false;
+  size_t start = 0;
+  for (size_t at = 0; at <= relative.size(); ++at) {
+    if (at < relative.size()) {
+      const char c = relative[at];
+      if (c == '\\' || c == ':') return false;
+      if (c != '/') continue;
+    }
+    const std::string_view segment = relative.substr(start, at - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    start = at + 1;
+  }
+  return true;
+}
+
+// Writes the file's place into `out` (reused from row to row); false when there is none.
+bool source_path(std::string_view relative, const std::optional<std::string>& mount, std::string& out) {
+  if (mount && plain_relative(relative)) {
+    // As `native_paths::join` spells it.
+    const platform::System system = platform::current_system();
+    const char separator = system == platform::System::Windows ? '\\' : '/';
+    out.assign(*mount);
+    if (out.empty() || !native_paths::is_separator(out.back(), system)) out.push_back(separator);
+    const size_t start = out.size();
+    out.append(relative);
+    if (separator != '/') std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '/', separator);
+    return true;
+  }
+  std::optional<std::string> path = checksum_backfill::absolute_source(std::string(relative), mount);
+  if (!path) return false;
+  out = std::move(*path);
+  return true;
+}
+
+// A stored modification time: plain digits read directly, anything else as `parse_int` reads it.
+std::optional<long long> stored_time(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!text.empty() && (digit(text.front()) || text.front() == '-') && digit(text.back())) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+  }
+  return parse_int(text);
+}
+
 // The frame's source row (with the first copy's digest) and one row per copy, or the frame's own
 // row when it has no copies.
 template <class Emit>
-void expand(const RawFrame& frame, const std::string* label, const std::vector<Copy>* copies, Emit&& emit) {
-  if (!copies) {
+void expand(const RawFrame& frame, const std::string* label, std::span<const Copy> copies,
+            const std::deque<std::string>& job_names, Emit&& emit) {
+  if (copies.empty()) {
     emit(Expanded{frame.location_id, label, frame.sha256, frame.size.value_or(0), frame.usable});
     return;
   }
-  emit(Expanded{frame.location_id, label, copies->front().digest, frame.size.value_or(0), frame.confirmed_source});
-  for (const Copy& copy : *copies) emit(Expanded{copy.volume_id, copy.job_name, copy.digest, copy.size, true});
+  emit(Expanded{frame.location_id, label, copies.front().digest, frame.size.value_or(0), frame.confirmed_source});
+  for (const Copy& copy : copies) emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
 }
-
-// Files by key, and hashed keys with two or more usable locations.
-class IdentityCount {
- public:
-  explicit IdentityCount(size_t rows) { keys_.reserve(rows); }
-  void add(const Key& key, int64_t location, bool usable) {
-    AtLeastTwo& usable_at = keys_[key];
-    if (usable) usable_at.add(location);
-  }
-  std::pair<int64_t, int64_t> totals() const {
-    int64_t verified = 0;
-    for (const auto& [key, usable_at] : keys_) verified += key.hashed && usable_at.two() ? 1 : 0;
-    return {static_cast<int64_t>(keys_.size()), verified};
-  }
-
- private:
-  std::unordered_map<Key, AtLeastTwo, KeyHash> keys_;
-};
 
 struct KeyTally {
   int64_t size = 0;
   AtLeastTwo locations;
   AtLeastTwo usable;
+};
+
+// The first project to meet a digest keeps its tally beside the digest; a digest shared by
+// further projects keeps theirs in a map.
+struct DigestTally {
+  int32_t tally = -1;
+  KeyTally key;
+};
+
+// Files by key, and hashed keys with two or more usable locations.
+class IdentityCount {
+ public:
+  explicit IdentityCount(size_t digests) : keys_(digests) {}
+  void add(int32_t digest, int64_t location, bool usable) {
+    Key& key = keys_[static_cast<size_t>(digest)];
+    key.seen = true;
+    if (usable) key.usable.add(location);
+  }
+  // A file without checksum: its own key, never evidenced.
+  void add_unhashed() { ++unhashed_; }
+  std::pair<int64_t, int64_t> totals() const {
+    int64_t files = unhashed_, verified = 0;
+    for (const Key& key : keys_) {
+      files += key.seen ? 1 : 0;
+      verified += key.usable.two() ? 1 : 0;
+    }
+    return {files, verified};
+  }
+
+ private:
+  struct Key {
+    AtLeastTwo usable;
+    bool seen = false;
+  };
+  std::vector<Key> keys_;
+  int64_t unhashed_ = 0;
 };
 
 struct ProjectTally {
@@ -239,7 +400,7 @@ std::optional<std::string> _mounted_volume_id(const std::string& mount) {
 std::pair<int64_t, int64_t> stamp(const std::string& path) {
   // Opened without waiting, before the type is known: a FIFO at the path would otherwise wait
   // for a writer for ever.
-  platform::files::Handle handle = platform::files::open_read(path);
+  platform::files::Handle handle = platform::files::open_read(path, false);
   const platform::files::Status status = handle.status();
   if (!status.is_regular()) throw ValueError("not a regular raw file");
   char byte = 0;
@@ -249,10 +410,17 @@ std::pair<int64_t, int64_t> stamp(const std::string& path) {
 
 std::pair<int64_t, int64_t> _identity_summary(const std::vector<IdentityRow>& rows) {
   Digests digests;
-  IdentityCount count(rows.size());
-  for (const IdentityRow& row : rows) {
-    count.add(key_of(row.frame_id, row.sha256 ? digests.intern(*row.sha256) : Digests::NONE), row.location_id,
-              row.usable);
+  std::vector<int32_t> numbers;
+  numbers.reserve(rows.size());
+  for (const IdentityRow& row : rows) numbers.push_back(row.sha256 ? digests.intern(*row.sha256) : Digests::NONE);
+  IdentityCount count(digests.size());
+  std::unordered_set<int64_t> unhashed;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (numbers[i] == Digests::NONE) {
+      if (unhashed.insert(rows[i].frame_id).second) count.add_unhashed();
+    } else {
+      count.add(numbers[i], rows[i].location_id, rows[i].usable);
+    }
   }
   return count.totals();
 }
@@ -292,14 +460,14 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     });
     return values;
   };
-  // The unary plus keeps the planner off the location index: walking that index in order and
-  // fetching every row from the table costs several times a scan of a covering index.
+  // The per-volume figures and the walk below read covering indexes: the frame rows themselves
+  // carry each header, and reading them costs several times the whole call.
   const auto frames = grouped("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id");
   const auto projects = grouped(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
                                            "WHERE f.project_id IS NOT NULL AND ") +
-                                raw_data::raw_frames_only("f") + " GROUP BY +f.storage_location_id");
+                                raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id");
   const auto bytes =
-      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY +storage_location_id");
+      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id");
   const auto scanned =
       grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
   const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
@@ -336,9 +504,16 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // The one walk over the raw frames: confirmed sources, usable and changed files.
   Digests digests;
   std::vector<RawFrame> raw;
+  {
+    int64_t expected = 0;
+    for (const auto& [id, count] : frames) {
+      if (const auto* number = std::get_if<int64_t>(&count)) expected += *number;
+    }
+    raw.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
+    digests.reserve(raw.capacity());
+  }
   struct Changed {
-    int64_t frame_id;
-    std::optional<int64_t> project_id;
+    size_t position;
     int32_t sha256;
   };
   std::vector<Changed> changed;
@@ -347,7 +522,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                       "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state "
                                       "FROM frame AS f WHERE ") +
                            raw_data::raw_frames_only("f") + " ORDER BY f.id";
-    std::string scratch;
+    std::string scratch, path;
+    int64_t last_location_id = 0;
+    const Location* last_location = nullptr;
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
       RawFrame frame{.id = row.integer(0),
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
@@ -357,24 +534,26 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         const std::string_view hash = row.text(5, scratch);
         if (!hash.empty()) frame.sha256 = digests.intern(hash);
       }
-      const auto at = location_at.find(frame.location_id);
-      const Location* location = at == location_at.end() ? nullptr : &locations[at->second];
+      if (!last_location || last_location_id != frame.location_id) {
+        const auto at = location_at.find(frame.location_id);
+        last_location = at == location_at.end() ? nullptr : &locations[at->second];
+        last_location_id = frame.location_id;
+      }
+      const Location* location = last_location;
       const bool missing = !row.is_null(7) && row.text(7, scratch) == MISSING;
       if (location && location->confirmed && !missing) {
         frame.confirmed_source = true;
         if (frame.sha256 != Digests::NONE && frame.size && !row.is_null(6)) {
-          const std::optional<long long> stored_mtime = parse_int(row.text(6, scratch));
-          const std::optional<std::string> path =
-              checksum_backfill::absolute_source(std::string(row.text(3, scratch)), location->row.last_known_mount);
+          const std::optional<long long> stored_mtime = stored_time(row.text(6, scratch));
           // An unreadable, vanished or odd file, a stored time that is no integer, or a stored
           // path that leaves its volume proves nothing either way.
-          if (path && stored_mtime) {
+          if (stored_mtime && source_path(row.text(3, scratch), location->row.last_known_mount, path)) {
             try {
-              const auto [size, mtime_ns] = file_stamp(*path);
+              const auto [size, mtime_ns] = file_stamp(path);
               if (size == *frame.size && mtime_ns == *stored_mtime) {
                 frame.usable = true;
               } else {
-                changed.push_back(Changed{frame.id, frame.project_id, frame.sha256});
+                changed.push_back(Changed{raw.size(), frame.sha256});
               }
             } catch (const OSError&) {
             } catch (const ValueError&) {
@@ -386,36 +565,39 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       raw.push_back(frame);
     });
   }
+  const Positions positions(raw);
 
   const backup_evidence::EvidenceSummary summary =
       !check ? backup_evidence::EvidenceSummary{}
              : (options.evidence ? options.evidence(db) : backup_evidence::evidence(db));
 
-  std::unordered_map<int64_t, std::unordered_set<int32_t>> changed_sums;  // per project
-  std::unordered_map<int64_t, int64_t> changed_files;
-  std::unordered_set<int32_t> all_changed;
-  for (const Changed& c : changed) {
-    if (summary.backed_up.contains(c.frame_id)) continue;
-    all_changed.insert(c.sha256);
-    if (c.project_id) {
-      changed_sums[*c.project_id].insert(c.sha256);
-      ++changed_files[*c.project_id];
-    }
-  }
-
   // Verified independent copies, by evidence row id so the first job met names a volume.
   std::vector<BackupVolume> backups;
   std::deque<std::string> job_names;  // elements stay put, so copies point at them
-  std::unordered_map<int64_t, std::vector<Copy>> copies;
+  std::vector<Copy> found_copies;  // by evidence id
   if (check && !summary.records.empty()) {
+    // The walk's frames that have an independent copy, marked once instead of looked up per row.
+    std::vector<char> independent(raw.size(), 0);
+    for (const int64_t frame : summary.independent) {
+      if (const int32_t at = positions.find(frame); at != Positions::NONE) independent[static_cast<size_t>(at)] = 1;
+    }
+    found_copies.reserve(summary.records.size());
     std::vector<std::pair<std::string, size_t>> volume_at;  // identity text, backup index
     std::string scratch;
+    auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
     db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, j.name "
                  "FROM backup_evidence AS e JOIN backup_job AS j ON j.id = e.job_id "
                  "WHERE e.valid AND e.independent ORDER BY e.id",
                  {}, [&](const db::Statement& row) {
+                   const int64_t id = row.integer(0);
+                   while (record != summary.records.end() && *record < id) ++record;
+                   if (record == summary.records.end() || *record != id) return;
                    const int64_t frame = row.integer(1);
-                   if (!summary.records.contains(row.integer(0)) || !summary.independent.contains(frame)) return;
+                   const int32_t position = positions.find(frame);
+                   if (position == Positions::NONE ? !summary.independent.contains(frame)
+                                                   : !independent[static_cast<size_t>(position)]) {
+                     return;
+                   }
                    const std::string_view identity = row.text(5, scratch);
                    auto at = std::find_if(volume_at.begin(), volume_at.end(),
                                           [&](const auto& known) { return known.first == identity; });
@@ -439,20 +621,52 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const std::string_view job = row.text(7, scratch);
                    auto name = std::find(job_names.begin(), job_names.end(), job);
                    if (name == job_names.end()) name = job_names.insert(job_names.end(), std::string(job));
-                   const int32_t digest = digests.intern(row.text(3, scratch));
+                   const auto job_index = static_cast<uint32_t>(name - job_names.begin());
+                   // A copy mostly carries its frame's own digest.
+                   const int32_t own =
+                       position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
+                   const int32_t digest = digests.intern(row.text(3, scratch), own);
                    const int64_t size = row.integer(4);
-                   copies[frame].push_back(Copy{at->second, backup.id, &*name, digest, size});
+                   if (position != Positions::NONE) {
+                     found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
+                                                 job_index});
+                   }
                    backup.frames.push_back(frame);
-                   backup.sizes[digest] = size;
+                   backup.sizes.emplace_back(digest, size);
                    const std::string_view verified_at = row.text(6, scratch);
                    if (verified_at > backup.latest) backup.latest = verified_at;
                  });
   }
-  const auto copies_of = [&](int64_t frame) -> const std::vector<Copy>* {
-    if (copies.empty()) return nullptr;
-    const auto found = copies.find(frame);
-    return found == copies.end() ? nullptr : &found->second;
+  // Copies grouped by frame, keeping their evidence order within a frame: frame i's copies are
+  // copies[first_copy[i], first_copy[i + 1]).
+  std::vector<Copy> copies(found_copies.size());
+  std::vector<uint32_t> first_copy(found_copies.empty() ? 0 : raw.size() + 1, 0);
+  if (!found_copies.empty()) {
+    for (const Copy& copy : found_copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
+    for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
+    std::vector<uint32_t> next(first_copy.begin(), first_copy.end() - 1);
+    for (const Copy& copy : found_copies) copies[next[static_cast<size_t>(copy.position)]++] = copy;
+    found_copies = {};  // given back before the tallies take their memory
+  }
+  const auto copies_of = [&](size_t position) -> std::span<const Copy> {
+    if (first_copy.empty()) return {};
+    return std::span<const Copy>(copies).subspan(first_copy[position], first_copy[position + 1] - first_copy[position]);
   };
+
+  // Changed files that no proven copy stands for: their digests prove nothing, in their project
+  // and in the archive.
+  std::vector<char> all_changed(digests.size(), 0);
+  std::unordered_map<int64_t, std::unordered_set<int32_t>> changed_sums;  // per project
+  std::unordered_map<int64_t, int64_t> changed_files;
+  for (const Changed& c : changed) {
+    const RawFrame& frame = raw[c.position];
+    if (summary.backed_up.contains(frame.id)) continue;
+    all_changed[static_cast<size_t>(c.sha256)] = 1;
+    if (frame.project_id) {
+      changed_sums[*frame.project_id].insert(c.sha256);
+      ++changed_files[*frame.project_id];
+    }
+  }
 
   // Project tallies in the order of their first frame; sorted by name below.
   struct ProjectRow {
@@ -466,55 +680,80 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   }
   std::vector<ProjectTally> tallies;
   std::unordered_map<int64_t, size_t> tally_at;
-  std::unordered_map<ProjectKey, KeyTally, ProjectKeyHash> keys;
-  keys.reserve(raw.size());
-  for (const RawFrame& frame : raw) {
+  std::vector<DigestTally> by_digest(digests.size());
+  std::unordered_map<uint64_t, KeyTally> shared;  // (tally, digest) of a digest's further projects
+  const auto key_tally = [&](size_t tally, int32_t digest) -> KeyTally& {
+    DigestTally& first = by_digest[static_cast<size_t>(digest)];
+    if (first.tally < 0) first.tally = static_cast<int32_t>(tally);
+    if (static_cast<size_t>(first.tally) == tally) return first.key;
+    return shared[(static_cast<uint64_t>(tally) << 32) | static_cast<uint32_t>(digest)];
+  };
+  int64_t last_project_id = 0;
+  const ProjectRow* last_project = nullptr;
+  for (size_t position = 0; position < raw.size(); ++position) {
+    const RawFrame& frame = raw[position];
     if (!frame.project_id) continue;
     const auto location = location_at.find(frame.location_id);
     if (location == location_at.end()) continue;
-    const auto project = project_rows.find(*frame.project_id);
-    if (project == project_rows.end()) continue;
-    auto at = tally_at.find(project->first);
+    if (!last_project || last_project_id != *frame.project_id) {
+      const auto project = project_rows.find(*frame.project_id);
+      last_project = project == project_rows.end() ? nullptr : &project->second;
+      last_project_id = *frame.project_id;
+    }
+    if (!last_project) continue;
+    const ProjectRow& project = *last_project;
+    auto at = tally_at.find(project.id);
     if (at == tally_at.end()) {
-      at = tally_at.emplace(project->first, tallies.size()).first;
+      at = tally_at.emplace(project.id, tallies.size()).first;
       ProjectTally tally;
-      tally.record.project_id = project->second.id;
-      tally.record.name = project->second.name;
-      tally.record.status = project->second.status;
+      tally.record.project_id = project.id;
+      tally.record.name = project.name;
+      tally.record.status = project.status;
       tallies.push_back(std::move(tally));
     }
     const size_t index = at->second;
     ProjectTally& tally = tallies[index];
-    const auto sums = changed_sums.find(project->first);
+    const auto sums = changed_sums.find(project.id);
     const std::unordered_set<int32_t>* disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
-    const std::vector<Copy>* list = copies_of(frame.id);
-    if (list) {
-      for (const Copy& copy : *list) backups[copy.backup].projects.push_back(project->first);
-    }
-    expand(frame, &locations[location->second].row.label, list, [&](const Expanded& row) {
-      KeyTally& key = keys[ProjectKey{index, key_of(frame.id, row.sha256)}];
-      key.size = std::max(key.size, row.size);
-      key.locations.add(row.location_id);
-      if (row.usable && !(row.sha256 != Digests::NONE && disqualified && disqualified->contains(row.sha256))) {
-        key.usable.add(row.location_id);
-      }
+    const std::span<const Copy> list = copies_of(position);
+    for (const Copy& copy : list) backups[copy.backup].projects.push_back(project.id);
+    expand(frame, &locations[location->second].row.label, list, job_names, [&](const Expanded& row) {
       add_unique(tally.labels, row.label);
       add_unique(tally.locations, row.location_id);
+      if (row.sha256 == Digests::NONE) {
+        // A frame without checksum or copy is a file of its own, met once.
+        ++tally.record.files;
+        tally.record.bytes += std::max<int64_t>(0, row.size);
+        return;
+      }
+      KeyTally& key = key_tally(index, row.sha256);
+      key.size = std::max(key.size, row.size);
+      key.locations.add(row.location_id);
+      if (row.usable && !(disqualified && disqualified->contains(row.sha256))) key.usable.add(row.location_id);
     });
   }
-  for (const auto& [at, key] : keys) {
-    ProjectSafety& p = tallies[at.tally].record;
+  const auto count_key = [&](size_t tally, const KeyTally& key) {
+    ProjectSafety& p = tallies[tally].record;
     ++p.files;
     p.bytes += key.size;
-    if (!at.key.hashed) continue;
     ++p.hashed_files;
     if (key.usable.two()) ++p.verified_files;
     if (key.locations.two()) ++p.recorded_verified_files;
+  };
+  for (const DigestTally& first : by_digest) {
+    if (first.tally >= 0) count_key(static_cast<size_t>(first.tally), first.key);
   }
+  for (const auto& [at, key] : shared) count_key(static_cast<size_t>(at >> 32), key);
 
   for (BackupVolume& backup : backups) {
+    // The size of each digest as last met, counted once.
+    std::stable_sort(backup.sizes.begin(), backup.sizes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     int64_t size = 0;
-    for (const auto& [digest, bytes_of] : backup.sizes) size += bytes_of;
+    for (size_t i = 0; i < backup.sizes.size(); ++i) {
+      const bool last = i + 1 == backup.sizes.size() || backup.sizes[i + 1].first != backup.sizes[i].first;
+      if (last) size += backup.sizes[i].second;
+    }
     const auto distinct = [](std::vector<int64_t>& ids) {
       std::sort(ids.begin(), ids.end());
       return static_cast<int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
@@ -578,11 +817,14 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   }
 
   // Archive totals over every raw frame, with or without a project.
-  IdentityCount identity(raw.size());
-  for (const RawFrame& frame : raw) {
-    expand(frame, nullptr, copies_of(frame.id), [&](const Expanded& row) {
-      const bool cleared = row.sha256 != Digests::NONE && all_changed.contains(row.sha256);
-      identity.add(key_of(frame.id, row.sha256), row.location_id, row.usable && !cleared);
+  IdentityCount identity(digests.size());
+  for (size_t position = 0; position < raw.size(); ++position) {
+    expand(raw[position], nullptr, copies_of(position), job_names, [&](const Expanded& row) {
+      if (row.sha256 == Digests::NONE) {
+        identity.add_unhashed();
+        return;
+      }
+      identity.add(row.sha256, row.location_id, row.usable && !all_changed[static_cast<size_t>(row.sha256)]);
     });
   }
   std::tie(out.archive_files, out.archive_verified_files) = identity.totals();

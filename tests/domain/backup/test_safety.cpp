@@ -18,6 +18,7 @@
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "util/error.hpp"
+#include "util/text.hpp"
 
 namespace corvane::test {
 namespace {
@@ -490,6 +491,208 @@ TEST_F(Safety, ProjectsGoByVerdictThenFoldedNameKeepingTheirOrderOnTies) {
   EXPECT_EQ(found.critical_projects(), 3);
   EXPECT_EQ(found.attention_projects(), 1);
   EXPECT_EQ(found.protected_projects(), 1);
+}
+
+// The counts recomputed the plain way, straight from the rules, with ordered maps and sets and
+// texts as keys: what the overview counts through dense numbers and flat tables must agree.
+struct PlainTally {
+  int64_t files = 0, bytes = 0, hashed = 0, verified = 0, recorded = 0, changed = 0;
+  bool operator==(const PlainTally&) const = default;
+};
+struct PlainCounts {
+  std::map<std::string, PlainTally> projects;  // by name
+  int64_t archive_files = 0, archive_verified = 0;
+};
+
+class SafetyRecount : public Safety {
+ protected:
+  PlainCounts recount() {
+    std::map<int64_t, std::pair<std::optional<std::string>, bool>> locations;  // mount, confirmed
+    for (const db::Row& row : db().query("SELECT id, volume_id, last_known_mount FROM storage_location")) {
+      const std::optional<std::string> mount = row.opt_text(2);
+      const auto identity = mount ? mounted.find(*mount) : mounted.end();
+      const bool confirmed = mount && present.contains(*mount) && identity != mounted.end() &&
+                             identity->second == row.text(1);
+      locations[row.integer(0)] = {mount, confirmed};
+    }
+    std::map<int64_t, std::string> projects;
+    for (const db::Row& row : db().query("SELECT id, name FROM project")) projects[row.integer(0)] = row.text(1);
+    struct Copy {
+      std::string digest;
+      int64_t size;
+      int64_t volume;
+    };
+    std::map<int64_t, std::vector<Copy>> copies;
+    for (const db::Row& row : db().query("SELECT id, frame_id, digest, size_bytes, volume_id FROM backup_evidence "
+                                         "WHERE valid AND independent ORDER BY id")) {
+      if (!summary.records.contains(row.integer(0)) || !summary.independent.contains(row.integer(1))) continue;
+      copies[row.integer(1)].push_back({row.text(2), row.integer(3), safety::backup_volume_id(row.text(4))});
+    }
+    struct Frame {
+      int64_t id;
+      std::optional<int64_t> project;
+      int64_t location;
+      std::optional<std::string> hash;
+      int64_t size;
+      bool confirmed_source = false, usable = false, changed = false;
+    };
+    std::vector<Frame> frames;
+    for (const db::Row& row : db().query("SELECT id, project_id, storage_location_id, relative_path, file_size_bytes, "
+                                         "file_hash, file_mtime, availability_state FROM frame "
+                                         "WHERE processing_origin IS NULL ORDER BY id")) {
+      Frame f{row.integer(0), row.opt_integer(1), row.integer(2), row.opt_text(5), row.opt_integer(4).value_or(0)};
+      if (f.hash && f.hash->empty()) f.hash.reset();
+      const auto location = locations.find(f.location);
+      if (location == locations.end() || !location->second.second || row.opt_text(7) == "missing") {
+        frames.push_back(f);
+        continue;
+      }
+      f.confirmed_source = true;
+      const std::optional<long long> mtime = row.is_null(6) ? std::nullopt : parse_int(row.text(6));
+      const std::optional<std::string> path = checksum_backfill::absolute_source(row.text(3), location->second.first);
+      const auto stamp = path ? stamps.find(*path) : stamps.end();
+      if (f.hash && !row.is_null(4) && mtime && stamp != stamps.end()) {
+        (stamp->second == std::pair<int64_t, int64_t>{f.size, *mtime} ? f.usable : f.changed) = true;
+      }
+      frames.push_back(f);
+    }
+    std::map<int64_t, std::set<std::string>> changed_sums;
+    std::set<std::string> all_changed;
+    PlainCounts out;
+    for (const Frame& f : frames) {
+      if (!f.changed || summary.backed_up.contains(f.id)) continue;
+      all_changed.insert(*f.hash);
+      if (f.project) changed_sums[*f.project].insert(*f.hash);
+      if (f.project && projects.contains(*f.project)) ++out.projects[projects[*f.project]].changed;
+    }
+    struct Key {
+      int64_t size = 0;
+      std::set<int64_t> at, usable_at, usable_in_archive;
+    };
+    std::map<std::pair<int64_t, std::string>, Key> keys;  // (project, digest or "#" frame id)
+    std::map<std::string, Key> archive;
+    for (const Frame& f : frames) {
+      struct Place {
+        int64_t location;
+        std::optional<std::string> digest;
+        int64_t size;
+        bool usable;
+      };
+      std::vector<Place> places;
+      const auto found = copies.find(f.id);
+      if (found == copies.end()) {
+        places.push_back({f.location, f.hash, f.size, f.usable});
+      } else {
+        places.push_back({f.location, found->second.front().digest, f.size, f.confirmed_source});
+        for (const Copy& c : found->second) places.push_back({c.volume, c.digest, c.size, true});
+      }
+      const bool counted = f.project && locations.contains(f.location) && projects.contains(*f.project);
+      for (const Place& place : places) {
+        const std::string name = place.digest ? *place.digest : "#" + std::to_string(f.id);
+        Key& a = archive[name];
+        a.at.insert(place.location);
+        if (place.usable && place.digest && !all_changed.contains(*place.digest)) {
+          a.usable_in_archive.insert(place.location);
+        }
+        if (!counted) continue;
+        Key& k = keys[{*f.project, name}];
+        k.size = std::max(k.size, place.size);
+        k.at.insert(place.location);
+        if (place.usable && !(place.digest && changed_sums[*f.project].contains(*place.digest))) {
+          k.usable_at.insert(place.location);
+        }
+      }
+    }
+    for (const auto& [at, k] : keys) {
+      PlainTally& t = out.projects[projects[at.first]];
+      ++t.files;
+      t.bytes += k.size;
+      if (at.second.starts_with("#")) continue;
+      ++t.hashed;
+      t.verified += k.usable_at.size() >= 2 ? 1 : 0;
+      t.recorded += k.at.size() >= 2 ? 1 : 0;
+    }
+    out.archive_files = static_cast<int64_t>(archive.size());
+    for (const auto& [name, k] : archive) out.archive_verified += k.usable_in_archive.size() >= 2 ? 1 : 0;
+    return out;
+  }
+};
+
+TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
+  const std::string upper(64, 'A'), lower(64, 'a'), odd = "not a checksum", h4(64, '4');
+  struct Case {
+    const char* name;
+    bool sparse_ids;  // one frame id far beyond the others
+  } cases[] = {{"dense frame ids", false}, {"sparse frame ids", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    const int64_t a = volume("A"), b = volume("B"), gone = volume("Gone"), other = volume("Other");
+    const int64_t nowhere = volume("Nowhere", std::nullopt);
+    present.erase("/mnt/Gone");
+    mounted["/mnt/Other"] = "fsuuid-someone-else";
+    const int64_t p1 = project("P1"), p2 = project("P2"), p3 = project("P3");
+    // A digest shared by two projects and several volumes.
+    frame(a, "p1/h1.fits", {.project = p1, .hash = H1});
+    frame(b, "p1/h1.fits", {.project = p1, .hash = H1});
+    frame(a, "p2/h1.fits", {.project = p2, .hash = H1});
+    frame(gone, "p2/h1.fits", {.project = p2, .hash = H1});
+    frame(other, "p2/h1b.fits", {.project = p2, .hash = H1});
+    // Missing: recorded so, and a file that is no longer there.
+    frame(a, "p1/h2.fits", {.project = p1, .hash = H2});
+    frame(b, "p1/h2.fits", {.project = p1, .hash = H2, .availability = "missing"});
+    const int64_t vanished = frame(b, "p3/h2.fits", {.project = p3, .hash = H2});
+    stamps.erase(path_of(vanished));
+    // Rewritten after the scan: once without a copy, once with one.
+    const int64_t rewritten = frame(a, "p2/h3.fits", {.project = p2, .hash = H3});
+    stamps[path_of(rewritten)] = {100, 999};
+    frame(b, "p2/h3.fits", {.project = p2, .hash = H3});
+    const int64_t rewritten_copied = frame(b, "p3/h3.fits", {.project = p3, .hash = H3, .size = 50});
+    stamps[path_of(rewritten_copied)] = {50, 999};
+    // Texts that are not lowercase hexadecimal stay apart from those that are.
+    frame(a, "p3/upper.fits", {.project = p3, .hash = upper});
+    frame(b, "p3/lower.fits", {.project = p3, .hash = lower});
+    frame(a, "p3/odd.fits", {.project = p3, .hash = odd});
+    frame(b, "p3/odd.fits", {.project = p3, .hash = odd});
+    frame(b, "p3/empty.fits", {.project = p3, .hash = std::string()});
+    // Stored paths and times that take the long way, or lead nowhere.
+    frame(a, "./p1/../p1//odd path.fits", {.project = p1, .hash = H2, .mtime = " 1000 "});
+    frame(b, "../outside.fits", {.project = p1, .hash = H1});
+    frame(b, "p1/no-time.fits", {.project = p1, .hash = H1, .mtime = "later"});
+    frame(nowhere, "p1/h1.fits", {.project = p1, .hash = H1});
+    // Without checksum: a file of its own, unless a verified copy names its digest.
+    frame(a, "p1/plain.fits", {.project = p1});
+    const int64_t saved = frame(a, "p3/saved.fits", {.project = p3});
+    const int64_t dark = frame(b, "darks/d.fits", {.hash = H2, .type = "dark"});
+    const int64_t artifact = frame(a, "out/stack.fits", {.project = p1, .hash = H1});
+    db().exec("UPDATE frame SET processing_origin = 'stack' WHERE id = ?", {artifact});
+    if (c.sparse_ids) db().exec("UPDATE frame SET id = 5000000000 WHERE id = ?", {dark});
+    job("j1", "Job one");
+    job("j2", "Job two");
+    copy(saved, {.job = "j1", .root = "/media/one", .digest = h4, .volume_id = "fsuuid-dest-1"});
+    copy(saved, {.job = "j2", .root = "/media/two", .digest = h4, .size = 90, .volume_id = "fsuuid-dest-2"});
+    copy(rewritten_copied, {.job = "j1", .root = "/media/one", .digest = H3, .size = 50, .volume_id = "fsuuid-dest-1"});
+    copy(vanished, {.job = "j2", .root = "/media/two", .digest = H2, .volume_id = "fsuuid-dest-2", .proven = false});
+    // A copy whose digest differs from its frame's, one that is no hexadecimal text at all.
+    const int64_t odd_copied = frame(a, "p3/odd-copied.fits", {.project = p3, .hash = odd});
+    copy(odd_copied, {.job = "j1", .root = "/media/one", .digest = std::string(64, '0'), .volume_id = "fsuuid-dest-1"});
+
+    const PlainCounts expected = recount();
+    const SafetyOverview found = run();
+    ASSERT_EQ(found.projects.size(), expected.projects.size());
+    for (const ProjectSafety& p : found.projects) {
+      SCOPED_TRACE(p.name);
+      EXPECT_EQ((PlainTally{p.files, p.bytes, p.hashed_files, p.verified_files, p.recorded_verified_files,
+                            p.changed_files}),
+                expected.projects.at(p.name));
+    }
+    EXPECT_EQ(found.archive_files, expected.archive_files);
+    EXPECT_EQ(found.archive_verified_files, expected.archive_verified);
+    // The fixture reaches what it is meant to: evidenced, rewritten and shared files.
+    EXPECT_GT(expected.archive_verified, 2);
+    EXPECT_EQ(expected.projects.at("P2").changed, 1);
+    EXPECT_GT(expected.projects.at("P3").verified, 0);
+  }
 }
 
 TEST(SafetyIdentity, FilesAreCountedByChecksumElseByFrame) {
