@@ -31,6 +31,7 @@
 #include "ui/kit/figures.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/states.hpp"
+#include "ui/kit/text.hpp"
 
 namespace corvane::test {
 namespace {
@@ -358,6 +359,59 @@ TEST_F(JobsTabTest, DeletedJobsAndOpenDetailsStayOpenAcrossRebuildsAndRestore) {
   EXPECT_EQ(shown.workspace().jobs.size(), 2u);
   EXPECT_EQ(shown.workspace().deleted_jobs.size(), 1u);
   EXPECT_NE(find_text<QToolButton>(shown, "Deleted backup jobs (1)"), nullptr);
+}
+
+// The lines under a closed "Settings and details" are made when it is first opened; they must read
+// as those of a card built open, and show at once.
+TEST_F(JobsTabTest, DetailsOpenedLaterReadAsThoseOfACardBuiltOpen) {
+  const Job job = stored_job("Archive", destination);
+  BackupManagerPage& shown = standalone();
+  Snapshot snapshot = shown.workspace();
+  snapshot.bindings[job.id] = backup_devices::Binding{.root = job.root, .identity = "volume:<b>1234</b>",
+                                                      .kind = "volume", .bound_at = "2026-01-01T12:00:00+00:00"};
+  snapshot.policies[job.id] = backup_retention::Policy(true, 7, 4, 12, "UTC");
+  Health& health = snapshot.health[job.id];
+  health.settings.enabled = true;
+  health.settings.test_days = 30;
+  health.last_test = Json{{"id", "t1"}, {"started_at", "2026-03-01T10:00:00+00:00"}, {"status", "complete"},
+                          {"selected_files", 20}, {"total_files", 1200}};
+  shown.apply(snapshot);
+  const std::vector<Toned> expected = ui::backup::job_details(job, snapshot);
+
+  const auto lines_of = [](ui::kit::Disclosure& details) {
+    std::vector<Toned> out;
+    for (QLabel* line : details.body->findChildren<QLabel*>()) {
+      EXPECT_TRUE(line->isVisibleTo(&details)) << line->text().toStdString();
+      EXPECT_EQ(line->textFormat(), Qt::PlainText);
+      out.push_back({line->text(), line->property("tone").toString(), line->toolTip()});
+    }
+    return out;
+  };
+  auto* closed = visible<ui::kit::Disclosure>(shown);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(closed->expanded());
+  closed->button->click();
+  const std::vector<Toned> opened = lines_of(*closed);
+  ASSERT_EQ(opened.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(opened[i].text, expected[i].text);
+    EXPECT_EQ(opened[i].tone, expected[i].tone);
+    EXPECT_EQ(opened[i].tooltip.isEmpty(), expected[i].tooltip.isEmpty());
+  }
+  EXPECT_EQ(opened[0].tooltip, ui::kit::plain_tooltip("Bound destination: volume:<b>1234</b>"));
+  // Closed and opened again: the lines are not added twice.
+  closed->button->click();
+  closed->button->click();
+  EXPECT_EQ(lines_of(*closed).size(), expected.size());
+
+  shown.apply(snapshot);
+  auto* built_open = visible<ui::kit::Disclosure>(shown);
+  ASSERT_NE(built_open, nullptr);
+  ASSERT_NE(built_open, closed);
+  EXPECT_TRUE(built_open->expanded());
+  const std::vector<Toned> rebuilt = lines_of(*built_open);
+  ASSERT_EQ(rebuilt.size(), opened.size());
+  for (size_t i = 0; i < opened.size(); ++i) EXPECT_EQ(rebuilt[i], opened[i]);
 }
 
 TEST_F(JobsTabTest, DeletingAJobChangedSinceItsReviewIsRefusedInPlainWords) {
