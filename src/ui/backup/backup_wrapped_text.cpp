@@ -126,4 +126,6 @@ int WrappedText::heightForWidth(int width) const {
   return height;
 }
 
+void WrappedText::forget_measures() { memo().clear(); }
+
 }  // namespace corvane::ui::backup

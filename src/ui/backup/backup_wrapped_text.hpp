@@ -20,6 +20,9 @@ class WrappedText : public QLabel {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   int heightForWidth(int width) const override;
+
+  // Drops every measure taken, as in a session that has shown no card yet.
+  static void forget_measures();
 };
 
 }  // namespace corvane::ui::backup
