@@ -1,12 +1,15 @@
 // Scratch removal over a repository written by the real run: which names and ages a review
-// lists, the removal reviewing again under the lock, the helper's own re-check, and what the
-// journal keeps.
+// lists, the removal reviewing again under the lock, the helper's own re-check, what the journal
+// keeps, and removals cut at any point.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_cleanup.hpp"
 #include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
+#include "support/process.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_scratch;
@@ -158,6 +161,81 @@ TEST_F(Scratch, TheRemovalReviewsAgainAndTheHelperExaminesEachFileOnceMore) {
   fs::remove(root() / "linked");
   EXPECT_EQ(execute(review()), 7);
   EXPECT_FALSE(fs::exists(second));
+}
+
+// Every removal cut at any point (the engine's process killed, the file helper killed, an
+// input/output error) loses nothing: the files of every version, the trash's ledgers and a scratch
+// file too young to take stay, the next review lists exactly the listed files still there, the next removal takes
+// them, and the purge is no longer held back by them.
+TEST_F(Scratch, RemovalsCutAtAnyPointLoseNothingAndTheNextRemovalFinishes) {
+  version();
+  const std::string operation = trash(version(7));
+  struct Cut {
+    std::string how;
+    std::string point;
+  };
+  std::vector<Cut> cuts;
+  for (const std::string how : {"process killed", "EIO"}) {
+    for (const char* point : {"scratch-delete-intent", "scratch-deleted"}) cuts.push_back({how, point});
+  }
+  for (const char* point : {"before deletion", "after deletion"}) cuts.push_back({"helper killed", point});
+  int seed = 0;
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.how + " at " + cut.point);
+    const std::string name = "." + std::to_string(++seed) + HEX12.substr(1) + ".part";
+    // An object's and a trashed version's ledger's, in the order they are taken.
+    const std::vector<fs::path> listed{
+        leave(".corvane-backup/objects/aa/" + name, DAY + 60),
+        leave(".corvane-backup/trash/" + operation + "/.deletion.json." + std::to_string(seed) + HEX32.substr(1) + ".part",
+              DAY + 60, "longer partial")};
+    const fs::path young = leave(".corvane-backup/objects/cc/" + name, 3600);
+    const Plan reviewed = review();
+    ASSERT_EQ(reviewed.fragments.size(), 2u);
+    if (cut.how == "process killed") {
+      helper_.reset();
+      db::init()->dispose();
+      std::string out;
+      EXPECT_EQ(test::run_program(CORVANE_BACKUP_CLEANUP_HELPER,
+                                  {"scratch-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
+                                   QString::fromStdString(destination().string()), QString::fromStdString(cut.point)},
+                                  &out),
+                -1)
+          << out;
+      helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
+    } else if (cut.how == "helper killed") {
+      backup_io::Options options = test::real_helper();
+      options.command = {CORVANE_KILLED_FILE_IO, cut.point};
+      const backup_io::Bounded killed(nullptr, nullptr, options);
+      EXPECT_ANY_THROW(execute(reviewed));
+    } else {
+      db::fault_points::install([point = cut.point](std::string_view reached) {
+        if (reached == point) throw OSError("[Errno 5] Input/output error", EIO);
+      });
+      EXPECT_EQ(refusal([&] { execute(reviewed); }), "[Errno 5] Input/output error");
+      db::fault_points::install(nullptr);
+    }
+    // Cut at its first file: that one is gone only when the cut came after its removal.
+    const bool first_gone = cut.point == "scratch-deleted" || cut.point == "after deletion";
+    EXPECT_EQ(fs::exists(listed[0]), !first_gone);
+    EXPECT_TRUE(fs::exists(listed[1]));
+    std::vector<std::string> left;
+    int64_t bytes = 0;
+    for (const Fragment& fragment : reviewed.fragments) {
+      if (!fs::exists(destination() / fragment.relative)) continue;
+      left.push_back(fragment.relative);
+      bytes += fragment.size;
+    }
+    const Plan next = review();
+    EXPECT_EQ(relatives(next), left);
+    EXPECT_EQ(next.recent, seed);
+    EXPECT_EQ(execute(next), bytes);
+    for (const fs::path& path : listed) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_EQ(lines_of(journal(JOURNAL_KIND), "outcome").back()["state"], "complete");
+    EXPECT_NO_THROW(backup_cleanup::plan(destination()));
+  }
+  EXPECT_EQ(ledger(operation)["state"], "deleted");
+  expect_whole();
 }
 
 }  // namespace
