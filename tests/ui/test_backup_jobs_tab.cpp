@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSysInfo>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -412,6 +414,28 @@ TEST_F(JobsTabTest, DetailsOpenedLaterReadAsThoseOfACardBuiltOpen) {
   const std::vector<Toned> rebuilt = lines_of(*built_open);
   ASSERT_EQ(rebuilt.size(), opened.size());
   for (size_t i = 0; i < opened.size(); ++i) EXPECT_EQ(rebuilt[i], opened[i]);
+}
+
+// The list prefers the width it was shown at; a narrower window still narrows it, with no
+// sideways scrolling, and its cards wrap to their new width.
+TEST_F(JobsTabTest, RebuiltListFollowsTheWindowNarrower) {
+  stored_job("An archive job whose name is long enough to wrap in a narrow window", destination);
+  BackupManagerPage& shown = standalone();
+  shown.apply(backup_workspace::snapshot(false));
+  auto* card = visible<ui::kit::Card>(*shown.jobs_body->parentWidget());
+  ASSERT_NE(card, nullptr);
+  const int wide = card->width();
+  for (const int window : {1000, 760}) {
+    shown.resize(window, 900);
+    shown.apply(backup_workspace::snapshot(false));
+    QCoreApplication::processEvents();
+    card = visible<ui::kit::Card>(*shown.jobs_body->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_LT(card->width(), wide);
+    EXPECT_LE(shown.scroll->widget()->width(), shown.scroll->viewport()->width()) << window;
+    EXPECT_FALSE(shown.scroll->horizontalScrollBar()->isVisible()) << window;
+    EXPECT_GE(card->height(), card->layout()->totalHeightForWidth(card->width())) << window;
+  }
 }
 
 TEST_F(JobsTabTest, DeletingAJobChangedSinceItsReviewIsRefusedInPlainWords) {
