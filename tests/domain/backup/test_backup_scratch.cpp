@@ -3,13 +3,11 @@
 // keeps, and removals cut at any point.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_cleanup.hpp"
 #include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
-#include "support/process.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_scratch;
@@ -191,29 +189,7 @@ TEST_F(Scratch, RemovalsCutAtAnyPointLoseNothingAndTheNextRemovalFinishes) {
     const fs::path young = leave(".corvane-backup/objects/cc/" + name, 3600);
     const Plan reviewed = review();
     ASSERT_EQ(reviewed.fragments.size(), 2u);
-    if (cut.how == "process killed") {
-      helper_.reset();
-      db::init()->dispose();
-      std::string out;
-      EXPECT_EQ(test::run_program(CORVANE_BACKUP_CLEANUP_HELPER,
-                                  {"scratch-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                   QString::fromStdString(destination().string()), QString::fromStdString(cut.point)},
-                                  &out),
-                -1)
-          << out;
-      helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
-    } else if (cut.how == "helper killed") {
-      backup_io::Options options = test::real_helper();
-      options.command = {CORVANE_KILLED_FILE_IO, cut.point};
-      const backup_io::Bounded killed(nullptr, nullptr, options);
-      EXPECT_ANY_THROW(execute(reviewed));
-    } else {
-      db::fault_points::install([point = cut.point](std::string_view reached) {
-        if (reached == point) throw OSError("[Errno 5] Input/output error", EIO);
-      });
-      EXPECT_EQ(refusal([&] { execute(reviewed); }), "[Errno 5] Input/output error");
-      db::fault_points::install(nullptr);
-    }
+    cut_at(cut.how, cut.point, "scratch-dies", [&] { execute(reviewed); });
     // Cut at its first file: that one is gone only when the cut came after its removal.
     const bool first_gone = cut.point == "scratch-deleted" || cut.point == "after deletion";
     EXPECT_EQ(fs::exists(listed[0]), !first_gone);
