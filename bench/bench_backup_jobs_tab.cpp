@@ -48,9 +48,8 @@ backup_workspace::Snapshot fifty_jobs() {
   return snapshot;
 }
 
-}  // namespace
-
-static void BM_BackupJobsTab(benchmark::State& state) {
+// Rebuilds the tab of a shown page, each time as the first showing of a session when `first`.
+void rebuild(benchmark::State& state, bool first) {
   const backup_workspace::Snapshot snapshot = fifty_jobs();
   ui::backup::BackupManagerPage page;
   page.resize(1280, 900);
@@ -58,30 +57,24 @@ static void BM_BackupJobsTab(benchmark::State& state) {
   page.apply(snapshot);
   QCoreApplication::processEvents();
   for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      ui::backup::WrappedText::forget_measures();
+      state.ResumeTiming();
+    }
     page.jobs_tab->show_jobs();
     QCoreApplication::processEvents();
   }
   page.shutdown();
 }
+
+}  // namespace
+
+static void BM_BackupJobsTab(benchmark::State& state) { rebuild(state, false); }
 BENCHMARK(BM_BackupJobsTab)->Unit(benchmark::kMillisecond);
 
 // The same as a session's first showing: no label of a card has been measured yet.
-static void BM_BackupJobsTabFirstShowing(benchmark::State& state) {
-  const backup_workspace::Snapshot snapshot = fifty_jobs();
-  ui::backup::BackupManagerPage page;
-  page.resize(1280, 900);
-  page.show();
-  page.apply(snapshot);
-  QCoreApplication::processEvents();
-  for (auto _ : state) {
-    state.PauseTiming();
-    ui::backup::WrappedText::forget_measures();
-    state.ResumeTiming();
-    page.jobs_tab->show_jobs();
-    QCoreApplication::processEvents();
-  }
-  page.shutdown();
-}
+static void BM_BackupJobsTabFirstShowing(benchmark::State& state) { rebuild(state, true); }
 BENCHMARK(BM_BackupJobsTabFirstShowing)->Unit(benchmark::kMillisecond);
 
 // The same without letting the window lay out and paint: the cost of building the cards alone.
