@@ -1,5 +1,6 @@
 // The Backup manager's jobs tab built on the interface thread for 50 jobs with health, bound
-// drives, retention rules, problems and capacities (target: within 50 ms).
+// drives, retention rules, problems and capacities (target: within 50 ms), as a rebuild and as a
+// session's first showing.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include "domain/backup/workspace.hpp"
 #include "ui/backup/backup_jobs_tab.hpp"
 #include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/backup_wrapped_text.hpp"
 
 using namespace corvane;
 
@@ -46,9 +48,8 @@ backup_workspace::Snapshot fifty_jobs() {
   return snapshot;
 }
 
-}  // namespace
-
-static void BM_BackupJobsTab(benchmark::State& state) {
+// Rebuilds the tab of a shown page, each time as the first showing of a session when `first`.
+void rebuild(benchmark::State& state, bool first) {
   const backup_workspace::Snapshot snapshot = fifty_jobs();
   ui::backup::BackupManagerPage page;
   page.resize(1280, 900);
@@ -56,12 +57,25 @@ static void BM_BackupJobsTab(benchmark::State& state) {
   page.apply(snapshot);
   QCoreApplication::processEvents();
   for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      ui::backup::WrappedText::forget_measures();
+      state.ResumeTiming();
+    }
     page.jobs_tab->show_jobs();
     QCoreApplication::processEvents();
   }
   page.shutdown();
 }
+
+}  // namespace
+
+static void BM_BackupJobsTab(benchmark::State& state) { rebuild(state, false); }
 BENCHMARK(BM_BackupJobsTab)->Unit(benchmark::kMillisecond);
+
+// The same as a session's first showing: no label of a card has been measured yet.
+static void BM_BackupJobsTabFirstShowing(benchmark::State& state) { rebuild(state, true); }
+BENCHMARK(BM_BackupJobsTabFirstShowing)->Unit(benchmark::kMillisecond);
 
 // The same without letting the window lay out and paint: the cost of building the cards alone.
 static void BM_BackupJobsTabCardsOnly(benchmark::State& state) {

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSysInfo>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -31,6 +33,7 @@
 #include "ui/kit/figures.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/states.hpp"
+#include "ui/kit/text.hpp"
 
 namespace corvane::test {
 namespace {
@@ -358,6 +361,81 @@ TEST_F(JobsTabTest, DeletedJobsAndOpenDetailsStayOpenAcrossRebuildsAndRestore) {
   EXPECT_EQ(shown.workspace().jobs.size(), 2u);
   EXPECT_EQ(shown.workspace().deleted_jobs.size(), 1u);
   EXPECT_NE(find_text<QToolButton>(shown, "Deleted backup jobs (1)"), nullptr);
+}
+
+// The lines under a closed "Settings and details" are made when it is first opened; they must read
+// as those of a card built open, and show at once.
+TEST_F(JobsTabTest, DetailsOpenedLaterReadAsThoseOfACardBuiltOpen) {
+  const Job job = stored_job("Archive", destination);
+  BackupManagerPage& shown = standalone();
+  Snapshot snapshot = shown.workspace();
+  snapshot.bindings[job.id] = backup_devices::Binding{.root = job.root, .identity = "volume:<b>1234</b>",
+                                                      .kind = "volume", .bound_at = "2026-01-01T12:00:00+00:00"};
+  snapshot.policies[job.id] = backup_retention::Policy(true, 7, 4, 12, "UTC");
+  Health& health = snapshot.health[job.id];
+  health.settings.enabled = true;
+  health.settings.test_days = 30;
+  health.last_test = Json{{"id", "t1"}, {"started_at", "2026-03-01T10:00:00+00:00"}, {"status", "complete"},
+                          {"selected_files", 20}, {"total_files", 1200}};
+  shown.apply(snapshot);
+  const std::vector<Toned> expected = ui::backup::job_details(job, snapshot);
+
+  const auto lines_of = [](ui::kit::Disclosure& details) {
+    std::vector<Toned> out;
+    for (QLabel* line : details.body->findChildren<QLabel*>()) {
+      EXPECT_TRUE(line->isVisibleTo(&details)) << line->text().toStdString();
+      EXPECT_EQ(line->textFormat(), Qt::PlainText);
+      out.push_back({line->text(), line->property("tone").toString(), line->toolTip()});
+    }
+    return out;
+  };
+  auto* closed = visible<ui::kit::Disclosure>(shown);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(closed->expanded());
+  closed->button->click();
+  const std::vector<Toned> opened = lines_of(*closed);
+  ASSERT_EQ(opened.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(opened[i].text, expected[i].text);
+    EXPECT_EQ(opened[i].tone, expected[i].tone);
+    EXPECT_EQ(opened[i].tooltip.isEmpty(), expected[i].tooltip.isEmpty());
+  }
+  EXPECT_EQ(opened[0].tooltip, ui::kit::plain_tooltip("Bound destination: volume:<b>1234</b>"));
+  // Closed and opened again: the lines are not added twice.
+  closed->button->click();
+  closed->button->click();
+  EXPECT_EQ(lines_of(*closed).size(), expected.size());
+
+  shown.apply(snapshot);
+  auto* built_open = visible<ui::kit::Disclosure>(shown);
+  ASSERT_NE(built_open, nullptr);
+  ASSERT_NE(built_open, closed);
+  EXPECT_TRUE(built_open->expanded());
+  const std::vector<Toned> rebuilt = lines_of(*built_open);
+  ASSERT_EQ(rebuilt.size(), opened.size());
+  for (size_t i = 0; i < opened.size(); ++i) EXPECT_EQ(rebuilt[i], opened[i]);
+}
+
+// The list prefers the width it was shown at; a narrower window still narrows it, with no
+// sideways scrolling, and its cards wrap to their new width.
+TEST_F(JobsTabTest, RebuiltListFollowsTheWindowNarrower) {
+  stored_job("An archive job whose name is long enough to wrap in a narrow window", destination);
+  BackupManagerPage& shown = standalone();
+  shown.apply(backup_workspace::snapshot(false));
+  auto* card = visible<ui::kit::Card>(*shown.jobs_body->parentWidget());
+  ASSERT_NE(card, nullptr);
+  const int wide = card->width();
+  for (const int window : {1000, 760}) {
+    shown.resize(window, 900);
+    shown.apply(backup_workspace::snapshot(false));
+    QCoreApplication::processEvents();
+    card = visible<ui::kit::Card>(*shown.jobs_body->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_LT(card->width(), wide);
+    EXPECT_LE(shown.scroll->widget()->width(), shown.scroll->viewport()->width()) << window;
+    EXPECT_FALSE(shown.scroll->horizontalScrollBar()->isVisible()) << window;
+    EXPECT_GE(card->height(), card->layout()->totalHeightForWidth(card->width())) << window;
+  }
 }
 
 TEST_F(JobsTabTest, DeletingAJobChangedSinceItsReviewIsRefusedInPlainWords) {

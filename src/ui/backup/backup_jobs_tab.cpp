@@ -21,6 +21,7 @@
 #include "ui/backup/backup_job_dialog.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_schedule_dialog.hpp"
+#include "ui/backup/backup_wrapped_text.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/modal.hpp"
@@ -110,7 +111,43 @@ constexpr const char* BACKGROUND_EXECUTION = QT_TRANSLATE_NOOP("JobsTab", "Execu
 #endif
 
 QLabel* text_label(const QString& text, const QString& role, const QString& tone = {}) {
-  return kit::label(text, role, tone);
+  return new WrappedText(text, role, tone);
+}
+
+// A widget's size hint measures its height at its own preferred width. The layouts above the job
+// cards place them by their height at the width they get, so that measure is never used; with
+// every label wrapped at yet another width it is the dearest part of showing the list.
+QSize preferred_size(const QWidget& widget) {
+  widget.ensurePolished();
+  const QMargins margins = widget.contentsMargins();
+  return widget.layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+class JobCard : public kit::Card {
+ public:
+  using kit::Card::Card;
+  QSize sizeHint() const override { return preferred_size(*this); }
+};
+
+// Once it has a width, the list prefers that width: the layouts above then measure it at the
+// width it is shown at, which its labels have measured already, instead of at its cards' own.
+class JobList : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override {
+    const QSize preferred = preferred_size(*this);
+    if (!testAttribute(Qt::WA_Resized)) return preferred;
+    return {std::max(preferred.width(), width()), preferred.height()};
+  }
+};
+
+void add_detail_lines(kit::Disclosure* details, const std::vector<Toned>& lines, bool shown) {
+  for (const Toned& line : lines) {
+    QLabel* caption = details->add(text_label(line.text, QStringLiteral("caption"), line.tone));
+    if (!line.tooltip.isEmpty()) caption->setToolTip(kit::plain_tooltip(line.tooltip));
+    // Into an open section at once, not on the next turn of the event loop.
+    if (shown) caption->show();
+  }
 }
 
 QPushButton* button(const QString& text, const QString& description, QWidget* parent) {
@@ -337,6 +374,7 @@ bool JobsTab::idle() const { return !page_->operation_running() && !page_->closi
 
 void JobsTab::show_jobs() {
   QVBoxLayout* outer = page_->jobs_body;
+  const int width = outer->geometry().width();
   while (QLayoutItem* item = outer->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -345,8 +383,10 @@ void JobsTab::show_jobs() {
     delete item;
   }
   // Built apart and shown once, so the window lays the whole list out in one pass.
-  auto* list = new QWidget;
+  auto* list = new JobList;
   list->setProperty("component", "backup-jobs-list");
+  // At the width the list before it had, so that it is laid out at its final width first.
+  if (width > 0) list->resize(width, list->height());
   auto* body = new QVBoxLayout(list);
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(outer->spacing());
@@ -381,7 +421,7 @@ void JobsTab::add_deleted_jobs(QVBoxLayout* body) {
   body->addWidget(toggle, 0, Qt::AlignLeft);
   if (!deleted_jobs_expanded) return;
   for (const Job& job : snapshot.deleted_jobs) {
-    auto* card = new kit::Card(QStringLiteral("quiet"), nullptr, 16, 8);
+    auto* card = new JobCard(QStringLiteral("quiet"), nullptr, 16, 8);
     card->setProperty("component", "backup-deleted-job");
     auto* row = new QHBoxLayout;
     auto* text = new QVBoxLayout;
@@ -401,7 +441,7 @@ QWidget* JobsTab::job_card(const Job& job) {
   const Snapshot& snapshot = page_->workspace();
   const Health* health = health_of(job, snapshot);
   const bool busy = running(health);
-  auto* card = new kit::Card(QStringLiteral("true"), nullptr, 24, 12);
+  auto* card = new JobCard(QStringLiteral("true"), nullptr, 24, 12);
   card->setProperty("component", "backup-job-card");
   card->setProperty("job_id", q(job.id));
 
@@ -498,14 +538,16 @@ QWidget* JobsTab::job_card(const Job& job) {
   page_->bind_io_actions(card, {start}, busy, std::nullopt, job.id);
   page_->bind_catalogue_edits(card, {schedule, edit, retention, confirm, remove}, busy);
 
-  auto* details = new kit::Disclosure(tx("Settings and details"), card, expanded_jobs.contains(job.id));
+  const bool open = expanded_jobs.contains(job.id);
+  auto* details = new kit::Disclosure(tx("Settings and details"), card, open);
   details->setProperty("component", "backup-job-details");
-  for (const Toned& line : job_details(job, snapshot)) {
-    QLabel* caption = details->add(text_label(line.text, QStringLiteral("caption"), line.tone));
-    if (!line.tooltip.isEmpty()) caption->setToolTip(kit::plain_tooltip(line.tooltip));
-  }
-  connect(details, &kit::Disclosure::toggled, this, [this, id = job.id](bool open) {
+  // Most sections stay closed across many rebuilds: their lines are made when first opened, as
+  // they read when the card was built.
+  std::vector<Toned> lines = job_details(job, snapshot);
+  if (open) add_detail_lines(details, lines, false);
+  connect(details, &kit::Disclosure::toggled, this, [this, details, id = job.id, lines = std::move(lines)](bool open) {
     if (open) {
+      if (details->content->isEmpty()) add_detail_lines(details, lines, true);
       expanded_jobs.insert(id);
     } else {
       expanded_jobs.erase(id);

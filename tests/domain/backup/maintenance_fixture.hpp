@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,7 @@
 #include "domain/tasks/task_adapters.hpp"
 #include "platform/paths.hpp"
 #include "support/backup_destination.hpp"
+#include "support/process.hpp"
 #include "util/text.hpp"
 
 namespace corvane::test {
@@ -164,6 +167,37 @@ class MaintenanceTest : public BackupTest {
       }
     }
   }
+
+#ifdef CORVANE_BACKUP_CLEANUP_HELPER
+  // Runs a tidying operation cut at `point`, `how`: "process killed" (the crash helper runs `mode`
+  // and dies there by SIGKILL; `after` follows the point on its command line), "helper killed"
+  // (`operation` with a file helper that dies there) or "EIO" (`operation` meets an input/output
+  // error there).
+  void cut_at(const std::string& how, const std::string& point, const std::string& mode,
+              const std::function<void()>& operation, const QStringList& after = {}) {
+    if (how == "process killed") {
+      helper_.reset();
+      db::init()->dispose();
+      std::string out;
+      const QStringList arguments{QString::fromStdString(mode), QString::fromStdString(data_dir().string()),
+                                  CORVANE_EXECUTABLE, QString::fromStdString(destination().string()),
+                                  QString::fromStdString(point)};
+      EXPECT_EQ(run_program(CORVANE_BACKUP_CLEANUP_HELPER, arguments + after, &out), -1) << out;
+      helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, real_helper());
+    } else if (how == "helper killed") {
+      backup_io::Options options = real_helper();
+      options.command = {CORVANE_KILLED_FILE_IO, point};
+      const backup_io::Bounded killed(nullptr, nullptr, options);
+      EXPECT_ANY_THROW(operation());
+    } else {
+      db::fault_points::install([point](std::string_view reached) {
+        if (reached == point) throw OSError("[Errno 5] Input/output error", EIO);
+      });
+      EXPECT_EQ(refusal(operation), "[Errno 5] Input/output error");
+      db::fault_points::install(nullptr);
+    }
+  }
+#endif
 
   std::unique_ptr<backup_io::Bounded> helper_;
   int recoveries_ = 0;

@@ -402,27 +402,7 @@ TEST_F(Cleanup, PurgesCutAtAnyPointLoseNothingAndTheNextPurgeFinishes) {
     const std::string id = version(++seed);
     const std::string operation = trash(id);
     const Plan reviewed = review();
-    if (cut.how == "process killed") {
-      helper_.reset();
-      db::init()->dispose();
-      std::string out;
-      const QStringList arguments{"purge-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                  QString::fromStdString(destination().string()), QString::fromStdString(cut.point),
-                                  QString::fromStdString(id)};
-      EXPECT_EQ(test::run_program(CORVANE_BACKUP_CLEANUP_HELPER, arguments, &out), -1) << out;
-      helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
-    } else if (cut.how == "helper killed") {
-      backup_io::Options options = test::real_helper();
-      options.command = {CORVANE_KILLED_FILE_IO, cut.point};
-      const backup_io::Bounded killed(nullptr, nullptr, options);
-      EXPECT_ANY_THROW(execute(reviewed, {id}));
-    } else {
-      db::fault_points::install([point = cut.point](std::string_view reached) {
-        if (reached == point) throw OSError("[Errno 5] Input/output error", EIO);
-      });
-      EXPECT_EQ(refusal([&] { execute(reviewed, {id}); }), "[Errno 5] Input/output error");
-      db::fault_points::install(nullptr);
-    }
+    cut_at(cut.how, cut.point, "purge-dies", [&] { execute(reviewed, {id}); }, {QString::fromStdString(id)});
     EXPECT_NE(ledger(operation)["state"], "deleted");
     const Plan next = review();
     if (find(next, id)) {

@@ -1,6 +1,6 @@
 // Scratch removal over a repository written by the real run: which names and ages a review
-// lists, the removal reviewing again under the lock, the helper's own re-check, and what the
-// journal keeps.
+// lists, the removal reviewing again under the lock, the helper's own re-check, what the journal
+// keeps, and removals cut at any point.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -168,6 +168,59 @@ TEST_F(Scratch, TheRemovalReviewsAgainAndTheHelperExaminesEachFileOnceMore) {
   EXPECT_TRUE(logged(": fragments=1 bytes=7 recent=0"));
   EXPECT_TRUE(logged("scratch cleanup started: destination=" + destination().string() + " fragments=1 bytes=7"));
   EXPECT_TRUE(logged(": freed=7"));
+}
+
+// Every removal cut at any point (the engine's process killed, the file helper killed, an
+// input/output error) loses nothing: the files of every version, the trash's ledgers and a scratch
+// file too young to take stay, the next review lists exactly the listed files still there, the next removal takes
+// them, and the purge is no longer held back by them.
+TEST_F(Scratch, RemovalsCutAtAnyPointLoseNothingAndTheNextRemovalFinishes) {
+  version();
+  const std::string operation = trash(version(7));
+  struct Cut {
+    std::string how;
+    std::string point;
+  };
+  std::vector<Cut> cuts;
+  for (const std::string how : {"process killed", "EIO"}) {
+    for (const char* point : {"scratch-delete-intent", "scratch-deleted"}) cuts.push_back({how, point});
+  }
+  for (const char* point : {"before deletion", "after deletion"}) cuts.push_back({"helper killed", point});
+  int seed = 0;
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.how + " at " + cut.point);
+    const std::string name = "." + std::to_string(++seed) + HEX12.substr(1) + ".part";
+    // An object's and a trashed version's ledger's, in the order they are taken.
+    const std::vector<fs::path> listed{
+        leave(".corvane-backup/objects/aa/" + name, DAY + 60),
+        leave(".corvane-backup/trash/" + operation + "/.deletion.json." + std::to_string(seed) + HEX32.substr(1) + ".part",
+              DAY + 60, "longer partial")};
+    const fs::path young = leave(".corvane-backup/objects/cc/" + name, 3600);
+    const Plan reviewed = review();
+    ASSERT_EQ(reviewed.fragments.size(), 2u);
+    cut_at(cut.how, cut.point, "scratch-dies", [&] { execute(reviewed); });
+    // Cut at its first file: that one is gone only when the cut came after its removal.
+    const bool first_gone = cut.point == "scratch-deleted" || cut.point == "after deletion";
+    EXPECT_EQ(fs::exists(listed[0]), !first_gone);
+    EXPECT_TRUE(fs::exists(listed[1]));
+    std::vector<std::string> left;
+    int64_t bytes = 0;
+    for (const Fragment& fragment : reviewed.fragments) {
+      if (!fs::exists(destination() / fragment.relative)) continue;
+      left.push_back(fragment.relative);
+      bytes += fragment.size;
+    }
+    const Plan next = review();
+    EXPECT_EQ(relatives(next), left);
+    EXPECT_EQ(next.recent, seed);
+    EXPECT_EQ(execute(next), bytes);
+    for (const fs::path& path : listed) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_EQ(lines_of(journal(JOURNAL_KIND), "outcome").back()["state"], "complete");
+    EXPECT_NO_THROW(backup_cleanup::plan(destination()));
+  }
+  EXPECT_EQ(ledger(operation)["state"], "deleted");
+  expect_whole();
 }
 
 }  // namespace

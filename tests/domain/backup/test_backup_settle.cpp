@@ -252,29 +252,7 @@ TEST_F(Settle, SettlementsCutAtAnyPointAreFinishedByTheNextOne) {
     SCOPED_TRACE(cut.how + " at " + cut.point);
     const std::string id = interrupted(++seed);
     const Plan reviewed = review();
-    if (cut.how == "process killed") {
-      helper_.reset();
-      db::init()->dispose();
-      std::string out;
-      EXPECT_EQ(test::run_program(CORVANE_BACKUP_CLEANUP_HELPER,
-                                  {"settle-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                   QString::fromStdString(destination().string()), QString::fromStdString(cut.point)},
-                                  &out),
-                -1)
-          << out;
-      helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
-    } else if (cut.how == "helper killed") {
-      backup_io::Options options = test::real_helper();
-      options.command = {CORVANE_KILLED_FILE_IO, cut.point};
-      const backup_io::Bounded killed(nullptr, nullptr, options);
-      EXPECT_ANY_THROW(execute(reviewed));
-    } else {
-      db::fault_points::install([point = cut.point](std::string_view reached) {
-        if (reached == point) throw OSError("[Errno 5] Input/output error", EIO);
-      });
-      EXPECT_EQ(refusal([&] { execute(reviewed); }), "[Errno 5] Input/output error");
-      db::fault_points::install(nullptr);
-    }
+    cut_at(cut.how, cut.point, "settle-dies", [&] { execute(reviewed); });
     if (cut.how == "helper killed") {
       // The killed write's scratch file is the engine's own: a day later scratch removal takes it.
       for (const auto& item : fs::directory_iterator(folder_of(id))) {
