@@ -318,7 +318,7 @@ TEST_F(BackupIo, AnInPlaceWriteWritesWhatTheCopyingOneWritesAndGivesTheValueBack
   value["status"] = "complete";
   value["entries"] = Json::array();
   for (int i = 0; i < 300; ++i) {
-    value["entries"].push_back(Json{{"relative", "N\xc3\xa9bula/" + std::to_string(i) + ".fits"}, {"size", i},
+    value["entries"].push_back(Json{{"relative", "N\xc3\xa9" "bula/" + std::to_string(i) + ".fits"}, {"size", i},
                                     {"nested", Json::array({Json::object(), nullptr, 1.5})}});
   }
   const Json original = value;
