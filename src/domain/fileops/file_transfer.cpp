@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "db/fault_points.hpp"
 #include "domain/fileops/destination.hpp"
 #include "util/log.hpp"
@@ -34,6 +38,19 @@ std::vector<char>& chunk_buffer() {
 // What the engine compares to tell that a file is still the one it saw.
 bool same_status(const files::Status& a, const files::Status& b) {
   return a.device == b.device && a.file_id == b.file_id && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// The open file's inode change time, which a write moves even when the modification time is set
+// back afterwards; 0 where the system keeps none.
+int64_t changed_ns(const files::Handle& handle) {
+#if defined(_WIN32)
+  (void)handle;
+  return 0;
+#else
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle.native()), &st) != 0) throw_os_error(errno, path_text(handle.path()));
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
 }
 
 // SHA-256 of an open file from its start, read in chunks.
@@ -86,7 +103,8 @@ struct Copied {
   files::Status before;
 };
 
-Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {}) {
+Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
+                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {}) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -101,9 +119,19 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
   std::string digest;
   try {
     db::fault_points::reach("partial created");
+    const auto changed = [&] {
+      return SourceChangedError(EAGAIN, "the source changed while it was being copied", source);
+    };
+    // Kept open until the copy has been read back when its status is what proves the source.
+    files::Handle in = files::open_read(source);
+    const bool by_status = check == SourceCheck::status;
+    int64_t changed_at = 0;
+    if (by_status) {
+      changed_at = changed_ns(in);
+      if (!same_status(in.status(), before)) throw changed();
+    }
     {
       Sha256 hash;
-      const files::Handle in = files::open_read(source);
       std::vector<char>& buffer = chunk_buffer();
       for (;;) {
         const size_t got = in.read(buffer.data(), buffer.size());
@@ -113,14 +141,16 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
       }
       digest = hash.hex_digest();
     }
+    if (!by_status) in.close();
     out.sync();
     out.close();
     db::fault_points::reach("partial flushed");
     if (hash_by_name(partial) != digest) throw CopyNotVerifiedError(partial);
-    if (!same_status(files::status(source, true), before)) {
-      throw SourceChangedError(EAGAIN, "the source changed while it was being copied", source);
-    }
-    if (hash_by_name(source) != digest) {
+    if (by_status && (!same_status(in.status(), before) || changed_ns(in) != changed_at)) throw changed();
+    in.close();
+    if (!same_status(files::status(source, true), before)) throw changed();
+    const bool proven = by_status && (!recorded || *recorded == digest);
+    if (!proven && hash_by_name(source) != digest) {
       throw SourceChangedError(EAGAIN, "the source no longer has the bytes that were copied", source);
     }
     files::copy_metadata(source, before, partial);
@@ -374,6 +404,9 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   return _transfer(copied.digest, status);
 }
 
-std::string copy(const fs::path& source, const fs::path& target) { return _copy_verified(source, target).digest; }
+std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
+                 const std::optional<std::string>& recorded) {
+  return _copy_verified(source, target, std::nullopt, check, recorded).digest;
+}
 
 }  // namespace corvane::file_transfer

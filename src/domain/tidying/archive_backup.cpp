@@ -156,6 +156,7 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
     item.kind = need.representative.kind;
     item.source = source ? *source : destination::text_path(frame.relative_path);
     item.size_bytes = frame.file_size_bytes.value_or(0);
+    item.file_hash = frame.file_hash;
     std::string relative;
     for (const fs::path& part : file_output::calibration_hierarchy(frame, need.representative)) {
       relative += path_text(part) + "/";
@@ -401,6 +402,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     item.kind = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : "light";
     item.source = source ? *source : destination::text_path(frame.relative_path);
     item.size_bytes = frame.file_size_bytes.value_or(0);
+    item.file_hash = frame.file_hash;
     const auto folder = organizer::relative_target(frame, capture, project, rule->second,
                                                    organizer::DEFAULT_POOL_TEMPLATE, aliases);
     if (!folder) {
@@ -480,7 +482,9 @@ manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, cons
       // Only file-system errors are one file's failure; anything else ends the run unfinished.
       try {
         const destination_area::Scope way = area.writing(item.target.parent_path());
-        digest = file_output::copy_verified(item.source, item.target);
+        // One read of the source: its status held unchanged, or its recorded checksum, proves it.
+        digest = file_output::copy_verified(item.source, item.target, file_transfer::SourceCheck::status,
+                                            item.file_hash);
       } catch (const destination::AreaChangedError& e) {
         area_changed = recorded_text(e);
         error = area_changed;
