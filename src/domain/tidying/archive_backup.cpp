@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -390,7 +391,8 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   }
   const auto projects = records_by_id<db::Project>(session, "project", chosen);
 
-  std::vector<db::Frame> frames;
+  // A deque: growing it never moves the records already read.
+  std::deque<db::Frame> frames;
   static const PlanFrames reader;
   const std::string select = "SELECT " + reader.select_list() + " FROM frame WHERE ";
   for (const query::Sql& in : query::in_chunks("frame", "project_id", chosen)) {
