@@ -242,6 +242,28 @@ TEST_F(ProjectCopyRun, ASourceChangedWhileItIsCopiedIsRefused) {
   }
 }
 
+// A large file is hashed on a second thread while it is written, a small one as it is read: both
+// must give the digest of the whole file, around the size where one gives way to the other.
+TEST_F(ProjectCopyRun, LargeAndSmallFilesRecordTheDigestOfTheirWholeContent) {
+  const int64_t m33 = project("M 33");
+  const int64_t block = night(m33, "2024-03-02");
+  const int64_t mib = 1048576;
+  for (const int64_t bytes : {4 * mib, 4 * mib + 1, 9 * mib + 3}) add({.block = block, .filter = "L"}, "m33", bytes);
+  db().commit();
+  const BackupPlan reviewed = plan(std::set<int64_t>{m33}, archive_backup::LAYOUT_ARCHIVE, false);
+  ASSERT_EQ(reviewed.ready_items().size(), 3U);
+  const std::vector<Json> lines = lines_of(archive_backup::execute(reviewed).path());
+  ASSERT_EQ(lines.size(), 5U);
+  const auto ready = reviewed.ready_items();
+  for (size_t at = 1; at <= 3; ++at) {
+    const auto& item = ready[at - 1];
+    SCOPED_TRACE(item.size_bytes);
+    EXPECT_EQ(lines[at]["kind"], "move");
+    EXPECT_EQ(lines[at]["file_hash"], scanner::file_hash(item.source));
+    EXPECT_EQ(read_file(item.target), read_file(item.source));
+  }
+}
+
 TEST_F(ProjectCopyRun, RefusalsBeforeTheRunWriteNothing) {
   BackupPlan shrunk = plan(std::nullopt);
   // Room that shrank since planning: more is needed now than the disk has.
