@@ -37,10 +37,10 @@ bool before_case_insensitively(const std::string& a, const std::string& b) {
 // The frame columns a plan places, names and checks its files by; headers, measurements and
 // verdicts would only be read and copied around.
 constexpr std::array<std::string_view, 20> PLAN_COLUMNS{
-    "id",          "session_id", "project_id",        "storage_location_id", "relative_path",
-    "file_name",   "file_size_bytes", "file_hash",    "frame_type",          "exposure_seconds",
-    "filter",      "gain",       "offset",            "set_temp_c",          "binning_x",
-    "binning_y",   "instrument", "telescope",         "processing_origin",   "processing_evidence"};
+    "id", "session_id", "project_id", "storage_location_id", "relative_path", "file_name", "file_size_bytes",
+    "file_hash", "frame_type", "exposure_seconds", "filter", "gain", "offset", "set_temp_c", "binning_x", "binning_y",
+    "instrument", "telescope", "processing_origin", "processing_evidence",
+};
 
 // Reads the plan's columns of a frame row into a record whose other fields stay empty.
 class PlanFrames {
