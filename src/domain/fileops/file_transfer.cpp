@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -68,6 +69,7 @@ class ChunkHash {
     if (!worker_.joinable()) return hash_.update(data, size);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
     data_ = data;
     size_ = size;
     busy_ = true;
@@ -78,6 +80,7 @@ class ChunkHash {
     if (worker_.joinable()) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return !busy_; });
+      if (failure_) std::rethrow_exception(failure_);
     }
     return hash_.hex_digest();
   }
@@ -90,8 +93,15 @@ class ChunkHash {
       changed_.wait(lock, [&] { return busy_ || stop_; });
       if (!busy_) return;
       lock.unlock();
-      hash_.update(data_, size_);
+      // A failure reaches the copying thread at its next step rather than ending the process.
+      std::exception_ptr failure;
+      try {
+        hash_.update(data_, size_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
       lock.lock();
+      if (failure) failure_ = failure;
       busy_ = false;
       changed_.notify_all();
     }
@@ -104,6 +114,7 @@ class ChunkHash {
   size_t size_ = 0;
   bool busy_ = false;
   bool stop_ = false;
+  std::exception_ptr failure_;
   std::thread worker_;  // last: starts once everything it uses is there
 };
 
