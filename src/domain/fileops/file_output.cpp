@@ -67,7 +67,10 @@ std::optional<platform::files::Status> regular_source(const std::optional<fs::pa
   return std::nullopt;
 }
 
-std::string copy_verified(const fs::path& source, const fs::path& target) { return file_transfer::copy(source, target); }
+std::string copy_verified(const fs::path& source, const fs::path& target, file_transfer::SourceCheck check,
+                          const std::optional<std::string>& recorded) {
+  return file_transfer::copy(source, target, check, recorded);
+}
 
 bool same_file_content(const fs::path& source, const fs::path& target) {
   try {

@@ -22,6 +22,7 @@
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/file_transfer.hpp"
 
 namespace corvane::file_output {
 
@@ -69,8 +70,11 @@ TargetCheck check_target(destination_area::Targets& targets, std::set<std::strin
 // The status of a source that is a regular file now; nothing without a path, for anything else
 // and for an entry that cannot be read.
 std::optional<platform::files::Status> regular_source(const std::optional<fs::path>& path);
-// A verified copy through the transfer engine; its SHA-256.
-std::string copy_verified(const fs::path& source, const fs::path& target);
+// A verified copy through the transfer engine; its SHA-256. `check` and `recorded` as for the
+// engine's copy.
+std::string copy_verified(const fs::path& source, const fs::path& target,
+                          file_transfer::SourceCheck check = file_transfer::SourceCheck::read_again,
+                          const std::optional<std::string>& recorded = std::nullopt);
 // Same size and same SHA-256; false on any failure.
 bool same_file_content(const fs::path& source, const fs::path& target);
 // The free space at `root`, or at its nearest existing folder; absent when unreadable.

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/destination.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/thread_name.hpp"
 
 namespace corvane::file_transfer {
 namespace {
@@ -34,6 +43,92 @@ std::vector<char>& chunk_buffer() {
 // What the engine compares to tell that a file is still the one it saw.
 bool same_status(const files::Status& a, const files::Status& b) {
   return a.device == b.device && a.file_id == b.file_id && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// A SHA-256 fed chunk by chunk; for a large file on a second thread, so one chunk is hashed while
+// the next is read and written. A chunk handed over stays untouched until the next `feed` or
+// `finish` returns.
+class ChunkHash {
+ public:
+  explicit ChunkHash(bool threaded) {
+    if (threaded) worker_ = std::thread([this] { run(); });
+  }
+  ~ChunkHash() {
+    if (!worker_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  ChunkHash(const ChunkHash&) = delete;
+  ChunkHash& operator=(const ChunkHash&) = delete;
+
+  void feed(const char* data, size_t size) {
+    if (!worker_.joinable()) return hash_.update(data, size);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+    data_ = data;
+    size_ = size;
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+  std::string finish() {
+    if (worker_.joinable()) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !busy_; });
+      if (failure_) std::rethrow_exception(failure_);
+    }
+    return hash_.hex_digest();
+  }
+
+ private:
+  void run() {
+    const threads::ScopedName name("copy-hash");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      // A failure reaches the copying thread at its next step rather than ending the process.
+      std::exception_ptr failure;
+      try {
+        hash_.update(data_, size_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) failure_ = failure;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  Sha256 hash_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread worker_;  // last: starts once everything it uses is there
+};
+
+// The open file's inode change time, which a write moves even when the modification time is set
+// back afterwards; 0 where the system keeps none.
+int64_t changed_ns(const files::Handle& handle) {
+#if defined(_WIN32)
+  (void)handle;
+  return 0;
+#else
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle.native()), &st) != 0) throw_os_error(errno, path_text(handle.path()));
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
 }
 
 // SHA-256 of an open file from its start, read in chunks.
@@ -86,7 +181,8 @@ struct Copied {
   files::Status before;
 };
 
-Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {}) {
+Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
+                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {}) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -101,26 +197,40 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
   std::string digest;
   try {
     db::fault_points::reach("partial created");
-    {
-      Sha256 hash;
-      const files::Handle in = files::open_read(source);
-      std::vector<char>& buffer = chunk_buffer();
-      for (;;) {
-        const size_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        out.write_all(buffer.data(), got);
-        hash.update(buffer.data(), got);
-      }
-      digest = hash.hex_digest();
+    const auto changed = [&] {
+      return SourceChangedError(EAGAIN, "the source changed while it was being copied", source);
+    };
+    // Kept open until the copy has been read back when its status is what proves the source.
+    files::Handle in = files::open_read(source);
+    const bool by_status = check == SourceCheck::status;
+    int64_t changed_at = 0;
+    if (by_status) {
+      changed_at = changed_ns(in);
+      if (!same_status(in.status(), before)) throw changed();
     }
+    {
+      // Two buffers in turn: one is hashed while the other is read and written.
+      thread_local std::vector<char> second(CHUNK_BYTES);
+      char* const buffers[2] = {chunk_buffer().data(), second.data()};
+      ChunkHash hash(before.size > 4 * CHUNK_BYTES);
+      for (int k = 0;; k ^= 1) {
+        const size_t got = in.read(buffers[k], CHUNK_BYTES);
+        if (got == 0) break;
+        hash.feed(buffers[k], got);
+        out.write_all(buffers[k], got);
+      }
+      digest = hash.finish();
+    }
+    if (!by_status) in.close();
     out.sync();
     out.close();
     db::fault_points::reach("partial flushed");
     if (hash_by_name(partial) != digest) throw CopyNotVerifiedError(partial);
-    if (!same_status(files::status(source, true), before)) {
-      throw SourceChangedError(EAGAIN, "the source changed while it was being copied", source);
-    }
-    if (hash_by_name(source) != digest) {
+    if (by_status && (!same_status(in.status(), before) || changed_ns(in) != changed_at)) throw changed();
+    in.close();
+    if (!same_status(files::status(source, true), before)) throw changed();
+    const bool proven = by_status && (!recorded || *recorded == digest);
+    if (!proven && hash_by_name(source) != digest) {
       throw SourceChangedError(EAGAIN, "the source no longer has the bytes that were copied", source);
     }
     files::copy_metadata(source, before, partial);
@@ -374,6 +484,9 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   return _transfer(copied.digest, status);
 }
 
-std::string copy(const fs::path& source, const fs::path& target) { return _copy_verified(source, target).digest; }
+std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
+                 const std::optional<std::string>& recorded) {
+  return _copy_verified(source, target, std::nullopt, check, recorded).digest;
+}
 
 }  // namespace corvane::file_transfer

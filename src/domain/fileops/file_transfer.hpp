@@ -130,8 +130,19 @@ using Announce = std::function<void(Pinned&)>;
 // Moves `source` to `target`, never replacing a file (see the outcomes above). `pin`, when given,
 // is the caller's hold on the source; it is released when the move has to copy.
 Transfer move(const fs::path& source, const fs::path& target, Pinned* pin = nullptr, const Announce& announce = {});
+// How a copy proves that the source still holds the bytes it copied.
+enum class SourceCheck {
+  // The source read again by name and its SHA-256 compared.
+  read_again,
+  // One read of the source: the open source's status (device, file id, size, modification time
+  // and, where the system keeps one, its change time) must be the same from before the copy until
+  // the copy has been read back, and its name must still lead to it. A `recorded` SHA-256 that
+  // differs from the bytes read falls back to reading the source again.
+  status,
+};
 // A verified copy of `source` at `target`; returns its SHA-256. The source is never touched.
-std::string copy(const fs::path& source, const fs::path& target);
+std::string copy(const fs::path& source, const fs::path& target, SourceCheck check = SourceCheck::read_again,
+                 const std::optional<std::string>& recorded = std::nullopt);
 // The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
 // version-4 UUID and ".corvane-part" (30 characters).
 fs::path partial_path(const fs::path& target);

@@ -1,6 +1,8 @@
 #include "domain/tidying/archive_backup.hpp"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,7 +34,37 @@ bool before_case_insensitively(const std::string& a, const std::string& b) {
   return fa != fb ? fa < fb : a < b;
 }
 
-std::string frame_columns() { return db::detail::select_list(db::table_of<db::Frame>().def); }
+// The frame columns a plan places, names and checks its files by; headers, measurements and
+// verdicts would only be read and copied around.
+constexpr std::array<std::string_view, 20> PLAN_COLUMNS{
+    "id", "session_id", "project_id", "storage_location_id", "relative_path", "file_name", "file_size_bytes",
+    "file_hash", "frame_type", "exposure_seconds", "filter", "gain", "offset", "set_temp_c", "binning_x", "binning_y",
+    "instrument", "telescope", "processing_origin", "processing_evidence",
+};
+
+// Reads the plan's columns of a frame row into a record whose other fields stay empty.
+class PlanFrames {
+ public:
+  PlanFrames() {
+    const auto& columns = db::table_of<db::Frame>().def.columns;
+    for (const std::string_view name : PLAN_COLUMNS) {
+      const auto at = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.name == name; });
+      fields_.push_back(static_cast<size_t>(at - columns.begin()));
+      select_ += (select_.empty() ? "" : ", ") + std::string(name);
+    }
+  }
+  const std::string& select_list() const { return select_; }
+  db::Frame read(const db::Row& row) const {
+    const auto& fields = db::table_of<db::Frame>().fields;
+    db::Frame out{};
+    for (size_t at = 0; at < fields_.size(); ++at) fields[fields_[at]].set(out, row, at);
+    return out;
+  }
+
+ private:
+  std::vector<size_t> fields_;
+  std::string select_;
+};
 
 std::map<int64_t, db::StorageLocation> locations(db::Session& session) {
   std::map<int64_t, db::StorageLocation> out;
@@ -156,6 +188,7 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
     item.kind = need.representative.kind;
     item.source = source ? *source : destination::text_path(frame.relative_path);
     item.size_bytes = frame.file_size_bytes.value_or(0);
+    item.file_hash = frame.file_hash;
     std::string relative;
     for (const fs::path& part : file_output::calibration_hierarchy(frame, need.representative)) {
       relative += path_text(part) + "/";
@@ -358,16 +391,23 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   }
   const auto projects = records_by_id<db::Project>(session, "project", chosen);
 
-  std::vector<db::Frame> frames;
-  const std::string select = "SELECT " + frame_columns() + " FROM frame WHERE ";
+  // A deque: growing it never moves the records already read.
+  std::deque<db::Frame> frames;
+  static const PlanFrames reader;
+  const std::string select = "SELECT " + reader.select_list() + " FROM frame WHERE ";
   for (const query::Sql& in : query::in_chunks("frame", "project_id", chosen)) {
     const query::Sql sql = query::Sql(select) + in + query::Sql(" AND ") + raw_data::raw_frames_only("frame");
-    session.each(sql.text, sql.params, [&](const db::Row& row) { frames.push_back(db::read_record<db::Frame>(row)); });
+    session.each(sql.text, sql.params, [&](const db::Row& row) { frames.push_back(reader.read(row)); });
   }
-  std::sort(frames.begin(), frames.end(), [&](const db::Frame& a, const db::Frame& b) {
-    const std::string& pa = names.at(*a.project_id);
-    const std::string& pb = names.at(*b.project_id);
-    return std::tie(pa, *a.project_id, a.relative_path, a.id) < std::tie(pb, *b.project_id, b.relative_path, b.id);
+  // The order is sorted, not the records: moving whole frame records about costs more than the read.
+  std::vector<const db::Frame*> order;
+  order.reserve(frames.size());
+  for (const db::Frame& frame : frames) order.push_back(&frame);
+  std::sort(order.begin(), order.end(), [&](const db::Frame* a, const db::Frame* b) {
+    const std::string& pa = names.at(*a->project_id);
+    const std::string& pb = names.at(*b->project_id);
+    return std::tie(pa, *a->project_id, a->relative_path, a->id) <
+           std::tie(pb, *b->project_id, b->relative_path, b->id);
   });
   std::vector<int64_t> session_ids;
   for (const db::Frame& frame : frames) {
@@ -381,7 +421,8 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   plan.items.reserve(frames.size());
   std::map<int64_t, std::vector<int64_t>> lights;
   std::unordered_set<int64_t> planned;
-  for (const db::Frame& frame : frames) {
+  for (const db::Frame* ordered : order) {
+    const db::Frame& frame = *ordered;
     const int64_t project_id = *frame.project_id;
     // Counted before placing: a light with no place still needs its calibration.
     if (frame.frame_type == "light") lights[project_id].push_back(frame.id);
@@ -401,6 +442,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     item.kind = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : "light";
     item.source = source ? *source : destination::text_path(frame.relative_path);
     item.size_bytes = frame.file_size_bytes.value_or(0);
+    item.file_hash = frame.file_hash;
     const auto folder = organizer::relative_target(frame, capture, project, rule->second,
                                                    organizer::DEFAULT_POOL_TEMPLATE, aliases);
     if (!folder) {
@@ -480,7 +522,9 @@ manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, cons
       // Only file-system errors are one file's failure; anything else ends the run unfinished.
       try {
         const destination_area::Scope way = area.writing(item.target.parent_path());
-        digest = file_output::copy_verified(item.source, item.target);
+        // One read of the source: its status held unchanged, or its recorded checksum, proves it.
+        digest = file_output::copy_verified(item.source, item.target, file_transfer::SourceCheck::status,
+                                            item.file_hash);
       } catch (const destination::AreaChangedError& e) {
         area_changed = recorded_text(e);
         error = area_changed;

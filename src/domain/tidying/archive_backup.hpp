@@ -97,6 +97,7 @@ struct BackupItem {
   fs::path target;           // the source itself for an unplaceable frame
   fs::path relative_target;  // the source's file name for an unplaceable frame
   int64_t size_bytes = 0;
+  std::optional<std::string> file_hash;  // the catalogue's SHA-256 of the source, when recorded
   std::string status;
   std::optional<destination::Reason> reason;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/reference/equipment.hpp"
 #include "domain/tidying/project_copy_fixture.hpp"
 #include "platform/file_system.hpp"
 
@@ -257,6 +258,52 @@ TEST_F(ProjectCopyNeeds, ALightWithoutAPlaceStillNeedsItsCalibration) {
   EXPECT_EQ(dark_need->frames, 20);
   EXPECT_EQ(made.calibration_items(), 20);
   EXPECT_TRUE(made.can_execute());
+}
+
+// The plan reads only the frame columns it places files by: every item must still be what the
+// folder rules make of the whole frame record, on frames that fill every column those rules read.
+TEST_F(ProjectCopyPlan, PlacesMatchTheRulesAppliedToWholeFrameRecords) {
+  const int64_t m31 = project("M 31");
+  const int64_t block = night(m31, "2024-03-01");
+  add({.count = 2, .block = block, .filter = "Ha", .telescope = "RedCat 51"}, "m31/ha");
+  add({.count = 1, .block = block, .gain = 0.5, .offset = 12, .set_temp = 5.5, .exposure = 0.25, .binning = 2,
+       .binning_y = 3, .filter = "O III"},
+      "m31/oiii");
+  add({.type = "flat", .count = 1, .block = block, .exposure = 2, .filter = "Ha"}, "m31/flats");
+  add({.count = 1, .block = night(m31, std::nullopt), .filter = "Ha"}, "m31/undated");
+  add({.type = "dark", .count = 1, .project = m31}, "pool/darks");
+  add({.type = "bias", .count = 1, .instrument = std::nullopt, .project = m31}, "pool/bias");
+  const int64_t untyped = one({.block = block}, "m31/untyped");
+  db().exec("UPDATE frame SET frame_type = NULL, raw_header = '{\"OBJECT\": \"M 31\"}' WHERE id = ?", {untyped});
+  for (const std::string_view layout : archive_backup::LAYOUTS) {
+    SCOPED_TRACE(std::string(layout));
+    const BackupPlan planned = plan(std::set<int64_t>{m31}, layout, false);
+    const auto rule = std::find_if(archive_backup::PROJECT_TEMPLATES.begin(), archive_backup::PROJECT_TEMPLATES.end(),
+                                   [&](const auto& entry) { return entry.first == layout; });
+    ASSERT_EQ(planned.items.size(), 8U);
+    const auto project = db::get<db::Project>(db(), m31);
+    const equipment::Aliases aliases = equipment::canonical_names(db());
+    for (const archive_backup::BackupItem& item : planned.items) {
+      SCOPED_TRACE(item.frame_id);
+      const db::Frame frame = *db::get<db::Frame>(db(), item.frame_id);
+      const auto capture = frame.session_id ? db::get<db::ObservingSession>(db(), *frame.session_id) : std::nullopt;
+      const db::ObservingSession* session = capture ? &*capture : nullptr;
+      const auto folder = organizer::relative_target(frame, session, &*project, rule->second,
+                                                     organizer::DEFAULT_POOL_TEMPLATE, aliases);
+      EXPECT_EQ(item.size_bytes, *frame.file_size_bytes);
+      EXPECT_EQ(item.file_hash, frame.file_hash);
+      EXPECT_EQ(item.kind, frame.frame_type.value_or("light"));
+      if (!folder) {
+        EXPECT_EQ(item.status, archive_backup::UNPLACEABLE);
+        EXPECT_EQ(reason(item), organizer::skip_reason(frame, session, &*project));
+        continue;
+      }
+      const auto volume = db::get<db::StorageLocation>(db(), frame.storage_location_id);
+      const auto source = file_output::absolute_source(frame, volume);
+      EXPECT_EQ(destination::path_text(item.relative_target), *folder + "/" + file_output::output_name(frame, source));
+      EXPECT_EQ(item.source, *source);
+    }
+  }
 }
 
 TEST_F(ProjectCopyPlan, TargetsAreJudgedAgainstWhatAlreadySitsThere) {

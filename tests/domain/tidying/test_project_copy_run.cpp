@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
+#include "db/fault_points.hpp"
 #include "db/ownership.hpp"
 #include "domain/fileops/destination.hpp"
 #include "platform/file_system.hpp"
@@ -172,6 +174,93 @@ TEST_F(ProjectCopyRun, AFailingFileIsRecordedAndTheRunGoesOn) {
   // No partial copy stays behind.
   for (const auto& entry : fs::recursive_directory_iterator(out())) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".corvane-part")) << entry.path();
+  }
+}
+
+// The copy reads each source once: what it compares afterwards must still catch a source that
+// changed while it was copied, also one rewritten to the same size with its time set back.
+TEST_F(ProjectCopyRun, ASourceChangedWhileItIsCopiedIsRefused) {
+  struct Case {
+    const char* name;
+    bool append;         // grown rather than rewritten to the same size
+    bool time_set_back;  // the modification time restored after the change
+    bool stale_record;   // the catalogue's checksum no longer matches the file
+    bool changed;        // whether the source is changed after it was read
+  };
+  const Case cases[] = {
+      {"grown after it was read", true, false, false, true},
+      {"rewritten to the same size", false, false, false, true},
+#if !defined(_WIN32)
+      {"rewritten with its time set back", false, true, false, true},
+#endif
+      {"rewritten with its time set back, recorded checksum stale", false, true, true, true},
+      {"unchanged, recorded checksum stale", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    BackupPlan reviewed = plan(std::nullopt);
+    ASSERT_EQ(reviewed.ready_items().size(), 5U);
+    auto& first = *std::find_if(reviewed.items.begin(), reviewed.items.end(),
+                                [&](const auto& item) { return item.status == archive_backup::READY; });
+    if (c.stale_record) first.file_hash = std::string(64, '0');
+    const fs::path source = first.source;
+    const std::string original = read_file(source);
+    bool done = false;
+    db::fault_points::install([&](std::string_view point) {
+      if (point != "partial flushed" || done || !c.changed) return;
+      done = true;
+      const auto stamp = fs::last_write_time(source);
+      if (c.append) {
+        std::ofstream(source, std::ios::binary | std::ios::app) << "grown";
+      } else {
+        std::string other = original;
+        other[0] = other[0] == 'x' ? 'y' : 'x';
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << other;
+      }
+      if (c.time_set_back) fs::last_write_time(source, stamp);
+    });
+    const manifest::Manifest run = archive_backup::execute(reviewed);
+    db::fault_points::clear();
+    const std::vector<Json> lines = lines_of(run.path());
+    ASSERT_EQ(lines.size(), 7U);
+    if (c.changed) {
+      EXPECT_EQ(lines[1]["kind"], "failed");
+      EXPECT_TRUE(lines[1]["error"].get<std::string>().starts_with("SourceChangedError: ")) << lines[1]["error"];
+      EXPECT_FALSE(fs::exists(first.target));
+      EXPECT_EQ(lines[6]["failed"], 1);
+    } else {
+      EXPECT_EQ(lines[1]["kind"], "move");
+      EXPECT_EQ(read_file(first.target), original);
+      EXPECT_EQ(lines[6]["failed"], 0);
+    }
+    EXPECT_EQ(lines[6]["moved"], c.changed ? 4 : 5);
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+      EXPECT_FALSE(entry.path().filename().string().ends_with(".corvane-part")) << entry.path();
+    }
+    write_file(source, original);
+  }
+}
+
+// A large file is hashed on a second thread while it is written, a small one as it is read: both
+// must give the digest of the whole file, around the size where one gives way to the other.
+TEST_F(ProjectCopyRun, LargeAndSmallFilesRecordTheDigestOfTheirWholeContent) {
+  const int64_t m33 = project("M 33");
+  const int64_t block = night(m33, "2024-03-02");
+  const int64_t mib = 1048576;
+  for (const int64_t bytes : {4 * mib, 4 * mib + 1, 9 * mib + 3}) add({.block = block, .filter = "L"}, "m33", bytes);
+  db().commit();
+  const BackupPlan reviewed = plan(std::set<int64_t>{m33}, archive_backup::LAYOUT_ARCHIVE, false);
+  ASSERT_EQ(reviewed.ready_items().size(), 3U);
+  const std::vector<Json> lines = lines_of(archive_backup::execute(reviewed).path());
+  ASSERT_EQ(lines.size(), 5U);
+  const auto ready = reviewed.ready_items();
+  for (size_t at = 1; at <= 3; ++at) {
+    const auto& item = ready[at - 1];
+    SCOPED_TRACE(item.size_bytes);
+    EXPECT_EQ(lines[at]["kind"], "move");
+    EXPECT_EQ(lines[at]["file_hash"], scanner::file_hash(item.source));
+    EXPECT_EQ(read_file(item.target), read_file(item.source));
   }
 }
 
