@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <optional>
 #include <cerrno>
@@ -32,6 +30,7 @@
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/fs.hpp"
+#include "util/block_hasher.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -109,69 +108,6 @@ void publish_through_scratch(const fs::path& scratch, const fs::path& target, Pu
   if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
 }
 
-// Hashes each block on a thread of its own while the caller writes the same block out, so a
-// verified copy costs about what the write alone costs rather than the write plus a hash.
-class BlockHasher {
- public:
-  BlockHasher() : worker_([this] { run(); }) {}
-  BlockHasher(const BlockHasher&) = delete;
-  BlockHasher& operator=(const BlockHasher&) = delete;
-  ~BlockHasher() {
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
-
-  // Starts hashing `size` bytes at `data`, which stay untouched until `wait` returns.
-  void start(const char* data, size_t size) {
-    {
-      const std::lock_guard lock(mutex_);
-      data_ = data;
-      size_ = size;
-      busy_ = true;
-    }
-    changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
-  std::string hex_digest() { return hash_.hex_digest(); }
-
- private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return busy_ || closing_; });
-      if (!busy_) return;
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        hash_.update(data_, size_);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      failure_ = failure;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  Sha256 hash_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-  bool busy_ = false;
-  bool closing_ = false;
-  std::exception_ptr failure_;
-  std::thread worker_;  // last: starts once everything it uses is there
-};
 
 }  // namespace
 

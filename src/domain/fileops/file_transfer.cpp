@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -14,9 +11,9 @@
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/destination.hpp"
+#include "util/block_hasher.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
-#include "util/thread_name.hpp"
 
 namespace corvane::file_transfer {
 namespace {
@@ -44,79 +41,6 @@ std::vector<char>& chunk_buffer() {
 bool same_status(const files::Status& a, const files::Status& b) {
   return a.device == b.device && a.file_id == b.file_id && a.size == b.size && a.modified_ns == b.modified_ns;
 }
-
-// A SHA-256 fed chunk by chunk; for a large file on a second thread, so one chunk is hashed while
-// the next is read and written. A chunk handed over stays untouched until the next `feed` or
-// `finish` returns.
-class ChunkHash {
- public:
-  explicit ChunkHash(bool threaded) {
-    if (threaded) worker_ = std::thread([this] { run(); });
-  }
-  ~ChunkHash() {
-    if (!worker_.joinable()) return;
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
-  ChunkHash(const ChunkHash&) = delete;
-  ChunkHash& operator=(const ChunkHash&) = delete;
-
-  void feed(const char* data, size_t size) {
-    if (!worker_.joinable()) return hash_.update(data, size);
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
-    if (failure_) std::rethrow_exception(failure_);
-    data_ = data;
-    size_ = size;
-    busy_ = true;
-    lock.unlock();
-    changed_.notify_all();
-  }
-  std::string finish() {
-    if (worker_.joinable()) {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !busy_; });
-      if (failure_) std::rethrow_exception(failure_);
-    }
-    return hash_.hex_digest();
-  }
-
- private:
-  void run() {
-    const threads::ScopedName name("copy-hash");
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return busy_ || stop_; });
-      if (!busy_) return;
-      lock.unlock();
-      // A failure reaches the copying thread at its next step rather than ending the process.
-      std::exception_ptr failure;
-      try {
-        hash_.update(data_, size_);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      if (failure) failure_ = failure;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  Sha256 hash_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-  bool busy_ = false;
-  bool stop_ = false;
-  std::exception_ptr failure_;
-  std::thread worker_;  // last: starts once everything it uses is there
-};
 
 // The open file's inode change time, which a write moves even when the modification time is set
 // back afterwards; 0 where the system keeps none.
@@ -212,14 +136,16 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
       // Two buffers in turn: one is hashed while the other is read and written.
       thread_local std::vector<char> second(CHUNK_BYTES);
       char* const buffers[2] = {chunk_buffer().data(), second.data()};
-      ChunkHash hash(before.size > 4 * CHUNK_BYTES);
+      BlockHasher hash(before.size > 4 * CHUNK_BYTES);
       for (int k = 0;; k ^= 1) {
         const size_t got = in.read(buffers[k], CHUNK_BYTES);
         if (got == 0) break;
-        hash.feed(buffers[k], got);
+        hash.wait();
+        hash.start(buffers[k], got);
         out.write_all(buffers[k], got);
       }
-      digest = hash.finish();
+      hash.wait();
+      digest = hash.hex_digest();
     }
     if (!by_status) in.close();
     out.sync();
