@@ -190,7 +190,7 @@ TEST_F(ProjectCopyRun, ASourceChangedWhileItIsCopiedIsRefused) {
   const Case cases[] = {
       {"grown after it was read", true, false, false, true},
       {"rewritten to the same size", false, false, false, true},
-#if !defined(_WIN32)
+#if defined(__unix__)  // the change time that a rewrite with its time set back still moves
       {"rewritten with its time set back", false, true, false, true},
 #endif
       {"rewritten with its time set back, recorded checksum stale", false, true, true, true},
