@@ -228,7 +228,8 @@ TEST_F(Runs, ObjectsRemovedOrAppearedSinceThePreviewOrSinceTheirFolderWasListedA
     EXPECT_EQ(ended.copied_files, c.copied);
     EXPECT_EQ(asked("hash"), c.hashed);
     EXPECT_EQ(c.during, placed);
-    for (const Json& entry : inventory(id)["entries"]) {
+    const Json written = inventory(id);
+    for (const Json& entry : written["entries"]) {
       EXPECT_EQ(test::read_file(destination() / entry["object"].get<std::string>()),
                 test::read_file(entry["source"].get<std::string>()));
     }
