@@ -447,15 +447,6 @@ const Table<Frame>& table_of<Frame>() {
           .index("ix_frame_unreviewed", {"frame_type", "processing_origin"}, "analysis_detail IS NULL")
           .index("ix_frame_session_rollup", {"session_id", "frame_type", "capture_purpose", "processing_origin", "filter",
                                              "exposure_seconds", "analysis_status", "captured_at"})
-          .index("ix_frame_calibration_keys",
-                 {"frame_type", "processing_origin", "project_id", "session_id", "capture_purpose", "instrument",
-                  "telescope", "filter", "read_mode", "gain", "offset", "set_temp_c", "exposure_seconds", "binning_x",
-                  "binning_y", "analysis_status", "quarantined_at"})
-          .index("ix_frame_raw_files",
-                 {"id", "project_id", "storage_location_id", "file_size_bytes", "file_hash", "file_mtime",
-                  "availability_state", "relative_path", "processing_origin"},
-                 "processing_origin IS NULL")
-          .index("ix_frame_location_figures", {"storage_location_id", "processing_origin", "project_id", "file_size_bytes"})
           .build();
   return t;
 }

@@ -53,8 +53,8 @@ std::vector<std::string> ordered(const std::set<std::string>& keys) {
 // the frame alias "f"), in one read of the distinct (project, Bayer pattern, filter) triples.
 std::map<int64_t, std::vector<std::string>> techniques_where(db::Session& db, const Sql& projects) {
   // The optics index lists the triples of all raw lights without reading a frame row; only one
-  // science light per triple is then looked up for its purpose. Named, because the planner would
-  // otherwise take the calibration keys index, which lacks the Bayer pattern and reads every row.
+  // science light per triple is then looked up for its purpose. Named, so that no index without the
+  // Bayer pattern is ever taken for it: that one reads every light's row.
   const Sql sql = Sql("SELECT t.project_id, t.bayer_pattern, t.filter FROM (SELECT DISTINCT f.project_id AS project_id,"
                       " f.bayer_pattern AS bayer_pattern, f.filter AS filter FROM frame AS f INDEXED BY ix_frame_project_optics WHERE ") +
                   projects + Sql(" AND ") + stats::ALL_LIGHTS("f") +
