@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 
 #include "app/lifecycle.hpp"
 #include "app/weekly.hpp"
@@ -275,8 +276,16 @@ TEST_F(RepeatedStarts, TheCheckOfOpenRunsLosesNoTaskBookkeeping) {
   {
     MainWindow window(workspaces);
     // The pass holds the file-operations lock (and so the catalogue) until the test lets it go.
+    // Like the real pass it answers busy while a bookkeeping write of the runtime is under way.
     auto* check = new ui::window::InterruptedRunsCheck(window, engine, [&, released](db::Session& session) {
-      const file_operations::Held held = file_operations::hold(session);
+      std::optional<file_operations::Held> held;
+      try {
+        held.emplace(file_operations::hold(session));
+      } catch (const file_operations::FileOperationsBusy&) {
+        reconcile::Report busy;
+        busy.busy = true;
+        return busy;
+      }
       holding = true;
       released.wait();
       return reconcile::run(session, true);

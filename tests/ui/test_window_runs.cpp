@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
 #include <future>
 
 #include "db/named_locks.hpp"
@@ -76,7 +77,8 @@ class WindowRuns : public test::WindowTest {
     QString text;
     bool checked = false;
   };
-  Told start_window(ui::fileops::Pass pass = {}, std::function<void(QMessageBox&)> look = {}) {
+  Told start_window(ui::fileops::Pass pass = {}, std::function<void(QMessageBox&)> look = {},
+                    int busy_attempts = ui::window::RUNS_BUSY_ATTEMPTS) {
     Told told;
     ui::kit::set_dialog_answerer([&told, &look](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
@@ -89,6 +91,7 @@ class WindowRuns : public test::WindowTest {
     });
     MainWindow window(test::test_workspaces());
     auto* check = new ui::window::InterruptedRunsCheck(window, nullptr, std::move(pass));
+    check->set_busy_retry(20, busy_attempts);
     window.add_first_show_step([check] { check->_check_interrupted_runs(); });
     window.add_shutdown_step(QStringLiteral("the check of interrupted runs"), [check] { check->stop(); });
     QSignalSpy spy(check, &ui::window::InterruptedRunsCheck::told);
@@ -198,6 +201,41 @@ TEST_F(WindowRuns, AFailedCheckIsShownInABox) {
   EXPECT_EQ(told.text,
             "The file runs an earlier session left open could not be checked: RuntimeError: the manifests folder is "
             "gone");
+}
+
+// At start-up a busy lock is nearly always a task's brief bookkeeping write: the pass is tried
+// again, and only a lock that stays taken is told as another file operation.
+TEST_F(WindowRuns, ABusyPassIsTriedAgainBeforeItIsTold) {
+  open_run_not_moved();
+  std::atomic<int> passes{0};
+  const auto busy_twice = [&](db::Session& session) {
+    if (++passes <= 2) {
+      reconcile::Report busy;
+      busy.busy = true;
+      return busy;
+    }
+    return reconcile::run(session);
+  };
+  Told told = start_window(busy_twice);
+  ASSERT_TRUE(told.checked);
+  EXPECT_EQ(passes.load(), 3);
+  EXPECT_EQ(told.status, "1 files that an interrupted run had not yet moved were confirmed in place.");
+  EXPECT_TRUE(reconcile::open_runs().empty());
+
+  open_run_not_moved();
+  passes = 0;
+  const auto always_busy = [&](db::Session&) {
+    ++passes;
+    reconcile::Report busy;
+    busy.busy = true;
+    return busy;
+  };
+  told = start_window(always_busy, {}, 3);
+  ASSERT_TRUE(told.checked);
+  EXPECT_EQ(passes.load(), 3);
+  EXPECT_TRUE(told.title.isEmpty());
+  EXPECT_EQ(told.status, "Another file operation is running; interrupted runs are checked afterwards.");
+  EXPECT_EQ(reconcile::open_runs().size(), 1u);
 }
 
 // The box of fresh findings and of a failed check, in both themes and in German.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "domain/tasks/task_controller.hpp"
 #include "ui/fileops/file_operation_text.hpp"
@@ -59,11 +60,16 @@ void InterruptedRunsCheck::_check_interrupted_runs() {
 }
 
 void InterruptedRunsCheck::begin() {
-  if (window_.shutting_down() || !controller_) return;
+  if (stopped_ || window_.shutting_down() || !controller_) return;
   controller_->start();
 }
 
 void InterruptedRunsCheck::_on_runs_checked(const reconcile::Report& report) {
+  if (report.busy && !window_.shutting_down() && ++busy_seen_ < busy_attempts_) {
+    QTimer::singleShot(busy_retry_ms_, this, [this] { begin(); });
+    return;
+  }
+  busy_seen_ = 0;
   if (task_controller::TaskController* runtime = window_.tasks()) {
     // Bookkeeping the runtime could not write while the pass held the catalogue.
     if (!runtime->closed() && !runtime->persistence_errors().empty()) runtime->retry_persistence();
@@ -120,6 +126,7 @@ void InterruptedRunsCheck::_on_runs_check_failed(const QString& error) {
 }
 
 void InterruptedRunsCheck::stop() {
+  stopped_ = true;
   waiting_for_runtime_ = false;
   if (controller_) controller_->stop();
 }
