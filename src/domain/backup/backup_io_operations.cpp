@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "domain/backup/backup_io_inventory.hpp"
+#include "domain/backup/safety_files.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -122,6 +123,9 @@ const Table& shared() {
       {"destination_info", destination_info_operation},
       {"list_tree", list_tree_operation},
       {"inventory_objects", inventory_objects_operation},
+      {safety_files::EXISTS, safety_files::exists_operation},
+      {safety_files::VOLUME_ID, safety_files::volume_id_operation},
+      {safety_files::STAMP, safety_files::stamp_operation},
   };
   return table;
 }

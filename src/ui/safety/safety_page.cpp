@@ -16,6 +16,8 @@
 #include <exception>
 
 #include "db/session.hpp"
+#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/safety_files.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/states.hpp"
@@ -43,7 +45,7 @@ QPushButton* add_primary_button(QDialogButtonBox* box, const QString& text) {
 
 OverviewReader catalogue_overview(std::shared_ptr<db::Engine> engine) {
   return [engine = std::move(engine)] {
-    const auto read = [](db::Session& s) { return corvane::safety::overview(s); };
+    const auto read = [](db::Session& s) { return corvane::safety::overview(s, safety_files::through_helper()); };
     return engine ? db::session_scope(engine, read) : db::session_scope(read);
   };
 }
@@ -51,6 +53,8 @@ OverviewReader catalogue_overview(std::shared_ptr<db::Engine> engine) {
 void SafetyWorker::run() {
   SafetyOverview found;
   try {
+    // Closed (its helper ended or killed) before the result is told.
+    auto scope = backup_io::bounded(stop_, nullptr, helper_);
     found = reader_();
   } catch (const std::exception& error) {
     emit failed(QString::fromStdString(db::describe(error)));
@@ -78,7 +82,8 @@ void SafetyController::start() {
     return;
   }
   QThread* thread = workers::create_thread(this, QString::fromLatin1(THREAD_NAME));
-  auto* worker = new SafetyWorker(reader_);
+  read_stop_ = std::make_shared<task_adapters::StopEvent>();
+  auto* worker = new SafetyWorker(reader_, read_stop_, helper_ ? *helper_ : backup_tasks::helper_options());
   // A result still queued when its read was stopped belongs to no one and is dropped.
   const uint64_t read = ++reads_;
   const auto deliver = [this, read](const std::function<void()>& report) {
@@ -104,6 +109,7 @@ void SafetyController::start() {
 }
 
 void SafetyController::stop() {
+  if (read_stop_) read_stop_->set();
   stopped_ = true;
   pending_ = false;
   ++reads_;
@@ -111,6 +117,7 @@ void SafetyController::stop() {
 }
 
 void SafetyController::ended() {
+  read_stop_.reset();
   if (!thread_) return;
   QThread* thread = thread_.get();
   workers::stop_thread(thread_);

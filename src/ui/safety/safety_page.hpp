@@ -3,7 +3,8 @@
 // files have an evidenced second copy, as cards or tables, with read-only details and an
 // explanation of what counts as evidence. The overview is read on the page's own thread
 // "safety-overview", one read at a time, and the last result stays on screen while the next is
-// read. The page starts no scan or checksum computation itself: its buttons only ask the window.
+// read. Each read asks its file questions of a backup file helper of its own, so a drive that
+// stops answering fails the read (after the helper's silence limit) or is cut off by `stop`. The page starts no scan or checksum computation itself: its buttons only ask the window.
 
 #include <QDialog>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/backup/backup_io.hpp"
 #include "domain/backup/safety.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/safety/safety_cards.hpp"
@@ -41,16 +43,19 @@ namespace corvane::ui::safety {
 
 using corvane::safety::SafetyOverview;
 
-// Reads one overview on the read thread; throws on any error.
+// Reads one overview on the read thread; throws on any error. It runs with the read's helper
+// session current, which only starts a helper when a file question is asked.
 using OverviewReader = std::function<SafetyOverview()>;
-// The overview with its file checks, in one session of `engine` (the process-wide catalogue when
-// none).
+// The overview with its file checks asked through the current helper session (in process
+// without one), in one session of `engine` (the process-wide catalogue when none).
 OverviewReader catalogue_overview(std::shared_ptr<db::Engine> engine = nullptr);
 
 class SafetyWorker : public QObject {
   Q_OBJECT
  public:
-  explicit SafetyWorker(OverviewReader reader) : reader_(std::move(reader)) {}
+  SafetyWorker(OverviewReader reader, std::shared_ptr<const task_adapters::StopEvent> stop,
+               backup_io::Options helper)
+      : reader_(std::move(reader)), stop_(std::move(stop)), helper_(std::move(helper)) {}
   void run();
 
  signals:
@@ -59,6 +64,8 @@ class SafetyWorker : public QObject {
 
  private:
   OverviewReader reader_;
+  std::shared_ptr<const task_adapters::StopEvent> stop_;
+  backup_io::Options helper_;
 };
 
 // One read at a time; requests during a read are coalesced into one further read; after `stop`
@@ -73,8 +80,10 @@ class SafetyController : public QObject {
 
   bool busy() const;
   void start();
-  // Waits for a read in progress to end.
+  // Stops a read in progress (its helper is killed) and waits for it to end.
   void stop();
+  // The file helper of later reads (default: the backup engine's).
+  void set_file_helper(backup_io::Options helper) { helper_ = std::move(helper); }
   bool stopped() const { return stopped_; }
 
  signals:
@@ -86,6 +95,8 @@ class SafetyController : public QObject {
   void ended();
 
   OverviewReader reader_;
+  std::optional<backup_io::Options> helper_;
+  std::shared_ptr<task_adapters::StopEvent> read_stop_;
   workers::ThreadRef thread_;
   bool pending_ = false;
   bool stopped_ = false;
