@@ -89,11 +89,11 @@ TEST_F(SafetyReads, TheHelpersAnswersEqualTheInProcessOnes) {
 
 TEST_F(SafetyReads, ASilentHelperFailsTheReadWithTheTimeoutText) {
   SafetyPage page(ui::safety::catalogue_overview(engine));
-  page.loader()->set_file_helper(backup_io::Options{1.0, {CORVANE_WORKSPACE_FILE_IO, "silent:safety_stamp:1"}, {}});
+  page.loader()->set_file_helper(backup_io::Options{10.0, {CORVANE_WORKSPACE_FILE_IO, "silent:safety_stamp:1"}, {}});
   QSignalSpy failed(&page, &SafetyPage::failed);
   page.reload();
   ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }));
-  EXPECT_TRUE(page.error().startsWith("File access timed out after 1s (safety_stamp): ")) << page.error().toStdString();
+  EXPECT_TRUE(page.error().startsWith("File access timed out after 10s (safety_stamp): ")) << page.error().toStdString();
   EXPECT_FALSE(page.report());
   page.shutdown();
 }
