@@ -10,12 +10,19 @@
 //
 // The dialog's `reload` over ten copies of the generated 100,000-frame catalogue: every copy
 // counted table by table against the open catalogue (target: within 1 s).
+//
+// The page's read of 20,000 real 1 KiB files in 200 folders, every frame hashed on a confirmed
+// volume: in process and with its file questions asked of the program's own file helper (the
+// program must be built beside this benchmark), to show what the helper's safety costs.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +31,13 @@
 #include "data_folder.hpp"
 #include "db/engine.hpp"
 #include "db/session.hpp"
+#include "db/crud.hpp"
+#include "db/records.hpp"
 #include "db/snapshots.hpp"
+#include "domain/backup/backup_io.hpp"
+#include "domain/backup/safety_files.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "platform/fs.hpp"
 #include "generated_archive.hpp"
 #include "platform/settings.hpp"
 #include "ui/recovery/backup_dialog.hpp"
@@ -191,3 +204,78 @@ static void BM_DatabaseCopiesReload(benchmark::State& state) {
 }
 BENCHMARK(BM_DatabaseCopiesReload)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+
+namespace {
+
+constexpr int READ_FILES = 20000;
+constexpr int READ_FOLDERS = 200;
+
+// A catalogue of READ_FILES real files under one confirmed location, their stamps as stored.
+struct ReadArchive {
+  ReadArchive() : profile("safety-read") {
+    root = fs::temp_directory_path() / ("corvane-bench-safety-files-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string bytes(1024, 'x');
+    db::session_scope([&](db::Session& s) {
+      db::StorageLocation location{.label = "Archive",
+                                   .volume_id = storage_identity::volume_info(root.string()).volume_id,
+                                   .last_known_mount = root.string()};
+      db::insert(s, location);
+      db::Project project{.name = "M 31"};
+      db::insert(s, project);
+      char digest[65];
+      for (int i = 0; i < READ_FILES; ++i) {
+        const std::string rel = "night" + std::to_string(i % READ_FOLDERS) + "/light" + std::to_string(i) + ".fits";
+        const fs::path path = root / rel;
+        if (i < READ_FOLDERS) fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        struct stat st{};
+        ::stat(path.c_str(), &st);
+        std::snprintf(digest, sizeof digest, "%064x", i + 1);
+        db::Frame row{.project_id = project.id,
+                      .storage_location_id = location.id,
+                      .relative_path = rel,
+                      .file_size_bytes = static_cast<int64_t>(st.st_size),
+                      .file_hash = std::string(digest),
+                      .file_mtime = std::to_string(static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL +
+                                                   st.st_mtim.tv_nsec),
+                      .frame_type = "light"};
+        db::insert(s, row);
+      }
+    });
+  }
+  ~ReadArchive() {
+    db::reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  Profile profile;
+  fs::path root;
+};
+
+}  // namespace
+
+static void BM_PageReadInProcess(benchmark::State& state) {
+  const ReadArchive archive;
+  SafetyOverview found;
+  for (auto _ : state) found = db::session_scope([](db::Session& s) { return safety::overview(s); });
+  state.counters["files"] = static_cast<double>(found.archive_files);
+}
+BENCHMARK(BM_PageReadInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_PageReadThroughHelper(benchmark::State& state) {
+  const fs::path program = platform::executable_path().parent_path() / "corvane";
+  if (!fs::exists(program)) {
+    state.SkipWithError("the program is not built beside the benchmark");
+    return;
+  }
+  const ReadArchive archive;
+  SafetyOverview found;
+  for (auto _ : state) {
+    auto scope = backup_io::bounded(nullptr, nullptr, backup_io::Options{backup_io::TIMEOUT, {program.string(), "--backup-file-io"}, {}});
+    found = db::session_scope([](db::Session& s) { return safety::overview(s, safety_files::through_helper()); });
+  }
+  state.counters["files"] = static_cast<double>(found.archive_files);
+}
+BENCHMARK(BM_PageReadThroughHelper)->Unit(benchmark::kMillisecond)->Iterations(3);
