@@ -1,5 +1,7 @@
 #include "db/database_reset.hpp"
 
+#include <vector>
+
 #include "db/catalogue_recovery.hpp"
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
@@ -17,6 +19,18 @@ Engine* process_engine() { return current_engine().get(); }
 
 // Reopens the process-wide engine after a replacement; an error of the work before is raised
 // after the reopen, an error of the reopen in its place.
+// The temporary catalogues of resets killed before they cleaned up. Nothing else resets this
+// catalogue while the maintenance barrier is held, so every one of them is abandoned.
+void remove_abandoned_resets(const fs::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".reset-";
+  std::error_code ec;
+  std::vector<fs::path> abandoned;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind(prefix, 0) == 0) abandoned.push_back(it->path());
+  }
+  for (const fs::path& path : abandoned) platform::remove_quietly(path);
+}
+
 void reopen_then_rethrow(const fs::path& target, std::exception_ptr work_error) {
   init(target);
   if (work_error) std::rethrow_exception(work_error);
@@ -29,6 +43,7 @@ void reset_database(const std::optional<fs::path>& path) {
   auto keep_alive = current_engine();
   auto barrier = ownership::maintenance(target, process_engine());
   keep_alive.reset();
+  remove_abandoned_resets(target);
   const fs::path temp =
       target.parent_path() / ("." + target.filename().string() + ".reset-" + random_hex(16) + ".sqlite3");
   std::exception_ptr error;

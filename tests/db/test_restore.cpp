@@ -8,8 +8,10 @@
 #include "db/fault_points.hpp"
 #include "db/migrations.hpp"
 #include "db/named_locks.hpp"
+#include "db/ownership.hpp"
 #include "db/snapshots.hpp"
 #include "support/process.hpp"
+#include "support/profile.hpp"
 
 using namespace corvane;
 using namespace corvane::db;
@@ -169,6 +171,23 @@ TEST_F(Replacing, FailedRenameKeepsTheOldCatalogueWithAllItsRows) {
   for (const auto& e : fs::directory_iterator(data_dir())) {
     EXPECT_EQ(e.path().filename().string().find(".reset-"), std::string::npos) << e.path();
   }
+}
+
+// A reset killed before its clean-up leaves its temporary catalogue; the next reset removes it
+// and nothing else of the folder.
+TEST_F(Replacing, AResetRemovesTheTemporaryCataloguesOfKilledResets) {
+  add_frames(2);
+  const fs::path target = ownership::target(std::nullopt);
+  const std::string left = "." + target.filename().string() + ".reset-0123456789abcdef.sqlite3";
+  for (const char* suffix : {"", "-wal", ".owner.lock"}) test::write_file(target.parent_path() / (left + suffix), "x");
+  test::write_file(target.parent_path() / "notes.reset-keep.txt", "kept");
+  reset_database();
+  engine = current_engine();
+  EXPECT_EQ(count("frame"), 0);
+  for (const auto& e : fs::directory_iterator(target.parent_path())) {
+    EXPECT_EQ(e.path().filename().string().find(".reset-"), std::string::npos) << e.path();
+  }
+  EXPECT_TRUE(fs::exists(target.parent_path() / "notes.reset-keep.txt"));
 }
 
 TEST_F(Replacing, SummaryCountsWhatAResetRemoves) {
