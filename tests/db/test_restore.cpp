@@ -184,8 +184,9 @@ TEST_F(Replacing, AResetRemovesTheTemporaryCataloguesOfKilledResets) {
   reset_database();
   engine = current_engine();
   EXPECT_EQ(count("frame"), 0);
+  const std::string temporary = "." + target.filename().string() + ".reset-";
   for (const auto& e : fs::directory_iterator(target.parent_path())) {
-    EXPECT_EQ(e.path().filename().string().find(".reset-"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
   }
   EXPECT_TRUE(fs::exists(target.parent_path() / "notes.reset-keep.txt"));
 }
