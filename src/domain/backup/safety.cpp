@@ -1,5 +1,7 @@
 #include "domain/backup/safety.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -351,6 +353,52 @@ class IdentityCount {
   int64_t unhashed_ = 0;
 };
 
+// The per-volume figures as the walk meets frame rows (project in column 1, size in column 4):
+// frames and bytes of every frame, distinct projects of the raw ones. A value the fold could not
+// add up exactly as the catalogue does marks its figure odd, and the caller asks for it instead.
+class VolumeFigures {
+ public:
+  explicit VolumeFigures(size_t locations) : frames(locations, 0), bytes(locations, 0), projects_(locations) {}
+
+  void add(size_t location, sqlite3_stmt* row, bool raw) {
+    ++frames[location];
+    if (const int type = sqlite3_column_type(row, 4); type == SQLITE_INTEGER) {
+      // Sizes below zero could overflow in one order of adding and not in another.
+      const int64_t size = sqlite3_column_int64(row, 4);
+      if (size < 0 || __builtin_add_overflow(bytes[location], size, &bytes[location])) odd_bytes = true;
+    } else if (type != SQLITE_NULL) {
+      odd_bytes = true;
+    }
+    if (!raw) return;
+    if (const int type = sqlite3_column_type(row, 1); type == SQLITE_INTEGER) {
+      // A project's frames mostly come together: only a change is kept.
+      std::vector<int64_t>& ids = projects_[location];
+      const int64_t project = sqlite3_column_int64(row, 1);
+      if (ids.empty() || ids.back() != project) ids.push_back(project);
+    } else if (type != SQLITE_NULL) {
+      odd_project = true;
+    }
+  }
+  std::vector<int64_t> project_counts() {
+    std::vector<int64_t> counts;
+    counts.reserve(projects_.size());
+    for (std::vector<int64_t>& ids : projects_) {
+      std::sort(ids.begin(), ids.end());
+      counts.push_back(static_cast<int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin()));
+    }
+    return counts;
+  }
+
+  std::vector<int64_t> frames;
+  std::vector<int64_t> bytes;
+  bool odd_location = false;
+  bool odd_bytes = false;
+  bool odd_project = false;
+
+ private:
+  std::vector<std::vector<int64_t>> projects_;  // by location, with repeats until counted
+};
+
 struct ProjectTally {
   ProjectSafety record;
   std::vector<const std::string*> labels;  // distinct by address; equal texts fold at the end
@@ -438,7 +486,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
 
   SafetyOverview out;
 
-  // Locations and their four grouped figures.
+  // Locations, whose per-volume figures the walk below folds in.
   std::vector<Location> locations;
   std::unordered_map<int64_t, size_t> location_at;
   for (const db::Row& row : db.query("SELECT id, label, volume_id, last_known_mount, total_bytes, free_bytes "
@@ -453,79 +501,52 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     location_at.emplace(location.row.id, locations.size());
     locations.push_back(std::move(location));
   }
-  const auto grouped = [&](const query::Sql& sql) {
-    std::unordered_map<int64_t, db::Value> values;
-    db.each(sql.text, sql.params, [&](const db::Row& row) {
-      if (!row.is_null(0)) values.emplace(row.integer(0), row[1]);
-    });
-    return values;
-  };
-  // The per-volume figures and the walk below read covering indexes: the frame rows themselves
-  // carry each header, and reading them costs several times the whole call.
-  const auto frames = grouped("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id");
-  const auto projects = grouped(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
-                                           "WHERE f.project_id IS NOT NULL AND ") +
-                                raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id");
-  const auto bytes =
-      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id");
-  const auto scanned =
-      grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
-  const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
-    const auto found = values.find(id);
-    if (found == values.end()) return 0;
-    if (const auto* number = std::get_if<int64_t>(&found->second)) return *number;
-    if (const auto* real = std::get_if<double>(&found->second)) return static_cast<int64_t>(*real);
-    return 0;
-  };
-
-  for (Location& location : locations) {
-    std::optional<bool> connected, matches;
+  std::vector<std::pair<std::optional<bool>, std::optional<bool>>> availability(locations.size());
+  for (size_t i = 0; i < locations.size(); ++i) {
+    Location& location = locations[i];
+    auto& [connected, matches] = availability[i];
     if (check) std::tie(connected, matches) = _availability(location.row, path_exists, mounted_volume_id);
     location.online = matches == false ? false : connected.value_or(false);
     location.confirmed = connected == true && matches == true;
-    const int64_t id = location.row.id;
-    std::optional<std::string> last_scan;
-    if (const auto found = scanned.find(id); found != scanned.end()) {
-      if (const auto* text = std::get_if<std::string>(&found->second)) last_scan = *text;
-    }
-    out.volumes.push_back(VolumeSafety{.location_id = id,
-                                       .label = location.row.label,
-                                       .mount = location.row.last_known_mount,
-                                       .connected = connected,
-                                       .identity_matches = matches,
-                                       .frames = integer_of(frames, id),
-                                       .projects = integer_of(projects, id),
-                                       .bytes = integer_of(bytes, id),
-                                       .total_bytes = location.row.total_bytes,
-                                       .free_bytes = location.row.free_bytes,
-                                       .last_scanned_at = last_scan});
   }
 
-  // The one walk over the raw frames: confirmed sources, usable and changed files.
+  // The one walk over every frame row in rowid order: the per-volume figures of all frames, and
+  // of the raw ones their confirmed sources, usable and changed files. Frame rows carry each
+  // header, so a second pass over them would cost about as much as the whole call.
   Digests digests;
   std::vector<RawFrame> raw;
-  {
-    int64_t expected = 0;
-    for (const auto& [id, count] : frames) {
-      if (const auto* number = std::get_if<int64_t>(&count)) expected += *number;
-    }
-    raw.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
-    digests.reserve(raw.capacity());
-  }
   struct Changed {
     size_t position;
     int32_t sha256;
   };
   std::vector<Changed> changed;
+  VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
-                                      "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state "
-                                      "FROM frame AS f WHERE ") +
-                           raw_data::raw_frames_only("f") + " ORDER BY f.id";
+                                      "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state, ") +
+                           raw_data::raw_frames_only("f") + " FROM frame AS f ORDER BY f.id";
     std::string scratch, path;
     int64_t last_location_id = 0;
-    const Location* last_location = nullptr;
+    Location* last_location = nullptr;
+    size_t last_index = 0;
+    const auto location_of = [&](int64_t id) {
+      if (!last_location || last_location_id != id) {
+        const auto at = location_at.find(id);
+        last_location = at == location_at.end() ? nullptr : &locations[at->second];
+        last_index = at == location_at.end() ? 0 : at->second;
+        last_location_id = id;
+      }
+      return last_location;
+    };
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+      sqlite3_stmt* const statement = row.handle();
+      const bool raw_frame = row.integer(8) != 0;
+      if (sqlite3_column_type(statement, 2) != SQLITE_INTEGER) {
+        figures.odd_location = true;
+      } else if (location_of(sqlite3_column_int64(statement, 2))) {
+        figures.add(last_index, statement, raw_frame);
+      }
+      if (!raw_frame) return;
       RawFrame frame{.id = row.integer(0),
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
@@ -534,12 +555,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         const std::string_view hash = row.text(5, scratch);
         if (!hash.empty()) frame.sha256 = digests.intern(hash);
       }
-      if (!last_location || last_location_id != frame.location_id) {
-        const auto at = location_at.find(frame.location_id);
-        last_location = at == location_at.end() ? nullptr : &locations[at->second];
-        last_location_id = frame.location_id;
-      }
-      const Location* location = last_location;
+      const Location* location = location_of(frame.location_id);
       const bool missing = !row.is_null(7) && row.text(7, scratch) == MISSING;
       if (location && location->confirmed && !missing) {
         frame.confirmed_source = true;
@@ -564,6 +580,64 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       }
       raw.push_back(frame);
     });
+  }
+
+  {
+    const auto grouped = [&](const query::Sql& sql) {
+      std::unordered_map<int64_t, db::Value> values;
+      db.each(sql.text, sql.params, [&](const db::Row& row) {
+        if (!row.is_null(0)) values.emplace(row.integer(0), row[1]);
+      });
+      return values;
+    };
+    const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
+      const auto found = values.find(id);
+      if (found == values.end()) return 0;
+      if (const auto* number = std::get_if<int64_t>(&found->second)) return *number;
+      if (const auto* real = std::get_if<double>(&found->second)) return static_cast<int64_t>(*real);
+      return 0;
+    };
+    // A figure the fold could not take exactly (a value that is no integer, a sum beyond 64 bits)
+    // is asked of the catalogue as it would add it up.
+    const auto ask = [&](const query::Sql& sql, std::vector<int64_t>& into) {
+      const auto values = grouped(sql);
+      for (size_t i = 0; i < locations.size(); ++i) into[i] = integer_of(values, locations[i].row.id);
+    };
+    std::vector<int64_t> frames = figures.frames, projects = figures.project_counts(), bytes = figures.bytes;
+    if (figures.odd_location) {
+      ask("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id", frames);
+    }
+    if (figures.odd_location || figures.odd_project) {
+      ask(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
+                     "WHERE f.project_id IS NOT NULL AND ") +
+              raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id",
+          projects);
+    }
+    if (figures.odd_location || figures.odd_bytes) {
+      ask("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id",
+          bytes);
+    }
+    const auto scanned =
+        grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
+    for (size_t i = 0; i < locations.size(); ++i) {
+      const Location& location = locations[i];
+      const int64_t id = location.row.id;
+      std::optional<std::string> last_scan;
+      if (const auto found = scanned.find(id); found != scanned.end()) {
+        if (const auto* text = std::get_if<std::string>(&found->second)) last_scan = *text;
+      }
+      out.volumes.push_back(VolumeSafety{.location_id = id,
+                                         .label = location.row.label,
+                                         .mount = location.row.last_known_mount,
+                                         .connected = availability[i].first,
+                                         .identity_matches = availability[i].second,
+                                         .frames = frames[i],
+                                         .projects = projects[i],
+                                         .bytes = bytes[i],
+                                         .total_bytes = location.row.total_bytes,
+                                         .free_bytes = location.row.free_bytes,
+                                         .last_scanned_at = last_scan});
+    }
   }
   const Positions positions(raw);
 
