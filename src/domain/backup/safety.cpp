@@ -55,24 +55,65 @@ constexpr std::array<uint8_t, 256> NIBBLES = [] {
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
+  using Binary = std::array<uint64_t, 4>;
+
+  // A digest in binary, or false for a text that is not lowercase hexadecimal of 64 digits.
+  static bool to_binary(std::string_view text, Binary& out) {
+    if (text.size() != 64) return false;
+    uint8_t bad = 0;
+    for (size_t word = 0; word < 4; ++word) {
+      uint64_t value = 0;
+      for (size_t i = 0; i < 16; ++i) {
+        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
+        bad |= nibble;
+        value = (value << 4) | (nibble & 0x0f);
+      }
+      out[word] = value;
+    }
+    return (bad & 0x80) == 0;
+  }
 
   // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.
   int32_t intern(std::string_view digest, int32_t likely = NONE) {
     Binary binary;
-    if (!to_binary(digest, binary)) {
-      const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
-      if (added) {
-        binaries_.emplace_back();  // keeps numbers and positions in step
-        hexadecimal_.push_back(0);
-      }
-      return at->second;
-    }
+    if (!to_binary(digest, binary)) return intern_other(digest);
     if (likely != NONE) {
       const auto at = static_cast<size_t>(likely);
       if (hexadecimal_[at] && binaries_[at] == binary) return likely;
     }
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const uint64_t hash = hash_of(binary);
+    if (2 * (used_ + 1) > slots_.size()) grow(used_ + 1);
+    return intern_binary(binary, hash_of(binary));
+  }
+  int32_t intern_other(std::string_view digest) {
+    const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
+    if (added) {
+      binaries_.emplace_back();  // keeps numbers and positions in step
+      hexadecimal_.push_back(0);
+    }
+    return at->second;
+  }
+  // The numbers of many binary digests, as `intern` one after the other would give them: each
+  // probe waits on memory, so the slots of a batch are fetched ahead together.
+  template <class Numbered>
+  void intern_all(std::span<const Binary> binaries, Numbered&& numbered) {
+    if (2 * (used_ + binaries.size()) > slots_.size()) grow(used_ + binaries.size());
+    constexpr size_t BATCH = 16;
+    std::array<uint64_t, BATCH> hashes{};
+    const size_t mask = slots_.size() - 1;
+    for (size_t base = 0; base < binaries.size(); base += BATCH) {
+      const size_t count = std::min(BATCH, binaries.size() - base);
+      for (size_t i = 0; i < count; ++i) {
+        hashes[i] = hash_of(binaries[base + i]);
+        __builtin_prefetch(&slots_[hashes[i] & mask]);
+      }
+      for (size_t i = 0; i < count; ++i) numbered(base + i, intern_binary(binaries[base + i], hashes[i]));
+    }
+  }
+  size_t size() const { return binaries_.size(); }
+
+ private:
+  // Room for `digests` in the table is already made.
+  int32_t intern_binary(const Binary& binary, uint64_t hash) {
     const uint64_t tag = hash >> 32;
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -91,29 +132,6 @@ class Digests {
       }
     }
   }
-  size_t size() const { return binaries_.size(); }
-  void reserve(size_t digests) {
-    binaries_.reserve(digests);
-    hexadecimal_.reserve(digests);
-  }
-
- private:
-  using Binary = std::array<uint64_t, 4>;
-
-  static bool to_binary(std::string_view text, Binary& out) {
-    if (text.size() != 64) return false;
-    uint8_t bad = 0;
-    for (size_t word = 0; word < 4; ++word) {
-      uint64_t value = 0;
-      for (size_t i = 0; i < 16; ++i) {
-        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
-        bad |= nibble;
-        value = (value << 4) | (nibble & 0x0f);
-      }
-      out[word] = value;
-    }
-    return (bad & 0x80) == 0;
-  }
   static uint64_t hash_of(const Binary& binary) {
     uint64_t value = binary[0] ^ (binary[1] * 0x9e3779b97f4a7c15ULL) ^ (binary[2] * 0xc2b2ae3d27d4eb4fULL) ^
                      (binary[3] * 0x165667b19e3779f9ULL);
@@ -124,8 +142,11 @@ class Digests {
     value ^= value >> 33;
     return value;
   }
-  void grow() {
-    const size_t capacity = std::max<size_t>(1024, 2 * slots_.size());
+  // Makes room for `digests` binary digests at most half the slots full.
+  void grow(size_t digests) {
+    size_t capacity = std::max<size_t>(1024, slots_.size());
+    while (2 * digests > capacity) capacity *= 2;
+    if (capacity == slots_.size()) return;
     std::vector<uint64_t> old = std::exchange(slots_, std::vector<uint64_t>(capacity, 0));
     const size_t mask = slots_.size() - 1;
     for (const uint64_t slot : old) {
@@ -520,6 +541,8 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     int32_t sha256;
   };
   std::vector<Changed> changed;
+  std::vector<Digests::Binary> pending;  // of the raw frames at `pending_at`
+  std::vector<uint32_t> pending_at;
   VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
@@ -551,15 +574,24 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
                      .size = row.is_null(4) ? std::nullopt : std::optional<int64_t>(row.integer(4))};
+      bool hashed = false;
       if (!row.is_null(5)) {
         const std::string_view hash = row.text(5, scratch);
-        if (!hash.empty()) frame.sha256 = digests.intern(hash);
+        if (!hash.empty()) {
+          hashed = true;
+          // Hexadecimal digests are numbered together after the walk; any other text at once.
+          if (Digests::Binary binary; Digests::to_binary(hash, binary)) {
+            pending.push_back(binary);
+            pending_at.push_back(static_cast<uint32_t>(raw.size()));
+          } else {
+            frame.sha256 = digests.intern_other(hash);
+          }
+        }
       }
       const Location* location = location_of(frame.location_id);
-      const bool missing = !row.is_null(7) && row.text(7, scratch) == MISSING;
-      if (location && location->confirmed && !missing) {
+      if (location && location->confirmed && !(!row.is_null(7) && row.text(7, scratch) == MISSING)) {
         frame.confirmed_source = true;
-        if (frame.sha256 != Digests::NONE && frame.size && !row.is_null(6)) {
+        if (hashed && frame.size && !row.is_null(6)) {
           const std::optional<long long> stored_mtime = stored_time(row.text(6, scratch));
           // An unreadable, vanished or odd file, a stored time that is no integer, or a stored
           // path that leaves its volume proves nothing either way.
@@ -569,7 +601,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
               if (size == *frame.size && mtime_ns == *stored_mtime) {
                 frame.usable = true;
               } else {
-                changed.push_back(Changed{raw.size(), frame.sha256});
+                changed.push_back(Changed{raw.size(), Digests::NONE});
               }
             } catch (const OSError&) {
             } catch (const ValueError&) {
@@ -581,6 +613,10 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       raw.push_back(frame);
     });
   }
+  digests.intern_all(pending, [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
+  pending = {};
+  pending_at = {};
+  for (Changed& c : changed) c.sha256 = raw[c.position].sha256;
 
   {
     const auto grouped = [&](const query::Sql& sql) {
@@ -657,12 +693,35 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     }
     found_copies.reserve(summary.records.size());
     std::vector<std::pair<std::string, size_t>> volume_at;  // identity text, backup index
-    std::string scratch;
+    // The jobs, read once: a join would search them for every evidence row. A row counts only
+    // under a job whose id is the same text (or the same blob) as its own.
+    struct Job {
+      int type;
+      std::string id;
+      std::string name;
+      std::optional<uint32_t> name_at;  // in `job_names`, once a copy used it
+    };
+    std::vector<Job> jobs;
+    std::string scratch, other;
+    db.each_step("SELECT id, name FROM backup_job", {}, [&](const db::Statement& row) {
+      jobs.push_back(Job{sqlite3_column_type(row.handle(), 0), std::string(row.text(0, scratch)),
+                         std::string(row.text(1, other)), std::nullopt});
+    });
+    Job* last_job = nullptr;
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
-    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, j.name "
-                 "FROM backup_evidence AS e JOIN backup_job AS j ON j.id = e.job_id "
-                 "WHERE e.valid AND e.independent ORDER BY e.id",
+    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id "
+                 "FROM backup_evidence AS e WHERE e.valid AND e.independent ORDER BY e.id",
                  {}, [&](const db::Statement& row) {
+                   const int type = sqlite3_column_type(row.handle(), 7);
+                   const std::string_view job_id = row.text(7, scratch);
+                   if (!last_job || last_job->type != type || last_job->id != job_id) {
+                     const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
+                       return job.type == type && job.id == job_id;
+                     });
+                     if (found == jobs.end()) return;
+                     last_job = &*found;
+                   }
+                   Job& job = *last_job;
                    const int64_t id = row.integer(0);
                    while (record != summary.records.end() && *record < id) ++record;
                    if (record == summary.records.end() || *record != id) return;
@@ -672,7 +731,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                    : !independent[static_cast<size_t>(position)]) {
                      return;
                    }
-                   const std::string_view identity = row.text(5, scratch);
+                   const std::string_view identity = row.text(5, other);
                    auto at = std::find_if(volume_at.begin(), volume_at.end(),
                                           [&](const auto& known) { return known.first == identity; });
                    if (at == volume_at.end()) {
@@ -683,19 +742,19 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                      if (same == backups.end()) {
                        std::string target(row.text(2, scratch));
                        backups.push_back(BackupVolume{.id = volume,
-                                                      .label = std::string(row.text(7, scratch)),
+                                                      .label = job.name,
                                                       .mount = fourth_ancestor(target),
                                                       .latest = std::string(row.text(6, scratch))});
                      }
-                     const std::string_view again = row.text(5, scratch);
-                     volume_at.emplace_back(std::string(again), index);
+                     volume_at.emplace_back(std::string(identity), index);
                      at = volume_at.end() - 1;
                    }
                    BackupVolume& backup = backups[at->second];
-                   const std::string_view job = row.text(7, scratch);
-                   auto name = std::find(job_names.begin(), job_names.end(), job);
-                   if (name == job_names.end()) name = job_names.insert(job_names.end(), std::string(job));
-                   const auto job_index = static_cast<uint32_t>(name - job_names.begin());
+                   if (!job.name_at) {
+                     auto name = std::find(job_names.begin(), job_names.end(), job.name);
+                     if (name == job_names.end()) name = job_names.insert(job_names.end(), job.name);
+                     job.name_at = static_cast<uint32_t>(name - job_names.begin());
+                   }
                    // A copy mostly carries its frame's own digest.
                    const int32_t own =
                        position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
@@ -703,7 +762,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
-                                                 job_index});
+                                                 *job.name_at});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
