@@ -110,6 +110,10 @@ class Digests {
     }
   }
   size_t size() const { return binaries_.size(); }
+  void reserve(size_t digests) {
+    binaries_.reserve(digests);
+    hexadecimal_.reserve(digests);
+  }
 
  private:
   // Room for `digests` in the table is already made.
@@ -541,8 +545,25 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     int32_t sha256;
   };
   std::vector<Changed> changed;
-  std::vector<Digests::Binary> pending;  // of the raw frames at `pending_at`
-  std::vector<uint32_t> pending_at;
+  // Hexadecimal digests wait here to be numbered a batch at a time, their slots fetched ahead.
+  constexpr size_t PENDING = 64;
+  std::array<Digests::Binary, PENDING> pending;
+  std::array<uint32_t, PENDING> pending_at;  // positions of their frames in `raw`
+  size_t pending_count = 0;
+  const auto number_pending = [&] {
+    digests.intern_all(std::span<const Digests::Binary>(pending.data(), pending_count),
+                       [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
+    pending_count = 0;
+  };
+  {
+    // Fresh memory is dear (each page faults in once): room for every frame at once, not by doubling.
+    const auto frames = db.scalar("SELECT COUNT(*) FROM frame");
+    const auto* count = frames ? std::get_if<int64_t>(&*frames) : nullptr;
+    if (count && *count > 0) {
+      raw.reserve(static_cast<size_t>(*count));
+      digests.reserve(static_cast<size_t>(*count));
+    }
+  }
   VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
@@ -579,10 +600,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         const std::string_view hash = row.text(5, scratch);
         if (!hash.empty()) {
           hashed = true;
-          // Hexadecimal digests are numbered together after the walk; any other text at once.
-          if (Digests::Binary binary; Digests::to_binary(hash, binary)) {
-            pending.push_back(binary);
-            pending_at.push_back(static_cast<uint32_t>(raw.size()));
+          // Any other text is numbered at once.
+          if (Digests::to_binary(hash, pending[pending_count])) {
+            pending_at[pending_count++] = static_cast<uint32_t>(raw.size());
           } else {
             frame.sha256 = digests.intern_other(hash);
           }
@@ -611,11 +631,10 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         }
       }
       raw.push_back(frame);
+      if (pending_count == PENDING) number_pending();
     });
   }
-  digests.intern_all(pending, [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
-  pending = {};
-  pending_at = {};
+  number_pending();
   for (Changed& c : changed) c.sha256 = raw[c.position].sha256;
 
   {
