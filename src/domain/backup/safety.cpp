@@ -764,6 +764,12 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                       .label = job.name,
                                                       .mount = fourth_ancestor(target),
                                                       .latest = std::string(row.text(6, scratch))});
+                       // Room that is never written costs nothing; growing by doubling would
+                       // touch fresh pages again and again.
+                       const size_t most = summary.records.size();
+                       backups.back().frames.reserve(most);
+                       backups.back().projects.reserve(most);
+                       backups.back().sizes.reserve(most);
                      }
                      volume_at.emplace_back(std::string(identity), index);
                      at = volume_at.end() - 1;
