@@ -219,6 +219,7 @@ struct Copy {
   int32_t position = 0;  // of its frame in the walk
   uint32_t backup = 0;   // index into the backup volumes
   uint32_t job = 0;      // index into the job names
+  uint32_t order = 0;    // among the copies, by evidence id
 };
 
 struct BackupVolume {
@@ -703,7 +704,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // Verified independent copies, by evidence row id so the first job met names a volume.
   std::vector<BackupVolume> backups;
   std::deque<std::string> job_names;  // elements stay put, so copies point at them
-  std::vector<Copy> found_copies;  // by evidence id
+  std::vector<Copy> found_copies;  // by evidence id until grouped below
   if (check && !summary.records.empty()) {
     // The walk's frames that have an independent copy, marked once instead of looked up per row.
     std::vector<char> independent(raw.size(), 0);
@@ -787,7 +788,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
-                                                 *job.name_at});
+                                                 *job.name_at, static_cast<uint32_t>(found_copies.size())});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
@@ -797,15 +798,15 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   }
   // Copies grouped by frame, keeping their evidence order within a frame: frame i's copies are
   // copies[first_copy[i], first_copy[i + 1]).
-  std::vector<Copy> copies(found_copies.size());
-  std::vector<uint32_t> first_copy(found_copies.empty() ? 0 : raw.size() + 1, 0);
-  if (!found_copies.empty()) {
-    for (const Copy& copy : found_copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
-    for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
-    std::vector<uint32_t> next(first_copy.begin(), first_copy.end() - 1);
-    for (const Copy& copy : found_copies) copies[next[static_cast<size_t>(copy.position)]++] = copy;
-    found_copies = {};  // given back before the tallies take their memory
-  }
+  // Sorted where they lie: a second array of them would be fresh memory, dearer than the sort.
+  std::vector<Copy>& copies = found_copies;
+  const auto by_frame = [](const Copy& a, const Copy& b) {
+    return a.position != b.position ? a.position < b.position : a.order < b.order;
+  };
+  if (!std::is_sorted(copies.begin(), copies.end(), by_frame)) std::sort(copies.begin(), copies.end(), by_frame);
+  std::vector<uint32_t> first_copy(copies.empty() ? 0 : raw.size() + 1, 0);
+  for (const Copy& copy : copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
+  for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
   const auto copies_of = [&](size_t position) -> std::span<const Copy> {
     if (first_copy.empty()) return {};
     return std::span<const Copy>(copies).subspan(first_copy[position], first_copy[position + 1] - first_copy[position]);

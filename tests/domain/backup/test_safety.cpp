@@ -623,8 +623,11 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
   const std::string upper(64, 'A'), lower(64, 'a'), odd = "not a checksum", h4(64, '4');
   struct Case {
     const char* name;
-    bool sparse_ids;  // one frame id far beyond the others
-  } cases[] = {{"dense frame ids", false}, {"sparse frame ids", true}};
+    bool sparse_ids;      // one frame id far beyond the others
+    bool crossed_copies;  // evidence ids run against frame ids, one frame's copies differ
+  } cases[] = {{"dense frame ids", false, false},
+               {"sparse frame ids", true, false},
+               {"copies met against frame order", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clear();
@@ -677,6 +680,16 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
     // A copy whose digest differs from its frame's, one that is no hexadecimal text at all.
     const int64_t odd_copied = frame(a, "p3/odd-copied.fits", {.project = p3, .hash = odd});
     copy(odd_copied, {.job = "j1", .root = "/media/one", .digest = std::string(64, '0'), .volume_id = "fsuuid-dest-1"});
+
+    if (c.crossed_copies) {
+      // The first copy of a frame gives its source row's digest: the order within a frame holds.
+      const std::string h5(64, '5'), h6(64, '6');
+      const int64_t early = frame(b, "p1/early.fits", {.project = p1, .hash = h6});
+      const int64_t late = frame(a, "p1/late.fits", {.project = p1});
+      copy(late, {.job = "j1", .root = "/media/one", .digest = h5, .volume_id = "fsuuid-dest-1"});
+      copy(early, {.job = "j1", .root = "/media/one", .digest = h6, .volume_id = "fsuuid-dest-1"});
+      copy(late, {.job = "j2", .root = "/media/two", .digest = h6, .volume_id = "fsuuid-dest-2"});
+    }
 
     const PlainCounts expected = recount();
     const SafetyOverview found = run();
