@@ -110,10 +110,6 @@ class Digests {
     }
   }
   size_t size() const { return binaries_.size(); }
-  void reserve(size_t digests) {
-    binaries_.reserve(digests);
-    hexadecimal_.reserve(digests);
-  }
 
  private:
   // Room for `digests` in the table is already made.
@@ -179,13 +175,17 @@ struct RawFrame {
   bool usable = false;
 };
 
+// Blocks that stay put as the walk adds to them: a vector would copy itself to fresh memory as it
+// grows, and every fresh page faults in once.
+using RawFrames = std::deque<RawFrame>;
+
 // Where each frame id sits in the walk (ordered by id): a direct table while the ids are dense
 // enough, a binary search otherwise.
 class Positions {
  public:
   static constexpr int32_t NONE = -1;
 
-  explicit Positions(const std::vector<RawFrame>& raw) : raw_(raw) {
+  explicit Positions(const RawFrames& raw) : raw_(raw) {
     if (raw.empty()) return;
     low_ = raw.front().id;
     const uint64_t span = static_cast<uint64_t>(raw.back().id) - static_cast<uint64_t>(low_) + 1;
@@ -206,7 +206,7 @@ class Positions {
   }
 
  private:
-  const std::vector<RawFrame>& raw_;
+  const RawFrames& raw_;
   int64_t low_ = 0;
   std::vector<int32_t> table_;
 };
@@ -540,7 +540,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // of the raw ones their confirmed sources, usable and changed files. Frame rows carry each
   // header, so a second pass over them would cost about as much as the whole call.
   Digests digests;
-  std::vector<RawFrame> raw;
+  RawFrames raw;
   struct Changed {
     size_t position;
     int32_t sha256;
@@ -556,15 +556,6 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                        [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
     pending_count = 0;
   };
-  {
-    // Fresh memory is dear (each page faults in once): room for every frame at once, not by doubling.
-    const auto frames = db.scalar("SELECT COUNT(*) FROM frame");
-    const auto* count = frames ? std::get_if<int64_t>(&*frames) : nullptr;
-    if (count && *count > 0) {
-      raw.reserve(static_cast<size_t>(*count));
-      digests.reserve(static_cast<size_t>(*count));
-    }
-  }
   VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
