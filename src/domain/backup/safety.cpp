@@ -112,7 +112,7 @@ class Digests {
   size_t size() const { return binaries_.size(); }
 
  private:
-  // Room for `digests` in the table is already made.
+  // The caller has made room for one more digest.
   int32_t intern_binary(const Binary& binary, uint64_t hash) {
     const uint64_t tag = hash >> 32;
     const size_t mask = slots_.size() - 1;
