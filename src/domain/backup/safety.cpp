@@ -1,5 +1,7 @@
 #include "domain/backup/safety.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -53,24 +55,65 @@ constexpr std::array<uint8_t, 256> NIBBLES = [] {
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
+  using Binary = std::array<uint64_t, 4>;
+
+  // A digest in binary, or false for a text that is not lowercase hexadecimal of 64 digits.
+  static bool to_binary(std::string_view text, Binary& out) {
+    if (text.size() != 64) return false;
+    uint8_t bad = 0;
+    for (size_t word = 0; word < 4; ++word) {
+      uint64_t value = 0;
+      for (size_t i = 0; i < 16; ++i) {
+        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
+        bad |= nibble;
+        value = (value << 4) | (nibble & 0x0f);
+      }
+      out[word] = value;
+    }
+    return (bad & 0x80) == 0;
+  }
 
   // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.
   int32_t intern(std::string_view digest, int32_t likely = NONE) {
     Binary binary;
-    if (!to_binary(digest, binary)) {
-      const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
-      if (added) {
-        binaries_.emplace_back();  // keeps numbers and positions in step
-        hexadecimal_.push_back(0);
-      }
-      return at->second;
-    }
+    if (!to_binary(digest, binary)) return intern_other(digest);
     if (likely != NONE) {
       const auto at = static_cast<size_t>(likely);
       if (hexadecimal_[at] && binaries_[at] == binary) return likely;
     }
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const uint64_t hash = hash_of(binary);
+    if (2 * (used_ + 1) > slots_.size()) grow(used_ + 1);
+    return intern_binary(binary, hash_of(binary));
+  }
+  int32_t intern_other(std::string_view digest) {
+    const auto [at, added] = others_.try_emplace(std::string(digest), static_cast<int32_t>(binaries_.size()));
+    if (added) {
+      binaries_.emplace_back();  // keeps numbers and positions in step
+      hexadecimal_.push_back(0);
+    }
+    return at->second;
+  }
+  // The numbers of many binary digests, as `intern` one after the other would give them: each
+  // probe waits on memory, so the slots of a batch are fetched ahead together.
+  template <class Numbered>
+  void intern_all(std::span<const Binary> binaries, Numbered&& numbered) {
+    if (2 * (used_ + binaries.size()) > slots_.size()) grow(used_ + binaries.size());
+    constexpr size_t BATCH = 16;
+    std::array<uint64_t, BATCH> hashes{};
+    const size_t mask = slots_.size() - 1;
+    for (size_t base = 0; base < binaries.size(); base += BATCH) {
+      const size_t count = std::min(BATCH, binaries.size() - base);
+      for (size_t i = 0; i < count; ++i) {
+        hashes[i] = hash_of(binaries[base + i]);
+        __builtin_prefetch(&slots_[hashes[i] & mask]);
+      }
+      for (size_t i = 0; i < count; ++i) numbered(base + i, intern_binary(binaries[base + i], hashes[i]));
+    }
+  }
+  size_t size() const { return binaries_.size(); }
+
+ private:
+  // The caller has made room for one more digest.
+  int32_t intern_binary(const Binary& binary, uint64_t hash) {
     const uint64_t tag = hash >> 32;
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -89,29 +132,6 @@ class Digests {
       }
     }
   }
-  size_t size() const { return binaries_.size(); }
-  void reserve(size_t digests) {
-    binaries_.reserve(digests);
-    hexadecimal_.reserve(digests);
-  }
-
- private:
-  using Binary = std::array<uint64_t, 4>;
-
-  static bool to_binary(std::string_view text, Binary& out) {
-    if (text.size() != 64) return false;
-    uint8_t bad = 0;
-    for (size_t word = 0; word < 4; ++word) {
-      uint64_t value = 0;
-      for (size_t i = 0; i < 16; ++i) {
-        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
-        bad |= nibble;
-        value = (value << 4) | (nibble & 0x0f);
-      }
-      out[word] = value;
-    }
-    return (bad & 0x80) == 0;
-  }
   static uint64_t hash_of(const Binary& binary) {
     uint64_t value = binary[0] ^ (binary[1] * 0x9e3779b97f4a7c15ULL) ^ (binary[2] * 0xc2b2ae3d27d4eb4fULL) ^
                      (binary[3] * 0x165667b19e3779f9ULL);
@@ -122,8 +142,11 @@ class Digests {
     value ^= value >> 33;
     return value;
   }
-  void grow() {
-    const size_t capacity = std::max<size_t>(1024, 2 * slots_.size());
+  // Makes room for `digests` binary digests at most half the slots full.
+  void grow(size_t digests) {
+    size_t capacity = std::max<size_t>(1024, slots_.size());
+    while (2 * digests > capacity) capacity *= 2;
+    if (capacity == slots_.size()) return;
     std::vector<uint64_t> old = std::exchange(slots_, std::vector<uint64_t>(capacity, 0));
     const size_t mask = slots_.size() - 1;
     for (const uint64_t slot : old) {
@@ -152,13 +175,17 @@ struct RawFrame {
   bool usable = false;
 };
 
+// Blocks that stay put as the walk adds to them: a vector would copy itself to fresh memory as it
+// grows, and every fresh page faults in once.
+using RawFrames = std::deque<RawFrame>;
+
 // Where each frame id sits in the walk (ordered by id): a direct table while the ids are dense
 // enough, a binary search otherwise.
 class Positions {
  public:
   static constexpr int32_t NONE = -1;
 
-  explicit Positions(const std::vector<RawFrame>& raw) : raw_(raw) {
+  explicit Positions(const RawFrames& raw) : raw_(raw) {
     if (raw.empty()) return;
     low_ = raw.front().id;
     const uint64_t span = static_cast<uint64_t>(raw.back().id) - static_cast<uint64_t>(low_) + 1;
@@ -179,7 +206,7 @@ class Positions {
   }
 
  private:
-  const std::vector<RawFrame>& raw_;
+  const RawFrames& raw_;
   int64_t low_ = 0;
   std::vector<int32_t> table_;
 };
@@ -192,6 +219,7 @@ struct Copy {
   int32_t position = 0;  // of its frame in the walk
   uint32_t backup = 0;   // index into the backup volumes
   uint32_t job = 0;      // index into the job names
+  uint32_t order = 0;    // among the copies, by evidence id
 };
 
 struct BackupVolume {
@@ -351,6 +379,52 @@ class IdentityCount {
   int64_t unhashed_ = 0;
 };
 
+// The per-volume figures as the walk meets frame rows (project in column 1, size in column 4):
+// frames and bytes of every frame, distinct projects of the raw ones. A value the fold could not
+// add up exactly as the catalogue does marks its figure odd, and the caller asks for it instead.
+class VolumeFigures {
+ public:
+  explicit VolumeFigures(size_t locations) : frames(locations, 0), bytes(locations, 0), projects_(locations) {}
+
+  void add(size_t location, sqlite3_stmt* row, bool raw) {
+    ++frames[location];
+    if (const int type = sqlite3_column_type(row, 4); type == SQLITE_INTEGER) {
+      // Sizes below zero could overflow in one order of adding and not in another.
+      const int64_t size = sqlite3_column_int64(row, 4);
+      if (size < 0 || __builtin_add_overflow(bytes[location], size, &bytes[location])) odd_bytes = true;
+    } else if (type != SQLITE_NULL) {
+      odd_bytes = true;
+    }
+    if (!raw) return;
+    if (const int type = sqlite3_column_type(row, 1); type == SQLITE_INTEGER) {
+      // A project's frames mostly come together: only a change is kept.
+      std::vector<int64_t>& ids = projects_[location];
+      const int64_t project = sqlite3_column_int64(row, 1);
+      if (ids.empty() || ids.back() != project) ids.push_back(project);
+    } else if (type != SQLITE_NULL) {
+      odd_project = true;
+    }
+  }
+  std::vector<int64_t> project_counts() {
+    std::vector<int64_t> counts;
+    counts.reserve(projects_.size());
+    for (std::vector<int64_t>& ids : projects_) {
+      std::sort(ids.begin(), ids.end());
+      counts.push_back(static_cast<int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin()));
+    }
+    return counts;
+  }
+
+  std::vector<int64_t> frames;
+  std::vector<int64_t> bytes;
+  bool odd_location = false;
+  bool odd_bytes = false;
+  bool odd_project = false;
+
+ private:
+  std::vector<std::vector<int64_t>> projects_;  // by location, with repeats until counted
+};
+
 struct ProjectTally {
   ProjectSafety record;
   std::vector<const std::string*> labels;  // distinct by address; equal texts fold at the end
@@ -438,7 +512,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
 
   SafetyOverview out;
 
-  // Locations and their four grouped figures.
+  // Locations, whose per-volume figures the walk below folds in.
   std::vector<Location> locations;
   std::unordered_map<int64_t, size_t> location_at;
   for (const db::Row& row : db.query("SELECT id, label, volume_id, last_known_mount, total_bytes, free_bytes "
@@ -453,97 +527,83 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     location_at.emplace(location.row.id, locations.size());
     locations.push_back(std::move(location));
   }
-  const auto grouped = [&](const query::Sql& sql) {
-    std::unordered_map<int64_t, db::Value> values;
-    db.each(sql.text, sql.params, [&](const db::Row& row) {
-      if (!row.is_null(0)) values.emplace(row.integer(0), row[1]);
-    });
-    return values;
-  };
-  // The per-volume figures and the walk below read covering indexes: the frame rows themselves
-  // carry each header, and reading them costs several times the whole call.
-  const auto frames = grouped("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id");
-  const auto projects = grouped(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
-                                           "WHERE f.project_id IS NOT NULL AND ") +
-                                raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id");
-  const auto bytes =
-      grouped("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id");
-  const auto scanned =
-      grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
-  const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
-    const auto found = values.find(id);
-    if (found == values.end()) return 0;
-    if (const auto* number = std::get_if<int64_t>(&found->second)) return *number;
-    if (const auto* real = std::get_if<double>(&found->second)) return static_cast<int64_t>(*real);
-    return 0;
-  };
-
-  for (Location& location : locations) {
-    std::optional<bool> connected, matches;
+  std::vector<std::pair<std::optional<bool>, std::optional<bool>>> availability(locations.size());
+  for (size_t i = 0; i < locations.size(); ++i) {
+    Location& location = locations[i];
+    auto& [connected, matches] = availability[i];
     if (check) std::tie(connected, matches) = _availability(location.row, path_exists, mounted_volume_id);
     location.online = matches == false ? false : connected.value_or(false);
     location.confirmed = connected == true && matches == true;
-    const int64_t id = location.row.id;
-    std::optional<std::string> last_scan;
-    if (const auto found = scanned.find(id); found != scanned.end()) {
-      if (const auto* text = std::get_if<std::string>(&found->second)) last_scan = *text;
-    }
-    out.volumes.push_back(VolumeSafety{.location_id = id,
-                                       .label = location.row.label,
-                                       .mount = location.row.last_known_mount,
-                                       .connected = connected,
-                                       .identity_matches = matches,
-                                       .frames = integer_of(frames, id),
-                                       .projects = integer_of(projects, id),
-                                       .bytes = integer_of(bytes, id),
-                                       .total_bytes = location.row.total_bytes,
-                                       .free_bytes = location.row.free_bytes,
-                                       .last_scanned_at = last_scan});
   }
 
-  // The one walk over the raw frames: confirmed sources, usable and changed files.
+  // The one walk over every frame row in rowid order: the per-volume figures of all frames, and
+  // of the raw ones their confirmed sources, usable and changed files. Frame rows carry each
+  // header, so a second pass over them would cost about as much as the whole call.
   Digests digests;
-  std::vector<RawFrame> raw;
-  {
-    int64_t expected = 0;
-    for (const auto& [id, count] : frames) {
-      if (const auto* number = std::get_if<int64_t>(&count)) expected += *number;
-    }
-    raw.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
-    digests.reserve(raw.capacity());
-  }
+  RawFrames raw;
   struct Changed {
     size_t position;
     int32_t sha256;
   };
   std::vector<Changed> changed;
+  // Hexadecimal digests wait here to be numbered a batch at a time, their slots fetched ahead.
+  constexpr size_t PENDING = 64;
+  std::array<Digests::Binary, PENDING> pending;
+  std::array<uint32_t, PENDING> pending_at;  // positions of their frames in `raw`
+  size_t pending_count = 0;
+  const auto number_pending = [&] {
+    digests.intern_all(std::span<const Digests::Binary>(pending.data(), pending_count),
+                       [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
+    pending_count = 0;
+  };
+  VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
-                                      "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state "
-                                      "FROM frame AS f WHERE ") +
-                           raw_data::raw_frames_only("f") + " ORDER BY f.id";
+                                      "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state, ") +
+                           raw_data::raw_frames_only("f") + " FROM frame AS f ORDER BY f.id";
     std::string scratch, path;
     int64_t last_location_id = 0;
-    const Location* last_location = nullptr;
+    Location* last_location = nullptr;
+    size_t last_index = 0;
+    const auto location_of = [&](int64_t id) {
+      if (!last_location || last_location_id != id) {
+        const auto at = location_at.find(id);
+        last_location = at == location_at.end() ? nullptr : &locations[at->second];
+        last_index = at == location_at.end() ? 0 : at->second;
+        last_location_id = id;
+      }
+      return last_location;
+    };
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+      sqlite3_stmt* const statement = row.handle();
+      const bool raw_frame = row.integer(8) != 0;
+      if (sqlite3_column_type(statement, 2) != SQLITE_INTEGER) {
+        figures.odd_location = true;
+      } else if (location_of(sqlite3_column_int64(statement, 2))) {
+        figures.add(last_index, statement, raw_frame);
+      }
+      if (!raw_frame) return;
       RawFrame frame{.id = row.integer(0),
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
                      .size = row.is_null(4) ? std::nullopt : std::optional<int64_t>(row.integer(4))};
+      bool hashed = false;
       if (!row.is_null(5)) {
         const std::string_view hash = row.text(5, scratch);
-        if (!hash.empty()) frame.sha256 = digests.intern(hash);
+        if (!hash.empty()) {
+          hashed = true;
+          // Any other text is numbered at once.
+          if (Digests::to_binary(hash, pending[pending_count])) {
+            pending_at[pending_count++] = static_cast<uint32_t>(raw.size());
+          } else {
+            frame.sha256 = digests.intern_other(hash);
+          }
+        }
       }
-      if (!last_location || last_location_id != frame.location_id) {
-        const auto at = location_at.find(frame.location_id);
-        last_location = at == location_at.end() ? nullptr : &locations[at->second];
-        last_location_id = frame.location_id;
-      }
-      const Location* location = last_location;
-      const bool missing = !row.is_null(7) && row.text(7, scratch) == MISSING;
-      if (location && location->confirmed && !missing) {
+      const Location* location = location_of(frame.location_id);
+      if (location && location->confirmed && !(!row.is_null(7) && row.text(7, scratch) == MISSING)) {
         frame.confirmed_source = true;
-        if (frame.sha256 != Digests::NONE && frame.size && !row.is_null(6)) {
+        if (hashed && frame.size && !row.is_null(6)) {
           const std::optional<long long> stored_mtime = stored_time(row.text(6, scratch));
           // An unreadable, vanished or odd file, a stored time that is no integer, or a stored
           // path that leaves its volume proves nothing either way.
@@ -553,7 +613,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
               if (size == *frame.size && mtime_ns == *stored_mtime) {
                 frame.usable = true;
               } else {
-                changed.push_back(Changed{raw.size(), frame.sha256});
+                changed.push_back(Changed{raw.size(), Digests::NONE});
               }
             } catch (const OSError&) {
             } catch (const ValueError&) {
@@ -563,7 +623,68 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         }
       }
       raw.push_back(frame);
+      if (pending_count == PENDING) number_pending();
     });
+  }
+  number_pending();
+  for (Changed& c : changed) c.sha256 = raw[c.position].sha256;
+
+  {
+    const auto grouped = [&](const query::Sql& sql) {
+      std::unordered_map<int64_t, db::Value> values;
+      db.each(sql.text, sql.params, [&](const db::Row& row) {
+        if (!row.is_null(0)) values.emplace(row.integer(0), row[1]);
+      });
+      return values;
+    };
+    const auto integer_of = [](const std::unordered_map<int64_t, db::Value>& values, int64_t id) -> int64_t {
+      const auto found = values.find(id);
+      if (found == values.end()) return 0;
+      if (const auto* number = std::get_if<int64_t>(&found->second)) return *number;
+      if (const auto* real = std::get_if<double>(&found->second)) return static_cast<int64_t>(*real);
+      return 0;
+    };
+    // A figure the fold could not take exactly (a value that is no integer, a sum beyond 64 bits)
+    // is asked of the catalogue as it would add it up.
+    const auto ask = [&](const query::Sql& sql, std::vector<int64_t>& into) {
+      const auto values = grouped(sql);
+      for (size_t i = 0; i < locations.size(); ++i) into[i] = integer_of(values, locations[i].row.id);
+    };
+    std::vector<int64_t> frames = figures.frames, projects = figures.project_counts(), bytes = figures.bytes;
+    if (figures.odd_location) {
+      ask("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id", frames);
+    }
+    if (figures.odd_location || figures.odd_project) {
+      ask(query::Sql("SELECT f.storage_location_id, COUNT(DISTINCT f.project_id) FROM frame AS f "
+                     "WHERE f.project_id IS NOT NULL AND ") +
+              raw_data::raw_frames_only("f") + " GROUP BY f.storage_location_id",
+          projects);
+    }
+    if (figures.odd_location || figures.odd_bytes) {
+      ask("SELECT storage_location_id, COALESCE(SUM(file_size_bytes), 0) FROM frame GROUP BY storage_location_id",
+          bytes);
+    }
+    const auto scanned =
+        grouped("SELECT storage_location_id, MAX(last_scanned_at) FROM scan_root GROUP BY storage_location_id");
+    for (size_t i = 0; i < locations.size(); ++i) {
+      const Location& location = locations[i];
+      const int64_t id = location.row.id;
+      std::optional<std::string> last_scan;
+      if (const auto found = scanned.find(id); found != scanned.end()) {
+        if (const auto* text = std::get_if<std::string>(&found->second)) last_scan = *text;
+      }
+      out.volumes.push_back(VolumeSafety{.location_id = id,
+                                         .label = location.row.label,
+                                         .mount = location.row.last_known_mount,
+                                         .connected = availability[i].first,
+                                         .identity_matches = availability[i].second,
+                                         .frames = frames[i],
+                                         .projects = projects[i],
+                                         .bytes = bytes[i],
+                                         .total_bytes = location.row.total_bytes,
+                                         .free_bytes = location.row.free_bytes,
+                                         .last_scanned_at = last_scan});
+    }
   }
   const Positions positions(raw);
 
@@ -574,7 +695,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   // Verified independent copies, by evidence row id so the first job met names a volume.
   std::vector<BackupVolume> backups;
   std::deque<std::string> job_names;  // elements stay put, so copies point at them
-  std::vector<Copy> found_copies;  // by evidence id
+  std::vector<Copy> found_copies;  // by evidence id until grouped below
   if (check && !summary.records.empty()) {
     // The walk's frames that have an independent copy, marked once instead of looked up per row.
     std::vector<char> independent(raw.size(), 0);
@@ -583,12 +704,35 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     }
     found_copies.reserve(summary.records.size());
     std::vector<std::pair<std::string, size_t>> volume_at;  // identity text, backup index
-    std::string scratch;
+    // The jobs, read once: a join would search them for every evidence row. A row counts only
+    // under a job whose id is the same text (or the same blob) as its own.
+    struct Job {
+      int type;
+      std::string id;
+      std::string name;
+      std::optional<uint32_t> name_at;  // in `job_names`, once a copy used it
+    };
+    std::vector<Job> jobs;
+    std::string scratch, other;
+    db.each_step("SELECT id, name FROM backup_job", {}, [&](const db::Statement& row) {
+      jobs.push_back(Job{sqlite3_column_type(row.handle(), 0), std::string(row.text(0, scratch)),
+                         std::string(row.text(1, other)), std::nullopt});
+    });
+    Job* last_job = nullptr;
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
-    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, j.name "
-                 "FROM backup_evidence AS e JOIN backup_job AS j ON j.id = e.job_id "
-                 "WHERE e.valid AND e.independent ORDER BY e.id",
+    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id "
+                 "FROM backup_evidence AS e WHERE e.valid AND e.independent ORDER BY e.id",
                  {}, [&](const db::Statement& row) {
+                   const int type = sqlite3_column_type(row.handle(), 7);
+                   const std::string_view job_id = row.text(7, scratch);
+                   if (!last_job || last_job->type != type || last_job->id != job_id) {
+                     const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
+                       return job.type == type && job.id == job_id;
+                     });
+                     if (found == jobs.end()) return;
+                     last_job = &*found;
+                   }
+                   Job& job = *last_job;
                    const int64_t id = row.integer(0);
                    while (record != summary.records.end() && *record < id) ++record;
                    if (record == summary.records.end() || *record != id) return;
@@ -598,7 +742,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                    : !independent[static_cast<size_t>(position)]) {
                      return;
                    }
-                   const std::string_view identity = row.text(5, scratch);
+                   const std::string_view identity = row.text(5, other);
                    auto at = std::find_if(volume_at.begin(), volume_at.end(),
                                           [&](const auto& known) { return known.first == identity; });
                    if (at == volume_at.end()) {
@@ -609,19 +753,25 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                      if (same == backups.end()) {
                        std::string target(row.text(2, scratch));
                        backups.push_back(BackupVolume{.id = volume,
-                                                      .label = std::string(row.text(7, scratch)),
+                                                      .label = job.name,
                                                       .mount = fourth_ancestor(target),
                                                       .latest = std::string(row.text(6, scratch))});
+                       // Room that is never written costs nothing; growing by doubling would
+                       // touch fresh pages again and again.
+                       const size_t most = summary.records.size();
+                       backups.back().frames.reserve(most);
+                       backups.back().projects.reserve(most);
+                       backups.back().sizes.reserve(most);
                      }
-                     const std::string_view again = row.text(5, scratch);
-                     volume_at.emplace_back(std::string(again), index);
+                     volume_at.emplace_back(std::string(identity), index);
                      at = volume_at.end() - 1;
                    }
                    BackupVolume& backup = backups[at->second];
-                   const std::string_view job = row.text(7, scratch);
-                   auto name = std::find(job_names.begin(), job_names.end(), job);
-                   if (name == job_names.end()) name = job_names.insert(job_names.end(), std::string(job));
-                   const auto job_index = static_cast<uint32_t>(name - job_names.begin());
+                   if (!job.name_at) {
+                     auto name = std::find(job_names.begin(), job_names.end(), job.name);
+                     if (name == job_names.end()) name = job_names.insert(job_names.end(), job.name);
+                     job.name_at = static_cast<uint32_t>(name - job_names.begin());
+                   }
                    // A copy mostly carries its frame's own digest.
                    const int32_t own =
                        position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
@@ -629,7 +779,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
-                                                 job_index});
+                                                 *job.name_at, static_cast<uint32_t>(found_copies.size())});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
@@ -639,15 +789,15 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   }
   // Copies grouped by frame, keeping their evidence order within a frame: frame i's copies are
   // copies[first_copy[i], first_copy[i + 1]).
-  std::vector<Copy> copies(found_copies.size());
-  std::vector<uint32_t> first_copy(found_copies.empty() ? 0 : raw.size() + 1, 0);
-  if (!found_copies.empty()) {
-    for (const Copy& copy : found_copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
-    for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
-    std::vector<uint32_t> next(first_copy.begin(), first_copy.end() - 1);
-    for (const Copy& copy : found_copies) copies[next[static_cast<size_t>(copy.position)]++] = copy;
-    found_copies = {};  // given back before the tallies take their memory
-  }
+  // Sorted where they lie: a second array of them would be fresh memory, dearer than the sort.
+  std::vector<Copy>& copies = found_copies;
+  const auto by_frame = [](const Copy& a, const Copy& b) {
+    return a.position != b.position ? a.position < b.position : a.order < b.order;
+  };
+  if (!std::is_sorted(copies.begin(), copies.end(), by_frame)) std::sort(copies.begin(), copies.end(), by_frame);
+  std::vector<uint32_t> first_copy(copies.empty() ? 0 : raw.size() + 1, 0);
+  for (const Copy& copy : copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
+  for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
   const auto copies_of = [&](size_t position) -> std::span<const Copy> {
     if (first_copy.empty()) return {};
     return std::span<const Copy>(copies).subspan(first_copy[position], first_copy[position + 1] - first_copy[position]);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -622,8 +623,11 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
   const std::string upper(64, 'A'), lower(64, 'a'), odd = "not a checksum", h4(64, '4');
   struct Case {
     const char* name;
-    bool sparse_ids;  // one frame id far beyond the others
-  } cases[] = {{"dense frame ids", false}, {"sparse frame ids", true}};
+    bool sparse_ids;      // one frame id far beyond the others
+    bool crossed_copies;  // evidence ids run against frame ids, one frame's copies differ
+  } cases[] = {{"dense frame ids", false, false},
+               {"sparse frame ids", true, false},
+               {"copies met against frame order", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clear();
@@ -677,6 +681,16 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
     const int64_t odd_copied = frame(a, "p3/odd-copied.fits", {.project = p3, .hash = odd});
     copy(odd_copied, {.job = "j1", .root = "/media/one", .digest = std::string(64, '0'), .volume_id = "fsuuid-dest-1"});
 
+    if (c.crossed_copies) {
+      // The first copy of a frame gives its source row's digest: the order within a frame holds.
+      const std::string h5(64, '5'), h6(64, '6');
+      const int64_t early = frame(b, "p1/early.fits", {.project = p1, .hash = h6});
+      const int64_t late = frame(a, "p1/late.fits", {.project = p1});
+      copy(late, {.job = "j1", .root = "/media/one", .digest = h5, .volume_id = "fsuuid-dest-1"});
+      copy(early, {.job = "j1", .root = "/media/one", .digest = h6, .volume_id = "fsuuid-dest-1"});
+      copy(late, {.job = "j2", .root = "/media/two", .digest = h6, .volume_id = "fsuuid-dest-2"});
+    }
+
     const PlainCounts expected = recount();
     const SafetyOverview found = run();
     ASSERT_EQ(found.projects.size(), expected.projects.size());
@@ -693,6 +707,76 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
     EXPECT_EQ(expected.projects.at("P2").changed, 1);
     EXPECT_GT(expected.projects.at("P3").verified, 0);
   }
+}
+
+// The per-volume figures against the catalogue's own grouped counts, sums and distinct counts,
+// including values the fold must leave to the catalogue: a size that is text, a fraction, a
+// negative one.
+TEST_F(Safety, VolumeFiguresAgreeWithGroupedReadsOfTheCatalogue) {
+  struct Case {
+    const char* name;
+    const char* odd_size;  // set on one frame of volume B, or none
+    bool processed;        // that frame is a processed one
+  } cases[] = {{"whole sizes", nullptr, false},
+               {"a size that is text", "'large'", true},
+               {"a fractional size", "2.75", false},
+               {"a negative size", "-40", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    const int64_t a = volume("A"), b = volume("B"), gone = volume("Gone"), empty = volume("Empty");
+    present.erase("/mnt/Gone");
+    const int64_t p1 = project("P1"), p2 = project("P2");
+    // One project's frames come and go across volumes; frames without project or size; processed
+    // frames count as frames and bytes, not for projects.
+    frame(a, "1.fits", {.project = p1, .hash = H1, .size = 10});
+    frame(b, "1.fits", {.project = p1, .hash = H1, .size = 10});
+    frame(a, "2.fits", {.project = p2, .hash = H2, .size = 20});
+    frame(a, "3.fits", {.project = p1, .size = 30});
+    frame(b, "dark.fits", {.hash = H3, .size = 40, .type = "dark"});
+    frame(gone, "4.fits", {.project = p2, .hash = H2, .size = 20});
+    const int64_t unsized = frame(a, "5.fits", {.project = p2});
+    db().exec("UPDATE frame SET file_size_bytes = NULL WHERE id = ?", {unsized});
+    const int64_t stacked = frame(b, "out/stack.fits", {.project = p2, .hash = H1, .size = 500});
+    db().exec("UPDATE frame SET processing_origin = 'stack' WHERE id = ?", {stacked});
+    const int64_t odd = frame(b, "odd.fits", {.project = p1, .size = 7});
+    if (c.processed) db().exec("UPDATE frame SET processing_origin = 'stack' WHERE id = ?", {odd});
+    if (c.odd_size) db().exec(std::string("UPDATE frame SET file_size_bytes = ") + c.odd_size + " WHERE id = ?", {odd});
+
+    const auto grouped = [&](const std::string& sql) {
+      std::map<int64_t, int64_t> values;
+      for (const db::Row& row : db().query(sql)) values[row.integer(0)] = row.integer(1);
+      return values;
+    };
+    auto frames = grouped("SELECT storage_location_id, COUNT(*) FROM frame GROUP BY storage_location_id");
+    auto projects = grouped(
+        "SELECT storage_location_id, COUNT(DISTINCT project_id) FROM frame "
+        "WHERE project_id IS NOT NULL AND processing_origin IS NULL GROUP BY storage_location_id");
+    auto bytes = grouped("SELECT storage_location_id, SUM(file_size_bytes) FROM frame GROUP BY storage_location_id");
+    const SafetyOverview found = run();
+    ASSERT_EQ(found.volumes.size(), 4U);
+    for (const VolumeSafety& v : found.volumes) {
+      SCOPED_TRACE(v.label);
+      EXPECT_EQ(v.frames, frames[v.location_id]);
+      EXPECT_EQ(v.projects, projects[v.location_id]);
+      EXPECT_EQ(v.bytes, bytes[v.location_id]);
+    }
+    // The fixture reaches what it is meant to.
+    EXPECT_EQ(frames[b], 4);
+    EXPECT_EQ(projects[a], 2);
+    EXPECT_EQ(projects[empty], 0);
+    if (!c.odd_size) {
+      EXPECT_EQ(bytes[b], 557);
+    }
+  }
+}
+
+TEST_F(Safety, AVolumeWhoseBytesPassSixtyFourBitsFailsAsTheCatalogueDoes) {
+  const int64_t a = volume("A");
+  frame(a, "1.fits", {.size = std::numeric_limits<int64_t>::max()});
+  frame(a, "2.fits", {.size = 1});
+  EXPECT_ANY_THROW(db().query("SELECT SUM(file_size_bytes) FROM frame"));
+  EXPECT_ANY_THROW(run());
 }
 
 TEST(SafetyIdentity, FilesAreCountedByChecksumElseByFrame) {
