@@ -579,6 +579,11 @@ class CellGroups {
   // The totals of the current row's group; `cells` holds that row's keys afterwards.
   Totals& of(sqlite3_stmt* h, std::array<Cell, N>& cells) {
     for (size_t i = 0; i < N; ++i) read_cell(h, static_cast<int>(i), cells[i], i == SUMMED);
+    return of(cells);
+  }
+
+  // The totals of the group of these keys.
+  Totals& of(const std::array<Cell, N>& cells) {
     // The catalogue hands rows over in index order, so a row mostly belongs to the group of the
     // row before it.
     if (last_ < groups_.size() && same_key(groups_[last_], cells)) return groups_[last_].totals;
@@ -647,43 +652,85 @@ struct LightGroup {
 
 namespace detail {
 
-query::Sql light_key_counts_query(const std::optional<std::string>& project) {
+query::Sql light_rows_query(const std::optional<std::string>& project) {
   const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
-  std::string outer = std::string(GROUP_COLUMNS);
-  for (size_t at = outer.find("f."); at != std::string::npos; at = outer.find("f.", at)) outer.replace(at, 2, "g.");
-  // Grouped on the ids in the order the calibration keys index holds them, so the catalogue
-  // counts while it walks the index without sorting; night and project name are looked up once
-  // per counted group instead of once per light.
-  query::Sql sql = query::Sql("SELECT s.session_date, p.name, " + outer +
-                              ", g.lights, g.usable FROM (SELECT f.project_id, f.session_id, " +
-                              std::string(GROUP_COLUMNS) + ", COUNT(*) AS lights, SUM(CASE WHEN ") +
-                   usable + query::Sql(" THEN 1 ELSE 0 END) AS usable FROM frame AS f WHERE ") +
-                   raw_data::raw_lights("f");
+  // No grouping and no order: the catalogue hands the lights over as its index holds them, with
+  // no sort over twelve keys, and the program groups them on the way.
+  query::Sql sql = query::Sql("SELECT f.project_id, f.session_id, " + std::string(GROUP_COLUMNS) + ", CASE WHEN ") +
+                   usable + query::Sql(" THEN 1 ELSE 0 END FROM frame AS f WHERE ") + raw_data::raw_lights("f");
   if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
-  sql += query::Sql(" GROUP BY f.project_id, f.session_id, f.capture_purpose, " + std::string(GROUP_COLUMNS) +
-                    ") AS g LEFT JOIN session AS s ON s.id = g.session_id LEFT JOIN project AS p ON p.id = g.project_id");
   return sql;
+}
+
+query::Sql light_names_query() {
+  return query::Sql("SELECT 0, id, session_date FROM session UNION ALL SELECT 1, id, name FROM project");
 }
 
 }  // namespace detail
 
 namespace {
 
+// A block's night or a project's name by id, as a join on the id would find it.
+class NamesById {
+ public:
+  explicit NamesById(db::Session& db) {
+    const query::Sql sql = detail::light_names_query();
+    db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+      sqlite3_stmt* h = row.handle();
+      Cell c;
+      read_cell(h, 2, c, false);
+      auto& into = sqlite3_column_int64(h, 0) == 0 ? nights_ : names_;
+      into.try_emplace(sqlite3_column_int64(h, 1), StoredCell{c.type, c.integer, c.real, std::string(c.bytes)});
+    });
+  }
+
+  // The cell of the id in column `at` of the current row: NULL for NULL, an id of no row, or a
+  // value that equals no integer id.
+  Cell night(sqlite3_stmt* h, int at) { return nights_cache_.of(h, at, nights_); }
+  Cell name(sqlite3_stmt* h, int at) { return names_cache_.of(h, at, names_); }
+
+ private:
+  using Table = std::unordered_map<int64_t, StoredCell>;
+  // Consecutive lights mostly share their block and project.
+  struct Last {
+    bool valid = false;
+    int64_t id = 0;
+    Cell cell;
+    Cell of(sqlite3_stmt* h, int at, const Table& table) {
+      if (sqlite3_column_type(h, at) != SQLITE_INTEGER) return {};
+      const int64_t wanted = sqlite3_column_int64(h, at);
+      if (valid && id == wanted) return cell;
+      const auto found = table.find(wanted);
+      valid = true;
+      id = wanted;
+      cell = found == table.end() ? Cell{} : cell_of(found->second);
+      return cell;
+    }
+  };
+  Table nights_;
+  Table names_;
+  Last nights_cache_;
+  Last names_cache_;
+};
+
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
-  const query::Sql sql = detail::light_key_counts_query(project);
+  NamesById names(db);
+  const query::Sql sql = detail::light_rows_query(project);
   CellGroups<LIGHT_KEYS, LightGroup, LIGHT_EXPOSURE> groups;
   std::array<Cell, LIGHT_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    LightGroup& group = groups.of(row.handle(), cells);
+    sqlite3_stmt* h = row.handle();
+    cells[0] = names.night(h, 1);
+    cells[1] = names.name(h, 0);
+    for (size_t i = 2; i < LIGHT_KEYS; ++i) read_cell(h, static_cast<int>(i), cells[i], i == LIGHT_EXPOSURE);
+    LightGroup& group = groups.of(cells);
     const Cell& exposure = cells[LIGHT_EXPOSURE];
-    const int64_t lights = row.integer(LIGHT_KEYS);
-    const int64_t usable = row.integer(LIGHT_KEYS + 1);
-    group.lights += lights;
-    group.usable_lights += usable;
-    // Added a light at a time, as SUM adds its rows: a product or a sum of partial sums could
-    // round differently.
-    for (int64_t i = 0; i < lights; ++i) group.seconds.add(exposure);
-    for (int64_t i = 0; i < usable; ++i) group.usable_seconds.add(exposure);
+    ++group.lights;
+    group.seconds.add(exposure);
+    if (sqlite3_column_int64(h, LIGHT_KEYS) != 0) {
+      ++group.usable_lights;
+      group.usable_seconds.add(exposure);
+    }
   });
   std::vector<Requirement> out;
   out.reserve(groups.size());

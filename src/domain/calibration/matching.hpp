@@ -241,10 +241,11 @@ Requirement group_of(const db::Row& row);
 // captured and usable figures (of the projects of that name when one is given).
 query::Sql pool_query();
 query::Sql light_groups_query(const std::optional<std::string>& project);
-// The raw lights `light_groups_query` groups, counted per project id, capture block, capture
-// purpose and `GROUP_COLUMNS`: night, project name, `GROUP_COLUMNS`, the lights and the usable
-// ones. `requirements` folds these into the groups itself.
-query::Sql light_key_counts_query(const std::optional<std::string>& project);
+// The raw lights `light_groups_query` groups, one row each: project id, capture block id,
+// `GROUP_COLUMNS` and 1 when usable, else 0. `requirements` groups these itself.
+query::Sql light_rows_query(const std::optional<std::string>& project);
+// Every capture block's night and every project's name by id: kind (0 block, 1 project), id, text.
+query::Sql light_names_query();
 // The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
 query::Sql pool_rows_query();
 }  // namespace detail
