@@ -754,30 +754,39 @@ struct PoolCount {
   int64_t frames = 0;
 };
 
+// The pool's keys in their grouping order, and where they are read from.
+constexpr std::string_view POOL_ROW_COLUMNS =
+    "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
+    " f.read_mode, f.filter, s.session_date";
+query::Sql pool_rows_from() {
+  return query::Sql(" FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
+                    {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+}
+
 }  // namespace
 
 namespace detail {
 
-query::Sql pool_rows_query() {
-  return query::Sql(
-      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
-      " f.binning_y, f.read_mode, f.filter, s.session_date FROM frame AS f LEFT JOIN session AS s"
-      " ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
-      {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
-}
+query::Sql pool_rows_query() { return query::Sql("SELECT " + std::string(POOL_ROW_COLUMNS)) + pool_rows_from(); }
 
 }  // namespace detail
 
 namespace {
 
-// The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of it).
-std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql) {
+// The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of
+// it, or that query with more columns after its own, which `also` reads from each row).
+template <class Also>
+std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql,
+                               Also&& also) {
   // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
   // eleven keys.
   const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
   CellGroups<POOL_KEYS, PoolCount> groups;
   std::array<Cell, POOL_KEYS> cells;
-  db.each_step(sql.text, sql.params, [&](const db::Statement& row) { ++groups.of(row.handle(), cells).frames; });
+  db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+    ++groups.of(row.handle(), cells).frames;
+    also(row);
+  });
   std::vector<PoolEntry> out;
   for (const auto* g : groups.sorted()) {
     std::vector<db::Value> key = groups.values(*g);
@@ -808,13 +817,40 @@ std::vector<PoolEntry> pool_of_cameras(db::Session& db, const std::vector<Requir
   if (cameras.contains(std::nullopt)) alternatives.emplace_back("f.instrument IS NULL");
   query::Sql sql = detail::pool_rows_query();
   sql += query::Sql(" AND (" + join(alternatives, " OR ") + ")", std::move(params));
-  return pool_of(db, exclusions::exclusions(db), sql);
+  return pool_of(db, exclusions::exclusions(db), sql, [](const db::Statement&) {});
 }
 
 }  // namespace
 
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  return pool_of(db, confirmed, detail::pool_rows_query());
+  return pool_of(db, confirmed, detail::pool_rows_query(), [](const db::Statement&) {});
+}
+
+PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed) {
+  // Every measured series frame is a calibration frame the pool reads anyway: its background,
+  // capture time and id ride along, NULL for the rest.
+  const query::Sql sql = query::Sql("SELECT " + std::string(POOL_ROW_COLUMNS) +
+                                         ", f.id, CASE WHEN f.frame_type IN (?, ?, ?) AND f.quality IS NOT NULL THEN " +
+                                         std::string(exclusions::detail::BACKGROUND) + " END, f.captured_at",
+                                     {std::string(DARK), std::string(BIAS), std::string(DARK_FLAT)}) +
+                        pool_rows_from();
+  // Laid out as the series read lays its rows out.
+  constexpr std::array<int, 11> SERIES_COLUMNS{0, 1, 2, 3, 4, 6, 8, 5, 12, 10, 13};
+  std::vector<std::pair<int64_t, db::Row>> measured;
+  PoolAndSeries out;
+  out.pool = pool_of(db, confirmed, sql, [&](const db::Statement& row) {
+    if (row.is_null(12)) return;
+    std::vector<db::Value> values;
+    values.reserve(SERIES_COLUMNS.size());
+    for (const int i : SERIES_COLUMNS) values.push_back(row.column(i));
+    measured.emplace_back(row.integer(11), db::Row(std::move(values), nullptr));
+  });
+  std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<db::Row> rows;
+  rows.reserve(measured.size());
+  for (auto& [id, row] : measured) rows.push_back(std::move(row));
+  out.series = exclusions::series_of(rows);
+  return out;
 }
 
 namespace {

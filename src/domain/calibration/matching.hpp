@@ -149,6 +149,14 @@ std::vector<PoolEntry> pool(db::Session& db);
 // The same with exclusions the caller has already read.
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed);
 
+// The pool as `pool` reads it and the measured series as `exclusions::series` reads them, from
+// one pass over the calibration frames.
+struct PoolAndSeries {
+  std::vector<PoolEntry> pool;
+  std::vector<exclusions::Series> series;
+};
+PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed);
+
 // Every group of raw lights with its coverage, ordered by night, then project name (absent
 // first), then the other keys. With `cleaned_only` a group without usable lights is returned
 // but not evaluated. `project` restricts the lights read to the projects of that name; the pool
