@@ -662,8 +662,13 @@ query::Sql light_rows_query(const std::optional<std::string>& project) {
   return sql;
 }
 
-query::Sql light_names_query() {
-  return query::Sql("SELECT 0, id, session_date FROM session UNION ALL SELECT 1, id, name FROM project");
+query::Sql light_names_query(const std::optional<std::string>& project) {
+  if (!project) return query::Sql("SELECT 0, id, session_date FROM session UNION ALL SELECT 1, id, name FROM project");
+  // One project's lights name only its own blocks and the projects of its name.
+  return query::Sql(
+      "SELECT 0, id, session_date FROM session WHERE id IN (SELECT session_id FROM frame WHERE project_id IN"
+      " (SELECT id FROM project WHERE name = ?)) UNION ALL SELECT 1, id, name FROM project WHERE name = ?",
+      {*project, *project});
 }
 
 }  // namespace detail
@@ -673,8 +678,8 @@ namespace {
 // A block's night or a project's name by id, as a join on the id would find it.
 class NamesById {
  public:
-  explicit NamesById(db::Session& db) {
-    const query::Sql sql = detail::light_names_query();
+  NamesById(db::Session& db, const std::optional<std::string>& project) {
+    const query::Sql sql = detail::light_names_query(project);
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
       sqlite3_stmt* h = row.handle();
       Cell c;
@@ -714,7 +719,7 @@ class NamesById {
 };
 
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
-  NamesById names(db);
+  NamesById names(db, project);
   const query::Sql sql = detail::light_rows_query(project);
   CellGroups<LIGHT_KEYS, LightGroup, LIGHT_EXPOSURE> groups;
   std::array<Cell, LIGHT_KEYS> cells;

@@ -252,8 +252,9 @@ query::Sql light_groups_query(const std::optional<std::string>& project);
 // The raw lights `light_groups_query` groups, one row each: project id, capture block id,
 // `GROUP_COLUMNS` and 1 when usable, else 0. `requirements` groups these itself.
 query::Sql light_rows_query(const std::optional<std::string>& project);
-// Every capture block's night and every project's name by id: kind (0 block, 1 project), id, text.
-query::Sql light_names_query();
+// Capture blocks' nights and projects' names by id: kind (0 block, 1 project), id, text; of the
+// blocks and projects `light_rows_query` can name.
+query::Sql light_names_query(const std::optional<std::string>& project);
 // The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
 query::Sql pool_rows_query();
 }  // namespace detail
