@@ -129,7 +129,18 @@ static void BM_ChoosingAnotherCamera(benchmark::State& state) {
 }
 BENCHMARK(BM_ChoosingAnotherCamera)->Unit(benchmark::kMillisecond);
 
-// The three catalogue reads of a reload on their own.
+// The catalogue reads of a reload on their own: the pool with the measured series in one pass
+// (as the page reads them), the pool alone, the light groups, and the series alone.
+static void BM_PoolAndSeries(benchmark::State& state) {
+  catalogue();
+  for (auto _ : state) {
+    db::session_scope([](db::Session& s) {
+      benchmark::DoNotOptimize(matching::pool_and_series(s, exclusions::exclusions(s)));
+    });
+  }
+}
+BENCHMARK(BM_PoolAndSeries)->Unit(benchmark::kMillisecond);
+
 static void BM_Pool(benchmark::State& state) {
   catalogue();
   for (auto _ : state) {

@@ -221,15 +221,36 @@ std::vector<CameraCoverage> camera_coverage(const std::vector<ProjectCoverage>& 
 
 std::vector<DarkLibrarySet> dark_library(const std::vector<matching::PoolEntry>& pool,
                                          const std::vector<Requirement>& groups, const QDate& today) {
+  // A dark serves only groups of its own camera, and of those only the sensor state, exposure and
+  // project count: the groups are cut down to these once, and sets of one such key (the same
+  // darks of other nights) share their answer.
+  using Served = std::tuple<matching::detail::SensorState, std::optional<double>, std::string>;
+  std::map<std::optional<std::string>, std::vector<const Requirement*>> by_camera;
+  std::set<Served> seen;
+  for (const Requirement& g : groups) {
+    if (g.project && seen.insert({matching::detail::sensor_state(g), g.exposure_seconds, *g.project}).second) {
+      by_camera[g.instrument].push_back(&g);
+    }
+  }
+  using DarkKey = std::tuple<matching::detail::SensorState, std::optional<double>>;
+  std::map<DarkKey, std::vector<std::string>> answers;
+  const std::vector<const Requirement*> none;
   std::vector<DarkLibrarySet> out;
   for (const matching::PoolEntry& e : pool) {
     if (e.frame_type != matching::DARK) continue;
-    std::set<std::string> projects;
-    for (const Requirement& g : groups) {
-      if (g.project && matching::sensor_matches(e, g) &&
-          matching::close_enough(g.exposure_seconds, e.exposure_seconds, matching::EXPOSURE_TOLERANCE_S)) {
-        projects.insert(*g.project);
+    const DarkKey key{{e.instrument, e.gain, e.offset, e.set_temp_c, e.binning, e.binning_y, e.read_mode},
+                      e.exposure_seconds};
+    auto [answer, added] = answers.try_emplace(key);
+    if (added) {
+      const auto camera = by_camera.find(e.instrument);
+      std::set<std::string> projects;
+      for (const Requirement* g : camera == by_camera.end() ? none : camera->second) {
+        if (matching::sensor_matches(e, *g) &&
+            matching::close_enough(g->exposure_seconds, e.exposure_seconds, matching::EXPOSURE_TOLERANCE_S)) {
+          projects.insert(*g->project);
+        }
       }
+      answer->second.assign(projects.begin(), projects.end());
     }
     DarkLibrarySet set{.instrument = e.instrument,
                        .night = e.night,
@@ -240,7 +261,7 @@ std::vector<DarkLibrarySet> dark_library(const std::vector<matching::PoolEntry>&
                        .set_temp_c = e.set_temp_c,
                        .binning = e.binning,
                        .read_mode = e.read_mode,
-                       .projects = {projects.begin(), projects.end()},
+                       .projects = answer->second,
                        .renewal_status = std::string(RENEWAL_UNKNOWN),
                        .binning_y = e.binning_y};
     const QDate taken =

@@ -125,44 +125,49 @@ SeriesKey row_key(const db::CalibrationExclusion& r) {
   return {r.frame_type, r.instrument, r.gain, r.offset, r.set_temp_c, r.binning, r.read_mode, r.exposure_seconds};
 }
 
-std::vector<Series> series(db::Session& db) {
+namespace detail {
+
+query::Sql series_query() {
   // The background is taken out by the catalogue itself: a record that is not JSON, not an
   // object, or whose background is missing, null or not a number gives NULL. The nested test
   // keeps the JSON functions away from text that is not JSON, which they would refuse.
-  const std::string sql =
+  return query::Sql(
       "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.binning_x, f.read_mode,"
-      " f.exposure_seconds, CASE WHEN json_valid(f.quality) THEN CASE WHEN json_type(f.quality, '$.background')"
-      " IN ('integer', 'real') THEN json_extract(f.quality, '$.background') END END, s.session_date, f.captured_at"
+      " f.exposure_seconds, " + std::string(BACKGROUND) + ", s.session_date, f.captured_at"
       " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
-      " WHERE f.frame_type IN (?, ?, ?) AND f.quality IS NOT NULL ORDER BY f.id";
+      " WHERE f.frame_type IN (?, ?, ?) AND f.quality IS NOT NULL ORDER BY f.id",
+      {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::DARK_FLAT)});
+}
 
+}  // namespace detail
+
+std::vector<Series> series_of(std::span<const db::Row> rows) {
   std::vector<Collecting> groups;
   std::map<SeriesKey, size_t> index;
-  db.each(sql, {std::string(matching::DARK), std::string(matching::BIAS), std::string(matching::DARK_FLAT)},
-          [&](const db::Row& row) {
-            if (row.is_null(8)) return;
-            const double value = row.real(8);
-            if (!std::isfinite(value)) return;
-            Series s{.frame_type = row.text(0),
-                     .instrument = row.opt_text(1),
-                     .gain = row.opt_real(2),
-                     .offset = row.opt_real(3),
-                     .set_temp_c = row.opt_real(4),
-                     .binning = row.opt_integer(5),
-                     .read_mode = row.opt_text(6)};
-            s.exposure_seconds = s.frame_type == matching::BIAS ? BIAS_EXPOSURE_S : row.opt_real(7).value_or(0.0);
-            const SeriesKey key = series_key(s);
-            auto [it, added] = index.try_emplace(key, groups.size());
-            if (added) groups.push_back({.series = std::move(s)});
-            Collecting& g = groups[it->second];
-            g.backgrounds.push_back(value);
-            if (auto night = row.opt_text(9)) g.nights.insert(std::move(*night));
-            if (const auto stamp = row.opt_text(10)) {
-              Series& into = g.series;
-              if (!into.first_captured || *stamp < *into.first_captured) into.first_captured = stamp;
-              if (!into.last_captured || *stamp > *into.last_captured) into.last_captured = stamp;
-            }
-          });
+  for (const db::Row& row : rows) {
+    if (row.is_null(8)) continue;
+    const double value = row.real(8);
+    if (!std::isfinite(value)) continue;
+    Series s{.frame_type = row.text(0),
+             .instrument = row.opt_text(1),
+             .gain = row.opt_real(2),
+             .offset = row.opt_real(3),
+             .set_temp_c = row.opt_real(4),
+             .binning = row.opt_integer(5),
+             .read_mode = row.opt_text(6)};
+    s.exposure_seconds = s.frame_type == matching::BIAS ? BIAS_EXPOSURE_S : row.opt_real(7).value_or(0.0);
+    const SeriesKey key = series_key(s);
+    auto [it, added] = index.try_emplace(key, groups.size());
+    if (added) groups.push_back({.series = std::move(s)});
+    Collecting& g = groups[it->second];
+    g.backgrounds.push_back(value);
+    if (auto night = row.opt_text(9)) g.nights.insert(std::move(*night));
+    if (const auto stamp = row.opt_text(10)) {
+      Series& into = g.series;
+      if (!into.first_captured || *stamp < *into.first_captured) into.first_captured = stamp;
+      if (!into.last_captured || *stamp > *into.last_captured) into.last_captured = stamp;
+    }
+  }
 
   std::vector<Series> out;
   out.reserve(groups.size());
@@ -179,6 +184,11 @@ std::vector<Series> series(db::Session& db) {
     return a.exposure_seconds < b.exposure_seconds;
   });
   return out;
+}
+
+std::vector<Series> series(db::Session& db) {
+  const query::Sql sql = detail::series_query();
+  return series_of(db.query(sql.text, sql.params));
 }
 
 std::vector<Suspect> suspects(db::Session& db, const std::optional<std::vector<Series>>& list) {

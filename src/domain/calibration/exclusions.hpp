@@ -22,6 +22,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/archive/query.hpp"
 
 namespace corvane::exclusions {
 
@@ -89,6 +90,9 @@ using Exclusions = std::map<SeriesKey, db::CalibrationExclusion>;
 // Every dark, bias and dark-flat series with measured backgrounds, series without a camera
 // first, then by camera name (with case) and exposure; equal keys keep their reading order.
 std::vector<Series> series(db::Session& db);
+// The same over the rows of `detail::series_query` (or rows laid out alike, in frame id order)
+// read by the caller; touches no catalogue.
+std::vector<Series> series_of(std::span<const db::Row> rows);
 
 // The suspects among the given series (read with `series` when none are given), sensor state by
 // sensor state in the order first met, each in exposure order.
@@ -125,6 +129,13 @@ db::CalibrationExclusion confirm_exclusion(db::Session& db, const Series& series
 bool withdraw_exclusion(db::Session& db, const Series& series);
 
 namespace detail {
+// A frame's stored background level over `frame AS f`, NULL where the record holds no number.
+inline constexpr std::string_view BACKGROUND =
+    "CASE WHEN json_valid(f.quality) THEN CASE WHEN json_type(f.quality, '$.background') IN ('integer', 'real')"
+    " THEN json_extract(f.quality, '$.background') END END";
+// The measured darks, bias and dark flats in id order: type, camera, gain, offset, set
+// temperature, horizontal binning, read mode, exposure, background, night, capture time.
+query::Sql series_query();
 // The scatter of a list of backgrounds: 1.4826 × the median absolute deviation, else the
 // interquartile range / 1.349, else the population standard deviation; 0.0 below two values.
 double robust_spread(std::vector<double> values);

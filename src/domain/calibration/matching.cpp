@@ -579,6 +579,11 @@ class CellGroups {
   // The totals of the current row's group; `cells` holds that row's keys afterwards.
   Totals& of(sqlite3_stmt* h, std::array<Cell, N>& cells) {
     for (size_t i = 0; i < N; ++i) read_cell(h, static_cast<int>(i), cells[i], i == SUMMED);
+    return of(cells);
+  }
+
+  // The totals of the group of these keys.
+  Totals& of(const std::array<Cell, N>& cells) {
     // The catalogue hands rows over in index order, so a row mostly belongs to the group of the
     // row before it.
     if (last_ < groups_.size() && same_key(groups_[last_], cells)) return groups_[last_].totals;
@@ -647,43 +652,90 @@ struct LightGroup {
 
 namespace detail {
 
-query::Sql light_key_counts_query(const std::optional<std::string>& project) {
+query::Sql light_rows_query(const std::optional<std::string>& project) {
   const query::Sql usable = query::all_of({verdicts::KEPT("f"), query::Sql("f.quarantined_at IS NULL")});
-  std::string outer = std::string(GROUP_COLUMNS);
-  for (size_t at = outer.find("f."); at != std::string::npos; at = outer.find("f.", at)) outer.replace(at, 2, "g.");
-  // Grouped on the ids in the order the calibration keys index holds them, so the catalogue
-  // counts while it walks the index without sorting; night and project name are looked up once
-  // per counted group instead of once per light.
-  query::Sql sql = query::Sql("SELECT s.session_date, p.name, " + outer +
-                              ", g.lights, g.usable FROM (SELECT f.project_id, f.session_id, " +
-                              std::string(GROUP_COLUMNS) + ", COUNT(*) AS lights, SUM(CASE WHEN ") +
-                   usable + query::Sql(" THEN 1 ELSE 0 END) AS usable FROM frame AS f WHERE ") +
-                   raw_data::raw_lights("f");
+  // No grouping and no order: the catalogue hands the lights over as its index holds them, with
+  // no sort over twelve keys, and the program groups them on the way.
+  query::Sql sql = query::Sql("SELECT f.project_id, f.session_id, " + std::string(GROUP_COLUMNS) + ", CASE WHEN ") +
+                   usable + query::Sql(" THEN 1 ELSE 0 END FROM frame AS f WHERE ") + raw_data::raw_lights("f");
   if (project) sql += query::Sql(" AND f.project_id IN (SELECT id FROM project WHERE name = ?)", {*project});
-  sql += query::Sql(" GROUP BY f.project_id, f.session_id, f.capture_purpose, " + std::string(GROUP_COLUMNS) +
-                    ") AS g LEFT JOIN session AS s ON s.id = g.session_id LEFT JOIN project AS p ON p.id = g.project_id");
   return sql;
+}
+
+query::Sql light_names_query(const std::optional<std::string>& project) {
+  if (!project) return query::Sql("SELECT 0, id, session_date FROM session UNION ALL SELECT 1, id, name FROM project");
+  // One project's lights name only its own blocks and the projects of its name.
+  return query::Sql(
+      "SELECT 0, id, session_date FROM session WHERE id IN (SELECT session_id FROM frame WHERE project_id IN"
+      " (SELECT id FROM project WHERE name = ?)) UNION ALL SELECT 1, id, name FROM project WHERE name = ?",
+      {*project, *project});
 }
 
 }  // namespace detail
 
 namespace {
 
+// A block's night or a project's name by id, as a join on the id would find it.
+class NamesById {
+ public:
+  NamesById(db::Session& db, const std::optional<std::string>& project) {
+    const query::Sql sql = detail::light_names_query(project);
+    db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+      sqlite3_stmt* h = row.handle();
+      Cell c;
+      read_cell(h, 2, c, false);
+      auto& into = sqlite3_column_int64(h, 0) == 0 ? nights_ : names_;
+      into.try_emplace(sqlite3_column_int64(h, 1), StoredCell{c.type, c.integer, c.real, std::string(c.bytes)});
+    });
+  }
+
+  // The cell of the id in column `at` of the current row: NULL for NULL, an id of no row, or a
+  // value that equals no integer id.
+  Cell night(sqlite3_stmt* h, int at) { return nights_cache_.of(h, at, nights_); }
+  Cell name(sqlite3_stmt* h, int at) { return names_cache_.of(h, at, names_); }
+
+ private:
+  using Table = std::unordered_map<int64_t, StoredCell>;
+  // Consecutive lights mostly share their block and project.
+  struct Last {
+    bool valid = false;
+    int64_t id = 0;
+    Cell cell;
+    Cell of(sqlite3_stmt* h, int at, const Table& table) {
+      if (sqlite3_column_type(h, at) != SQLITE_INTEGER) return {};
+      const int64_t wanted = sqlite3_column_int64(h, at);
+      if (valid && id == wanted) return cell;
+      const auto found = table.find(wanted);
+      valid = true;
+      id = wanted;
+      cell = found == table.end() ? Cell{} : cell_of(found->second);
+      return cell;
+    }
+  };
+  Table nights_;
+  Table names_;
+  Last nights_cache_;
+  Last names_cache_;
+};
+
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
-  const query::Sql sql = detail::light_key_counts_query(project);
+  NamesById names(db, project);
+  const query::Sql sql = detail::light_rows_query(project);
   CellGroups<LIGHT_KEYS, LightGroup, LIGHT_EXPOSURE> groups;
   std::array<Cell, LIGHT_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    LightGroup& group = groups.of(row.handle(), cells);
+    sqlite3_stmt* h = row.handle();
+    cells[0] = names.night(h, 1);
+    cells[1] = names.name(h, 0);
+    for (size_t i = 2; i < LIGHT_KEYS; ++i) read_cell(h, static_cast<int>(i), cells[i], i == LIGHT_EXPOSURE);
+    LightGroup& group = groups.of(cells);
     const Cell& exposure = cells[LIGHT_EXPOSURE];
-    const int64_t lights = row.integer(LIGHT_KEYS);
-    const int64_t usable = row.integer(LIGHT_KEYS + 1);
-    group.lights += lights;
-    group.usable_lights += usable;
-    // Added a light at a time, as SUM adds its rows: a product or a sum of partial sums could
-    // round differently.
-    for (int64_t i = 0; i < lights; ++i) group.seconds.add(exposure);
-    for (int64_t i = 0; i < usable; ++i) group.usable_seconds.add(exposure);
+    ++group.lights;
+    group.seconds.add(exposure);
+    if (sqlite3_column_int64(h, LIGHT_KEYS) != 0) {
+      ++group.usable_lights;
+      group.usable_seconds.add(exposure);
+    }
   });
   std::vector<Requirement> out;
   out.reserve(groups.size());
@@ -707,30 +759,39 @@ struct PoolCount {
   int64_t frames = 0;
 };
 
+// The pool's keys in their grouping order, and where they are read from.
+constexpr std::string_view POOL_ROW_COLUMNS =
+    "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
+    " f.read_mode, f.filter, s.session_date";
+query::Sql pool_rows_from() {
+  return query::Sql(" FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
+                    {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
+}
+
 }  // namespace
 
 namespace detail {
 
-query::Sql pool_rows_query() {
-  return query::Sql(
-      "SELECT f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x,"
-      " f.binning_y, f.read_mode, f.filter, s.session_date FROM frame AS f LEFT JOIN session AS s"
-      " ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
-      {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
-}
+query::Sql pool_rows_query() { return query::Sql("SELECT " + std::string(POOL_ROW_COLUMNS)) + pool_rows_from(); }
 
 }  // namespace detail
 
 namespace {
 
-// The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of it).
-std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql) {
+// The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of
+// it, or that query with more columns after its own, which `also` reads from each row).
+template <class Also>
+std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql,
+                               Also&& also) {
   // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
   // eleven keys.
   const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
   CellGroups<POOL_KEYS, PoolCount> groups;
   std::array<Cell, POOL_KEYS> cells;
-  db.each_step(sql.text, sql.params, [&](const db::Statement& row) { ++groups.of(row.handle(), cells).frames; });
+  db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+    ++groups.of(row.handle(), cells).frames;
+    also(row);
+  });
   std::vector<PoolEntry> out;
   for (const auto* g : groups.sorted()) {
     std::vector<db::Value> key = groups.values(*g);
@@ -761,13 +822,40 @@ std::vector<PoolEntry> pool_of_cameras(db::Session& db, const std::vector<Requir
   if (cameras.contains(std::nullopt)) alternatives.emplace_back("f.instrument IS NULL");
   query::Sql sql = detail::pool_rows_query();
   sql += query::Sql(" AND (" + join(alternatives, " OR ") + ")", std::move(params));
-  return pool_of(db, exclusions::exclusions(db), sql);
+  return pool_of(db, exclusions::exclusions(db), sql, [](const db::Statement&) {});
 }
 
 }  // namespace
 
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  return pool_of(db, confirmed, detail::pool_rows_query());
+  return pool_of(db, confirmed, detail::pool_rows_query(), [](const db::Statement&) {});
+}
+
+PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed) {
+  // Every measured series frame is a calibration frame the pool reads anyway: its background,
+  // capture time and id ride along, NULL for the rest.
+  const query::Sql sql = query::Sql("SELECT " + std::string(POOL_ROW_COLUMNS) +
+                                         ", f.id, CASE WHEN f.frame_type IN (?, ?, ?) AND f.quality IS NOT NULL THEN " +
+                                         std::string(exclusions::detail::BACKGROUND) + " END, f.captured_at",
+                                     {std::string(DARK), std::string(BIAS), std::string(DARK_FLAT)}) +
+                        pool_rows_from();
+  // Laid out as the series read lays its rows out.
+  constexpr std::array<int, 11> SERIES_COLUMNS{0, 1, 2, 3, 4, 6, 8, 5, 12, 10, 13};
+  std::vector<std::pair<int64_t, db::Row>> measured;
+  PoolAndSeries out;
+  out.pool = pool_of(db, confirmed, sql, [&](const db::Statement& row) {
+    if (row.is_null(12)) return;
+    std::vector<db::Value> values;
+    values.reserve(SERIES_COLUMNS.size());
+    for (const int i : SERIES_COLUMNS) values.push_back(row.column(i));
+    measured.emplace_back(row.integer(11), db::Row(std::move(values), nullptr));
+  });
+  std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<db::Row> rows;
+  rows.reserve(measured.size());
+  for (auto& [id, row] : measured) rows.push_back(std::move(row));
+  out.series = exclusions::series_of(rows);
+  return out;
 }
 
 namespace {

@@ -149,6 +149,14 @@ std::vector<PoolEntry> pool(db::Session& db);
 // The same with exclusions the caller has already read.
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed);
 
+// The pool as `pool` reads it and the measured series as `exclusions::series` reads them, from
+// one pass over the calibration frames.
+struct PoolAndSeries {
+  std::vector<PoolEntry> pool;
+  std::vector<exclusions::Series> series;
+};
+PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed);
+
 // Every group of raw lights with its coverage, ordered by night, then project name (absent
 // first), then the other keys. With `cleaned_only` a group without usable lights is returned
 // but not evaluated. `project` restricts the lights read to the projects of that name; the pool
@@ -241,10 +249,12 @@ Requirement group_of(const db::Row& row);
 // captured and usable figures (of the projects of that name when one is given).
 query::Sql pool_query();
 query::Sql light_groups_query(const std::optional<std::string>& project);
-// The raw lights `light_groups_query` groups, counted per project id, capture block, capture
-// purpose and `GROUP_COLUMNS`: night, project name, `GROUP_COLUMNS`, the lights and the usable
-// ones. `requirements` folds these into the groups itself.
-query::Sql light_key_counts_query(const std::optional<std::string>& project);
+// The raw lights `light_groups_query` groups, one row each: project id, capture block id,
+// `GROUP_COLUMNS` and 1 when usable, else 0. `requirements` groups these itself.
+query::Sql light_rows_query(const std::optional<std::string>& project);
+// Capture blocks' nights and projects' names by id: kind (0 block, 1 project), id, text; of the
+// blocks and projects `light_rows_query` can name.
+query::Sql light_names_query(const std::optional<std::string>& project);
 // The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
 query::Sql pool_rows_query();
 }  // namespace detail

@@ -448,9 +448,10 @@ void CalibrationPage::reload() {
   db::session_scope([&](db::Session& db) {
     const ex::Exclusions confirmed = ex::exclusions(db);
     for (const auto& [key, row] : confirmed) keys.insert(key);
-    pool = m::pool(db, confirmed);
+    m::PoolAndSeries calibration = m::pool_and_series(db, confirmed);
+    pool = std::move(calibration.pool);
     groups = m::requirements(db, pool, false);
-    suspects = ex::suspects(db);
+    suspects = ex::suspects(calibration.series);
   });
   exclusion_keys_ = std::move(keys);
   rows_ = cov::project_coverage(groups);

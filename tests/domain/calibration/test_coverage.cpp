@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "domain/calibration/calibration_fixture.hpp"
 #include "domain/calibration/coverage.hpp"
 
@@ -253,6 +255,74 @@ TEST(DarkLibrary, ProjectsServedAndOrder) {
                                    {"Alpha", "2025-05-01", 60.0}}));
   EXPECT_EQ(sets[0].projects, (Strings{"IC 1396", "M 31"}));
   EXPECT_EQ(sets[1].projects, Strings{});
+}
+
+// The projects a dark serves are worked out once per camera, sensor state and exposure; every set
+// must name exactly the projects a pass over all groups names, also where keys are near, equal
+// in value only, absent, or shared by sets of other nights.
+TEST(DarkLibrary, ProjectsServedAgreeWithAPassOverEveryGroup) {
+  auto dark = [](std::optional<std::string> camera, std::optional<std::string> night, std::optional<double> exposure,
+                 std::optional<double> temperature, std::optional<double> gain = 100.0) {
+    return matching::PoolEntry{.frame_type = "dark",
+                               .instrument = std::move(camera),
+                               .gain = gain,
+                               .offset = 50.0,
+                               .set_temp_c = temperature,
+                               .exposure_seconds = exposure,
+                               .binning = 1,
+                               .night = std::move(night),
+                               .frames = 20,
+                               .binning_y = 1};
+  };
+  const std::vector<matching::PoolEntry> pool{
+      dark(CAMERA, "2024-01-10", 300.0, -10.0),       dark(CAMERA, "2024-02-10", 300.0, -10.0),
+      dark(CAMERA, "2024-03-10", 300.0, -9.0),        dark(CAMERA, "2024-03-10", 300.05, -10.0),
+      dark(CAMERA, "2024-03-11", 120.0, -0.0),        dark(CAMERA, "2024-03-12", 120.0, 0.0),
+      dark(CAMERA, std::nullopt, std::nullopt, -10.0), dark(std::nullopt, "2024-03-10", 300.0, -10.0),
+      dark("Alpha", "2024-03-10", 300.0, -10.0),      dark(CAMERA, "2024-03-13", 300.0, -10.0, std::nullopt),
+      {.frame_type = "bias", .instrument = CAMERA, .frames = 30}};
+  std::vector<Requirement> groups;
+  const auto add = [&](std::optional<std::string> project, std::optional<std::string> camera,
+                       std::optional<double> exposure, std::optional<double> temperature, const std::string& night,
+                       std::optional<double> gain = 100.0) {
+    Requirement g = group(night, "Ha", {}, 300.0);
+    g.project = std::move(project);
+    g.instrument = std::move(camera);
+    g.exposure_seconds = exposure;
+    g.set_temp_c = temperature;
+    g.gain = gain;
+    groups.push_back(std::move(g));
+  };
+  add("M 31", CAMERA, 300.0, -10.0, "2024-03-01");
+  add("M 31", CAMERA, 300.0, -10.0, "2024-03-02");  // the same key on another night
+  add("IC 1396", CAMERA, 300.04, -10.5, "2024-03-01");
+  add("NGC 7000", CAMERA, 300.0, -8.5, "2024-03-01");
+  add("Cold", CAMERA, 120.0, 0.0, "2024-03-01");
+  add("Colder", CAMERA, 120.0, -1.0, "2024-03-01");
+  add(std::nullopt, CAMERA, 300.0, -10.0, "2024-03-01");
+  add("No exposure", CAMERA, std::nullopt, -10.0, "2024-03-01");
+  add("No camera", std::nullopt, 300.0, -10.0, "2024-03-01");
+  add("Alpha project", "Alpha", 300.0, -10.0, "2024-03-01");
+  add("No gain", CAMERA, 300.0, -10.0, "2024-03-01", std::nullopt);
+  groups[1].matches.clear();  // not evaluated, still served
+
+  const auto sets = coverage::dark_library(pool, groups, QDate(2024, 7, 1));
+  ASSERT_EQ(sets.size(), 10u);
+  std::set<std::vector<std::string>> answers;
+  for (const coverage::DarkLibrarySet& set : sets) {
+    std::set<std::string> expected;
+    for (const Requirement& g : groups) {
+      const matching::PoolEntry e = dark(set.instrument, set.night, set.exposure_seconds, set.set_temp_c, set.gain);
+      if (g.project && matching::sensor_matches(e, g) &&
+          matching::close_enough(g.exposure_seconds, e.exposure_seconds, matching::EXPOSURE_TOLERANCE_S)) {
+        expected.insert(*g.project);
+      }
+    }
+    EXPECT_EQ(set.projects, Strings(expected.begin(), expected.end()))
+        << set.instrument.value_or("no camera") << " " << set.night.value_or("no night");
+    answers.insert(set.projects);
+  }
+  EXPECT_GE(answers.size(), 6u);  // the fixture tells the sets apart
 }
 
 // ---- Over the catalogue ---------------------------------------------------------------------

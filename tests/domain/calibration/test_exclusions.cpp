@@ -11,6 +11,7 @@
 #include "domain/assessment/quality.hpp"
 #include "domain/calibration/calibration_fixture.hpp"
 #include "domain/calibration/exclusions.hpp"
+#include "domain/calibration/matching.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::test {
@@ -190,6 +191,41 @@ TEST_F(SuspectSeries, SeriesFromStoredMeasurements) {
   EXPECT_EQ(d.first_captured, "2024-03-01T20:05:00+00:00");
   EXPECT_EQ(d.last_captured, "2024-03-02T04:05:00+00:00");
   EXPECT_TRUE(exclusions::suspects(db()).empty());
+}
+
+// The page reads the pool and the series in one pass; both must be what their own reads give,
+// with confirmed exclusions, unusable records, flats and lights measured, and series of one
+// camera and exposure met in an order that differs from the frames' id order by type.
+TEST_F(SuspectSeries, PoolAndSeriesInOnePassAreTheirOwnReads) {
+  const int64_t first = night("2024-03-01");
+  const int64_t second = night("2024-03-02");
+  add({.type = "bias", .exposure = 0.0, .captured_at = "2024-03-02T01:00:00+00:00", .quality = background(300)});
+  for (int i = 0; i < 6; ++i) {
+    add({.type = i % 2 ? "dark" : "dark_flat",
+         .block = i < 3 ? first : second,
+         .exposure = 20.0,
+         .captured_at = "2024-03-0" + std::to_string(1 + i / 3) + "T2" + std::to_string(i) + ":00:00+00:00",
+         .quality = background(600 + i)});
+  }
+  add({.type = "dark", .gain = 0.0, .exposure = 20.0, .quality = background(700)});
+  add({.type = "bias", .exposure = std::nullopt, .quality = background(302)});
+  add({.type = "dark_flat", .instrument = std::nullopt, .exposure = std::nullopt, .quality = background(400)});
+  add({.type = "flat", .block = first, .exposure = 2.0, .quality = background(30000)});
+  add({.type = "light", .block = first, .quality = background(2000)});
+  add({.type = "dark", .count = 3, .exposure = 120.0});  // not measured
+  const auto bad = add({.type = "dark", .count = 3, .exposure = 20.0, .quality = background(9999)});
+  db().exec("UPDATE frame SET quality = ? WHERE id = ?", {std::string("not json {"), bad[0]});
+  db().exec("UPDATE frame SET quality = x'00ff7b' WHERE id = ?", {bad[1]});
+  db().exec("UPDATE frame SET quality = ? WHERE id = ?", {std::string("{\"background\": 1e999}"), bad[2]});
+  const auto excluded = exclusions::series(db());
+  ASSERT_GE(excluded.size(), 5u);
+  exclusions::confirm_exclusion(db(), excluded.back(), "confirmed");
+
+  const exclusions::Exclusions confirmed = exclusions::exclusions(db());
+  const matching::PoolAndSeries both = matching::pool_and_series(db(), confirmed);
+  EXPECT_EQ(both.pool, matching::pool(db(), confirmed));
+  EXPECT_EQ(both.series, exclusions::series(db()));
+  EXPECT_EQ(both.series.size(), excluded.size());
 }
 
 class MeasuredDarks : public CalibrationTest {
