@@ -87,16 +87,48 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
   return out;
 }
 
+std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
+  const auto volume = volumes.find(frame.storage_location_id);
+  return file_output::absolute_source(
+      frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+}
+
+// The status of each source that is a regular file now, as `file_output::regular_source` reads it
+// one by one, but each folder looked up once: a plan's thousands of lights sit in a few folders.
+std::vector<std::optional<platform::files::Status>> source_statuses(const std::vector<std::optional<fs::path>>& sources) {
+  std::vector<std::optional<platform::files::Status>> out(sources.size());
+  std::unordered_map<std::string, std::pair<fs::path, std::vector<size_t>>> folders;
+  for (size_t at = 0; at < sources.size(); ++at) {
+    if (!sources[at]) continue;
+    fs::path folder = sources[at]->parent_path();
+    auto& [path, members] = folders[folder.native()];
+    if (members.empty()) path = std::move(folder);
+    members.push_back(at);
+  }
+  for (const auto& [key, folder] : folders) {
+    const auto& [path, members] = folder;
+    std::vector<std::string> names;
+    names.reserve(members.size());
+    for (const size_t at : members) names.push_back(sources[at]->filename().native());
+    std::vector<std::optional<platform::files::Status>> found = platform::files::statuses_in(path, names);
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (found[i] && found[i]->is_regular()) out[members[i]] = std::move(found[i]);
+    }
+  }
+  return out;
+}
+
 // Judges one file against the plan's targets and the disk.
 class Checker {
  public:
   explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
 
-  BackupItem check(BackupItem item, const std::optional<fs::path>& source, const std::string& relative) {
+  // `found`: the source's status when it is a regular file, read beforehand by `source_statuses`.
+  BackupItem check(BackupItem item, const std::optional<platform::files::Status>& found, const std::string& relative) {
     item.relative_target = destination::text_path(relative);
     item.target = root_ / item.relative_target;
     item.status = std::string(READY);
-    if (const auto found = file_output::regular_source(source)) {
+    if (found) {
       if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
     } else {
       item.status = std::string(SOURCE_MISSING);
@@ -178,11 +210,15 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
     if (!planned.contains(id)) wanted.push_back(id);
   }
   const auto frames = records_by_id<db::Frame>(session, "frame", wanted);
+  std::vector<std::optional<fs::path>> sources;
+  sources.reserve(frames.size());
+  for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
+  const auto found = source_statuses(sources);
+  size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
-    const auto volume = volumes.find(frame.storage_location_id);
-    const std::optional<fs::path> source = file_output::absolute_source(
-        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    const std::optional<fs::path>& source = sources[at];
+    const std::optional<platform::files::Status>& status = found[at++];
     BackupItem item;
     item.frame_id = id;
     item.kind = need.representative.kind;
@@ -194,7 +230,7 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
       relative += path_text(part) + "/";
     }
     relative += file_output::output_name(frame, source);
-    item = checker.check(std::move(item), source, relative);
+    item = checker.check(std::move(item), status, relative);
     ++need.counted;
     need.bytes += item.size_bytes;
     plan.items.push_back(std::move(item));
@@ -421,15 +457,17 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   plan.items.reserve(frames.size());
   std::map<int64_t, std::vector<int64_t>> lights;
   std::unordered_set<int64_t> planned;
-  for (const db::Frame* ordered : order) {
-    const db::Frame& frame = *ordered;
+  std::vector<std::optional<fs::path>> sources;
+  sources.reserve(order.size());
+  for (const db::Frame* frame : order) sources.push_back(source_of(*frame, volumes));
+  const auto found = source_statuses(sources);
+  for (size_t at = 0; at < order.size(); ++at) {
+    const db::Frame& frame = *order[at];
     const int64_t project_id = *frame.project_id;
     // Counted before placing: a light with no place still needs its calibration.
     if (frame.frame_type == "light") lights[project_id].push_back(frame.id);
     planned.insert(frame.id);
-    const auto volume = volumes.find(frame.storage_location_id);
-    const std::optional<fs::path> source = file_output::absolute_source(
-        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    const std::optional<fs::path>& source = sources[at];
     const auto found_session = frame.session_id ? sessions.find(*frame.session_id) : sessions.end();
     const db::ObservingSession* capture = found_session == sessions.end() ? nullptr : &found_session->second;
     const auto found_project = projects.find(project_id);
@@ -455,7 +493,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
       continue;
     }
     const std::string relative = *folder + "/" + file_output::output_name(frame, source);
-    plan.items.push_back(checker.check(std::move(item), source, relative));
+    plan.items.push_back(checker.check(std::move(item), found[at], relative));
   }
 
   if (include_calibration && !lights.empty()) add_calibration(session, plan, checker, lights, names, planned, volumes);
