@@ -99,6 +99,17 @@ TEST_F(ProjectCopySources, PlanAgreesWithTheOneByOneRead) {
   EXPECT_EQ(item_of(planned, more[0]).size_bytes,
             static_cast<int64_t>(fs::file_size(raw() / db::get<db::Frame>(db(), more[0])->relative_path)));
   EXPECT_EQ(planned.items.size(), 6u);
+
+  // Each target is the root joined with its relative target, to the character, however the root
+  // was written.
+  // Planning writes nothing, so even the top folder can be a root here.
+  for (const fs::path& root : {out(), out() / "", fs::path(out().string() + "/./"), fs::path("/")}) {
+    const auto below = archive_backup::build_plan(db(), std::set<int64_t>{m31}, root);
+    for (const auto& item : below.items) {
+      if (item.status == "unplaceable") continue;
+      EXPECT_EQ(item.target.native(), (below.root / item.relative_target).native()) << root;
+    }
+  }
 }
 
 }  // namespace
