@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -511,7 +512,8 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   }
   const auto projects = records_by_id<db::Project>(session, "project", chosen);
 
-  std::vector<PlanFrame> frames;
+  // A deque: growing it neither moves the records read nor touches twice the memory they need.
+  std::deque<PlanFrame> frames;
   static const PlanFrames reader;
   const std::string select = "SELECT " + reader.select_list() + " FROM frame WHERE ";
   for (const query::Sql& in : query::in_chunks("frame", "project_id", chosen)) {
