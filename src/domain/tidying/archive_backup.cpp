@@ -267,9 +267,15 @@ struct NeedParts {
   int64_t bytes = 0;
 };
 
-void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
-                     const std::map<int64_t, std::vector<int64_t>>& lights, const std::map<int64_t, std::string>& names,
-                     const std::unordered_set<int64_t>& planned, const std::map<int64_t, db::StorageLocation>& volumes) {
+// The calibration the chosen lights need, with the records of the files it adds to the plan.
+struct Calibration {
+  std::vector<NeedParts> parts;
+  std::map<int64_t, size_t> owner;  // file → its need
+  std::map<int64_t, db::Frame> frames;
+};
+
+Calibration calibration_of(db::Session& session, const std::map<int64_t, std::vector<int64_t>>& lights,
+                           const std::map<int64_t, std::string>& names, const std::unordered_set<int64_t>& planned) {
   std::vector<NeedParts> parts;
   std::map<NeedKey, size_t> index;
   for (const auto& [project_id, ids] : lights) {
@@ -293,8 +299,14 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
   for (const auto& [id, at] : owner) {
     if (!planned.contains(id)) wanted.push_back(id);
   }
-  const auto frames = records_by_id<db::Frame>(session, "frame", wanted);
-  plan.items.reserve(plan.items.size() + frames.size());
+  auto frames = records_by_id<db::Frame>(session, "frame", wanted);
+  return {std::move(parts), std::move(owner), std::move(frames)};
+}
+
+// The files the needs add, after the project frames in plan order, and the needs themselves.
+void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration,
+                     const std::map<int64_t, db::StorageLocation>& volumes) {
+  auto& [parts, owner, frames] = calibration;
   std::vector<std::optional<fs::path>> sources;
   sources.reserve(frames.size());
   for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
@@ -302,7 +314,7 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
   size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
-    std::optional<fs::path>& source = sources[at];
+    const std::optional<fs::path>& source = sources[at];
     const std::optional<platform::files::Status>& status = found[at++];
     BackupItem item;
     item.frame_id = id;
@@ -538,10 +550,19 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   session_ids.erase(std::unique(session_ids.begin(), session_ids.end()), session_ids.end());
   const auto sessions = records_by_id<db::ObservingSession>(session, "session", session_ids);
 
-  Checker checker(area);
-  plan.items.reserve(frames.size());
   std::map<int64_t, std::vector<int64_t>> lights;
   std::unordered_set<int64_t> planned;
+  for (const PlanFrame* frame : order) {
+    // Counted before placing: a light with no place still needs its calibration.
+    if (frame->frame_type == "light") lights[*frame->project_id].push_back(frame->id);
+    planned.insert(frame->id);
+  }
+  // Worked out first so that the items are held in one allocation from the start.
+  std::optional<Calibration> calibration;
+  if (include_calibration && !lights.empty()) calibration = calibration_of(session, lights, names, planned);
+
+  Checker checker(area);
+  plan.items.reserve(frames.size() + (calibration ? calibration->frames.size() : 0));
   std::vector<std::optional<fs::path>> sources;
   sources.reserve(order.size());
   db::Frame frame{};
@@ -553,10 +574,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   for (size_t at = 0; at < order.size(); ++at) {
     order[at]->widen(frame);
     const int64_t project_id = *frame.project_id;
-    // Counted before placing: a light with no place still needs its calibration.
-    if (frame.frame_type == "light") lights[project_id].push_back(frame.id);
-    planned.insert(frame.id);
-    const std::optional<fs::path>& source = sources[at];
+    std::optional<fs::path>& source = sources[at];
     const auto found_session = frame.session_id ? sessions.find(*frame.session_id) : sessions.end();
     const db::ObservingSession* capture = found_session == sessions.end() ? nullptr : &found_session->second;
     const auto found_project = projects.find(project_id);
@@ -586,7 +604,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     plan.items.push_back(checker.check(std::move(item), found[at], relative));
   }
 
-  if (include_calibration && !lights.empty()) add_calibration(session, plan, checker, lights, names, planned, volumes);
+  if (calibration) add_calibration(plan, checker, std::move(*calibration), volumes);
 
   plan.free_bytes = file_output::free_bytes(plan.root);
   plan.root_issue = file_output::destination_issue(session, plan.root);
