@@ -175,6 +175,7 @@ std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std
 #endif
   const int folder_fd = ::open(folder.c_str(), flags);
   if (folder_fd < 0) return detail::statuses_by_path(folder, names);
+  const Handle held(folder_fd, folder);
   std::vector<std::optional<Status>> out;
   out.reserve(names.size());
   for (const std::string& name : names) {
@@ -190,7 +191,6 @@ std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std
       out.emplace_back();
     }
   }
-  ::close(folder_fd);
   return out;
 }
 
