@@ -13,6 +13,7 @@
 //                       untimed)
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -98,6 +99,13 @@ int make(const fs::path& folder, bool generated, int lights, int calibration, si
   return 0;
 }
 
+// The process's processor time: on a loaded machine a steadier figure than the wall clock.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 int64_t project_id(db::Session& s) {
   return s.query_one("SELECT id FROM project WHERE name = ?", {PROJECT})->integer(0);
 }
@@ -117,9 +125,12 @@ int run(const std::string& command, const fs::path& folder) {
       std::fprintf(stderr, "%zu candidates\n", found);
     } else if (command == "plan") {
       archive_backup::BackupPlan plan;
+      const double cpu_start = cpu_seconds();
       seconds = bench::seconds_of([&] { plan = planned(s, folder); });
-      std::fprintf(stderr, "%zu items, %zu ready, %lld calibration, %zu needs\n", plan.items.size(),
-                   plan.ready_items().size(), static_cast<long long>(plan.calibration_items()), plan.needs.size());
+      const double cpu = cpu_seconds() - cpu_start;
+      std::fprintf(stderr, "%zu items, %zu ready, %lld calibration, %zu needs, %.6f s of processor time\n",
+                   plan.items.size(), plan.ready_items().size(), static_cast<long long>(plan.calibration_items()),
+                   plan.needs.size(), cpu);
     } else if (command == "copy") {
       const archive_backup::BackupPlan plan = planned(s, folder);
       s.rollback();

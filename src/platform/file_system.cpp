@@ -180,6 +180,21 @@ void seam_status(Status& status) {
   if (s && s->no_file_ids) status.file_id = 0;
 }
 
+bool seam_installed() { return seam_active.load(std::memory_order_acquire); }
+
+std::vector<std::optional<Status>> statuses_by_path(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<std::optional<Status>> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    try {
+      out.push_back(status_if_exists(folder / name, true));
+    } catch (const std::exception&) {
+      out.emplace_back();
+    }
+  }
+  return out;
+}
+
 }  // namespace detail
 
 }  // namespace corvane::platform::files

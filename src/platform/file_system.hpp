@@ -107,6 +107,10 @@ Status status(const fs::path& path, bool follow_links);
 // The same, absent when nothing is there (ENOENT, or a folder on the way is not a folder); other
 // failures raise.
 std::optional<Status> status_if_exists(const fs::path& path, bool follow_links);
+// The status of each of `names` in `folder`, links followed, as `status_if_exists` reads it, but
+// with the folder looked up once: many files of one folder cost one walk of its path. Absent for
+// a name that is missing or cannot be read.
+std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names);
 
 // Creates `new_name` as a second hard link to `existing`; an existing `new_name` fails.
 void link(const fs::path& existing, const fs::path& new_name);
@@ -230,6 +234,10 @@ namespace detail {
 // The seam's answer for one call (0: make the call).
 int seam_error(Call call, const fs::path& path);
 void seam_status(Status& status);
+// Whether a seam is installed: a shortcut past the per-call seam takes the plain calls then.
+bool seam_installed();
+// `statuses_in` name by name through full paths.
+std::vector<std::optional<Status>> statuses_by_path(const fs::path& folder, const std::vector<std::string>& names);
 }  // namespace detail
 
 }  // namespace corvane::platform::files

@@ -165,6 +165,35 @@ std::optional<Status> status_if_exists(const fs::path& path, bool follow_links) 
   return from_stat(st);
 }
 
+std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names) {
+  if (detail::seam_installed()) return detail::statuses_by_path(folder, names);
+  // Only a search of the folder is needed, as for the full paths: no read permission asked.
+#if defined(O_PATH)
+  const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int folder_fd = ::open(folder.c_str(), flags);
+  if (folder_fd < 0) return detail::statuses_by_path(folder, names);
+  const Handle held(folder_fd, folder);
+  std::vector<std::optional<Status>> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+      // Not one entry of the folder: the full path decides.
+      out.push_back(detail::statuses_by_path(folder, {name}).front());
+      continue;
+    }
+    struct stat st{};
+    if (::fstatat(folder_fd, name.c_str(), &st, 0) == 0) {
+      out.push_back(from_stat(st));
+    } else {
+      out.emplace_back();
+    }
+  }
+  return out;
+}
+
 void link(const fs::path& existing, const fs::path& new_name) {
   if (const int err = detail::seam_error(Call::link, existing)) throw_os_error(err, existing.string(), new_name.string());
   if (::link(existing.c_str(), new_name.c_str()) != 0) throw_os_error(errno, existing.string(), new_name.string());

@@ -190,6 +190,10 @@ std::optional<Status> status_if_exists(const fs::path& path, bool follow_links) 
   }
 }
 
+std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names) {
+  return detail::statuses_by_path(folder, names);
+}
+
 void link(const fs::path& existing, const fs::path& new_name) {
   if (const int err = detail::seam_error(Call::link, existing)) throw_os_error(err, text(existing), text(new_name));
   if (!::CreateHardLinkW(new_name.c_str(), existing.c_str(), nullptr)) throw_last(existing, new_name);

@@ -3,6 +3,7 @@
 corvane_add_test(test_project_copy SOURCES
   domain/tidying/project_copy_fixture.hpp domain/tidying/test_project_copy_plan.cpp
   domain/tidying/test_project_copy_run.cpp domain/tidying/test_project_copy_crashes.cpp
+  domain/tidying/test_project_copy_sources.cpp
   LIBS corvane_domain)
 
 add_executable(corvane_test_project_copy_helper ${PROJECT_SOURCE_DIR}/tests/support/project_copy_helper_main.cpp)

@@ -66,6 +66,77 @@ class PlanFrames {
   std::string select_;
 };
 
+// The plan's columns of one frame: a plan holds thousands, and a whole frame record is four
+// times the size, which the allocator and fresh pages make felt.
+struct PlanFrame {
+  decltype(db::Frame::id) id;
+  decltype(db::Frame::session_id) session_id;
+  decltype(db::Frame::project_id) project_id;
+  decltype(db::Frame::storage_location_id) storage_location_id;
+  decltype(db::Frame::relative_path) relative_path;
+  decltype(db::Frame::file_name) file_name;
+  decltype(db::Frame::file_size_bytes) file_size_bytes;
+  decltype(db::Frame::file_hash) file_hash;
+  decltype(db::Frame::frame_type) frame_type;
+  decltype(db::Frame::exposure_seconds) exposure_seconds;
+  decltype(db::Frame::filter) filter;
+  decltype(db::Frame::gain) gain;
+  decltype(db::Frame::offset) offset;
+  decltype(db::Frame::set_temp_c) set_temp_c;
+  decltype(db::Frame::binning_x) binning_x;
+  decltype(db::Frame::binning_y) binning_y;
+  decltype(db::Frame::instrument) instrument;
+  decltype(db::Frame::telescope) telescope;
+  decltype(db::Frame::processing_origin) processing_origin;
+  decltype(db::Frame::processing_evidence) processing_evidence;
+
+  static PlanFrame of(db::Frame&& frame) {
+    return {std::move(frame.id),
+            std::move(frame.session_id),
+            std::move(frame.project_id),
+            std::move(frame.storage_location_id),
+            std::move(frame.relative_path),
+            std::move(frame.file_name),
+            std::move(frame.file_size_bytes),
+            std::move(frame.file_hash),
+            std::move(frame.frame_type),
+            std::move(frame.exposure_seconds),
+            std::move(frame.filter),
+            std::move(frame.gain),
+            std::move(frame.offset),
+            std::move(frame.set_temp_c),
+            std::move(frame.binning_x),
+            std::move(frame.binning_y),
+            std::move(frame.instrument),
+            std::move(frame.telescope),
+            std::move(frame.processing_origin),
+            std::move(frame.processing_evidence)};
+  }
+  // Into a record whose other fields are empty; reusing one record keeps its buffers.
+  void widen(db::Frame& into) const {
+    into.id = id;
+    into.session_id = session_id;
+    into.project_id = project_id;
+    into.storage_location_id = storage_location_id;
+    into.relative_path = relative_path;
+    into.file_name = file_name;
+    into.file_size_bytes = file_size_bytes;
+    into.file_hash = file_hash;
+    into.frame_type = frame_type;
+    into.exposure_seconds = exposure_seconds;
+    into.filter = filter;
+    into.gain = gain;
+    into.offset = offset;
+    into.set_temp_c = set_temp_c;
+    into.binning_x = binning_x;
+    into.binning_y = binning_y;
+    into.instrument = instrument;
+    into.telescope = telescope;
+    into.processing_origin = processing_origin;
+    into.processing_evidence = processing_evidence;
+  }
+};
+
 std::map<int64_t, db::StorageLocation> locations(db::Session& session) {
   std::map<int64_t, db::StorageLocation> out;
   for (db::StorageLocation& location : db::select<db::StorageLocation>(session)) out.emplace(location.id, location);
@@ -87,16 +158,48 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
   return out;
 }
 
+std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
+  const auto volume = volumes.find(frame.storage_location_id);
+  return file_output::absolute_source(
+      frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+}
+
+// The status of each source that is a regular file now, as `file_output::regular_source` reads it
+// one by one, but each folder looked up once: a plan's thousands of lights sit in a few folders.
+std::vector<std::optional<platform::files::Status>> source_statuses(const std::vector<std::optional<fs::path>>& sources) {
+  std::vector<std::optional<platform::files::Status>> out(sources.size());
+  std::unordered_map<std::string, std::pair<fs::path, std::vector<size_t>>> folders;
+  for (size_t at = 0; at < sources.size(); ++at) {
+    if (!sources[at]) continue;
+    fs::path folder = sources[at]->parent_path();
+    auto& [path, members] = folders[folder.native()];
+    if (members.empty()) path = std::move(folder);
+    members.push_back(at);
+  }
+  for (const auto& [key, folder] : folders) {
+    const auto& [path, members] = folder;
+    std::vector<std::string> names;
+    names.reserve(members.size());
+    for (const size_t at : members) names.push_back(sources[at]->filename().native());
+    std::vector<std::optional<platform::files::Status>> found = platform::files::statuses_in(path, names);
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (found[i] && found[i]->is_regular()) out[members[i]] = std::move(found[i]);
+    }
+  }
+  return out;
+}
+
 // Judges one file against the plan's targets and the disk.
 class Checker {
  public:
   explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
 
-  BackupItem check(BackupItem item, const std::optional<fs::path>& source, const std::string& relative) {
+  // `found`: the source's status when it is a regular file, read beforehand by `source_statuses`.
+  BackupItem check(BackupItem item, const std::optional<platform::files::Status>& found, const std::string& relative) {
     item.relative_target = destination::text_path(relative);
-    item.target = root_ / item.relative_target;
+    item.target = below_root(item.relative_target);
     item.status = std::string(READY);
-    if (const auto found = file_output::regular_source(source)) {
+    if (found) {
       if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
     } else {
       item.status = std::string(SOURCE_MISSING);
@@ -128,8 +231,21 @@ class Checker {
   }
 
  private:
+  // `root_ / relative`, parsed once: joining copies the root's parsed parts and parses again.
+  fs::path below_root(const fs::path& relative) const {
+#if defined(_WIN32)
+    return root_ / relative;
+#else
+    if (relative.has_root_directory()) return root_ / relative;
+    return fs::path(root_text_ + (root_.has_filename() ? "/" : "") + relative.native());
+#endif
+  }
+
   destination_area::Targets targets_;
   fs::path root_;
+#if !defined(_WIN32)
+  std::string root_text_ = root_.native();
+#endif
   std::set<std::string> claimed_;
 };
 
@@ -151,9 +267,15 @@ struct NeedParts {
   int64_t bytes = 0;
 };
 
-void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
-                     const std::map<int64_t, std::vector<int64_t>>& lights, const std::map<int64_t, std::string>& names,
-                     const std::unordered_set<int64_t>& planned, const std::map<int64_t, db::StorageLocation>& volumes) {
+// The calibration the chosen lights need, with the records of the files it adds to the plan.
+struct Calibration {
+  std::vector<NeedParts> parts;
+  std::map<int64_t, size_t> owner;  // file → its need
+  std::map<int64_t, db::Frame> frames;
+};
+
+Calibration calibration_of(db::Session& session, const std::map<int64_t, std::vector<int64_t>>& lights,
+                           const std::map<int64_t, std::string>& names, const std::unordered_set<int64_t>& planned) {
   std::vector<NeedParts> parts;
   std::map<NeedKey, size_t> index;
   for (const auto& [project_id, ids] : lights) {
@@ -177,12 +299,23 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
   for (const auto& [id, at] : owner) {
     if (!planned.contains(id)) wanted.push_back(id);
   }
-  const auto frames = records_by_id<db::Frame>(session, "frame", wanted);
+  auto frames = records_by_id<db::Frame>(session, "frame", wanted);
+  return {std::move(parts), std::move(owner), std::move(frames)};
+}
+
+// The files the needs add, after the project frames in plan order, and the needs themselves.
+void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration,
+                     const std::map<int64_t, db::StorageLocation>& volumes) {
+  auto& [parts, owner, frames] = calibration;
+  std::vector<std::optional<fs::path>> sources;
+  sources.reserve(frames.size());
+  for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
+  const auto found = source_statuses(sources);
+  size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
-    const auto volume = volumes.find(frame.storage_location_id);
-    const std::optional<fs::path> source = file_output::absolute_source(
-        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    const std::optional<fs::path>& source = sources[at];
+    const std::optional<platform::files::Status>& status = found[at++];
     BackupItem item;
     item.frame_id = id;
     item.kind = need.representative.kind;
@@ -194,7 +327,7 @@ void add_calibration(db::Session& session, BackupPlan& plan, Checker& checker,
       relative += path_text(part) + "/";
     }
     relative += file_output::output_name(frame, source);
-    item = checker.check(std::move(item), source, relative);
+    item = checker.check(std::move(item), status, relative);
     ++need.counted;
     need.bytes += item.size_bytes;
     plan.items.push_back(std::move(item));
@@ -391,45 +524,57 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   }
   const auto projects = records_by_id<db::Project>(session, "project", chosen);
 
-  // A deque: growing it never moves the records already read.
-  std::deque<db::Frame> frames;
+  // A deque: growing it neither moves the records read nor touches twice the memory they need.
+  std::deque<PlanFrame> frames;
   static const PlanFrames reader;
   const std::string select = "SELECT " + reader.select_list() + " FROM frame WHERE ";
   for (const query::Sql& in : query::in_chunks("frame", "project_id", chosen)) {
     const query::Sql sql = query::Sql(select) + in + query::Sql(" AND ") + raw_data::raw_frames_only("frame");
-    session.each(sql.text, sql.params, [&](const db::Row& row) { frames.push_back(reader.read(row)); });
+    session.each(sql.text, sql.params, [&](const db::Row& row) { frames.push_back(PlanFrame::of(reader.read(row))); });
   }
-  // The order is sorted, not the records: moving whole frame records about costs more than the read.
-  std::vector<const db::Frame*> order;
+  // The order is sorted, not the records: moving frame records about costs more than the read.
+  std::vector<const PlanFrame*> order;
   order.reserve(frames.size());
-  for (const db::Frame& frame : frames) order.push_back(&frame);
-  std::sort(order.begin(), order.end(), [&](const db::Frame* a, const db::Frame* b) {
+  for (const PlanFrame& frame : frames) order.push_back(&frame);
+  std::sort(order.begin(), order.end(), [&](const PlanFrame* a, const PlanFrame* b) {
     const std::string& pa = names.at(*a->project_id);
     const std::string& pb = names.at(*b->project_id);
     return std::tie(pa, *a->project_id, a->relative_path, a->id) <
            std::tie(pb, *b->project_id, b->relative_path, b->id);
   });
   std::vector<int64_t> session_ids;
-  for (const db::Frame& frame : frames) {
+  for (const PlanFrame& frame : frames) {
     if (frame.session_id) session_ids.push_back(*frame.session_id);
   }
   std::sort(session_ids.begin(), session_ids.end());
   session_ids.erase(std::unique(session_ids.begin(), session_ids.end()), session_ids.end());
   const auto sessions = records_by_id<db::ObservingSession>(session, "session", session_ids);
 
-  Checker checker(area);
-  plan.items.reserve(frames.size());
   std::map<int64_t, std::vector<int64_t>> lights;
   std::unordered_set<int64_t> planned;
-  for (const db::Frame* ordered : order) {
-    const db::Frame& frame = *ordered;
-    const int64_t project_id = *frame.project_id;
+  for (const PlanFrame* frame : order) {
     // Counted before placing: a light with no place still needs its calibration.
-    if (frame.frame_type == "light") lights[project_id].push_back(frame.id);
-    planned.insert(frame.id);
-    const auto volume = volumes.find(frame.storage_location_id);
-    const std::optional<fs::path> source = file_output::absolute_source(
-        frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+    if (frame->frame_type == "light") lights[*frame->project_id].push_back(frame->id);
+    planned.insert(frame->id);
+  }
+  // Worked out first so that the items are held in one allocation from the start.
+  std::optional<Calibration> calibration;
+  if (include_calibration && !lights.empty()) calibration = calibration_of(session, lights, names, planned);
+
+  Checker checker(area);
+  plan.items.reserve(frames.size() + (calibration ? calibration->frames.size() : 0));
+  std::vector<std::optional<fs::path>> sources;
+  sources.reserve(order.size());
+  db::Frame frame{};
+  for (const PlanFrame* ordered : order) {
+    ordered->widen(frame);
+    sources.push_back(source_of(frame, volumes));
+  }
+  const auto found = source_statuses(sources);
+  for (size_t at = 0; at < order.size(); ++at) {
+    order[at]->widen(frame);
+    const int64_t project_id = *frame.project_id;
+    std::optional<fs::path>& source = sources[at];
     const auto found_session = frame.session_id ? sessions.find(*frame.session_id) : sessions.end();
     const db::ObservingSession* capture = found_session == sessions.end() ? nullptr : &found_session->second;
     const auto found_project = projects.find(project_id);
@@ -440,11 +585,13 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     item.project_id = project_id;
     item.project_name = names.at(project_id);
     item.kind = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : "light";
-    item.source = source ? *source : destination::text_path(frame.relative_path);
     item.size_bytes = frame.file_size_bytes.value_or(0);
     item.file_hash = frame.file_hash;
     const auto folder = organizer::relative_target(frame, capture, project, rule->second,
                                                    organizer::DEFAULT_POOL_TEMPLATE, aliases);
+    const std::string relative = folder ? *folder + "/" + file_output::output_name(frame, source) : std::string();
+    // Nothing reads the source after this: the item takes it over.
+    item.source = source ? std::move(*source) : destination::text_path(frame.relative_path);
     if (!folder) {
       item.status = std::string(UNPLACEABLE);
       item.reason = Reason(organizer::skip_reason(frame, capture, project));
@@ -454,11 +601,10 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
       plan.items.push_back(std::move(item));
       continue;
     }
-    const std::string relative = *folder + "/" + file_output::output_name(frame, source);
-    plan.items.push_back(checker.check(std::move(item), source, relative));
+    plan.items.push_back(checker.check(std::move(item), found[at], relative));
   }
 
-  if (include_calibration && !lights.empty()) add_calibration(session, plan, checker, lights, names, planned, volumes);
+  if (calibration) add_calibration(plan, checker, std::move(*calibration), volumes);
 
   plan.free_bytes = file_output::free_bytes(plan.root);
   plan.root_issue = file_output::destination_issue(session, plan.root);

@@ -87,6 +87,8 @@ TEST_F(ProjectCopyPlan, CandidatesCountEachFileOnceAndSortByName) {
   // A plan reads its own projects alone and carries the same figures.
   const BackupPlan chosen = archive_backup::build_plan(db(), std::set<int64_t>{zeta, beta}, out());
   EXPECT_EQ(chosen.projects, (std::vector<archive_backup::BackupCandidate>{found[1], found[2]}));
+  // So does a plan of every project, which figures them from the frames it reads for its items.
+  EXPECT_EQ(archive_backup::build_plan(db(), std::nullopt, out()).projects, found);
 }
 
 TEST_F(ProjectCopyPlan, EachLayoutPlacesFramesAndPoolsDarksAndBias) {
