@@ -96,6 +96,7 @@ const Table& helper_only() {
        }},
       {"copy", copy_operation},
       {"companions", companions_operation},
+      {"companion_files", companion_files_operation},
       {"disk_usage", disk_usage_operation},
       {"volume", volume_operation},
       {"physical_storage", physical_storage_operation},
@@ -122,6 +123,7 @@ const Table& shared() {
       {"destination_info", destination_info_operation},
       {"list_tree", list_tree_operation},
       {"inventory_objects", inventory_objects_operation},
+      {"stat_names", stat_names_operation},
   };
   return table;
 }
