@@ -350,6 +350,19 @@ Json through_helper(Session& session, const std::string& operation, const fs::pa
   return session.call(operation, nullptr, path_argument(path));
 }
 
+CompanionFiles companion_files_of(const Json& value) {
+  if (!value.is_array()) throw ValueError("the backup file helper sent no companions");
+  CompanionFiles out;
+  out.reserve(value.size());
+  for (const Json& file : value) {
+    if (!file.is_array() || file.size() != 2 || !file[0].is_string() || !file[1].is_string()) {
+      throw ValueError("the backup file helper sent no companions");
+    }
+    out.emplace_back(file[0].get<std::string>(), file[1].get<std::string>());
+  }
+  return out;
+}
+
 const std::string& text_of(const Json& value, const char* what) {
   if (!value.is_string()) throw ValueError(std::string("the backup file helper sent no text for ") + what);
   return value.get_ref<const std::string&>();
@@ -466,6 +479,71 @@ FileStamps scan_files(const fs::path& path) {
     out.emplace(name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
   }
   return out;
+}
+
+std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<NameStatus> out(names.size());
+  Session* session = current();
+  if (!session) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      try {
+        out[i].status = stat_path((folder / names[i]).string());
+      } catch (const OSError&) {
+        out[i].error = std::current_exception();
+      }
+    }
+    return out;
+  }
+  const auto malformed = [] { return ValueError("the backup file helper sent a malformed status for stat_names"); };
+  for (size_t start = 0; start < names.size(); start += STAT_NAMES_BATCH) {
+    const size_t end = std::min(names.size(), start + STAT_NAMES_BATCH);
+    Json arguments = Json::object();
+    arguments["names"] = Json(std::vector<std::string>(names.begin() + static_cast<ptrdiff_t>(start),
+                                                       names.begin() + static_cast<ptrdiff_t>(end)));
+    const Json answers = file_operation("stat_names", folder, nullptr, arguments);
+    if (!answers.is_array() || answers.size() != end - start) throw malformed();
+    for (size_t i = start; i < end; ++i) {
+      const Json& answer = answers[i - start];
+      if (answer.is_object()) {
+        const auto text = answer.find("error");
+        const auto number = answer.find("errno");
+        if (text == answer.end() || !text->is_string()) throw malformed();
+        const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
+        out[i].error = error_of_answer(code, text->get<std::string>(), (folder / names[i]).string());
+        continue;
+      }
+      if (!answer.is_array() || answer.size() != 5) throw malformed();
+      for (const Json& member : answer) {
+        if (!member.is_number_integer()) throw malformed();
+      }
+      StatResult status;
+      status.size = answer[0].get<int64_t>();
+      status.mtime_ns = answer[1].get<int64_t>();
+      // Seconds as `stat` computes them from the whole seconds and the nanoseconds.
+      const int64_t seconds = status.mtime_ns / 1000000000 - (status.mtime_ns % 1000000000 < 0 ? 1 : 0);
+      const int64_t nanoseconds = status.mtime_ns - seconds * 1000000000;
+      status.mtime = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9;
+      status.dev = answer[2].get<uint64_t>();
+      status.nlink = answer[3].get<uint64_t>();
+      out[i].status = status;
+      out[i].file_id = answer[4].get<uint64_t>();
+    }
+  }
+  return out;
+}
+
+CompanionFiles companion_files(const fs::path& folder) {
+  Session* session = current();
+  if (!session) {
+    const Operation* operation = helper_operation("companion_files");
+    const Progress ignored = [](const std::string&, int64_t) {};
+    const Json request = Json{{"operation", "companion_files"}};
+    const std::string native = folder.string();
+    return companion_files_of((*operation)(OperationCall{request, native, ignored}));
+  }
+  Json arguments = Json::object();
+  arguments["path"] = folder.string();
+  return companion_files_of(session->call("companion_files", nullptr, arguments));
 }
 
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive) {

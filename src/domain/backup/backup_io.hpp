@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -229,6 +230,20 @@ void append_json_batch(const fs::path& path, const std::vector<Json>& values);
 // Each regular file of a folder by name: (size, modification time in nanoseconds).
 using FileStamps = std::map<std::string, std::pair<int64_t, int64_t>>;
 FileStamps scan_files(const fs::path& path);
+// One name's answer of `stat_names`: its status, or the error a `stat` of its path raises.
+struct NameStatus {
+  std::optional<StatResult> status;
+  uint64_t file_id = 0;
+  std::exception_ptr error;
+};
+// The status of each of `names` inside `folder`, links followed, as `stat` of the joined path
+// answers it: through the session one request per STAT_NAMES_BATCH names, the folder opened once
+// for all of them; without a session each path is measured here.
+inline constexpr size_t STAT_NAMES_BATCH = 4096;
+std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std::string>& names);
+// The folder's files that may be companions of its frames ("companion_files"); without a session
+// the folder is listed here.
+CompanionFiles companion_files(const fs::path& folder);
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
 void mkdir(const fs::path& path);
 void rename(const fs::path& source, const fs::path& target);

@@ -97,6 +97,7 @@ const Table& helper_only() {
        }},
       {"copy", copy_operation},
       {"companions", companions_operation},
+      {"companion_files", companion_files_operation},
       {"disk_usage", disk_usage_operation},
       {"volume", volume_operation},
       {"physical_storage", physical_storage_operation},
@@ -126,6 +127,7 @@ const Table& shared() {
       {safety_files::EXISTS, safety_files::exists_operation},
       {safety_files::VOLUME_ID, safety_files::volume_id_operation},
       {safety_files::STAMP, safety_files::stamp_operation},
+      {"stat_names", stat_names_operation},
   };
   return table;
 }

@@ -252,6 +252,53 @@ Json scan_files_operation(const OperationCall& call) {
   return out;
 }
 
+Json stat_names_operation(const OperationCall& call) {
+  const auto names = call.request.find("names");
+  if (names == call.request.end() || !names->is_array()) throw ValueError("stat_names needs names");
+  for (const Json& name : *names) {
+    if (!name.is_string()) throw ValueError("stat_names needs names");
+  }
+  // Opened for lookups only, so a folder that may be searched but not read answers as `stat`
+  // would; where it cannot be opened at all, each name is measured by its full path instead.
+#if defined(O_PATH)
+  const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int folder = ::open(call.path.c_str(), flags);
+  const struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{folder};
+  Json out = Json::array();
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(names->size());
+  int64_t index = 0;
+  for (const Json& value : *names) {
+    if (index % 256 == 0) call.progress("stat", index);
+    ++index;
+    const std::string& name = value.get_ref<const std::string&>();
+    const std::string full = (fs::path(call.path) / name).string();
+    struct stat st{};
+    const int rc = folder >= 0 ? ::fstatat(folder, name.c_str(), &st, 0) : ::stat(full.c_str(), &st);
+    if (rc != 0) {
+      const FailureReport failure = describe_failure(make_os_error(errno, full));
+      Json error = Json::object();
+      error["error"] = failure.text;
+      error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
+      items.push_back(std::move(error));
+      continue;
+    }
+    items.push_back(Json::array({static_cast<int64_t>(st.st_size),
+                                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_nlink),
+                                 static_cast<uint64_t>(st.st_ino)}));
+  }
+  return out;
+}
+
 Json read_journal_operation(const OperationCall& call) {
   const files::Handle in = files::open_read(call.path);
   ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -425,7 +472,7 @@ bool is_fits_suffix(std::string suffix) {
 }
 
 struct Listing {
-  std::vector<std::pair<std::string, std::string>> files;  // (stem, path), sorted
+  CompanionFiles files;
 };
 
 // The companion listings of this process, one per folder, taken at the first request for it.
@@ -612,21 +659,35 @@ Json list_tree_operation(const OperationCall& call) {
   return out;
 }
 
-Json companions_operation(const OperationCall& call) {
-  const fs::path frame = call.path;
-  const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();
+std::vector<std::string> companions_in(const CompanionFiles& files, const fs::path& frame) {
   const std::string stem = frame.stem().string();
-  std::unique_lock lock(listings_mutex);
-  auto it = listings.find(folder.string());
-  if (it == listings.end()) it = listings.emplace(folder.string(), list_companions(folder)).first;
-  Json out = Json::array();
-  for (const auto& [other_stem, path] : it->second.files) {
-    if (path == frame.string()) continue;
+  const std::string own = frame.string();
+  std::vector<std::string> out;
+  for (const auto& [other_stem, path] : files) {
+    if (path == own) continue;
     const bool same = other_stem == stem;
     const bool extends = other_stem.size() > stem.size() && other_stem.compare(0, stem.size(), stem) == 0 &&
                          std::string_view("_.-").find(other_stem[stem.size()]) != std::string_view::npos;
     if (same || extends) out.push_back(path);
   }
+  return out;
+}
+
+Json companions_operation(const OperationCall& call) {
+  const fs::path frame = call.path;
+  const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();
+  std::unique_lock lock(listings_mutex);
+  auto it = listings.find(folder.string());
+  if (it == listings.end()) it = listings.emplace(folder.string(), list_companions(folder)).first;
+  return Json(companions_in(it->second.files, frame));
+}
+
+Json companion_files_operation(const OperationCall& call) {
+  std::unique_lock lock(listings_mutex);
+  auto it = listings.find(call.path);
+  if (it == listings.end()) it = listings.emplace(call.path, list_companions(call.path)).first;
+  Json out = Json::array();
+  for (const auto& [stem, path] : it->second.files) out.push_back(Json::array({stem, path}));
   return out;
 }
 

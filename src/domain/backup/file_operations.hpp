@@ -8,10 +8,13 @@
 // sync", "before publication", "after publication", "before deletion", "after deletion".
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "domain/backup/backup_io_wire.hpp"
 #include "domain/tasks/task_adapters.hpp"
@@ -87,6 +90,19 @@ Json glob_operation(const OperationCall& call);
 Json list_tree_operation(const OperationCall& call);
 // "companions" (helper only): the companion files of a frame, its folder listed once per process.
 Json companions_operation(const OperationCall& call);
+// The files of a folder that may be companions: (stem, path) of each regular file that is not a
+// FITS file, sorted.
+using CompanionFiles = std::vector<std::pair<std::string, std::string>>;
+// The companions of `frame` among its folder's `files`: same stem, or the stem followed by "_",
+// "." or "-"; never the frame itself.
+std::vector<std::string> companions_in(const CompanionFiles& files, const std::filesystem::path& frame);
+// "companion_files" (helper only): the folder's CompanionFiles as [stem, path] pairs, from the
+// same per-process listing "companions" uses; one request serves every frame of the folder.
+Json companion_files_operation(const OperationCall& call);
+// "stat_names": names. The status of each name inside the folder, links followed, looked up
+// relative to the folder opened once: [size, mtime_ns, dev, nlink, ino], or {"error", "errno"}
+// as a "stat" of its full path would fail. One request measures many files of one folder.
+Json stat_names_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
 // "validate_fits": {"hdus", "image_hdus", "image_bytes"} of a FITS file (or its ".gz" copy)

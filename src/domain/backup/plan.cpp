@@ -1,5 +1,6 @@
 #include "domain/backup/plan.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -180,27 +181,40 @@ Selection select_sources(db::Session& db, const Job& job, const fs::path& resolv
   return out;
 }
 
-std::vector<fs::path> companions_of(const fs::path& frame) {
-  std::vector<fs::path> out;
-  try {
-    if (backup_io::Session* session = backup_io::current()) {
-      Json arguments = Json::object();
-      arguments["path"] = frame.string();
-      const Json found = session->call("companions", nullptr, arguments);
-      if (!found.is_array()) throw ValueError("the backup file helper sent no companions");
-      for (const Json& path : found) {
-        if (!path.is_string()) throw ValueError("the backup file helper sent no companions");
-        out.emplace_back(path.get<std::string>());
+// The companions of frames through the helper: each folder's candidate files are asked for once
+// per preview, not once per frame.
+class Companions {
+ public:
+  std::vector<fs::path> of(const fs::path& frame) {
+    std::vector<fs::path> out;
+    if (!backup_io::current()) {
+      try {
+        out = organizer::find_companions(frame);
+      } catch (const OSError&) {
+        out.clear();
       }
-    } else {
-      out = organizer::find_companions(frame);
+      return out;
     }
-  } catch (const OSError&) {
-    // A folder that cannot be listed has no companions here; the frame's own read reports it.
-    out.clear();
+    const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();
+    auto it = folders_.find(folder.string());
+    if (it == folders_.end()) {
+      std::optional<backup_io::CompanionFiles> files;
+      try {
+        files = backup_io::companion_files(folder);
+      } catch (const OSError&) {
+        // A folder that cannot be listed has no companions here; the frame's own read reports it.
+      }
+      it = folders_.emplace(folder.string(), std::move(files)).first;
+    }
+    if (it->second) {
+      for (std::string& path : backup_io::companions_in(*it->second, frame)) out.emplace_back(std::move(path));
+    }
+    return out;
   }
-  return out;
-}
+
+ private:
+  std::unordered_map<std::string, std::optional<backup_io::CompanionFiles>> folders_;
+};
 
 // The sources keyed by path in first-insertion order: a frame replaces an earlier record of its
 // path in place, a companion never replaces one.
@@ -222,7 +236,7 @@ class Sources {
   std::unordered_map<std::string, size_t> index_;
 };
 
-void _collect_source(Sources& sources, const Selected& row, const Selection& selection) {
+void _collect_source(Sources& sources, const Selected& row, const Selection& selection, Companions& companions) {
   const auto location = selection.locations.find(row.location_id);
   Source source;
   source.frame_id = row.frame_id;
@@ -258,7 +272,7 @@ void _collect_source(Sources& sources, const Selected& row, const Selection& sel
   sources.add(std::move(source), false);
   if (!frame) return;
   const size_t cut = frame_relative.rfind('/');
-  for (const fs::path& companion : companions_of(frame_path)) {
+  for (const fs::path& companion : companions.of(frame_path)) {
     Source extra;
     extra.path = companion;
     extra.shown = companion.string();
@@ -316,26 +330,28 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   Selection selection = select_sources(db, job, root, stop);
   plan.errors = std::move(selection.errors);
   Sources collected;
+  Companions companions;
   for (const Selected& row : selection.rows) {
     _check_stop(stop);
     recorder.update("inventory", static_cast<int64_t>(collected.list().size()), row.relative_path);
-    _collect_source(collected, row, selection);
+    _collect_source(collected, row, selection, companions);
   }
   std::vector<Source>& sources = collected.list();
   const auto total = static_cast<int64_t>(sources.size());
 
-  // Measuring pass.
+  // Measuring pass: each folder's sources in one request.
   std::vector<std::optional<backup_io::StatResult>> measured(sources.size());
+  std::vector<fs::path> paths(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) paths[i] = sources[i].path;
+  FolderStamps stamps(paths);
   int64_t to_read = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
     _check_stop(stop);
     recorder.update("inventory", static_cast<int64_t>(i), sources[i].shown);
     if (sources[i].path.empty()) continue;
-    try {
-      measured[i] = backup_io::stat(sources[i].path);
-    } catch (const OSError&) {
-      continue;
-    }
+    const backup_io::NameStatus& status = stamps.at(i);
+    if (!status.status) continue;
+    measured[i] = *status.status;
     const auto& remembered = sources[i].remembered;
     const bool cached = options.reuse_catalogue_hashes && remembered && remembered->size == measured[i]->size &&
                         remembered->mtime_ns == measured[i]->mtime_ns;
@@ -530,6 +546,43 @@ bool Plan::can_execute() const {
   if (entries.empty() && !job.include_catalogue) return false;
   if (free_bytes && *free_bytes < new_bytes()) return false;
   return skipped.empty() || accept_skipped;
+}
+
+FolderStamps::FolderStamps(std::vector<fs::path> paths) : paths_(std::move(paths)), measured_(paths_.size()) {
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    const fs::path& path = paths_[i];
+    const fs::path name = path.filename();
+    if (name.empty() || (path.parent_path() / name).native() != path.native()) continue;
+    folders_[path.parent_path().native()].push_back(i);
+  }
+}
+
+const backup_io::NameStatus& FolderStamps::at(size_t index) {
+  if (measured_[index]) return *measured_[index];
+  const fs::path& path = paths_[index];
+  const auto folder = path.filename().empty() ? folders_.end() : folders_.find(path.parent_path().native());
+  const bool grouped = folder != folders_.end() &&
+                       std::find(folder->second.begin(), folder->second.end(), index) != folder->second.end();
+  if (!grouped) {
+    backup_io::NameStatus alone;
+    try {
+      alone.status = backup_io::stat(path);
+    } catch (const OSError&) {
+      alone.error = std::current_exception();
+    }
+    measured_[index] = std::move(alone);
+    return *measured_[index];
+  }
+  std::vector<size_t> pending;
+  std::vector<std::string> names;
+  for (const size_t other : folder->second) {
+    if (measured_[other]) continue;
+    pending.push_back(other);
+    names.push_back(paths_[other].filename().string());
+  }
+  std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder->first, names);
+  for (size_t i = 0; i < pending.size(); ++i) measured_[pending[i]] = std::move(found[i]);
+  return *measured_[index];
 }
 
 std::string digest_file(const fs::path& path, const std::function<void(int64_t)>& progress) {

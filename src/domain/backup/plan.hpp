@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/backup/backup_activity.hpp"
@@ -106,6 +107,22 @@ struct PlanOptions {
   bool verify_existing = false;
   // An unreadable source goes to `skipped` instead of `errors`.
   bool skip_unavailable = false;
+};
+
+// Sources measured folder by folder: the first look at a path measures every path of its folder
+// not yet measured in one helper request ("stat_names", relative to the folder opened once), so an
+// unchanged tree costs one request per folder instead of one per file. Each answer is what
+// `backup_io::stat` of the path gives, its error included; a path that is not its folder joined
+// with its name is measured on its own.
+class FolderStamps {
+ public:
+  explicit FolderStamps(std::vector<fs::path> paths);
+  const backup_io::NameStatus& at(size_t index);
+
+ private:
+  std::vector<fs::path> paths_;
+  std::vector<std::optional<backup_io::NameStatus>> measured_;
+  std::unordered_map<std::string, std::vector<size_t>> folders_;
 };
 
 // SHA-256 of a file through the helper session (in process without one), under the thread's

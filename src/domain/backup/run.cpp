@@ -206,13 +206,24 @@ void Run::copy_loop() {
   int64_t verified_bytes = 0;
   int64_t done = 0;
   bool first = true;
-  for (const Entry& entry : plan_.entries) {
+  std::vector<fs::path> sources;
+  sources.reserve(plan_.entries.size());
+  for (const Entry& entry : plan_.entries) sources.emplace_back(entry.source);
+  backup_plan::FolderStamps stamps(std::move(sources));
+  const auto unchanged = [](const Entry& entry, const backup_io::StatResult& status) {
+    return status.size == entry.size && status.mtime_ns == entry.mtime_ns;
+  };
+  for (size_t index = 0; index < plan_.entries.size(); ++index) {
+    const Entry& entry = plan_.entries[index];
     _check_stop(options_.stop);
     guard(first);
     first = false;
     const std::string name = file_name(entry.relative);
-    const backup_io::StatResult source = backup_io::stat(entry.source);
-    if (source.size != entry.size || source.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED + entry.source);
+    // The folder's stamps serve every entry that is reused; an entry about to be copied is
+    // measured again right before its copy.
+    const backup_io::NameStatus& measured = stamps.at(index);
+    if (measured.error) std::rethrow_exception(measured.error);
+    if (!unchanged(entry, *measured.status)) throw ValueError(SOURCE_CHANGED + entry.source);
     const std::string relative_object = backup_plan::object_path(entry);
     const fs::path object = repo::_inside(root_path_, relative_object);
     bool fresh = false;
@@ -246,6 +257,7 @@ void Run::copy_loop() {
         recorder_->reuse(entry.size);
         object_times[entry.digest] = found->second;
       } else {
+        if (!unchanged(entry, backup_io::stat(entry.source))) throw ValueError(SOURCE_CHANGED + entry.source);
         flush_journal();
         const int64_t copy_base = copied_bytes;
         const int64_t verify_base = verified_bytes;

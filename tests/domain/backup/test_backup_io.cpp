@@ -10,16 +10,19 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <variant>
 
 #include "db/engine.hpp"
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_io_inventory.hpp"
 #include "domain/backup/inventory_format.hpp"
+#include "domain/backup/plan.hpp"
 #include "support/profile.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -311,6 +314,120 @@ TEST_F(BackupIo, WrappersGiveTheSameAnswersThroughTheHelperAndInProcess) {
   EXPECT_TRUE(here == there);
   EXPECT_EQ(there.status, here.status);
   EXPECT_THROW(backup_io::stat(folder() / "dangling.fits"), FileNotFoundError);
+}
+
+TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
+  // Stamps as a preview recorded them, then each file changed one way.
+  const timespec when[2] = {{1700000000, 5}, {1700000000, 5}};
+  const auto stamped = [&](const std::string& name, const std::string& bytes) {
+    const fs::path path = file(name, bytes);
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
+    return path;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> change;
+    bool unchanged;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"same.fits", [](const fs::path&) {}, true, false},
+      {"grown.fits",
+       [&](const fs::path& path) {
+         test::write_file(path, "frame data plus");
+         ::utimensat(AT_FDCWD, path.c_str(), when, 0);
+       },
+       false, false},
+      {"touched.fits",
+       [](const fs::path& path) {
+         const timespec later[2] = {{1700000001, 5}, {1700000001, 5}};
+         ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+       },
+       false, false},
+      // Another file under the old name with the old size and time: the stamp rule cannot tell.
+      {"replaced.fits",
+       [&](const fs::path& path) {
+         const fs::path other = stamped("other.fits", "FRAME DATA");
+         fs::rename(other, path);
+       },
+       true, false},
+      {"missing.fits", [](const fs::path& path) { fs::remove(path); }, false, true},
+  };
+  std::vector<fs::path> paths;
+  std::vector<StatResult> recorded;
+  std::vector<uint64_t> inodes;
+  for (const Case& c : cases) {
+    paths.push_back(stamped(c.name, "frame data"));
+    recorded.push_back(backup_io::stat(paths.back()));
+    struct stat st{};
+    ::stat(paths.back().c_str(), &st);
+    inodes.push_back(st.st_ino);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].change(paths[i]);
+  // Paths a folder lookup cannot serve the same way: through a link, and below a file.
+  fs::create_symlink(paths[0], folder() / "link.fits");
+  fs::create_symlink(folder() / "gone.fits", folder() / "dangling.fits");
+  paths.push_back(folder() / "link.fits");
+  paths.push_back(folder() / "dangling.fits");
+  paths.push_back(paths[0] / "below-a-file.fits");
+  paths.push_back(folder() / "night" / "missing.fits");
+
+  // A status, or the kind and text of the error.
+  using Answer = std::variant<StatResult, std::string>;
+  const auto plain = [&] {
+    std::vector<Answer> out;
+    for (const fs::path& path : paths) {
+      try {
+        out.emplace_back(backup_io::stat(path));
+      } catch (const OSError& e) {
+        out.emplace_back(e.kind() + ": " + e.what());
+      }
+    }
+    return out;
+  };
+  const auto fast = [&] {
+    std::vector<Answer> out;
+    backup_plan::FolderStamps stamps(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const NameStatus& answer = stamps.at(i);
+      if (answer.status) {
+        out.emplace_back(*answer.status);
+        continue;
+      }
+      try {
+        std::rethrow_exception(answer.error);
+      } catch (const OSError& e) {
+        out.emplace_back(e.kind() + ": " + e.what());
+      }
+    }
+    return out;
+  };
+  const std::vector<Answer> here = plain();
+  EXPECT_EQ(fast(), here);
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  const std::vector<Answer> there = plain();
+  const int64_t stats = scope.session().requests().at("stat");
+  const std::vector<Answer> folded = fast();
+  EXPECT_EQ(folded, there);
+  EXPECT_EQ(there, here);
+  // One request per folder, also for a folder that is missing or a file.
+  EXPECT_EQ(scope.session().requests().at("stat_names"), 3);
+  EXPECT_EQ(scope.session().requests().at("stat"), stats);
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(std::holds_alternative<std::string>(folded[i]), cases[i].fails);
+    if (cases[i].fails) {
+      EXPECT_EQ(std::get<std::string>(folded[i]).rfind("FileNotFoundError: [Errno 2]", 0), 0u);
+      continue;
+    }
+    const StatResult& now = std::get<StatResult>(folded[i]);
+    EXPECT_EQ(now.size == recorded[i].size && now.mtime_ns == recorded[i].mtime_ns, cases[i].unchanged);
+  }
+  // The replaced file was looked up afresh, not remembered.
+  backup_plan::FolderStamps stamps(paths);
+  EXPECT_NE(stamps.at(3).file_id, inodes[3]);
+  EXPECT_EQ(stamps.at(0).file_id, inodes[0]);
 }
 
 TEST_F(BackupIo, AnInPlaceWriteWritesWhatTheCopyingOneWritesAndGivesTheValueBack) {
