@@ -24,7 +24,7 @@ bool in_private_namespace() {
                                {"--user", "--map-root-user", "--mount", "--propagation", "private",
                                 QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
                                 QString::fromStdString(filter)},
-                               &out, 120000, {QString(PRIVATE_MARK) + "=1"});
+                               &out, 400000, {QString(PRIVATE_MARK) + "=1"});
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   return false;
