@@ -522,6 +522,26 @@ TEST_F(PageOperations, ASecondStartIsDroppedAndReloadDoesNothingWhileOneRuns) {
   page.shutdown();
 }
 
+// A helper slow to answer shows its notice while the operation runs; an operation that ends
+// with nothing newer to say leaves the status it had before, not the notice.
+TEST_F(PageOperations, AWaitingNoticeDoesNotOutliveItsOperation) {
+  BackupManagerPage page;
+  for (const bool progress_after : {false, true}) {
+    SCOPED_TRACE(progress_after);
+    Gate& held = gate();
+    ASSERT_TRUE(page.start(QStringLiteral("Reading backup coverage…"), waiting_for(held, [] { return std::any(); }),
+                           [](const std::any&) {}));
+    ASSERT_TRUE(wait_until([&] { return held.arrivals() == 1; }));
+    page.io_waiting(QStringLiteral("start"), QString(), 5.0);
+    EXPECT_EQ(page.status->text(), "Waiting for file access (5s): ");
+    if (progress_after) page.on_progress(1, 2, QStringLiteral("M31_0001.fits"));
+    held.open();
+    ASSERT_TRUE(wait_until([&] { return !page.operation_running(); }));
+    EXPECT_EQ(page.status->text(), progress_after ? "M31_0001.fits" : "Reading backup coverage…");
+  }
+  page.shutdown();
+}
+
 TEST_F(PageOperations, AStopWhileTheResultIsReturnedEndsAsFinishedWithTheResultHandled) {
   BackupManagerPage page;
   Gate& held = gate();

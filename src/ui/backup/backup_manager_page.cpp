@@ -602,9 +602,11 @@ void BackupManagerPage::on_activity(const backup_activity::Activity& activity) {
 }
 
 void BackupManagerPage::io_waiting(const QString& /*operation*/, const QString& path, double seconds) {
-  status->setText(tr_page("Waiting for file access ({seconds}s): {path}")
+  if (!before_waiting_) before_waiting_ = status->text();
+  waiting_text_ = tr_page("Waiting for file access ({seconds}s): {path}")
                       .replace(QStringLiteral("{seconds}"), QString::number(static_cast<qint64>(seconds)))
-                      .replace(QStringLiteral("{path}"), path));
+                      .replace(QStringLiteral("{path}"), path);
+  status->setText(waiting_text_);
   monitor->set_waiting_for_io(true);
 }
 
@@ -634,6 +636,8 @@ void BackupManagerPage::teardown() {
   }
   thread_.reset();
   done_ = nullptr;
+  if (before_waiting_ && status->text() == waiting_text_) status->setText(*before_waiting_);
+  before_waiting_.reset();
   tabs->setEnabled(true);
   set_header_enabled(true);
   stop->hide();

@@ -222,6 +222,10 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   void failed(const QString& message);
   void stopped();
   void teardown();
+  // The status before the current operation's waiting notice, restored when the operation ends
+  // with the notice still shown: a slow helper start must not leave "Waiting…" behind.
+  std::optional<QString> before_waiting_;
+  QString waiting_text_;
   void set_header_enabled(bool enabled);
 
   kit::WorkReporter* work_;
