@@ -182,14 +182,13 @@ void seam_status(Status& status) {
 
 bool seam_installed() { return seam_active.load(std::memory_order_acquire); }
 
-std::vector<std::optional<Status>> statuses_by_path(const fs::path& folder, const std::vector<std::string>& names) {
-  std::vector<std::optional<Status>> out;
-  out.reserve(names.size());
-  for (const std::string& name : names) {
+std::vector<NameStatus> statuses_by_path(const fs::path& folder, const std::vector<fs::path::string_type>& names) {
+  std::vector<NameStatus> out(names.size());
+  for (size_t at = 0; at < names.size(); ++at) {
     try {
-      out.push_back(status_if_exists(folder / name, true));
+      out[at].status = status(folder / names[at], true);
     } catch (const std::exception&) {
-      out.emplace_back();
+      out[at].error = std::current_exception();
     }
   }
   return out;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,10 +108,14 @@ Status status(const fs::path& path, bool follow_links);
 // The same, absent when nothing is there (ENOENT, or a folder on the way is not a folder); other
 // failures raise.
 std::optional<Status> status_if_exists(const fs::path& path, bool follow_links);
-// The status of each of `names` in `folder`, links followed, as `status_if_exists` reads it, but
-// with the folder looked up once: many files of one folder cost one walk of its path. Absent for
-// a name that is missing or cannot be read.
-std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names);
+// One name's answer from `statuses_in`: its status, or the error `status` would have raised.
+struct NameStatus {
+  std::optional<Status> status;
+  std::exception_ptr error;
+};
+// The status of each of `names` in `folder`, links followed, as `status` reads it, but with the
+// folder looked up once: many files of one folder cost one walk of its path.
+std::vector<NameStatus> statuses_in(const fs::path& folder, const std::vector<fs::path::string_type>& names);
 
 // Creates `new_name` as a second hard link to `existing`; an existing `new_name` fails.
 void link(const fs::path& existing, const fs::path& new_name);
@@ -237,7 +242,7 @@ void seam_status(Status& status);
 // Whether a seam is installed: a shortcut past the per-call seam takes the plain calls then.
 bool seam_installed();
 // `statuses_in` name by name through full paths.
-std::vector<std::optional<Status>> statuses_by_path(const fs::path& folder, const std::vector<std::string>& names);
+std::vector<NameStatus> statuses_by_path(const fs::path& folder, const std::vector<fs::path::string_type>& names);
 }  // namespace detail
 
 }  // namespace corvane::platform::files

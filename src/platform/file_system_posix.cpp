@@ -165,7 +165,7 @@ std::optional<Status> status_if_exists(const fs::path& path, bool follow_links) 
   return from_stat(st);
 }
 
-std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names) {
+std::vector<NameStatus> statuses_in(const fs::path& folder, const std::vector<std::string>& names) {
   if (detail::seam_installed()) return detail::statuses_by_path(folder, names);
   // Only a search of the folder is needed, as for the full paths: no read permission asked.
 #if defined(O_PATH)
@@ -176,19 +176,19 @@ std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std
   const int folder_fd = ::open(folder.c_str(), flags);
   if (folder_fd < 0) return detail::statuses_by_path(folder, names);
   const Handle held(folder_fd, folder);
-  std::vector<std::optional<Status>> out;
-  out.reserve(names.size());
-  for (const std::string& name : names) {
+  std::vector<NameStatus> out(names.size());
+  for (size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     if (name.empty() || name.find('/') != std::string::npos) {
       // Not one entry of the folder: the full path decides.
-      out.push_back(detail::statuses_by_path(folder, {name}).front());
+      out[at] = std::move(detail::statuses_by_path(folder, {name}).front());
       continue;
     }
     struct stat st{};
     if (::fstatat(folder_fd, name.c_str(), &st, 0) == 0) {
-      out.push_back(from_stat(st));
+      out[at].status = from_stat(st);
     } else {
-      out.emplace_back();
+      out[at].error = make_os_error(errno, (folder / name).string());
     }
   }
   return out;

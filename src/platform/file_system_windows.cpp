@@ -190,7 +190,7 @@ std::optional<Status> status_if_exists(const fs::path& path, bool follow_links) 
   }
 }
 
-std::vector<std::optional<Status>> statuses_in(const fs::path& folder, const std::vector<std::string>& names) {
+std::vector<NameStatus> statuses_in(const fs::path& folder, const std::vector<fs::path::string_type>& names) {
   return detail::statuses_by_path(folder, names);
 }
 

@@ -258,43 +258,30 @@ Json stat_names_operation(const OperationCall& call) {
   for (const Json& name : *names) {
     if (!name.is_string()) throw ValueError("stat_names needs names");
   }
-  // Opened for lookups only, so a folder that may be searched but not read answers as `stat`
-  // would; where it cannot be opened at all, each name is measured by its full path instead.
-#if defined(O_PATH)
-  const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-  const int folder = ::open(call.path.c_str(), flags);
-  const struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{folder};
   Json out = Json::array();
   auto& items = out.get_ref<Json::array_t&>();
   items.reserve(names->size());
-  int64_t index = 0;
-  for (const Json& value : *names) {
-    if (index % 256 == 0) call.progress("stat", index);
-    ++index;
-    const std::string& name = value.get_ref<const std::string&>();
-    const std::string full = (fs::path(call.path) / name).string();
-    struct stat st{};
-    const int rc = folder >= 0 ? ::fstatat(folder, name.c_str(), &st, 0) : ::stat(full.c_str(), &st);
-    if (rc != 0) {
-      const FailureReport failure = describe_failure(make_os_error(errno, full));
-      Json error = Json::object();
-      error["error"] = failure.text;
-      error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
-      items.push_back(std::move(error));
-      continue;
+  // A chunk at a time, so progress is told while a folder of thousands of frames is read.
+  constexpr size_t CHUNK = 256;
+  std::vector<std::string> chunk;
+  for (size_t from = 0; from < names->size(); from += CHUNK) {
+    call.progress("stat", static_cast<int64_t>(from));
+    chunk.clear();
+    for (size_t at = from; at < std::min(names->size(), from + CHUNK); ++at) {
+      chunk.push_back((*names)[at].get_ref<const std::string&>());
     }
-    items.push_back(Json::array({static_cast<int64_t>(st.st_size),
-                                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_nlink),
-                                 static_cast<uint64_t>(st.st_ino)}));
+    for (const files::NameStatus& found : files::statuses_in(call.path, chunk)) {
+      if (!found.status) {
+        const FailureReport failure = describe_failure(found.error);
+        Json error = Json::object();
+        error["error"] = failure.text;
+        error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
+        items.push_back(std::move(error));
+        continue;
+      }
+      const files::Status& st = *found.status;
+      items.push_back(Json::array({static_cast<int64_t>(st.size), st.modified_ns, st.device, st.links, st.file_id}));
+    }
   }
   return out;
 }

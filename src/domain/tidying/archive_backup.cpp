@@ -168,18 +168,7 @@ std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t
 // one by one, but each folder looked up once: a plan's thousands of lights sit in a few folders.
 std::vector<std::optional<platform::files::Status>> source_statuses(const std::vector<std::optional<fs::path>>& sources) {
   std::vector<std::optional<platform::files::Status>> out(sources.size());
-#ifdef _WIN32
-  // Names are wide here, and the folder read goes through full paths anyway.
-  for (size_t at = 0; at < sources.size(); ++at) {
-    if (!sources[at]) continue;
-    try {
-      std::optional<platform::files::Status> found = platform::files::status_if_exists(*sources[at], true);
-      if (found && found->is_regular()) out[at] = std::move(found);
-    } catch (const std::exception&) {
-    }
-  }
-#else
-  std::unordered_map<std::string, std::pair<fs::path, std::vector<size_t>>> folders;
+  std::unordered_map<fs::path::string_type, std::pair<fs::path, std::vector<size_t>>> folders;
   for (size_t at = 0; at < sources.size(); ++at) {
     if (!sources[at]) continue;
     fs::path folder = sources[at]->parent_path();
@@ -189,15 +178,14 @@ std::vector<std::optional<platform::files::Status>> source_statuses(const std::v
   }
   for (const auto& [key, folder] : folders) {
     const auto& [path, members] = folder;
-    std::vector<std::string> names;
+    std::vector<fs::path::string_type> names;
     names.reserve(members.size());
     for (const size_t at : members) names.push_back(sources[at]->filename().native());
-    std::vector<std::optional<platform::files::Status>> found = platform::files::statuses_in(path, names);
+    std::vector<platform::files::NameStatus> found = platform::files::statuses_in(path, names);
     for (size_t i = 0; i < members.size(); ++i) {
-      if (found[i] && found[i]->is_regular()) out[members[i]] = std::move(found[i]);
+      if (found[i].status && found[i].status->is_regular()) out[members[i]] = std::move(found[i].status);
     }
   }
-#endif
   return out;
 }
 

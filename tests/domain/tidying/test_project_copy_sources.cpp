@@ -4,22 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <exception>
+
 #include "domain/tidying/project_copy_fixture.hpp"
 #include "platform/file_system.hpp"
+#include "util/error.hpp"
 
 namespace corvane::test {
 namespace {
 
 namespace files = platform::files;
 
-// The full path of each name, one by one, as a plan read its sources before.
-std::vector<std::optional<files::Status>> plain(const fs::path& folder, const std::vector<std::string>& names) {
-  std::vector<std::optional<files::Status>> out;
+// The full path of each name, one by one, as a plan read its sources before: the status, or the
+// error number of the failure.
+using Answer = std::pair<std::optional<files::Status>, int>;
+std::vector<Answer> plain(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<Answer> out;
   for (const std::string& name : names) {
     try {
-      out.push_back(files::status_if_exists(folder / name, true));
-    } catch (const std::exception&) {
-      out.emplace_back();
+      out.emplace_back(files::status(folder / name, true), 0);
+    } catch (const OSError& e) {
+      out.emplace_back(std::nullopt, e.error_number());
+    }
+  }
+  return out;
+}
+
+std::vector<Answer> read(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<Answer> out;
+  for (const files::NameStatus& found : files::statuses_in(folder, names)) {
+    if (found.status) {
+      EXPECT_FALSE(found.error);
+      out.emplace_back(found.status, 0);
+      continue;
+    }
+    try {
+      std::rethrow_exception(found.error);
+    } catch (const OSError& e) {
+      out.emplace_back(std::nullopt, e.error_number());
     }
   }
   return out;
@@ -36,33 +59,33 @@ TEST_F(ProjectCopySources, FolderReadAgreesWithFullPathsAsFilesChange) {
   fs::create_symlink(folder / "gone.fits", folder / "dangling.fits");
   const std::vector<std::string> names{"a.fits", "b.fits", "missing.fits", "sub", "link.fits", "dangling.fits", "", ".."};
 
-  const auto before = files::statuses_in(folder, names);
+  const auto before = read(folder, names);
   ASSERT_EQ(before.size(), names.size());
   EXPECT_EQ(before, plain(folder, names));
-  ASSERT_TRUE(before[0] && before[0]->is_regular());
-  EXPECT_EQ(before[0]->size, 4u);
-  EXPECT_FALSE(before[2]);
-  EXPECT_TRUE(before[3] && before[3]->is_folder());
+  ASSERT_TRUE(before[0].first && before[0].first->is_regular());
+  EXPECT_EQ(before[0].first->size, 4u);
+  EXPECT_EQ(before[2], Answer(std::nullopt, ENOENT));
+  EXPECT_TRUE(before[3].first && before[3].first->is_folder());
   EXPECT_EQ(before[4], before[0]);  // followed to its file
-  EXPECT_FALSE(before[5]);
+  EXPECT_EQ(before[5], Answer(std::nullopt, ENOENT));
 
   // Changed size, changed time, a file gone and one come: the next read sees each change.
   write_file(folder / "a.fits", "aaaaaaaa");
   fs::last_write_time(folder / "b.fits", fs::last_write_time(folder / "b.fits") - std::chrono::hours(30));
   fs::remove(folder / "sub");
   write_file(folder / "missing.fits", "now here");
-  const auto after = files::statuses_in(folder, names);
+  const auto after = read(folder, names);
   EXPECT_EQ(after, plain(folder, names));
-  ASSERT_TRUE(after[0] && after[1] && after[2]);
-  EXPECT_EQ(after[0]->size, 8u);
-  EXPECT_NE(after[1]->modified_ns, before[1]->modified_ns);
-  EXPECT_FALSE(after[3]);
+  ASSERT_TRUE(after[0].first && after[1].first && after[2].first);
+  EXPECT_EQ(after[0].first->size, 8u);
+  EXPECT_NE(after[1].first->modified_ns, before[1].first->modified_ns);
+  EXPECT_EQ(after[3], Answer(std::nullopt, ENOENT));
 
-  // A folder that is not there, or is a file: every name absent, as through full paths.
-  for (const fs::path& elsewhere : {raw() / "nowhere", folder / "b.fits"}) {
-    const auto none = files::statuses_in(elsewhere, {"a.fits", "b.fits"});
+  // A folder that is not there, or is a file: every name absent with the full path's error.
+  for (const auto& [elsewhere, error] : {std::pair{raw() / "nowhere", ENOENT}, std::pair{folder / "b.fits", ENOTDIR}}) {
+    const auto none = read(elsewhere, {"a.fits", "b.fits"});
     EXPECT_EQ(none, plain(elsewhere, {"a.fits", "b.fits"})) << elsewhere;
-    EXPECT_EQ(none, (std::vector<std::optional<files::Status>>{std::nullopt, std::nullopt})) << elsewhere;
+    EXPECT_EQ(none, (std::vector<Answer>{{std::nullopt, error}, {std::nullopt, error}})) << elsewhere;
   }
 }
 
