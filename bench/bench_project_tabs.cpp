@@ -3,9 +3,10 @@
 // sixty cards, built once per process.
 // Targets: "All nights" of the 5,000-light project (calendar records, light rows, `set_nights`,
 // `set_records`) within 150 ms and within 1.3 times the bare `light_rows` call (BM_FramesAllNights
-// against BM_FramesBareLightRows, and in one loop by BM_FramesAllNightsBesideBareRows); one night within 10 ms (BM_FramesOneNight); a change of the
-// current row with a sixty-card header within 5 ms (BM_FramesCurrentRow); the Analysis tab's
-// `set_detail` for 300 nights and 12 filters within 100 ms (BM_AnalysisSetDetail).
+// against BM_FramesBareLightRows, and both in one loop in BM_FramesAllNightsBesideBareRows); one
+// night within 10 ms (BM_FramesOneNight); a change of the current row with a sixty-card header
+// within 5 ms (BM_FramesCurrentRow); the Analysis tab's `set_detail` for 300 nights and 12 filters
+// within 100 ms (BM_AnalysisSetDetail).
 
 #include <benchmark/benchmark.h>
 
