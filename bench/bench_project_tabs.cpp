@@ -195,9 +195,12 @@ void BM_FramesAllNightsBesideBareRows(benchmark::State& state) {
   bool bare_first = true;
   const auto bare = [&] {
     const Clocks start;
-    auto rows = db::session_scope(archive().engine(),
-                                  [&](db::Session& s) { return subframe_rows::light_rows(s, id, std::nullopt); });
-    benchmark::DoNotOptimize(rows);
+    {
+      // Freed within the clock, as "All nights" frees its own read.
+      auto rows = db::session_scope(archive().engine(),
+                                    [&](db::Session& s) { return subframe_rows::light_rows(s, id, std::nullopt); });
+      benchmark::DoNotOptimize(rows);
+    }
     const auto [wall, cpu] = start.since();
     bare_wall += wall;
     bare_cpu += cpu;
