@@ -3,15 +3,18 @@
 // sixty cards, built once per process.
 // Targets: "All nights" of the 5,000-light project (calendar records, light rows, `set_nights`,
 // `set_records`) within 150 ms and within 1.3 times the bare `light_rows` call (BM_FramesAllNights
-// against BM_FramesBareLightRows); one night within 10 ms (BM_FramesOneNight); a change of the
-// current row with a sixty-card header within 5 ms (BM_FramesCurrentRow); the Analysis tab's
-// `set_detail` for 300 nights and 12 filters within 100 ms (BM_AnalysisSetDetail).
+// against BM_FramesBareLightRows, and both in one loop in BM_FramesAllNightsBesideBareRows); one
+// night within 10 ms (BM_FramesOneNight); a change of the current row with a sixty-card header
+// within 5 ms (BM_FramesCurrentRow); the Analysis tab's `set_detail` for 300 nights and 12 filters
+// within 100 ms (BM_AnalysisSetDetail).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -167,7 +170,63 @@ void BM_FramesCurrentRow(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesCurrentRow)->Unit(benchmark::kMillisecond);
 
-// The two parts of "All nights" besides the rows: the calendar read and the hand-over.
+// "All nights" and the bare row read in turns within one loop, so a busy machine slows both
+// alike: the ratio counters compare their sums in wall time and in the thread's CPU time. The
+// order flips every round so neither always meets the warmer cache.
+struct Clocks {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = thread_cpu_seconds();
+  static double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  std::pair<double, double> since() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+            thread_cpu_seconds() - cpu};
+  }
+};
+
+void BM_FramesAllNightsBesideBareRows(benchmark::State& state) {
+  ProjectFramesPanel panel(nullptr, archive().engine());
+  panel.resize(1200, 900);
+  const int64_t id = archive().project();
+  double all_wall = 0, all_cpu = 0, bare_wall = 0, bare_cpu = 0;
+  bool bare_first = true;
+  const auto bare = [&] {
+    const Clocks start;
+    {
+      // Freed within the clock, as "All nights" frees its own read.
+      auto rows = db::session_scope(archive().engine(),
+                                    [&](db::Session& s) { return subframe_rows::light_rows(s, id, std::nullopt); });
+      benchmark::DoNotOptimize(rows);
+    }
+    const auto [wall, cpu] = start.since();
+    bare_wall += wall;
+    bare_cpu += cpu;
+  };
+  for (auto _ : state) {
+    panel.set_records({});
+    if (bare_first) bare();
+    const Clocks start;
+    show(panel, std::nullopt, state);
+    const auto [wall, cpu] = start.since();
+    all_wall += wall;
+    all_cpu += cpu;
+    if (!bare_first) bare();
+    bare_first = !bare_first;
+    state.SetIterationTime(wall);
+  }
+  const auto per_round = [&](double seconds) { return 1000.0 * seconds / static_cast<double>(state.iterations()); };
+  state.counters["bare_ms"] = per_round(bare_wall);
+  state.counters["ratio"] = bare_wall > 0 ? all_wall / bare_wall : 0.0;
+  state.counters["all_cpu_ms"] = per_round(all_cpu);
+  state.counters["bare_cpu_ms"] = per_round(bare_cpu);
+  state.counters["ratio_cpu"] = bare_cpu > 0 ? all_cpu / bare_cpu : 0.0;
+}
+BENCHMARK(BM_FramesAllNightsBesideBareRows)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The parts of "All nights" besides the rows: the calendar read and the two hand-overs.
 void BM_FramesCalendarRead(benchmark::State& state) {
   const int64_t id = archive().project();
   for (auto _ : state) {
@@ -190,6 +249,19 @@ void BM_FramesSetRecords(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FramesSetRecords)->Unit(benchmark::kMillisecond);
+
+void BM_FramesSetNights(benchmark::State& state) {
+  ProjectFramesPanel panel(nullptr, archive().engine());
+  panel.resize(1200, 900);
+  const Read r = read_frames(std::nullopt);
+  for (auto _ : state) {
+    state.PauseTiming();
+    panel.set_nights({}, ALL_NIGHTS);
+    state.ResumeTiming();
+    panel.set_nights(r.nights, ALL_NIGHTS);
+  }
+}
+BENCHMARK(BM_FramesSetNights)->Unit(benchmark::kMillisecond);
 
 project_detail::ProjectDetail big_detail() {
   project_detail::ProjectDetail d{.name = "Bench Analysis"};

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -86,6 +87,29 @@ TEST(RecordTableModel, TextsSortCaseFoldedByCodePointWithStableTies) {
     RecordTableModel model({target_column()}, records(list));
     model.sort(0, c.order);
     EXPECT_EQ(column_texts(model, 0), c.expected) << c.input.front().toStdString();
+  }
+}
+
+// Many equal keys between absent values: the sorted rows are those a plain stable sort of the
+// present rows by key gives, then the absent rows as passed, both ways.
+TEST(RecordTableModel, ManyTiesKeepTheirOrderLikeAPlainStableSort) {
+  std::vector<Frame> list;
+  for (int i = 0; i < 300; ++i) {
+    const std::optional<double> exposure = i % 7 == 3 ? std::nullopt : std::optional<double>((i * 11) % 5);
+    list.push_back({QString::number(i), exposure});
+  }
+  for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    std::vector<Frame> present, absent;
+    for (const Frame& f : list) (f.exposure ? present : absent).push_back(f);
+    std::stable_sort(present.begin(), present.end(), [order](const Frame& a, const Frame& b) {
+      return order == Qt::AscendingOrder ? *a.exposure < *b.exposure : *a.exposure > *b.exposure;
+    });
+    QStringList expected;
+    for (const auto* part : {&present, &absent})
+      for (const Frame& f : *part) expected.append(f.target);
+    RecordTableModel model({target_column(), exposure_column()}, records(list));
+    model.sort(1, order);
+    EXPECT_EQ(column_texts(model, 0), expected) << order;
   }
 }
 

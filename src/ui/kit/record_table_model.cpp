@@ -46,7 +46,10 @@ SortKey key_of(const Value& value) {
 // after every other number so that the order stays strict.
 int compare(const SortKey& a, const SortKey& b) {
   if (a.text != b.text) return a.text ? 1 : -1;
-  if (a.text) return a.folded.compare(b.folded) < 0 ? -1 : (a.folded == b.folded ? 0 : 1);
+  if (a.text) {
+    const int c = a.folded.compare(b.folded);
+    return c < 0 ? -1 : (c == 0 ? 0 : 1);
+  }
   if (a.nan || b.nan) return int(a.nan) - int(b.nan);
   if (a.integral && b.integral) return a.whole < b.whole ? -1 : (a.whole == b.whole ? 0 : 1);
   return a.real < b.real ? -1 : (a.real == b.real ? 0 : 1);
@@ -204,29 +207,31 @@ std::vector<Record> RecordTableModel::sorted(std::vector<Record> records) const 
   const Column& column = columns_[static_cast<size_t>(*sort_column_)];
   const auto& key = column.sort_value ? column.sort_value : column.value;
   if (!key) return records;
-  struct Keyed {
-    SortKey key;
-    Record record;
-  };
-  std::vector<Keyed> present;
-  std::vector<Record> absent;
-  for (Record& record : records) {
-    const Value value = key(record);
-    if (value.absent())
-      absent.push_back(std::move(record));
-    else
-      present.push_back({key_of(value), std::move(record)});
+  // Keys apart from the records and an order of positions: the sort then moves plain integers,
+  // not keys and records.
+  std::vector<SortKey> keys(records.size());
+  std::vector<size_t> present;
+  std::vector<size_t> absent;
+  present.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Value value = key(records[i]);
+    if (value.absent()) {
+      absent.push_back(i);
+    } else {
+      keys[i] = key_of(value);
+      present.push_back(i);
+    }
   }
   // Descending reverses the comparison, not the ties: equal keys keep their order both ways.
   const bool descending = sort_order_ == Qt::DescendingOrder;
-  std::stable_sort(present.begin(), present.end(), [descending](const Keyed& a, const Keyed& b) {
-    const int c = compare(a.key, b.key);
+  std::stable_sort(present.begin(), present.end(), [&keys, descending](size_t a, size_t b) {
+    const int c = compare(keys[a], keys[b]);
     return descending ? c > 0 : c < 0;
   });
   std::vector<Record> out;
-  out.reserve(present.size() + absent.size());
-  for (Keyed& k : present) out.push_back(std::move(k.record));
-  for (Record& r : absent) out.push_back(std::move(r));
+  out.reserve(records.size());
+  for (size_t i : present) out.push_back(std::move(records[i]));
+  for (size_t i : absent) out.push_back(std::move(records[i]));
   return out;
 }
 
