@@ -4,7 +4,8 @@
 // BM_WholeNight, and one step of the time slider. The two background runs from the press to
 // `work.finished` beside the domain call they run (the year's roadmap of 2028, the 92 nights
 // around July), each with the interface thread's CPU time of the run ("gui_ms": the request,
-// every progress report, applying the result and the repaints it causes).
+// every progress report, applying the result and the repaints it causes), and the paints one
+// run causes ("card_paints" of the month cards, "other_paints" of every other widget).
 
 #include <benchmark/benchmark.h>
 
