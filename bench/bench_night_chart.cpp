@@ -105,6 +105,9 @@ struct Chart {
 void BM_ChartRepaint(benchmark::State& state) {
   Chart c;
   for (auto _ : state) {
+    // The chart keeps its picture between paints; a theme switch drops it, as here.
+    QEvent restyled(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&c.chart, &restyled);
     c.chart.render(&c.image);
     benchmark::DoNotOptimize(c.image.constBits());
   }

@@ -4,7 +4,8 @@
 // BM_WholeNight, and one step of the time slider. The two background runs from the press to
 // `work.finished` beside the domain call they run (the year's roadmap of 2028, the 92 nights
 // around July), each with the interface thread's CPU time of the run ("gui_ms": the request,
-// every progress report, applying the result and the repaints it causes).
+// every progress report, applying the result and the repaints it causes), and the paints one
+// run causes ("card_paints" of the month cards, "other_paints" of every other widget).
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,23 @@ double thread_cpu_ms() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Counts the paints of the month cards and of everything else while it lives.
+class PaintCount : public QObject {
+ public:
+  PaintCount() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PaintCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+  PaintCount(const PaintCount&) = delete;
+  PaintCount& operator=(const PaintCount&) = delete;
+  int cards = 0;
+  int others = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++(qobject_cast<ui::planning::MonthIsland*>(watched) ? cards : others);
+    return false;
+  }
+};
+
 // Presses `action` and runs the interface thread's events until the run's thread has ended;
 // the interface thread's CPU milliseconds of the run.
 double run_to_end(QPushButton* action, const std::function<QThread*()>& thread) {
@@ -191,6 +209,14 @@ double run_to_end(QPushButton* action, const std::function<QThread*()>& thread) 
   action->click();
   while (thread() != nullptr) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return thread_cpu_ms() - before;
+}
+
+// The paints one more run causes, as counters.
+void count_paints(benchmark::State& state, QPushButton* action, const std::function<QThread*()>& thread) {
+  const PaintCount paints;
+  run_to_end(action, thread);
+  state.counters["card_paints"] = paints.cards;
+  state.counters["other_paints"] = paints.others;
 }
 
 night::WindowSettings window_of(const ui::planning::planner::SiteChoice& site) {
@@ -219,6 +245,7 @@ void BM_RoadmapYearRun(benchmark::State& state) {
   for (auto _ : state)
     gui_ms += run_to_end(planner.schedule_action(), [&planner] { return planner.schedule_thread(); });
   state.counters["gui_ms"] = gui_ms / static_cast<double>(state.iterations());
+  count_paints(state, planner.schedule_action(), [&planner] { return planner.schedule_thread(); });
   state.counters["nights"] = planner.schedule_result() ? static_cast<double>(planner.schedule_result()->nights.size()) : 0.0;
 }
 BENCHMARK(BM_RoadmapYearRun)->ArgName("shown")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -267,6 +294,7 @@ void BM_CalendarRun(benchmark::State& state) {
   for (auto _ : state)
     gui_ms += run_to_end(planner.calendar()->action, [&planner] { return planner.calendar_thread(); });
   state.counters["gui_ms"] = gui_ms / static_cast<double>(state.iterations());
+  count_paints(state, planner.calendar()->action, [&planner] { return planner.calendar_thread(); });
   state.counters["nights"] = static_cast<double>(planner.calendar()->heatmap->values().size());
 }
 BENCHMARK(BM_CalendarRun)->ArgName("shown")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

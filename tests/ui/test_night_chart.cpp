@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <cmath>
+#include <memory>
 
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/scientific_provenance.hpp"
@@ -366,6 +368,37 @@ TEST_F(ChartTest, ShowNightReplacesEverythingAndPlacesTheCursor) {
   chart.grab();
   EXPECT_TRUE(chart.hit_regions().empty());
   EXPECT_TRUE(chart.gutter_regions().empty());
+}
+
+// A cursor step repaints only the strips of the old and the new line over the picture kept from
+// the last full paint: what the window then shows is what a full paint with the cursor there
+// shows, with no trace of the lines before.
+TEST_F(ChartTest, CursorStepsShowWhatAFullPaintShows) {
+  const int64_t midnight = START + 12 * HOUR;
+  const std::vector<ChartBand> bands = {
+      {.key = "Ha", .label = "Ha", .segments = {{midnight - HOUR, midnight + 2 * HOUR}}, .minutes = 180}};
+  const auto chart_at = [&](std::optional<int64_t> cursor) {
+    auto chart = std::make_unique<NightChart>();
+    chart->show_night(flat_night(START), std::nullopt, std::nullopt, bands, 20.0, "Europe/Berlin");
+    chart->resize(640, chart->content_height());
+    if (cursor) chart->set_cursor(*cursor);
+    return chart;
+  };
+  const std::unique_ptr<NightChart> owned = chart_at(std::nullopt);
+  NightChart& stepped = *owned;
+  stepped.show();
+  QCoreApplication::processEvents();
+  const std::vector<std::optional<int64_t>> steps = {midnight - 3 * HOUR, midnight - 3 * HOUR + 60'000,
+                                                     START - HOUR, std::nullopt, midnight + 5 * HOUR};
+  for (const std::optional<int64_t>& step : steps) {
+    stepped.set_cursor(step);
+    QCoreApplication::processEvents();
+    const QImage shown =
+        stepped.screen()->grabWindow(stepped.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const std::unique_ptr<NightChart> full = chart_at(step);
+    if (!step) full->set_cursor(std::nullopt);
+    EXPECT_EQ(shown, render(*full)) << (step ? *step : -1);
+  }
 }
 
 TEST_F(ChartTest, AKeyOutsideTheLineTableDrawsInAccent) {

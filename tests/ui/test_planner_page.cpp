@@ -400,6 +400,89 @@ TEST_F(PlannerPageTest, LightCentresMatchTheProjectCentreOfEach) {
 }
 
 
+// The reload reads the lights of every unpositioned project in one pass and groups them itself:
+// each project's centre is still exactly its own `project_centre`, with lights of several projects
+// interleaved, of different filters (so a project's lights do not come in capture order), stored
+// coordinates winning, and lights that do not count (processed, auxiliary, darks) left out.
+TEST_F(PlannerPageTest, ChoicesPositionEachProjectAsItsOwnCentre) {
+  const int64_t a = positioned_project("A", std::nullopt, std::nullopt);
+  const int64_t b = positioned_project("B", std::nullopt, std::nullopt);
+  const int64_t stored = positioned_project("Stored", 10.0, 20.0);
+  const int64_t unlit = positioned_project("Unlit", std::nullopt, std::nullopt);
+  const int64_t night_a = block("2025-01-10", a), night_b = block("2025-01-10", b), night_s = block("2025-01-10", stored);
+  struct Light {
+    int64_t block;
+    const char* filter;
+    double ra;
+    double dec;
+    db::Frame extra;
+  };
+  const std::vector<Light> lights = {
+      {night_a, "OIII", 359.5, 10.0, {}},
+      {night_b, "Ha 7nm", 120.0, -30.0, {}},
+      {night_a, "Ha 7nm", 0.7, 12.0, {}},
+      {night_s, "Ha 7nm", 200.0, 5.0, {}},
+      {night_a, "L", 0.1, 11.0, {}},
+      {night_b, "L", 121.0, -31.0, {}},
+      {night_a, "Ha 7nm", 0.3, 13.5, {}},
+      {night_a, "Ha 7nm", 90.0, 0.0, {.processing_origin = std::string("integrated")}},
+      {night_a, "Ha 7nm", 91.0, 0.0, {.capture_purpose = std::string("auxiliary")}},
+      {night_b, "Ha 7nm", 92.0, 0.0, {.frame_type = std::string("dark")}},
+  };
+  for (const Light& l : lights) {
+    db::Frame f = l.extra;
+    f.filter = l.filter;
+    f.frame_ra_deg = l.ra;
+    f.frame_dec_deg = l.dec;
+    light(l.block, "2025-01-10T22:00:00+00:00", f);
+  }
+  block("2025-01-11", unlit);
+
+  const planner_inputs::Choices choices = edit([](db::Session& s) { return planner_inputs::read_choices(s); });
+  std::map<int64_t, std::pair<double, double>> found;
+  for (const planner_inputs::ProjectEntry& project : choices.projects)
+    found[project.project_id] = {project.ra_deg, project.dec_deg};
+  EXPECT_EQ(found.count(unlit), 0u);
+  EXPECT_EQ(found.at(stored), std::pair(10.0, 20.0));
+  for (int64_t id : {a, b}) {
+    const auto alone = edit([&](db::Session& s) { return target_identification::project_centre(s, id); });
+    ASSERT_TRUE(alone.ra_deg && alone.dec_deg);
+    EXPECT_EQ(found.at(id), std::pair(*alone.ra_deg, *alone.dec_deg));
+  }
+}
+
+// The filters are read from the capture-block index rather than the full inventory: the same
+// described filters in the same order, with spellings folded, one stored as a blob, an unused
+// description and an undescribed name in the way.
+TEST_F(PlannerPageTest, ChoicesOfferTheDescribedFiltersOfTheInventory) {
+  describe_duo();
+  describe_ha();
+  describe("L", "broadband", std::nullopt, 89.0);
+  describe("Unused", "broadband", std::nullopt, 120.0);
+  edit([](db::Session& s) {
+    db::FilterDefinition folded{.raw_name = "H-alpha",
+                                .display_name = "Ha 7nm",
+                                .kind = "narrowband",
+                                .lines = Json::array({line("Ha", 656.3, 7.0)})};
+    db::insert(s, folded);
+    s.exec("UPDATE filter_definition SET display_name = 'Ha 7nm' WHERE raw_name = 'Ha 7nm'");
+  });
+  const int64_t night = block("2025-01-10");
+  for (const char* name : {"L", "L", "L", "Duo 7nm", "H-alpha", "Ha 7nm", "SII", "SII", "SII", "SII"})
+    light(night, "2025-01-10T22:00:00+00:00", {.filter = std::string(name)});
+  const int64_t blob = light(night, "2025-01-10T22:00:00+00:00", {.filter = std::string("Duo 7nm")});
+  light(night, "2025-01-10T22:00:00+00:00", {.frame_type = std::string("dark"), .filter = std::string("Duo 7nm")});
+  edit([&](db::Session& s) { s.exec("UPDATE frame SET filter = CAST(filter AS BLOB) WHERE id = ?", {blob}); });
+
+  const auto [fast, full] = edit([](db::Session& s) {
+    return std::pair(planner_inputs::read_choices(s).filters, capture_goals::described_filters(s));
+  });
+  EXPECT_EQ(fast, full);
+  QStringList labels;
+  for (const capture_goals::DescribedFilter& f : fast) labels << QString::fromStdString(f.label);
+  EXPECT_EQ(labels, (QStringList{"L", "Duo 7nm", "Ha 7nm", "Unused"}));
+}
+
 // ---- Project hand-over ----------------------------------------------------------------------
 
 class PlannerHandOverTest : public PlannerPageTest {

@@ -395,6 +395,52 @@ TEST_F(PlannerRunTest, CancellingTheRoadmapAndInputsChangedUnderIt) {
   EXPECT_TRUE(p->schedule_heatmap()->values().empty());
 }
 
+// The nights' reports reach the page in batches: still each one exactly once, in date order and
+// before the run's ending, whether the run finishes or is cancelled mid-way.
+TEST_F(PlannerRunTest, EveryNightIsReportedOnceInOrderBeforeTheEnding) {
+  const int leap = leap_year();
+  ha_page(QDate(2026, 7, 10));
+  year(leap);
+  const QDate first(leap, 1, 1);
+  const QDate held(leap, 3, 1);  // night 61 of the leap year
+  struct Case {
+    const char* name;
+    bool cancel;
+    int nights;
+    QString ending;
+  };
+  const std::vector<Case> cases = {{"finished", false, 366, "366 roadmap nights calculated"},
+                                   {"cancelled", true, 61, "Project roadmap cancelled"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList log;
+    const auto reported = QObject::connect(p->work(), &ui::kit::WorkReporter::progress,
+                                           [&log](int done, int total, const QString& night) {
+                                             log << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(night);
+                                           });
+    const auto ended =
+        QObject::connect(p->work(), &ui::kit::WorkReporter::finished, [&log](const QString& text) { log << text; });
+    NightGate* gate = c.cancel ? &hold(held) : nullptr;
+    p->schedule_action()->click();
+    if (gate) {
+      wait_for([&] { return log.size() >= c.nights; });
+      p->schedule_action()->click();
+      gate->open();
+    }
+    wait_schedule_idle();
+    QObject::disconnect(reported);
+    QObject::disconnect(ended);
+    gates.erase(held);
+
+    QStringList expected;
+    for (int n = 1; n <= c.nights; ++n)
+      expected << QStringLiteral("%1/366 %2").arg(n).arg(first.addDays(n - 1).toString(Qt::ISODate));
+    expected << c.ending;
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(p->schedule_progress()->isHidden());
+  }
+}
+
 TEST_F(PlannerRunTest, HandingOverAProjectDropsALiveRoadmap) {
   const int leap = leap_year();
   ha_page(QDate(2026, 7, 10));

@@ -1,5 +1,7 @@
 #include "domain/planning/planner_inputs.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -8,23 +10,50 @@
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/projects/project_detail.hpp"
+#include "domain/reference/filters.hpp"
 #include "domain/reference/sites.hpp"
 
 namespace corvane::planner_inputs {
 namespace {
 
+// A number read in place, by the rules of `Row::real`.
+double real_at(const db::Statement& row, int i) {
+  const int type = sqlite3_column_type(row.handle(), i);
+  if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return sqlite3_column_double(row.handle(), i);
+  return db::Row({row.column(i)}, nullptr).real(0);
+}
+
 // Positioned raw lights of the projects the condition picks, grouped by project in one read.
+// Rows are read in place and grouped by sorting integer keys: building a row object and a map
+// entry per light cost more than the read itself. Each project keeps its lights in the order the
+// read gives them, which is the order `project_centre` sees, so the medians agree to the bit.
 std::map<int64_t, target_identification::Pointing> centres_where(db::Session& db, const query::Sql& condition) {
   const query::Sql sql = query::Sql(
                              "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
                              " WHERE frame.frame_ra_deg IS NOT NULL AND frame.frame_dec_deg IS NOT NULL AND ") +
                          condition + query::Sql(" AND ") + raw_data::raw_lights();
-  std::map<int64_t, std::vector<std::pair<double, double>>> positions;
-  db.each(sql.text, sql.params,
-          [&](const db::Row& row) { positions[row.integer(0)].emplace_back(row.real(1), row.real(2)); });
+  struct Light {
+    int64_t project_id;
+    double ra_deg;
+    double dec_deg;
+  };
+  std::vector<Light> lights;
+  db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
+    lights.push_back({row.integer(0), real_at(row, 1), real_at(row, 2)});
+  });
+  const auto by_project = [](const Light& a, const Light& b) { return a.project_id < b.project_id; };
+  if (!std::is_sorted(lights.begin(), lights.end(), by_project))
+    std::stable_sort(lights.begin(), lights.end(), by_project);
+
   std::map<int64_t, target_identification::Pointing> centres;
-  for (const auto& [project_id, points] : positions)
-    centres.emplace(project_id, target_identification::median_pointing(points));
+  std::vector<std::pair<double, double>> points;
+  for (auto first = lights.begin(); first != lights.end();) {
+    const auto last = std::find_if(first, lights.end(), [&](const Light& l) { return l.project_id != first->project_id; });
+    points.clear();
+    for (auto it = first; it != last; ++it) points.emplace_back(it->ra_deg, it->dec_deg);
+    centres.emplace_hint(centres.end(), first->project_id, target_identification::median_pointing(points));
+    first = last;
+  }
   return centres;
 }
 
@@ -34,6 +63,13 @@ std::optional<std::pair<double, double>> position_of(const db::Project& project,
   const auto found = centres.find(project.id);
   if (found == centres.end() || !found->second.ra_deg || !found->second.dec_deg) return std::nullopt;
   return std::pair(*found->second.ra_deg, *found->second.dec_deg);
+}
+
+// The described filters in inventory order. Counted from the capture-block index: the order needs
+// only each filter's lights, not the frame and capture-block counts the full inventory sorts
+// every frame for.
+std::vector<capture_goals::DescribedFilter> described_filters(db::Session& db) {
+  return capture_goals::described_filters(filters::filter_descriptions(db));
 }
 
 project_schedule::OpenGoal open_goal(const project_detail::CaptureGoalProgress& goal,
@@ -72,7 +108,7 @@ Choices read_choices(db::Session& db) {
                              .threshold_broadband = site.threshold_broadband,
                              .threshold_narrowband = site.threshold_narrowband});
   }
-  choices.filters = capture_goals::described_filters(db);
+  choices.filters = described_filters(db);
   const auto centres = centres_where(
       db, query::Sql("frame.project_id IN (SELECT id FROM project WHERE ra IS NULL OR dec IS NULL)"));
   for (const db::Project& project : db::select<db::Project>(db, "ORDER BY name, id")) {
@@ -111,7 +147,7 @@ std::variant<HandOver, Refusal> hand_over(db::Session& db, int64_t project_id) {
                 .ra_deg = position->first,
                 .dec_deg = position->second,
                 .focus_goal_id = gap->goal_id,
-                .filters = capture_goals::described_filters(db)};
+                .filters = described_filters(db)};
 
   const std::vector<db::ObservingSession> last = db::select<db::ObservingSession>(
       db, "WHERE project_id = ? ORDER BY session_date DESC, id DESC LIMIT 1", {project_id});

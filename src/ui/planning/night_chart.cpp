@@ -229,6 +229,8 @@ std::optional<size_t> hit_test(const std::vector<FrameHit>& hits, const QPointF&
 // ---------------------------------------------------------------------------------------------
 
 NightChart::NightChart(QWidget* parent) : QWidget(parent) {
+  // Every paint covers the whole widget with the page background.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setMinimumHeight(360);
 }
@@ -248,22 +250,68 @@ void NightChart::show_night(std::optional<night::NightResult> night, std::option
   selected_.reset();
   hits_.clear();
   gutters_.clear();
+  forget_picture();
   setMinimumHeight(content_height());
   updateGeometry();
   update();
 }
 
 void NightChart::set_cursor(std::optional<int64_t> instant_ms) {
+  if (instant_ms == cursor_) return;
+  // Only the strips of the old and the new line change; the picture under them is kept.
+  const std::optional<QRect> before = cursor_strip();
   cursor_ = instant_ms;
-  update();
+  const std::optional<QRect> after = cursor_strip();
+  if (before) update(*before);
+  if (after) update(*after);
+}
+
+std::optional<QRect> NightChart::cursor_strip() const {
+  if (!night_ || !cursor_) return std::nullopt;
+  const double x = x_of(std::clamp(*cursor_, night_->window_start_ms, night_->window_end_ms));
+  // The 2 px line with its antialiased edges, and a pixel to spare on each side.
+  const int left = static_cast<int>(std::floor(x)) - 3;
+  return QRect(left, ALTITUDE_TOP - 2, 7, content_height() - MARGIN - ALTITUDE_TOP + 4);
 }
 
 QSize NightChart::sizeHint() const { return {NATURAL_WIDTH, content_height()}; }
 
 double NightChart::x_of(int64_t instant_ms) const { return time_x(instant_ms, *night_, width()); }
 
+void NightChart::changeEvent(QEvent* event) {
+  // Theme, font, language and the like all show in the picture.
+  forget_picture();
+  QWidget::changeEvent(event);
+}
+
+void NightChart::forget_picture() { picture_ = QPixmap(); }
+
 void NightChart::paintEvent(QPaintEvent*) {
+  // The cursor moves at every step of the time slider: everything under it is painted once into
+  // `picture_` and copied from there while it holds.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (picture_.isNull() || picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
+    picture_ = QPixmap(pixels);
+    picture_.setDevicePixelRatio(ratio);
+    QPainter painter(&picture_);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setBackground(palette().brush(backgroundRole()));
+    paint_picture(painter);
+  }
   QPainter painter(this);
+  painter.drawPixmap(0, 0, picture_);
+  if (night_ && cursor_) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int64_t moment = std::clamp(*cursor_, night_->window_start_ms, night_->window_end_ms);
+    const double x = x_of(moment);
+    painter.setPen(QPen(theme::ACCENT, 2));
+    painter.drawLine(QPointF(x, ALTITUDE_TOP), QPointF(x, content_height() - MARGIN));
+  }
+}
+
+void NightChart::paint_picture(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), theme::BACKGROUND);
   hits_.clear();
@@ -279,12 +327,6 @@ void NightChart::paintEvent(QPaintEvent*) {
   paint_axis(painter);
   paint_sky(painter);
   for (size_t i = 0; i < bands_.size(); ++i) paint_lane(painter, i);
-  if (cursor_) {
-    const int64_t moment = std::clamp(*cursor_, night_->window_start_ms, night_->window_end_ms);
-    const double x = x_of(moment);
-    painter.setPen(QPen(theme::ACCENT, 2));
-    painter.drawLine(QPointF(x, ALTITUDE_TOP), QPointF(x, content_height() - MARGIN));
-  }
 }
 
 void NightChart::paint_legend(QPainter& painter) const {
@@ -542,6 +584,7 @@ void NightChart::mouseMoveEvent(QMouseEvent* event) {
   if (id != hovered_) {
     hovered_ = id;
     setCursor(id ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    forget_picture();
     update();
   }
   if (hit) {
@@ -567,6 +610,7 @@ void NightChart::mousePressEvent(QMouseEvent* event) {
       const FrameHit h = hits_[*hit];
       const FrameRetrospect frame = bands_[h.band].frames[h.frame];
       selected_ = frame.frame_id;
+      forget_picture();
       emit frame_activated(frame, h.line);
       update();
       event->accept();
@@ -580,6 +624,7 @@ void NightChart::leaveEvent(QEvent* event) {
   hovered_.reset();
   setCursor(Qt::ArrowCursor);
   QToolTip::hideText();
+  forget_picture();
   update();
   QWidget::leaveEvent(event);
 }

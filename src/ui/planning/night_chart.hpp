@@ -10,7 +10,9 @@
 // "NightChart"; file and filter names are shown as plain text.
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTimeZone>
@@ -193,11 +195,17 @@ class NightChart : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
+  // Everything but the cursor line.
+  void paint_picture(QPainter& painter);
+  void forget_picture();
+  // Where the cursor line paints; none without a night or a cursor.
+  std::optional<QRect> cursor_strip() const;
   void paint_legend(QPainter& painter) const;
   void paint_altitude(QPainter& painter) const;
   void paint_axis(QPainter& painter) const;
@@ -219,6 +227,7 @@ class NightChart : public QWidget {
   std::vector<GutterRegion> gutters_;
   std::optional<int64_t> hovered_;
   std::optional<int64_t> selected_;
+  QPixmap picture_;  // what `paint_picture` painted last; null once outdated
 };
 
 }  // namespace corvane::ui::planning

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -24,7 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
@@ -207,11 +211,13 @@ constexpr int PROGRESS_PACE_MS = 250;
 
 // "{done} of {total} · {night}" on a run's bar.
 void apply_progress(QProgressBar& bar, int done, int total, const QString& night) {
-  bar.setRange(0, total);
-  bar.setValue(done);
+  // The text first: `setValue` repaints at once, and that paint takes the new text along rather
+  // than a second paint following for it.
   bar.setFormat(window::fill(tx("{done} of {total} · {night}"), {{QStringLiteral("done"), QString::number(done)},
                                                                  {QStringLiteral("total"), QString::number(total)},
                                                                  {QStringLiteral("night"), night}}));
+  bar.setRange(0, total);
+  bar.setValue(done);
 }
 
 // Lays a run's reports on its bar: a report arriving while the bar is quiet at once, the last
@@ -294,19 +300,86 @@ struct RunHandlers {
   std::function<void(QThread*)> stopped;  // the thread has ended, whatever the outcome
 };
 
+// How often a run's queued night reports are handed to the page.
+constexpr int PROGRESS_RELAY_MS = 50;
+
+// Carries a run's night reports to the interface thread in batches, every one in order: the
+// worker's thread queues them under a lock and a timer hands them on. A queued signal per night
+// woke the interface thread once a night, and the waking cost more than handling the report.
+class ProgressRelay : public QObject {
+ public:
+  ProgressRelay(QObject* parent, std::function<void(int, int, const QString&)> handler)
+      : QObject(parent), handler_(std::move(handler)) {
+    timer_.setInterval(PROGRESS_RELAY_MS);
+    connect(&timer_, &QTimer::timeout, this, &ProgressRelay::drain);
+    timer_.start();
+  }
+
+  // On the worker's thread.
+  void push(int done, int total, const QString& night) {
+    const std::lock_guard lock(mutex_);
+    pending_.push_back({done, total, night});
+  }
+
+  // Hands on every report queued so far; before each ending, so every report precedes it.
+  void drain() {
+    std::vector<Report> taken;
+    {
+      const std::lock_guard lock(mutex_);
+      taken.swap(pending_);
+    }
+    for (const Report& report : taken) handler_(report.done, report.total, report.night);
+  }
+
+  void stop() {
+    drain();
+    timer_.stop();
+  }
+
+ private:
+  struct Report {
+    int done;
+    int total;
+    QString night;
+  };
+  std::function<void(int, int, const QString&)> handler_;
+  QTimer timer_;
+  std::mutex mutex_;
+  std::vector<Report> pending_;
+};
+
 // Starts `worker` on a thread of `owner` named `name`: each ending signal also quits the
 // thread, whose end deletes the worker and itself.
 template <class Worker, class Finished>
 QThread* start_run(QObject* owner, const char* name, Worker* worker, RunHandlers handlers, Finished finished) {
   QThread* thread = workers::create_thread(owner, QString::fromLatin1(name));
-  QObject::connect(worker, &Worker::progress, owner, handlers.progressed);
-  QObject::connect(worker, &Worker::finished, owner, [finished](const auto& result) { finished(*result); });
-  QObject::connect(worker, &Worker::failed, owner, handlers.failed);
-  QObject::connect(worker, &Worker::cancelled, owner, handlers.cancelled);
+  const QPointer<ProgressRelay> relay = new ProgressRelay(thread, handlers.progressed);
+  const auto drained = [relay] {
+    if (relay) relay->drain();
+  };
+  QObject::connect(
+      worker, &Worker::progress, relay,
+      [relay = relay.data()](int done, int total, const QString& night) { relay->push(done, total, night); },
+      Qt::DirectConnection);
+  QObject::connect(worker, &Worker::finished, owner, [finished, drained](const auto& result) {
+    drained();
+    finished(*result);
+  });
+  QObject::connect(worker, &Worker::failed, owner, [failed = handlers.failed, drained](const QString& error) {
+    drained();
+    failed(error);
+  });
+  QObject::connect(worker, &Worker::cancelled, owner, [cancelled = handlers.cancelled, drained] {
+    drained();
+    cancelled();
+  });
   QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
   QObject::connect(worker, &Worker::failed, thread, &QThread::quit);
   QObject::connect(worker, &Worker::cancelled, thread, &QThread::quit);
-  QObject::connect(thread, &QThread::finished, owner, [stopped = handlers.stopped, thread] { stopped(thread); });
+  QObject::connect(thread, &QThread::finished, owner, [stopped = handlers.stopped, thread, relay] {
+    if (relay) relay->stop();
+    stopped(thread);
+  });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   workers::start_worker(thread, worker, &Worker::run);
   return thread;
