@@ -526,17 +526,18 @@ std::string Placement::collision_reason(const Claim& earlier, const db::Frame& f
         return std::nullopt;
       }
     };
-    const auto first = hash_of(*previous, earlier.source);
+    const fs::path& earlier_source = plan_.moves[earlier.move].source;
+    const auto first = hash_of(*previous, earlier_source);
     const auto second = hash_of(frame, source);
     if (first && second && *first == *second) {
-      return "duplicate of " + destination::path_text(earlier.source.filename()) + " in " +
-             destination::path_text(earlier.source.parent_path().filename());
+      return "duplicate of " + destination::path_text(earlier_source.filename()) + " in " +
+             destination::path_text(earlier_source.parent_path().filename());
     }
   }
   return "different file with the same name as frame " + id_text;
 }
 
-const Placement::TargetFolder& Placement::target_folder(const std::string& directory) {
+Placement::TargetFolder& Placement::target_folder(const std::string& directory) {
   auto [found, added] = target_folders_.try_emplace(directory);
   TargetFolder& folder = found->second;
   if (added) {
@@ -554,11 +555,31 @@ const Placement::TargetFolder& Placement::target_folder(const std::string& direc
   return folder;
 }
 
-void Placement::place(const db::Frame& frame, const fs::path& source, const std::string& directory) {
+std::optional<destination::Reason> Placement::occupant(TargetFolder& into, const std::vector<std::string>& parts) {
+  if (checks_ == SourceChecks::per_file) return targets_.occupant(parts);
+  if (!into.missing) {
+    // One look at the folder spares a look-up of every target a new folder gets.
+    try {
+      into.missing = !files::status_if_exists(into.path, false);
+    } catch (const std::exception&) {
+      into.missing = false;
+    }
+  }
+  if (*into.missing) return std::nullopt;
+  return targets_.occupant(parts);
+}
+
+size_t Placement::KeyHash::operator()(const std::vector<std::string>& key) const noexcept {
+  size_t hash = key.size();
+  for (const std::string& name : key) hash = hash * 31 + std::hash<std::string>{}(name);
+  return hash;
+}
+
+void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
   const destination_area::Area& area = targets_.area();
   const std::string name =
       frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
-  const TargetFolder& into = target_folder(directory);
+  TargetFolder& into = target_folder(directory);
   fs::path target = into.path / destination::text_path(name);
   if (destination::_same_path(target, source)) {
     ++plan_.already_in_place;
@@ -567,17 +588,19 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
   if (into.refused) return skip(frame.id, source, *into.refused);
   const std::vector<std::string>& folders = into.folders;
   if (auto issue = destination::name_issue(name)) return skip(frame.id, source, *issue);
-  std::vector<std::string> parts = folders;
+  std::vector<std::string> parts;
+  parts.reserve(folders.size() + 1);
+  parts.insert(parts.end(), folders.begin(), folders.end());
   parts.push_back(name);
   const SourceFile from = source_file(source);
   const bool copies = !source.is_absolute() || crosses_file_system(from, source);
   if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
-  const std::vector<std::string> key = area.key(parts);
+  std::vector<std::string> key = area.key(parts);
   if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
     return skip(frame.id, source, collision_reason(claim->second, frame, source));
   }
   if (companion_keys_.contains(key)) return skip(frame.id, source, COMPANION_NAME_TAKEN);
-  if (auto occupant = targets_.occupant(parts)) {
+  if (auto occupant = this->occupant(into, parts)) {
     if (occupant->text() == destination_area::FILE_THERE && !occupant->issue()) {
       return skip(frame.id, source, exists_reason_);
     }
@@ -603,7 +626,7 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
         return skip(frame.id, source,
                     Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
       }
-      if (targets_.occupant(companion_parts)) {
+      if (occupant(into, companion_parts)) {
         return skip(frame.id, source,
                     Issue(destination::COMPANION_EXISTS, english::COMPANION_EXISTS, {{"name", companion_name}}));
       }
@@ -615,7 +638,7 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
   if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
     return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
   }
-  claimed_.emplace(key, Claim{frame.id, source});
+  claimed_.emplace(std::move(key), Claim{frame.id, plan_.moves.size()});
   for (size_t i = 0; i < companions.size(); ++i) {
     companion_keys_.emplace(companion_keys[i], companions[i]);
     companions_taken_.insert(companions[i]);
@@ -627,7 +650,7 @@ void Placement::place(const db::Frame& frame, const fs::path& source, const std:
       plan_.required_bytes += size_of(source_file(companion), companion).value_or(0);
     }
   }
-  plan_.moves.push_back({frame.id, source, std::move(target), std::move(companions), route});
+  plan_.moves.push_back({frame.id, std::move(source), std::move(target), std::move(companions), route});
 }
 
 OrganisePlan Placement::finish() {
@@ -884,6 +907,45 @@ class RecordsById {
   std::unordered_map<int64_t, Record> records_;
 };
 
+// The facts a frame's folder is rendered from, as one comparable text: each value with a marker
+// of presence and its length or bits, so different facts never give the same text.
+void add_fact(std::string& out, const std::optional<std::string>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  const uint64_t size = value->size();
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += *value;
+}
+template <class Number>
+void add_fact(std::string& out, const std::optional<Number>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&*value), sizeof(Number));
+}
+void facts_of(std::string& out, const db::Frame& frame, const db::ObservingSession* session,
+              const db::Project* project) {
+  out.clear();
+  add_fact(out, session ? std::optional<int64_t>(session->id) : std::nullopt);
+  add_fact(out, project ? std::optional<int64_t>(project->id) : std::nullopt);
+  add_fact(out, frame.frame_type);
+  add_fact(out, frame.processing_origin);
+  add_fact(out, frame.telescope);
+  add_fact(out, frame.instrument);
+  add_fact(out, frame.filter);
+  add_fact(out, frame.gain);
+  add_fact(out, frame.offset);
+  add_fact(out, frame.set_temp_c);
+  add_fact(out, frame.exposure_seconds);
+  add_fact(out, frame.binning_x);
+  add_fact(out, frame.binning_y);
+}
+
 // The top folder (drive or share root) of a resolved path, when the system has more than one.
 std::optional<fs::path> volume_top(const fs::path& path) {
   if (!destination::WINDOWS) return std::nullopt;
@@ -923,6 +985,9 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
   std::string scratch;
+  // Thousands of frames share their facts: each distinct set is rendered once.
+  std::string facts;
+  std::unordered_map<std::string, std::optional<std::string>> rendered;
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
   // the catalogue until `finish`.
   db.each_step(sql, {}, [&](const db::Statement& row) {
@@ -947,12 +1012,24 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
       // No known mount: the stored path stays relative and is never resolved here.
       source = destination::text_path(frame.relative_path);
     }
-    const auto directory = relative_target(frame, session, project, project_template, pool_template, aliases);
-    if (!directory) {
+    std::optional<std::string> own;
+    const std::optional<std::string>* directory = &own;
+    if (checks == SourceChecks::per_file) {
+      own = relative_target(frame, session, project, project_template, pool_template, aliases);
+    } else {
+      facts_of(facts, frame, session, project);
+      auto found = rendered.find(facts);
+      if (found == rendered.end()) {
+        found = rendered.emplace(facts, relative_target(frame, session, project, project_template, pool_template, aliases))
+                    .first;
+      }
+      directory = &found->second;
+    }
+    if (!*directory) {
       placement.skip(frame.id, source, skip_reason(frame, session, project));
       return;
     }
-    placement.place(frame, source, *directory);
+    placement.place(frame, std::move(source), **directory);
   });
   return placement.finish();
 }

@@ -171,14 +171,18 @@ class Placement {
   void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
   // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
   // skips it with the reason.
-  void place(const db::Frame& frame, const fs::path& source, const std::string& directory);
+  void place(const db::Frame& frame, fs::path source, const std::string& directory);
   // Reads the free space at the root into the plan and hands the plan over.
   OrganisePlan finish();
 
  private:
   struct Claim {
     int64_t frame_id = 0;
-    fs::path source;
+    size_t move = 0;  // its place in the plan's moves
+  };
+  // Comparison keys of targets, hashed: a plan holds one per frame.
+  struct KeyHash {
+    size_t operator()(const std::vector<std::string>& key) const noexcept;
   };
   // What one entry of a source folder was when the folder was read (links followed).
   struct Entry {
@@ -200,8 +204,11 @@ class Placement {
     fs::path path;
     std::vector<std::string> folders;
     std::optional<destination::Issue> refused;
+    std::optional<bool> missing;  // read when a target in it is first checked
   };
-  const TargetFolder& target_folder(const std::string& directory);
+  // What already sits at `parts` (in `into`): nothing below a folder found missing.
+  std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
+  TargetFolder& target_folder(const std::string& directory);
   std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
   // An absolute source's folder (read when first met) and name; nothing for a relative one.
   struct SourceFile {
@@ -225,8 +232,8 @@ class Placement {
   SourceChecks checks_;
   OrganisePlan plan_;
   destination_area::Targets targets_;
-  std::map<std::vector<std::string>, Claim> claimed_;
-  std::map<std::vector<std::string>, fs::path> companion_keys_;
+  std::unordered_map<std::vector<std::string>, Claim, KeyHash> claimed_;
+  std::unordered_map<std::vector<std::string>, fs::path, KeyHash> companion_keys_;
   std::set<fs::path> companions_taken_;
   std::unordered_map<std::string, SourceFolder> folders_;
   std::unordered_map<std::string, TargetFolder> target_folders_;
@@ -246,8 +253,8 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root,
                         std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
                         std::string_view pool_template = DEFAULT_POOL_TEMPLATE, bool include_companions = true,
                         const std::optional<std::set<int64_t>>& frame_ids = std::nullopt);
-// `build_plan` looking up every source file by its full path: the plain form the folder reads
-// are checked against.
+// `build_plan` looking up every source file by its full path and rendering every frame's folder
+// on its own: the plain form the planner's shortcuts are checked against.
 OrganisePlan _build_plan_per_file(db::Session& db, const fs::path& root,
                                   std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
                                   std::string_view pool_template = DEFAULT_POOL_TEMPLATE,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
@@ -243,6 +244,10 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
   capture("real/d.fits", light());
   bytes("real/d.xml", "<sidecar/>");
   capture("gone/e.fits", light());
+  // Frames whose folders differ by one fact each.
+  capture("in/g.fits", light("OIII"));
+  capture("in/h.fits", test::Shot{.type = "Dark Frame", .exposure = 120});
+  capture("in/i.fits", test::Shot{.type = "Dark Frame", .exposure = 60});
   scan();
   assign_project("M 31");
   // Companions that are links: to a file (counts) and to nothing (does not).
@@ -281,7 +286,13 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
                             {"c.fits", {tree() / "in/c_thn.jpg"}},
                             {"d.fits", {tree() / "real/d.xml"}},
                             {"e.fits", {}},
-                            {"f.fits", {tree() / "in/f_thn.jpg"}}}));
+                            {"f.fits", {tree() / "in/f_thn.jpg"}},
+                            {"g.fits", {}},
+                            {"h.fits", {}},
+                            {"i.fits", {}}}));
+  std::set<fs::path> folders;
+  for (const PlannedMove& move : open.moves) folders.insert(move.target.parent_path());
+  EXPECT_EQ(folders.size(), 4u);
   for (const PlannedMove& move : open.moves) {
     if (move.source.filename() == "d.fits") EXPECT_EQ(move.source_route, destination_area::route_of(tree() / "elsewhere"));
   }
@@ -291,7 +302,7 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
   bytes(night + "b.fits", "someone else's");
   bytes(night + "c_thn.jpg", "someone else's");
   const OrganisePlan taken = agreed("targets taken");
-  EXPECT_EQ(taken.moves.size(), 4u);
+  EXPECT_EQ(taken.moves.size(), 7u);
   std::vector<std::string> codes;
   for (const SkippedFrame& skipped : taken.skipped) codes.push_back(code_of(skipped) + skipped.reason.text());
   EXPECT_EQ(codes, (std::vector<std::string>{std::string(FILE_EXISTS_REASON),
