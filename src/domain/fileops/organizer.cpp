@@ -569,10 +569,17 @@ std::optional<destination::Reason> Placement::occupant(TargetFolder& into, const
   return targets_.occupant(parts);
 }
 
-size_t Placement::KeyHash::operator()(const std::vector<std::string>& key) const noexcept {
-  size_t hash = key.size();
-  for (const std::string& name : key) hash = hash * 31 + std::hash<std::string>{}(name);
-  return hash;
+std::string Placement::key_text(const std::vector<std::string>& key) {
+  size_t size = 0;
+  for (const std::string& name : key) size += sizeof(uint32_t) + name.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& name : key) {
+    const auto length = static_cast<uint32_t>(name.size());
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out += name;
+  }
+  return out;
 }
 
 void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
@@ -595,7 +602,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
   const SourceFile from = source_file(source);
   const bool copies = !source.is_absolute() || crosses_file_system(from, source);
   if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
-  std::vector<std::string> key = area.key(parts);
+  std::string key = key_text(area.key(parts));
   if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
     return skip(frame.id, source, collision_reason(claim->second, frame, source));
   }
@@ -607,7 +614,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
     return skip(frame.id, source, *occupant);
   }
   std::vector<fs::path> companions;
-  std::vector<std::vector<std::string>> companion_keys;
+  std::vector<std::string> companion_keys;
   if (include_companions_ && source.is_absolute()) {
     for (fs::path& companion : companions_of(from, source)) {
       if (companions_taken_.contains(companion)) continue;
@@ -621,7 +628,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
                     Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
                           {{"name", companion_name}, {"why", underlying->text()}}));
       }
-      std::vector<std::string> companion_key = area.key(companion_parts);
+      std::string companion_key = key_text(area.key(companion_parts));
       if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
         return skip(frame.id, source,
                     Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
@@ -634,7 +641,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
       companions.push_back(std::move(companion));
     }
   }
-  std::set<std::vector<std::string>> distinct(companion_keys.begin(), companion_keys.end());
+  std::set<std::string> distinct(companion_keys.begin(), companion_keys.end());
   if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
     return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
   }

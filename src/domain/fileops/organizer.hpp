@@ -180,10 +180,9 @@ class Placement {
     int64_t frame_id = 0;
     size_t move = 0;  // its place in the plan's moves
   };
-  // Comparison keys of targets, hashed: a plan holds one per frame.
-  struct KeyHash {
-    size_t operator()(const std::vector<std::string>& key) const noexcept;
-  };
+  // A target's comparison key as one text (each name after its length), so a plan keeps one
+  // string per frame.
+  static std::string key_text(const std::vector<std::string>& key);
   // What one entry of a source folder was when the folder was read (links followed).
   struct Entry {
     std::string name;
@@ -232,8 +231,8 @@ class Placement {
   SourceChecks checks_;
   OrganisePlan plan_;
   destination_area::Targets targets_;
-  std::unordered_map<std::vector<std::string>, Claim, KeyHash> claimed_;
-  std::unordered_map<std::vector<std::string>, fs::path, KeyHash> companion_keys_;
+  std::unordered_map<std::string, Claim> claimed_;
+  std::unordered_map<std::string, fs::path> companion_keys_;
   std::set<fs::path> companions_taken_;
   std::unordered_map<std::string, SourceFolder> folders_;
   std::unordered_map<std::string, TargetFolder> target_folders_;
