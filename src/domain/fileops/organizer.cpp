@@ -544,6 +544,8 @@ Placement::TargetFolder& Placement::target_folder(const std::string& directory) 
     // Joined whole, the folder's path is the one its names give one by one, so a target is one
     // join away from it.
     folder.path = plan_.root / destination::text_path(directory);
+    folder.text = destination::path_text(folder.path);
+    if (!folder.text.ends_with('/')) folder.text += '/';
     if (!directory.empty()) {
       try {
         folder.folders = destination::split_relative(directory);
@@ -587,7 +589,10 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
   const std::string name =
       frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
   TargetFolder& into = target_folder(directory);
-  fs::path target = into.path / destination::text_path(name);
+  // A plain name joins as text: the path is then taken apart once rather than copied and grown.
+  fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
+                        ? destination::text_path(into.text + name)
+                        : into.path / destination::text_path(name);
   if (destination::_same_path(target, source)) {
     ++plan_.already_in_place;
     return;

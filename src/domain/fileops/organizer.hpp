@@ -201,6 +201,7 @@ class Placement {
   // A rendered folder below the root, worked out once per plan.
   struct TargetFolder {
     fs::path path;
+    std::string text;  // the path's text with a separator at its end
     std::vector<std::string> folders;
     std::optional<destination::Issue> refused;
     std::optional<bool> missing;  // read when a target in it is first checked
