@@ -155,9 +155,9 @@ inline constexpr std::string_view FILE_EXISTS_REASON = "a different file already
 inline constexpr std::string_view COMPANION_NAME_TAKEN =
     "different file with the same name as a companion file planned with another frame";
 
-// How a plan reads its sources' folders: each folder listed once with the status of every entry
-// read relative to it (the planner's way), or each file looked up by its full path (kept to check
-// the first against).
+// How a plan reads the disk: the planner's way (each source folder listed once with the status of
+// every entry read relative to it, a target folder found missing not looked into again), or each
+// file looked up by its full path (kept to check the first against).
 enum class SourceChecks { by_folder, per_file };
 
 // Checks every frame and its companion files against one approved destination; the first frame
