@@ -4,7 +4,8 @@
 //                                      every catalogued path below <folder>/volume and
 //                                      <folder>/copy (the two volumes' mounts)
 //   bench_organise plan <folder>       builds the organise plan into <folder>/organised and prints
-//                                      the seconds of `build_plan` alone
+//                                      the seconds of `build_plan` alone (its processor seconds
+//                                      on standard error, as "cpu <seconds>")
 //   bench_organise list <folder> <n>   prints the volume-relative paths of the first n frames of
 //                                      the first volume (the files the runs below move)
 //   bench_organise run <folder> <n>    organises those frames into <folder>/organised (the durable
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -46,6 +48,14 @@ namespace {
 
 using bench::open_catalogue;
 using bench::seconds_of;
+
+// The processor time of the process (user and system), which other load on the machine leaves
+// nearly alone, unlike the wall clock.
+double cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 int generate(const fs::path& folder) {
   auto engine = open_catalogue(folder);
@@ -74,12 +84,14 @@ int plan(const fs::path& folder) {
   auto engine = open_catalogue(folder);
   db::Session s(engine);
   organizer::OrganisePlan made;
+  const double cpu_before = cpu_seconds();
   const double seconds = seconds_of([&] { made = organizer::build_plan(s, folder / "organised"); });
+  const double cpu = cpu_seconds() - cpu_before;
   s.rollback();
   engine->dispose();
   std::printf("%.6f\n", seconds);
-  std::fprintf(stderr, "moves %zu, skipped %zu, in place %lld\n", made.moves.size(), made.skipped.size(),
-               static_cast<long long>(made.already_in_place));
+  std::fprintf(stderr, "moves %zu, skipped %zu, in place %lld\ncpu %.6f\n", made.moves.size(), made.skipped.size(),
+               static_cast<long long>(made.already_in_place), cpu);
   return 0;
 }
 

@@ -433,147 +433,6 @@ std::vector<std::pair<fs::path, std::vector<PlannedMove>>> OrganisePlan::by_targ
 ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
     : PlanError(destination::path_text(root)), root_(std::move(root)) {}
 
-Placement::Placement(db::Session& db, const fs::path& root, bool include_companions, std::string exists_reason)
-    : db_(db),
-      include_companions_(include_companions),
-      exists_reason_(std::move(exists_reason)),
-      targets_(destination_area::approve(root)) {
-  const destination_area::Area& area = targets_.area();
-  if (area.issue) throw PlanError(*area.issue);
-  plan_.root = area.root;
-  plan_.area = area;
-}
-
-void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reason reason) {
-  plan_.skipped.push_back({frame_id, source, std::move(reason)});
-}
-
-std::optional<std::string> Placement::route_for(const fs::path& folder) {
-  const auto found = routes_.find(folder);
-  if (found != routes_.end()) return found->second;
-  std::optional<std::string> route;
-  if (folder.is_absolute()) route = destination_area::route_of(folder);
-  routes_.emplace(folder, route);
-  return route;
-}
-
-std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source) {
-  const auto previous = db::get<db::Frame>(db_, earlier.frame_id);
-  const std::string id_text = std::to_string(earlier.frame_id);
-  if (!previous) return "name taken by frame " + id_text;
-  const bool alike = previous->file_size_bytes && frame.file_size_bytes &&
-                     *previous->file_size_bytes == *frame.file_size_bytes && previous->captured_at == frame.captured_at;
-  if (alike) {
-    // Only frames that collide and look alike are ever read whole; a computed hash is kept.
-    const auto hash_of = [&](const db::Frame& record, const fs::path& path) -> std::optional<std::string> {
-      if (record.file_hash) return record.file_hash;
-      if (const auto known = hashes_.find(record.id); known != hashes_.end()) return known->second;
-      if (!size_of(path)) return std::nullopt;
-      try {
-        std::string digest = scanner::file_hash(path);
-        hashes_.emplace(record.id, digest);
-        return digest;
-      } catch (const OSError&) {
-        return std::nullopt;
-      }
-    };
-    const auto first = hash_of(*previous, earlier.source);
-    const auto second = hash_of(frame, source);
-    if (first && second && *first == *second) {
-      return "duplicate of " + destination::path_text(earlier.source.filename()) + " in " +
-             destination::path_text(earlier.source.parent_path().filename());
-    }
-  }
-  return "different file with the same name as frame " + id_text;
-}
-
-void Placement::place(const db::Frame& frame, const fs::path& source, const std::string& directory) {
-  const destination_area::Area& area = targets_.area();
-  const std::string name =
-      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
-  if (destination::_same_path(plan_.root / destination::text_path(directory) / destination::text_path(name), source)) {
-    ++plan_.already_in_place;
-    return;
-  }
-  std::vector<std::string> folders;
-  if (!directory.empty()) {
-    try {
-      folders = destination::split_relative(directory);
-    } catch (const destination::TargetRefusedError& e) {
-      return skip(frame.id, source, e.issue());
-    }
-  }
-  if (auto issue = destination::name_issue(name)) return skip(frame.id, source, *issue);
-  std::vector<std::string> parts = folders;
-  parts.push_back(name);
-  fs::path target = plan_.root;
-  for (const std::string& part : parts) target /= destination::text_path(part);
-  const bool copies = !source.is_absolute() || area.crosses_file_system(source);
-  if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
-  const std::vector<std::string> key = area.key(parts);
-  if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
-    return skip(frame.id, source, collision_reason(claim->second, frame, source));
-  }
-  if (companion_keys_.contains(key)) return skip(frame.id, source, COMPANION_NAME_TAKEN);
-  if (auto occupant = targets_.occupant(parts)) {
-    if (occupant->text() == destination_area::FILE_THERE && !occupant->issue()) {
-      return skip(frame.id, source, exists_reason_);
-    }
-    return skip(frame.id, source, *occupant);
-  }
-  std::vector<fs::path> companions;
-  std::vector<std::vector<std::string>> companion_keys;
-  if (include_companions_ && source.is_absolute()) {
-    for (fs::path& companion : companions_of(source)) {
-      if (companions_taken_.contains(companion)) continue;
-      const std::string companion_name = destination::path_text(companion.filename());
-      std::vector<std::string> companion_parts = folders;
-      companion_parts.push_back(companion_name);
-      std::optional<Issue> underlying = destination::name_issue(companion_name);
-      if (!underlying) underlying = targets_.issue(companion_parts, copies);
-      if (underlying) {
-        return skip(frame.id, source,
-                    Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
-                          {{"name", companion_name}, {"why", underlying->text()}}));
-      }
-      std::vector<std::string> companion_key = area.key(companion_parts);
-      if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
-        return skip(frame.id, source,
-                    Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
-      }
-      if (targets_.occupant(companion_parts)) {
-        return skip(frame.id, source,
-                    Issue(destination::COMPANION_EXISTS, english::COMPANION_EXISTS, {{"name", companion_name}}));
-      }
-      companion_keys.push_back(std::move(companion_key));
-      companions.push_back(std::move(companion));
-    }
-  }
-  std::set<std::vector<std::string>> distinct(companion_keys.begin(), companion_keys.end());
-  if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
-    return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
-  }
-  claimed_.emplace(key, Claim{frame.id, source});
-  for (size_t i = 0; i < companions.size(); ++i) {
-    companion_keys_.emplace(companion_keys[i], companions[i]);
-    companions_taken_.insert(companions[i]);
-  }
-  const std::optional<std::string> route = route_for(source.parent_path());
-  if (copies) {
-    plan_.required_bytes += size_of(source).value_or(0);
-    for (const fs::path& companion : companions) plan_.required_bytes += size_of(companion).value_or(0);
-  }
-  plan_.moves.push_back({frame.id, source, std::move(target), std::move(companions), route});
-}
-
-OrganisePlan Placement::finish() {
-  // Written once the catalogue is no longer being read for the plan.
-  for (const auto& [id, digest] : hashes_) db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, id});
-  hashes_.clear();
-  if (const auto free = plan_.area->free_bytes()) plan_.free_bytes = static_cast<int64_t>(*free);
-  return std::move(plan_);
-}
-
 namespace {
 
 // The names of a folder, or nothing when it is not a folder or cannot be listed.
@@ -587,23 +446,33 @@ std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
   }
 }
 
+// Whether the entry `name` beside a frame file named `own` (stem `stem`) travels with it, by its
+// name alone.
+bool companion_name(const std::string& name, const std::string& own, const std::string& stem) {
+  if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) return false;
+  const std::string other_stem = destination::path_text(destination::text_path(name).stem());
+  return other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
+         name.starts_with(stem + "-");
+}
+
+bool regular_file(const fs::path& path) {
+  try {
+    const auto status = files::status_if_exists(path, true);
+    return status && status->is_regular();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::vector<fs::path> companions_among(const fs::path& source, const std::vector<std::string>& names) {
   const fs::path folder = source.parent_path();
   const std::string own = destination::path_text(source.filename());
   const std::string stem = destination::path_text(source.stem());
   std::vector<fs::path> out;
   for (const std::string& name : names) {
-    if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) continue;
-    const std::string other_stem = destination::path_text(destination::text_path(name).stem());
-    const bool belongs = other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
-                         name.starts_with(stem + "-");
-    if (!belongs) continue;
+    if (!companion_name(name, own, stem)) continue;
     const fs::path path = folder / destination::text_path(name);
-    try {
-      const auto status = files::status_if_exists(path, true);
-      if (status && status->is_regular()) out.push_back(path);
-    } catch (const std::exception&) {
-    }
+    if (regular_file(path)) out.push_back(path);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -611,16 +480,292 @@ std::vector<fs::path> companions_among(const fs::path& source, const std::vector
 
 }  // namespace
 
+Placement::Placement(db::Session& db, const fs::path& root, bool include_companions, std::string exists_reason,
+                     SourceChecks checks)
+    : db_(db),
+      include_companions_(include_companions),
+      exists_reason_(std::move(exists_reason)),
+      checks_(checks),
+      targets_(destination_area::approve(root)) {
+  const destination_area::Area& area = targets_.area();
+  if (area.issue) throw PlanError(*area.issue);
+  plan_.root = area.root;
+  plan_.area = area;
+}
+
+void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reason reason) {
+  plan_.skipped.push_back({frame_id, source, std::move(reason)});
+}
+
+std::optional<std::string> Placement::route_for(const SourceFile& file, const fs::path& source) {
+  if (!file.folder) return std::nullopt;
+  if (!file.folder->route_read) {
+    file.folder->route = destination_area::route_of(source.parent_path());
+    file.folder->route_read = true;
+  }
+  return file.folder->route;
+}
+
+std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source) {
+  const auto previous = db::get<db::Frame>(db_, earlier.frame_id);
+  const std::string id_text = std::to_string(earlier.frame_id);
+  if (!previous) return "name taken by frame " + id_text;
+  const bool alike = previous->file_size_bytes && frame.file_size_bytes &&
+                     *previous->file_size_bytes == *frame.file_size_bytes && previous->captured_at == frame.captured_at;
+  if (alike) {
+    // Only frames that collide and look alike are ever read whole; a computed hash is kept.
+    const auto hash_of = [&](const db::Frame& record, const fs::path& path) -> std::optional<std::string> {
+      if (record.file_hash) return record.file_hash;
+      if (const auto known = hashes_.find(record.id); known != hashes_.end()) return known->second;
+      if (!organizer::size_of(path)) return std::nullopt;
+      try {
+        std::string digest = scanner::file_hash(path);
+        hashes_.emplace(record.id, digest);
+        return digest;
+      } catch (const OSError&) {
+        return std::nullopt;
+      }
+    };
+    const fs::path& earlier_source = plan_.moves[earlier.move].source;
+    const auto first = hash_of(*previous, earlier_source);
+    const auto second = hash_of(frame, source);
+    if (first && second && *first == *second) {
+      return "duplicate of " + destination::path_text(earlier_source.filename()) + " in " +
+             destination::path_text(earlier_source.parent_path().filename());
+    }
+  }
+  return "different file with the same name as frame " + id_text;
+}
+
+Placement::TargetFolder& Placement::target_folder(const std::string& directory) {
+  auto [found, added] = target_folders_.try_emplace(directory);
+  TargetFolder& folder = found->second;
+  if (added) {
+    // Joined whole, the folder's path is the one its names give one by one, so a target is one
+    // join away from it.
+    folder.path = plan_.root / destination::text_path(directory);
+    folder.text = destination::path_text(folder.path);
+    if (!folder.text.ends_with('/')) folder.text += '/';
+    if (!directory.empty()) {
+      try {
+        folder.folders = destination::split_relative(directory);
+      } catch (const destination::TargetRefusedError& e) {
+        folder.refused = e.issue();
+      }
+    }
+  }
+  return folder;
+}
+
+std::optional<destination::Reason> Placement::occupant(TargetFolder& into, const std::vector<std::string>& parts) {
+  if (checks_ == SourceChecks::per_file) return targets_.occupant(parts);
+  if (!into.missing) {
+    // One look at the folder spares a look-up of every target a new folder gets.
+    try {
+      into.missing = !files::status_if_exists(into.path, false);
+    } catch (const std::exception&) {
+      into.missing = false;
+    }
+  }
+  if (*into.missing) return std::nullopt;
+  return targets_.occupant(parts);
+}
+
+std::string Placement::key_text(const std::vector<std::string>& key) {
+  size_t size = 0;
+  for (const std::string& name : key) size += sizeof(uint32_t) + name.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& name : key) {
+    const auto length = static_cast<uint32_t>(name.size());
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out += name;
+  }
+  return out;
+}
+
+void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
+  const destination_area::Area& area = targets_.area();
+  const std::string name =
+      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
+  TargetFolder& into = target_folder(directory);
+  // A plain name joins as text: the path is then taken apart once rather than copied and grown.
+  fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
+                        ? destination::text_path(into.text + name)
+                        : into.path / destination::text_path(name);
+  if (destination::_same_path(target, source)) {
+    ++plan_.already_in_place;
+    return;
+  }
+  if (into.refused) return skip(frame.id, source, *into.refused);
+  const std::vector<std::string>& folders = into.folders;
+  if (auto issue = destination::name_issue(name)) return skip(frame.id, source, *issue);
+  std::vector<std::string> parts;
+  parts.reserve(folders.size() + 1);
+  parts.insert(parts.end(), folders.begin(), folders.end());
+  parts.push_back(name);
+  const SourceFile from = source_file(source);
+  const bool copies = !source.is_absolute() || crosses_file_system(from, source);
+  if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
+  std::string key = key_text(area.key(parts));
+  if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
+    return skip(frame.id, source, collision_reason(claim->second, frame, source));
+  }
+  if (companion_keys_.contains(key)) return skip(frame.id, source, COMPANION_NAME_TAKEN);
+  if (auto occupant = this->occupant(into, parts)) {
+    if (occupant->text() == destination_area::FILE_THERE && !occupant->issue()) {
+      return skip(frame.id, source, exists_reason_);
+    }
+    return skip(frame.id, source, *occupant);
+  }
+  std::vector<fs::path> companions;
+  std::vector<std::string> companion_keys;
+  if (include_companions_ && source.is_absolute()) {
+    for (fs::path& companion : companions_of(from, source)) {
+      if (companions_taken_.contains(companion)) continue;
+      const std::string companion_name = destination::path_text(companion.filename());
+      std::vector<std::string> companion_parts = folders;
+      companion_parts.push_back(companion_name);
+      std::optional<Issue> underlying = destination::name_issue(companion_name);
+      if (!underlying) underlying = targets_.issue(companion_parts, copies);
+      if (underlying) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
+                          {{"name", companion_name}, {"why", underlying->text()}}));
+      }
+      std::string companion_key = key_text(area.key(companion_parts));
+      if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
+      }
+      if (occupant(into, companion_parts)) {
+        return skip(frame.id, source,
+                    Issue(destination::COMPANION_EXISTS, english::COMPANION_EXISTS, {{"name", companion_name}}));
+      }
+      companion_keys.push_back(std::move(companion_key));
+      companions.push_back(std::move(companion));
+    }
+  }
+  std::set<std::string> distinct(companion_keys.begin(), companion_keys.end());
+  if (distinct.size() != companion_keys.size() || distinct.contains(key)) {
+    return skip(frame.id, source, Issue(destination::COMPANION_CLASH, english::COMPANION_SAME_NAME));
+  }
+  claimed_.emplace(std::move(key), Claim{frame.id, plan_.moves.size()});
+  for (size_t i = 0; i < companions.size(); ++i) {
+    companion_keys_.emplace(companion_keys[i], companions[i]);
+    companions_taken_.insert(companions[i]);
+  }
+  const std::optional<std::string> route = route_for(from, source);
+  if (copies) {
+    plan_.required_bytes += size_of(from, source).value_or(0);
+    for (const fs::path& companion : companions) {
+      plan_.required_bytes += size_of(source_file(companion), companion).value_or(0);
+    }
+  }
+  plan_.moves.push_back({frame.id, std::move(source), std::move(target), std::move(companions), route});
+}
+
+OrganisePlan Placement::finish() {
+  // Written once the catalogue is no longer being read for the plan.
+  for (const auto& [id, digest] : hashes_) db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, id});
+  hashes_.clear();
+  if (const auto free = plan_.area->free_bytes()) plan_.free_bytes = static_cast<int64_t>(*free);
+  return std::move(plan_);
+}
+
 std::vector<fs::path> find_companions(const fs::path& source) {
   const auto names = folder_names(source.parent_path());
   return names ? companions_among(source, *names) : std::vector<fs::path>{};
 }
 
-std::vector<fs::path> Placement::companions_of(const fs::path& source) {
+Placement::SourceFile Placement::source_file(const fs::path& source) {
+  if (!source.is_absolute()) return {};
+  std::string text = destination::path_text(source);
+  // Frames come in path order: most share the previous one's folder, found here without taking
+  // the path apart.
+  const size_t length = last_folder_key_.size();
+  if (last_folder_ && !destination::WINDOWS && text.size() > length + 1 && text.starts_with(last_folder_key_) &&
+      text[length] == '/' && text.find('/', length + 1) == std::string::npos) {
+    return {last_folder_, text.substr(length + 1)};
+  }
   const fs::path folder = source.parent_path();
-  auto found = listings_.find(folder);
-  if (found == listings_.end()) found = listings_.emplace(folder, folder_names(folder)).first;
-  return found->second ? companions_among(source, *found->second) : std::vector<fs::path>{};
+  std::string key = destination::path_text(folder);
+  SourceFolder* known = &folders_[key];
+  last_folder_key_ = std::move(key);
+  last_folder_ = known;
+  if (checks_ == SourceChecks::by_folder && !known->listed) read_folder(folder, *known);
+  return {known, destination::path_text(source.filename())};
+}
+
+void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
+  if (auto names = folder_names(folder)) {
+    std::sort(names->begin(), names->end());
+    // One read relative to the opened folder per entry instead of a walk of each full path.
+    std::vector<std::optional<files::Status>> statuses;
+    try {
+      statuses = files::statuses_in(folder, *names);
+    } catch (const std::exception&) {
+      statuses.clear();
+    }
+    const bool read = statuses.size() == names->size();
+    known.entries.reserve(names->size());
+    for (size_t i = 0; i < names->size(); ++i) {
+      Entry entry{std::move((*names)[i])};
+      if (read) {
+        entry.known = true;
+        if (const auto& status = statuses[i]) {
+          entry.readable = true;
+          entry.regular = status->is_regular();
+          entry.device = status->device;
+          entry.size = status->size;
+        }
+      }
+      known.entries.push_back(std::move(entry));
+    }
+  }
+  known.listed = true;
+}
+
+const Placement::Entry* Placement::listed_entry(const SourceFile& file) const {
+  if (checks_ != SourceChecks::by_folder || !file.folder) return nullptr;
+  const std::vector<Entry>& entries = file.folder->entries;
+  const auto found = std::lower_bound(entries.begin(), entries.end(), file.name,
+                                      [](const Entry& entry, const std::string& key) { return entry.name < key; });
+  if (found == entries.end() || found->name != file.name || !found->known) return nullptr;
+  return &*found;
+}
+
+bool Placement::crosses_file_system(const SourceFile& file, const fs::path& source) const {
+  const destination_area::Area& area = targets_.area();
+  if (area.anchor_identity) {
+    if (const Entry* entry = listed_entry(file)) return !entry->readable || entry->device != area.anchor_identity->device;
+  }
+  return area.crosses_file_system(source);
+}
+
+std::optional<int64_t> Placement::size_of(const SourceFile& file, const fs::path& path) const {
+  if (const Entry* entry = listed_entry(file)) {
+    if (entry->regular) return static_cast<int64_t>(entry->size);
+    return std::nullopt;
+  }
+  return organizer::size_of(path);
+}
+
+std::vector<fs::path> Placement::companions_of(const SourceFile& file, const fs::path& source) const {
+  if (checks_ == SourceChecks::per_file || !file.folder) return find_companions(source);
+  const std::vector<Entry>& entries = file.folder->entries;
+  const std::string stem = destination::path_text(destination::text_path(file.name).stem());
+  std::vector<fs::path> out;
+  // Every companion's name begins with the stem: only that run of the sorted names is looked at.
+  auto entry = std::lower_bound(entries.begin(), entries.end(), stem,
+                                [](const Entry& candidate, const std::string& key) { return candidate.name < key; });
+  for (; entry != entries.end() && entry->name.starts_with(stem); ++entry) {
+    if (!companion_name(entry->name, file.name, stem)) continue;
+    fs::path path = source.parent_path() / destination::text_path(entry->name);
+    if (entry->known ? entry->regular : regular_file(path)) out.push_back(std::move(path));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 bool same_volume(const fs::path& source, const fs::path& target) {
@@ -634,37 +779,119 @@ bool same_volume(const fs::path& source, const fs::path& target) {
 
 namespace {
 
-// The frame's measured and copied records, which no rule or collision check reads: left unread so
-// a plan over a large catalogue does not parse every frame's header.
-constexpr std::string_view UNREAD_FRAME_COLUMNS[] = {"raw_header", "analysis_detail", "quality", "sky_measured"};
+// Reads of one column of the current row into a record's member, converted as db::Row converts.
+void assign(int64_t& out, const db::Statement& row, int i, std::string&) { out = row.integer(i); }
+void assign(std::string& out, const db::Statement& row, int i, std::string& scratch) { out = row.text(i, scratch); }
+void assign(double& out, const db::Statement& row, int i, std::string&) {
+  const db::Value value = row.column(i);
+  if (const auto* number = std::get_if<double>(&value)) {
+    out = *number;
+  } else if (const auto* whole = std::get_if<int64_t>(&value)) {
+    out = static_cast<double>(*whole);
+  } else {
+    out = db::Row({value}, nullptr).real(0);
+  }
+}
+void assign(Json& out, const db::Statement& row, int i, std::string& scratch) {
+  out = parse_json(row.text(i, scratch));
+}
+template <class T>
+void assign(std::optional<T>& out, const db::Statement& row, int i, std::string& scratch) {
+  if (row.is_null(i)) {
+    out.reset();
+    return;
+  }
+  T value{};
+  assign(value, row, i, scratch);
+  out = std::move(value);
+}
 
-std::string qualified(const db::schema::TableDef& def, std::string_view alias,
-                      std::span<const std::string_view> unread = {}) {
+template <class>
+struct member_of;
+template <class R, class T>
+struct member_of<T R::*> {
+  using record = R;
+};
+
+template <class Record>
+struct Column {
+  std::string_view name;
+  void (*read)(Record&, const db::Statement&, int, std::string&);
+};
+
+template <auto Member>
+Column<typename member_of<decltype(Member)>::record> column(std::string_view name) {
+  using Record = typename member_of<decltype(Member)>::record;
+  return {name, [](Record& record, const db::Statement& row, int i, std::string& scratch) {
+            assign(record.*Member, row, i, scratch);
+          }};
+}
+
+// The columns planning reads, the id first; the rest of each record keeps its defaults. A plan
+// over a large catalogue then neither sorts nor copies columns no rule or check looks at.
+const std::vector<Column<db::Frame>>& frame_columns() {
+  static const std::vector<Column<db::Frame>> columns{
+      column<&db::Frame::id>("id"),
+      column<&db::Frame::session_id>("session_id"),
+      column<&db::Frame::project_id>("project_id"),
+      column<&db::Frame::storage_location_id>("storage_location_id"),
+      column<&db::Frame::relative_path>("relative_path"),
+      column<&db::Frame::file_name>("file_name"),
+      column<&db::Frame::file_size_bytes>("file_size_bytes"),
+      column<&db::Frame::file_hash>("file_hash"),
+      column<&db::Frame::captured_at>("captured_at"),
+      column<&db::Frame::frame_type>("frame_type"),
+      column<&db::Frame::exposure_seconds>("exposure_seconds"),
+      column<&db::Frame::filter>("filter"),
+      column<&db::Frame::gain>("gain"),
+      column<&db::Frame::offset>("offset"),
+      column<&db::Frame::set_temp_c>("set_temp_c"),
+      column<&db::Frame::binning_x>("binning_x"),
+      column<&db::Frame::binning_y>("binning_y"),
+      column<&db::Frame::instrument>("instrument"),
+      column<&db::Frame::telescope>("telescope"),
+      column<&db::Frame::processing_origin>("processing_origin"),
+      column<&db::Frame::processing_evidence>("processing_evidence"),
+  };
+  return columns;
+}
+const std::vector<Column<db::ObservingSession>>& session_columns() {
+  static const std::vector<Column<db::ObservingSession>> columns{
+      column<&db::ObservingSession::id>("id"),
+      column<&db::ObservingSession::session_date>("session_date"),
+  };
+  return columns;
+}
+const std::vector<Column<db::Project>>& project_columns() {
+  static const std::vector<Column<db::Project>> columns{
+      column<&db::Project::id>("id"),
+      column<&db::Project::name>("name"),
+  };
+  return columns;
+}
+const std::vector<Column<db::StorageLocation>>& location_columns() {
+  static const std::vector<Column<db::StorageLocation>> columns{
+      column<&db::StorageLocation::id>("id"),
+      column<&db::StorageLocation::last_known_mount>("last_known_mount"),
+  };
+  return columns;
+}
+
+template <class Record>
+std::string select_list(const std::vector<Column<Record>>& columns, std::string_view alias) {
   std::string out;
-  for (const auto& column : def.columns) {
+  for (const auto& column : columns) {
     if (!out.empty()) out += ", ";
-    if (std::find(unread.begin(), unread.end(), column.name) != unread.end()) {
-      out += "NULL";
-    } else {
-      out += std::string(alias) + "." + column.name;
-    }
+    out += std::string(alias) + "." + std::string(column.name);
   }
   return out;
 }
 
-std::shared_ptr<const std::vector<std::string>> names_of(const db::schema::TableDef& def) {
-  auto out = std::make_shared<std::vector<std::string>>();
-  for (const auto& column : def.columns) out->push_back(column.name);
-  return out;
-}
-
-// The values of one table's columns out of the current joined row.
-db::Row part_of(const db::Statement& row, size_t first, size_t count,
-                const std::shared_ptr<const std::vector<std::string>>& names) {
-  std::vector<db::Value> values;
-  values.reserve(count);
-  for (size_t i = first; i < first + count; ++i) values.push_back(row.column(static_cast<int>(i)));
-  return db::Row(std::move(values), names);
+// One record out of the current row, its columns starting at `first`.
+template <class Record>
+void read_columns(Record& record, const std::vector<Column<Record>>& columns, const db::Statement& row, int first,
+                  std::string& scratch) {
+  for (size_t i = 0; i < columns.size(); ++i) columns[i].read(record, row, first + static_cast<int>(i), scratch);
 }
 
 // The records of a joined table read once per id: thousands of frames share a few sessions,
@@ -672,36 +899,64 @@ db::Row part_of(const db::Statement& row, size_t first, size_t count,
 template <class Record>
 class RecordsById {
  public:
-  RecordsById(const db::schema::TableDef& def, size_t first)
-      : first_(first), count_(def.columns.size()), names_(names_of(def)) {
-    for (size_t i = 0; i < def.columns.size(); ++i) {
-      if (def.columns[i].name == "id") id_column_ = static_cast<int>(first + i);
-    }
-  }
+  RecordsById(const std::vector<Column<Record>>& columns, int first) : columns_(columns), first_(first) {}
   // The record in the current row; nothing when the join found none.
-  const Record* at(const db::Statement& row) {
-    if (row.is_null(static_cast<int>(first_))) return nullptr;
-    if (id_column_ < 0 || row.is_null(id_column_)) {
-      last_ = db::read_record<Record>(part_of(row, first_, count_, names_));
-      return &last_;
-    }
-    const int64_t id = row.integer(id_column_);
+  const Record* at(const db::Statement& row, std::string& scratch) {
+    if (row.is_null(first_)) return nullptr;
+    const int64_t id = row.integer(first_);
     auto found = records_.find(id);
     if (found == records_.end()) {
-      found = records_.emplace(id, db::read_record<Record>(part_of(row, first_, count_, names_))).first;
+      Record record{};
+      read_columns(record, columns_, row, first_, scratch);
+      found = records_.emplace(id, std::move(record)).first;
     }
     return &found->second;
   }
 
  private:
-  size_t first_;
-  size_t count_;
-  std::shared_ptr<const std::vector<std::string>> names_;
-  int id_column_ = -1;
+  const std::vector<Column<Record>>& columns_;
+  int first_;
   std::unordered_map<int64_t, Record> records_;
-  Record last_;
 };
 
+// The facts a frame's folder is rendered from, as one comparable text: each value with a marker
+// of presence and its length or bits, so different facts never give the same text.
+void add_fact(std::string& out, const std::optional<std::string>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  const uint64_t size = value->size();
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += *value;
+}
+template <class Number>
+void add_fact(std::string& out, const std::optional<Number>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&*value), sizeof(Number));
+}
+void facts_of(std::string& out, const db::Frame& frame, const db::ObservingSession* session,
+              const db::Project* project) {
+  out.clear();
+  add_fact(out, session ? std::optional<int64_t>(session->id) : std::nullopt);
+  add_fact(out, project ? std::optional<int64_t>(project->id) : std::nullopt);
+  add_fact(out, frame.frame_type);
+  add_fact(out, frame.processing_origin);
+  add_fact(out, frame.telescope);
+  add_fact(out, frame.instrument);
+  add_fact(out, frame.filter);
+  add_fact(out, frame.gain);
+  add_fact(out, frame.offset);
+  add_fact(out, frame.set_temp_c);
+  add_fact(out, frame.exposure_seconds);
+  add_fact(out, frame.binning_x);
+  add_fact(out, frame.binning_y);
+}
 
 // The top folder (drive or share root) of a resolved path, when the system has more than one.
 std::optional<fs::path> volume_top(const fs::path& path) {
@@ -710,11 +965,9 @@ std::optional<fs::path> volume_top(const fs::path& path) {
   return path.root_name() / path.root_directory();
 }
 
-}  // namespace
-
-OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view project_template,
-                        std::string_view pool_template, bool include_companions,
-                        const std::optional<std::set<int64_t>>& frame_ids) {
+OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view project_template,
+                       std::string_view pool_template, bool include_companions,
+                       const std::optional<std::set<int64_t>>& frame_ids, SourceChecks checks) {
   if (auto issue = template_issue(project_template)) throw PlanError(std::move(*issue));
   if (auto issue = template_issue(pool_template)) throw PlanError(std::move(*issue));
   const fs::path resolved = destination_area::_resolved(root);
@@ -722,33 +975,40 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
     const auto status = files::status_if_exists(*top, true);
     if (!status || !status->is_folder()) throw ArchiveUnavailableError(*top);
   }
-  Placement placement(db, resolved, include_companions);
+  Placement placement(db, resolved, include_companions, std::string(FILE_EXISTS_REASON), checks);
 
-  const auto& frames = db::table_of<db::Frame>().def;
-  const auto& sessions = db::table_of<db::ObservingSession>().def;
-  const auto& projects = db::table_of<db::Project>().def;
-  const auto& locations = db::table_of<db::StorageLocation>().def;
-  const std::string sql = "SELECT " + qualified(frames, "f", UNREAD_FRAME_COLUMNS) + ", " + qualified(sessions, "s") + ", " +
-                          qualified(projects, "p") + ", " + qualified(locations, "l") + " FROM " + frames.name +
-                          " f LEFT JOIN " + sessions.name + " s ON s.id = f.session_id LEFT JOIN " + projects.name +
-                          " p ON p.id = f.project_id LEFT JOIN " + locations.name +
+  const auto& frames = frame_columns();
+  const auto& sessions = session_columns();
+  const auto& projects = project_columns();
+  const auto& locations = location_columns();
+  const std::string sql = "SELECT " + select_list(frames, "f") + ", " + select_list(sessions, "s") + ", " +
+                          select_list(projects, "p") + ", " + select_list(locations, "l") + " FROM " +
+                          db::table_of<db::Frame>().def.name + " f LEFT JOIN " +
+                          db::table_of<db::ObservingSession>().def.name + " s ON s.id = f.session_id LEFT JOIN " +
+                          db::table_of<db::Project>().def.name + " p ON p.id = f.project_id LEFT JOIN " +
+                          db::table_of<db::StorageLocation>().def.name +
                           " l ON l.id = f.storage_location_id ORDER BY f.relative_path";
-  const auto frame_names = names_of(frames);
-  const size_t nf = frames.columns.size();
+  const int nf = static_cast<int>(frames.size());
+  const int ns = static_cast<int>(sessions.size());
+  const int np = static_cast<int>(projects.size());
   RecordsById<db::ObservingSession> session_records(sessions, nf);
-  RecordsById<db::Project> project_records(projects, nf + sessions.columns.size());
-  RecordsById<db::StorageLocation> location_records(locations,
-                                                    nf + sessions.columns.size() + projects.columns.size());
+  RecordsById<db::Project> project_records(projects, nf + ns);
+  RecordsById<db::StorageLocation> location_records(locations, nf + ns + np);
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
+  std::string scratch;
+  // Thousands of frames share their facts: each distinct set is rendered once.
+  std::string facts;
+  std::unordered_map<std::string, std::optional<std::string>> rendered;
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
   // the catalogue until `finish`.
   db.each_step(sql, {}, [&](const db::Statement& row) {
-    const auto frame = db::read_record<db::Frame>(part_of(row, 0, nf, frame_names));
-    if (frame_ids && !frame_ids->contains(frame.id)) return;
-    const db::ObservingSession* session = session_records.at(row);
-    const db::Project* project = project_records.at(row);
-    const db::StorageLocation* location = location_records.at(row);
+    if (frame_ids && !frame_ids->contains(row.integer(0))) return;
+    db::Frame frame;
+    read_columns(frame, frames, row, 0, scratch);
+    const db::ObservingSession* session = session_records.at(row, scratch);
+    const db::Project* project = project_records.at(row, scratch);
+    const db::StorageLocation* location = location_records.at(row, scratch);
     fs::path source;
     const std::optional<std::string> mount =
         location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
@@ -764,14 +1024,40 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view 
       // No known mount: the stored path stays relative and is never resolved here.
       source = destination::text_path(frame.relative_path);
     }
-    const auto directory = relative_target(frame, session, project, project_template, pool_template, aliases);
-    if (!directory) {
+    std::optional<std::string> own;
+    const std::optional<std::string>* directory = &own;
+    if (checks == SourceChecks::per_file) {
+      own = relative_target(frame, session, project, project_template, pool_template, aliases);
+    } else {
+      facts_of(facts, frame, session, project);
+      auto found = rendered.find(facts);
+      if (found == rendered.end()) {
+        found = rendered.emplace(facts, relative_target(frame, session, project, project_template, pool_template, aliases))
+                    .first;
+      }
+      directory = &found->second;
+    }
+    if (!*directory) {
       placement.skip(frame.id, source, skip_reason(frame, session, project));
       return;
     }
-    placement.place(frame, source, *directory);
+    placement.place(frame, std::move(source), **directory);
   });
   return placement.finish();
+}
+
+}  // namespace
+
+OrganisePlan build_plan(db::Session& db, const fs::path& root, std::string_view project_template,
+                        std::string_view pool_template, bool include_companions,
+                        const std::optional<std::set<int64_t>>& frame_ids) {
+  return plan_with(db, root, project_template, pool_template, include_companions, frame_ids, SourceChecks::by_folder);
+}
+
+OrganisePlan _build_plan_per_file(db::Session& db, const fs::path& root, std::string_view project_template,
+                                  std::string_view pool_template, bool include_companions,
+                                  const std::optional<std::set<int64_t>>& frame_ids) {
+  return plan_with(db, root, project_template, pool_template, include_companions, frame_ids, SourceChecks::per_file);
 }
 
 // ----- Transfers -----

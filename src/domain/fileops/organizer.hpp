@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/records.hpp"
@@ -154,40 +155,90 @@ inline constexpr std::string_view FILE_EXISTS_REASON = "a different file already
 inline constexpr std::string_view COMPANION_NAME_TAKEN =
     "different file with the same name as a companion file planned with another frame";
 
+// How a plan reads the disk: the planner's way (each source folder listed once with the status of
+// every entry read relative to it, a target folder found missing not looked into again), or each
+// file looked up by its full path (kept to check the first against).
+enum class SourceChecks { by_folder, per_file };
+
 // Checks every frame and its companion files against one approved destination; the first frame
 // to claim a place keeps it. Lives for one plan.
 class Placement {
  public:
   // PlanError carrying the root's issue when it cannot be written.
   Placement(db::Session& db, const fs::path& root, bool include_companions = true,
-            std::string exists_reason = std::string(FILE_EXISTS_REASON));
+            std::string exists_reason = std::string(FILE_EXISTS_REASON),
+            SourceChecks checks = SourceChecks::by_folder);
   void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
   // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
   // skips it with the reason.
-  void place(const db::Frame& frame, const fs::path& source, const std::string& directory);
+  void place(const db::Frame& frame, fs::path source, const std::string& directory);
   // Reads the free space at the root into the plan and hands the plan over.
   OrganisePlan finish();
 
  private:
   struct Claim {
     int64_t frame_id = 0;
-    fs::path source;
+    size_t move = 0;  // its place in the plan's moves
   };
+  // A target's comparison key as one text (each name after its length), so a plan keeps one
+  // string per frame.
+  static std::string key_text(const std::vector<std::string>& key);
+  // What one entry of a source folder was when the folder was read (links followed).
+  struct Entry {
+    std::string name;
+    bool known = false;  // its status was read with the listing
+    bool readable = false;
+    bool regular = false;
+    uint64_t device = 0;
+    uint64_t size = 0;
+  };
+  struct SourceFolder {
+    bool listed = false;         // a folder whose names could be read
+    std::vector<Entry> entries;  // sorted by name
+    bool route_read = false;
+    std::optional<std::string> route;
+  };
+  // A rendered folder below the root, worked out once per plan.
+  struct TargetFolder {
+    fs::path path;
+    std::string text;  // the path's text with a separator at its end
+    std::vector<std::string> folders;
+    std::optional<destination::Issue> refused;
+    std::optional<bool> missing;  // read when a target in it is first checked
+  };
+  // What already sits at `parts` (in `into`): nothing below a folder found missing.
+  std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
+  TargetFolder& target_folder(const std::string& directory);
   std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
-  std::optional<std::string> route_for(const fs::path& folder);
+  // An absolute source's folder (read when first met) and name; nothing for a relative one.
+  struct SourceFile {
+    SourceFolder* folder = nullptr;
+    std::string name;
+  };
+  SourceFile source_file(const fs::path& source);
+  void read_folder(const fs::path& folder, SourceFolder& known);
+  std::optional<std::string> route_for(const SourceFile& file, const fs::path& source);
   // `find_companions` with each source folder listed once per plan.
-  std::vector<fs::path> companions_of(const fs::path& source);
+  std::vector<fs::path> companions_of(const SourceFile& file, const fs::path& source) const;
+  // The file's status as its folder's listing read it; nothing when the listing does not name
+  // it, so the file is looked up itself.
+  const Entry* listed_entry(const SourceFile& file) const;
+  bool crosses_file_system(const SourceFile& file, const fs::path& source) const;
+  std::optional<int64_t> size_of(const SourceFile& file, const fs::path& path) const;
 
   db::Session& db_;
   bool include_companions_;
   std::string exists_reason_;
+  SourceChecks checks_;
   OrganisePlan plan_;
   destination_area::Targets targets_;
-  std::map<std::vector<std::string>, Claim> claimed_;
-  std::map<std::vector<std::string>, fs::path> companion_keys_;
+  std::unordered_map<std::string, Claim> claimed_;
+  std::unordered_map<std::string, fs::path> companion_keys_;
   std::set<fs::path> companions_taken_;
-  std::map<fs::path, std::optional<std::string>> routes_;
-  std::map<fs::path, std::optional<std::vector<std::string>>> listings_;
+  std::unordered_map<std::string, SourceFolder> folders_;
+  std::unordered_map<std::string, TargetFolder> target_folders_;
+  std::string last_folder_key_;  // frames come in path order: most share the previous one's folder
+  SourceFolder* last_folder_ = nullptr;
   std::map<int64_t, std::string> hashes_;  // hashes computed for collisions, written by `finish`
 };
 
@@ -202,6 +253,13 @@ OrganisePlan build_plan(db::Session& db, const fs::path& root,
                         std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
                         std::string_view pool_template = DEFAULT_POOL_TEMPLATE, bool include_companions = true,
                         const std::optional<std::set<int64_t>>& frame_ids = std::nullopt);
+// `build_plan` looking up every source file by its full path and rendering every frame's folder
+// on its own: the plain form the planner's shortcuts are checked against.
+OrganisePlan _build_plan_per_file(db::Session& db, const fs::path& root,
+                                  std::string_view project_template = DEFAULT_PROJECT_TEMPLATE,
+                                  std::string_view pool_template = DEFAULT_POOL_TEMPLATE,
+                                  bool include_companions = true,
+                                  const std::optional<std::set<int64_t>>& frame_ids = std::nullopt);
 
 // ----- Transfers and the catalogue -----
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
@@ -227,6 +228,85 @@ TEST_F(OrganisePlans, UnusableRulesAndRootsFailTheWholePlan) {
   // Only the frames asked for are planned.
   EXPECT_TRUE(build_plan(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE, true, std::set<int64_t>{})
                   .moves.empty());
+}
+
+// The planner reads each source folder once; looking every file up by its full path gives the
+// same plan, also where the two could part.
+TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
+  capture("in/a.fits", light());
+  bytes("in/a_thn.jpg", "thumbnail");
+  bytes("in/other.txt", "not a companion");
+  capture("in/b.fits", light());
+  capture("in/c.fits", light());
+  bytes("in/c_thn.jpg", "thumbnail");
+  capture("in/f.fits", light());
+  bytes("in/f_thn.jpg", "thumbnail");
+  capture("real/d.fits", light());
+  bytes("real/d.xml", "<sidecar/>");
+  capture("gone/e.fits", light());
+  // Frames whose folders differ by one fact each.
+  capture("in/g.fits", light("OIII"));
+  capture("in/h.fits", test::Shot{.type = "Dark Frame", .exposure = 120});
+  capture("in/i.fits", test::Shot{.type = "Dark Frame", .exposure = 60});
+  scan();
+  assign_project("M 31");
+  // Companions that are links: to a file (counts) and to nothing (does not).
+  fs::create_symlink(tree() / "in/other.txt", tree() / "in/a_link.txt");
+  fs::create_symlink(tree() / "in/nowhere", tree() / "in/a_dead.jpg");
+  // A catalogued folder that is now a link, one that is gone, and a file gone from its folder.
+  fs::rename(tree() / "real", tree() / "elsewhere");
+  fs::create_directory_symlink(tree() / "elsewhere", tree() / "real");
+  fs::remove_all(tree() / "gone");
+  fs::remove(tree() / "in/f.fits");
+
+  const auto skips = [](const OrganisePlan& plan) {
+    std::vector<std::string> out;
+    for (const SkippedFrame& skipped : plan.skipped) {
+      out.push_back(std::to_string(skipped.frame_id) + " " + skipped.source.string() + " " + code_of(skipped) + " " +
+                    skipped.reason.text());
+    }
+    return out;
+  };
+  const auto agreed = [&](const std::string& stage) {
+    OrganisePlan by_folder = build_plan(db(), root());
+    const OrganisePlan per_file = _build_plan_per_file(db(), root());
+    EXPECT_EQ(by_folder.moves, per_file.moves) << stage;
+    EXPECT_EQ(skips(by_folder), skips(per_file)) << stage;
+    EXPECT_EQ(by_folder.already_in_place, per_file.already_in_place) << stage;
+    EXPECT_EQ(by_folder.required_bytes, per_file.required_bytes) << stage;
+    return by_folder;
+  };
+
+  const OrganisePlan open = agreed("nothing at the targets");
+  std::map<std::string, std::vector<fs::path>> companions;
+  for (const PlannedMove& move : open.moves) companions[move.source.filename().string()] = move.companions;
+  EXPECT_EQ(companions, (std::map<std::string, std::vector<fs::path>>{
+                            {"a.fits", {tree() / "in/a_link.txt", tree() / "in/a_thn.jpg"}},
+                            {"b.fits", {}},
+                            {"c.fits", {tree() / "in/c_thn.jpg"}},
+                            {"d.fits", {tree() / "real/d.xml"}},
+                            {"e.fits", {}},
+                            {"f.fits", {tree() / "in/f_thn.jpg"}},
+                            {"g.fits", {}},
+                            {"h.fits", {}},
+                            {"i.fits", {}}}));
+  std::set<fs::path> folders;
+  for (const PlannedMove& move : open.moves) folders.insert(move.target.parent_path());
+  EXPECT_EQ(folders.size(), 4u);
+  for (const PlannedMove& move : open.moves) {
+    if (move.source.filename() == "d.fits") EXPECT_EQ(move.source_route, destination_area::route_of(tree() / "elsewhere"));
+  }
+
+  // A file appears at one target and at another frame's companion's target.
+  const std::string night = "organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/";
+  bytes(night + "b.fits", "someone else's");
+  bytes(night + "c_thn.jpg", "someone else's");
+  const OrganisePlan taken = agreed("targets taken");
+  EXPECT_EQ(taken.moves.size(), 7u);
+  std::vector<std::string> codes;
+  for (const SkippedFrame& skipped : taken.skipped) codes.push_back(code_of(skipped) + skipped.reason.text());
+  EXPECT_EQ(codes, (std::vector<std::string>{std::string(FILE_EXISTS_REASON),
+                                             "companion_exists" + taken.skipped[1].reason.text()}));
 }
 
 TEST(OrganisePlanSpace, UnreadableFreeSpace) {

@@ -58,6 +58,10 @@ TEST_F(OrganiserVolumes, PlansCountTheBytesToCopyAndTheCatalogueFollowsTheVolume
   EXPECT_FALSE(same_volume(move.source, move.target));
   EXPECT_TRUE(move.crosses_volume());
   EXPECT_TRUE(same_volume(move.source, tree() / "elsewhere/a.fits"));
+  // The volume told by the source folder's listing is the one each file's own look-up tells.
+  const OrganisePlan per_file = _build_plan_per_file(db(), other() / "organised");
+  EXPECT_EQ(per_file.moves, plan.moves);
+  EXPECT_EQ(per_file.required_bytes, plan.required_bytes);
 
   const auto transfer = transfer_file(move.source, move.target, &*plan.area);
   EXPECT_TRUE(transfer.digest);  // copied and verified
