@@ -701,9 +701,12 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
   if (auto names = folder_names(folder)) {
     std::sort(names->begin(), names->end());
     // One read relative to the opened folder per entry instead of a walk of each full path.
-    std::vector<std::optional<files::Status>> statuses;
+    std::vector<files::NameStatus> statuses;
     try {
-      statuses = files::statuses_in(folder, *names);
+      std::vector<fs::path::string_type> native;
+      native.reserve(names->size());
+      for (const std::string& name : *names) native.push_back(destination::text_path(name).native());
+      statuses = files::statuses_in(folder, native);
     } catch (const std::exception&) {
       statuses.clear();
     }
@@ -713,7 +716,7 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
       Entry entry{std::move((*names)[i])};
       if (read) {
         entry.known = true;
-        if (const auto& status = statuses[i]) {
+        if (const auto& status = statuses[i].status) {
           entry.readable = true;
           entry.regular = status->is_regular();
           entry.device = status->device;
