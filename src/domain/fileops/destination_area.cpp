@@ -247,13 +247,19 @@ const std::optional<files::Status>& Targets::folder_status(const fs::path& folde
   const std::string key = path_text(folder);
   auto found = folders_.find(key);
   if (found == folders_.end()) {
-    std::optional<files::Status> status;
-    try {
-      status = files::status_if_exists(folder, false);
-      if (!status) absent_.insert(key);
-    } catch (const std::exception&) {
-      // Unreadable counts as missing: the write will meet it.
-    }
+    // Returned whole on both paths: GCC 12 builds a call's result straight into the variable
+    // assigned from it and drops that variable's earlier "empty", so after a caught failure the
+    // variable held whatever the stack held (an unreadable folder then read as a file).
+    bool unreadable = false;
+    const std::optional<files::Status> status = [&]() -> std::optional<files::Status> {
+      try {
+        return files::status_if_exists(folder, false);
+      } catch (const std::exception&) {
+        unreadable = true;  // counts as missing: the write will meet it
+        return std::nullopt;
+      }
+    }();
+    if (!status && !unreadable) absent_.insert(key);
     found = folders_.emplace(key, status).first;
   }
   return found->second;
