@@ -66,15 +66,51 @@ bool OutputPlan::can_execute() const {
 
 namespace {
 
+// The columns of a frame the planner uses, with its volume's mount. A whole frame record is
+// large (its parsed header and measurements); thousands of them cost more than the planning.
 struct Source {
-  db::Frame frame;
+  int64_t id = 0;
+  std::optional<int64_t> session_id;
+  int64_t storage_location_id = 0;
+  std::string relative_path;
+  std::optional<std::string> file_name;
+  std::optional<int64_t> file_size_bytes;
+  std::optional<std::string> frame_type;
+  std::optional<double> exposure_seconds;
+  std::optional<std::string> filter;
+  std::optional<double> gain;
+  std::optional<double> set_temp_c;
+  std::optional<std::string> instrument;
   std::optional<std::string> mount;
+
+  // The frame as the naming rules take it, its other fields at their defaults.
+  db::Frame frame() const {
+    db::Frame f;
+    f.id = id;
+    f.session_id = session_id;
+    f.storage_location_id = storage_location_id;
+    f.relative_path = relative_path;
+    f.file_name = file_name;
+    f.file_size_bytes = file_size_bytes;
+    f.frame_type = frame_type;
+    f.exposure_seconds = exposure_seconds;
+    f.filter = filter;
+    f.gain = gain;
+    f.set_temp_c = set_temp_c;
+    f.instrument = instrument;
+    return f;
+  }
 };
 
 std::string safe(const std::optional<std::string>& value, std::string_view fallback) {
   const auto out = organizer::sanitise(value, std::string(fallback));
   return out && !out->empty() ? *out : std::string(fallback);
 }
+
+constexpr const char* SOURCE_COLUMNS =
+    "SELECT frame.id, frame.session_id, frame.storage_location_id, frame.relative_path, frame.file_name, "
+    "frame.file_size_bytes, frame.frame_type, frame.exposure_seconds, frame.filter, frame.gain, frame.set_temp_c, "
+    "frame.instrument FROM frame WHERE ";
 
 // The frames of `ids` with their volumes' mounts, read per chunk of ids.
 std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<int64_t>& ids) {
@@ -83,17 +119,24 @@ std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<i
     mounts[row.integer(0)] = row.opt_text(1);
   }
   std::map<int64_t, Source> out;
-  const auto& def = db::table_of<db::Frame>().def;
-  const std::string select = "SELECT " + db::detail::select_list(def) + " FROM frame WHERE ";
-  size_t id_column = 0;
-  while (id_column < def.columns.size() && def.columns[id_column].name != "id") ++id_column;
   for (const query::Sql& in : query::in_chunks("frame", "id", ids)) {
-    // Read straight into the map: a frame record is large and each move of it counts here.
-    session.each(select + in.text, in.params, [&](const db::Row& row) {
-      Source& source = out[row.integer(id_column)];
-      source.frame = db::read_record<db::Frame>(row);
-      const auto it = mounts.find(source.frame.storage_location_id);
-      source.mount = it == mounts.end() ? std::nullopt : it->second;
+    session.each(SOURCE_COLUMNS + in.text, in.params, [&](const db::Row& row) {
+      const int64_t id = row.integer(0);
+      Source& f = out[id];
+      f.id = id;
+      f.session_id = row.opt_integer(1);
+      f.storage_location_id = row.integer(2);
+      f.relative_path = row.text(3);
+      f.file_name = row.opt_text(4);
+      f.file_size_bytes = row.opt_integer(5);
+      f.frame_type = row.opt_text(6);
+      f.exposure_seconds = row.opt_real(7);
+      f.filter = row.opt_text(8);
+      f.gain = row.opt_real(9);
+      f.set_temp_c = row.opt_real(10);
+      f.instrument = row.opt_text(11);
+      const auto it = mounts.find(f.storage_location_id);
+      f.mount = it == mounts.end() ? std::nullopt : it->second;
     });
   }
   return out;
@@ -117,11 +160,11 @@ class Planner {
       name = file_output::fallback_name(item.frame_id);
       item.source = destination::text_path(name);
     } else {
-      const auto path = file_output::absolute_source(source->frame.relative_path, source->mount);
-      item.source = path ? *path : destination::text_path(source->frame.relative_path);
-      name = file_output::output_name(source->frame, path);
-      item.size_bytes = source->frame.file_size_bytes.value_or(0);
+      std::optional<fs::path> path = file_output::absolute_source(source->relative_path, source->mount);
+      name = file_output::output_name(source->frame(), path);
+      item.size_bytes = source->file_size_bytes.value_or(0);
       found = file_output::regular_source(path);
+      item.source = path ? std::move(*path) : destination::text_path(source->relative_path);
       if (found) {
         item.status = READY;
         if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
@@ -202,10 +245,29 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
     }
   }
   std::set<int64_t> wanted;
+  size_t listed = 0;
   for (const Json* group : groups) {
-    for (const int64_t id : record_json::id_list(record_json::member(*group, "frame_ids"))) wanted.insert(id);
+    for (const int64_t id : record_json::id_list(record_json::member(*group, "frame_ids"))) {
+      wanted.insert(id);
+      ++listed;
+    }
   }
   const std::map<int64_t, Source> lights = read_sources(session, {wanted.begin(), wanted.end()});
+  std::map<int64_t, size_t> set_of;  // the last set that names a calibration frame wins
+  std::map<int64_t, Source> calibration;
+  if (include_calibration) {
+    std::vector<int64_t> light_ids;
+    for (const auto& [id, source] : lights) light_ids.push_back(id);
+    plan.calibration_sets = selected_sets::selected_sets(session, light_ids);
+    for (size_t i = 0; i < plan.calibration_sets.size(); ++i) {
+      for (const int64_t id : plan.calibration_sets[i].frame_ids) set_of[id] = i;
+    }
+    std::vector<int64_t> ids;
+    for (const auto& [id, index] : set_of) ids.push_back(id);
+    calibration = read_sources(session, ids);
+  }
+  // An item is costly to move, and a growing list would move every one made so far.
+  plan.items.reserve(listed + calibration.size());
 
   const std::string project_folder = safe(project->name, PROJECT_FALLBACK);
   const std::string plan_folder = safe(stored.name, PLAN_FALLBACK);
@@ -241,33 +303,20 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
                                         RAW_UNREACHABLE));
     }
   }
-
-  if (include_calibration) {
-    std::vector<int64_t> light_ids;
-    for (const auto& [id, source] : lights) light_ids.push_back(id);
-    plan.calibration_sets = selected_sets::selected_sets(session, light_ids);
-    std::map<int64_t, size_t> set_of;  // the last set that names a frame wins
-    for (size_t i = 0; i < plan.calibration_sets.size(); ++i) {
-      for (const int64_t id : plan.calibration_sets[i].frame_ids) set_of[id] = i;
+  for (const auto& [id, source] : calibration) {
+    const selected_sets::SelectedSet& set = plan.calibration_sets[set_of.at(id)];
+    OutputItem item;
+    item.frame_id = id;
+    item.frame_type = source.frame_type && !source.frame_type->empty() ? *source.frame_type : set.kind;
+    item.session_id = source.session_id.value_or(0);
+    item.night = set.night;
+    item.filter_name = source.filter ? *source.filter : set.filter ? *set.filter : std::string("-");
+    item.line = set.kind;
+    std::vector<std::string> base{project_folder, plan_folder};
+    for (const fs::path& part : file_output::calibration_hierarchy(source.frame(), set)) {
+      base.push_back(destination::path_text(part));
     }
-    std::vector<int64_t> ids;
-    for (const auto& [id, index] : set_of) ids.push_back(id);
-    const std::map<int64_t, Source> calibration = read_sources(session, ids);
-    for (const auto& [id, source] : calibration) {
-      const selected_sets::SelectedSet& set = plan.calibration_sets[set_of.at(id)];
-      OutputItem item;
-      item.frame_id = id;
-      item.frame_type = source.frame.frame_type && !source.frame.frame_type->empty() ? *source.frame.frame_type : set.kind;
-      item.session_id = source.frame.session_id.value_or(0);
-      item.night = set.night;
-      item.filter_name = source.frame.filter ? *source.frame.filter : set.filter ? *set.filter : std::string("-");
-      item.line = set.kind;
-      std::vector<std::string> base{project_folder, plan_folder};
-      for (const fs::path& part : file_output::calibration_hierarchy(source.frame, set)) {
-        base.push_back(destination::path_text(part));
-      }
-      plan.items.push_back(planner.plan(std::move(item), base, &source, CALIBRATION_UNREACHABLE));
-    }
+    plan.items.push_back(planner.plan(std::move(item), base, &source, CALIBRATION_UNREACHABLE));
   }
 
   if (plan.mode == MODE_COPY) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -129,6 +130,12 @@ OutputRow row_of(const op::OutputItem& item) {
           q(item.target.string()),
           item.size_bytes,
           status};
+}
+
+// Counted in place: the plan's own lists copy every item, and a reviewed plan holds thousands.
+int64_t ready_count(const op::OutputPlan& plan) {
+  return std::count_if(plan.items.begin(), plan.items.end(),
+                       [](const op::OutputItem& i) { return i.status == op::READY; });
 }
 
 QString fill(QString text, const QString& key, const QString& value) {
@@ -356,7 +363,7 @@ void StackingPlanPanel::show_output_plan(const std::optional<QString>& message) 
   output_model->set_records(std::move(rows));
   fit_output_columns();
   output_metrics_ = {{tx("Outputs"), QString::number(plan.items.size())},
-                     {tx("New"), QString::number(plan.ready_items().size())},
+                     {tx("New"), QString::number(ready_count(plan))},
                      {tx("Already there"), QString::number(plan.already_present())},
                      {tx("Calibration"), QString::number(plan.calibration_items())},
                      {tx("Required space"), bytes(plan.required_bytes)}};
@@ -388,10 +395,11 @@ QString StackingPlanPanel::review_message() const {
               "so copied raw files are not imported again.");
   }
   if (plan.destination_issue) return fill(tx("Blocked: {reason}."), "reason", fileops::describe(*plan.destination_issue));
-  const std::vector<op::OutputItem> blocked = plan.blocked_items();
-  if (!blocked.empty()) {
-    std::map<std::string, int64_t> counts;
-    for (const op::OutputItem& item : blocked) ++counts[item.status];
+  std::map<std::string, int64_t> counts;
+  for (const op::OutputItem& item : plan.items) {
+    if (op::is_blocking(item.status)) ++counts[item.status];
+  }
+  if (!counts.empty()) {
     QStringList issues;
     const auto add = [&](std::string_view status, const char* text) {
       const int64_t n = counts[std::string(status)];
@@ -404,7 +412,7 @@ QString StackingPlanPanel::review_message() const {
     return fill(tx("Blocked: {issues}."), "issues", issues.join(QStringLiteral(", ")));
   }
   if (plan.enough_space() == false) return tx("Blocked: the destination does not have enough free space.");
-  const size_t ready = plan.ready_items().size();
+  const int64_t ready = ready_count(plan);
   if (ready == 0 && plan.already_present() > 0) return tx("All planned outputs are already present and verified.");
   if (!plan.free_bytes) {
     return tx("The target paths are clear, but free space could not be read. CORVANE will still verify every copy.");
@@ -453,7 +461,7 @@ void StackingPlanPanel::check_output() {
 void StackingPlanPanel::create_output() {
   if (!output_plan_ || !output_plan_->can_execute() || busy()) return;
   const op::OutputPlan& plan = *output_plan_;
-  const auto ready = static_cast<int64_t>(plan.ready_items().size());
+  const int64_t ready = ready_count(plan);
   const bool copy = plan.mode == op::MODE_COPY;
   QString text = (copy ? tx_n("Create %n verified copies below", ready) : tx_n("Create %n hard links below", ready)) +
                  QLatin1Char('\n') + q(plan.root.string()) + QStringLiteral("\n\n") +

@@ -252,3 +252,69 @@ TEST_F(CalibrationOutput, AFlatServingTwoGroupsIsPlannedOnceInTheFolderOfTheLast
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// The plan reads only the columns it names files by; every item must come out as the whole
+// catalogue record would name it, also where a column is empty and a fallback takes over.
+TEST_F(CalibrationOutput, EveryItemIsNamedAsTheWholeRecordNamesIt) {
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10, raw_header = ?, quality = ? "
+            "WHERE frame_type = 'light'",
+            {R"({"OBJECT": "M 31", "EXPTIME": 300})", R"({"background": 1000.0})"});
+  const int64_t unnamed = raw_light(block_, "n/unnamed.fits", "2024-03-05T20:10:00+00:00", 300, "Ha");
+  db().exec("UPDATE frame SET file_name = NULL, file_size_bytes = NULL WHERE id = ?", {unnamed});
+  db().exec("UPDATE frame SET file_name = 'M31_Ha_0001.fits', file_size_bytes = 12345 WHERE id = ?", {a_});
+  const int64_t blank = raw_light(block_, "n/blank.fits", "2024-03-05T20:12:00+00:00", 300, "Ha");
+  db().exec("UPDATE frame SET file_name = '', file_size_bytes = 0 WHERE id = ?", {blank});
+  db::StorageLocation unplugged{.label = "Unplugged", .volume_id = "fsuuid-unplugged"};
+  db::insert(db(), unplugged);
+  const int64_t away = raw_light(block_, "n/away.fits", "2024-03-05T20:14:00+00:00", 300, "Ha");
+  db().exec("UPDATE frame SET storage_location_id = ? WHERE id = ?", {unplugged.id, away});
+  const int64_t deleted = 9999;
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10 WHERE frame_type = 'light'");
+  const int64_t dark = calibration("cal/d.fits", {.captured_at = "2024-03-05T10:00:00+00:00", .frame_type = "dark",
+                                                   .exposure_seconds = 300, .gain = 100, .set_temp_c = -10,
+                                                   .instrument = "CamA"});
+  db().exec("UPDATE frame SET file_name = NULL, file_size_bytes = NULL WHERE id = ?", {dark});
+  calibration("cal/f.fits", {.session_id = block_, .captured_at = "2024-03-05T21:00:00+00:00", .frame_type = "flat",
+                             .exposure_seconds = 2, .filter = "Ha", .instrument = "CamA"});
+
+  const OutputPlan plan = build_plan(db(), final_plan({a_, unnamed, blank, away, deleted, b_}), out(),
+                                     LAYOUT_NIGHT_SIGNAL, MODE_COPY, true);
+  ASSERT_EQ(plan.calibration_items(), 2) << "the dark and the flat should be planned";
+  std::map<int64_t, const selected_sets::SelectedSet*> set_of;
+  for (const auto& set : plan.calibration_sets)
+    for (const int64_t id : set.frame_ids) set_of[id] = &set;
+
+  for (const OutputItem& item : plan.items) {
+    SCOPED_TRACE(item.frame_id);
+    const std::optional<db::Frame> frame = db::get<db::Frame>(db(), item.frame_id);
+    if (!frame) {
+      EXPECT_EQ(item.relative_target.filename(), file_output::fallback_name(item.frame_id));
+      continue;
+    }
+    const auto location = db::get<db::StorageLocation>(db(), frame->storage_location_id);
+    const std::optional<fs::path> path = file_output::absolute_source(*frame, location);
+    EXPECT_EQ(item.source, path ? *path : destination::text_path(frame->relative_path));
+    const std::optional<platform::files::Status> found = file_output::regular_source(path);
+    const int64_t recorded = frame->file_size_bytes.value_or(0);
+    EXPECT_EQ(item.size_bytes, recorded <= 0 && found ? static_cast<int64_t>(found->size) : recorded);
+    EXPECT_EQ(item.status, found ? "ready" : "source_missing");
+    fs::path folder;
+    if (item.frame_type == "light") {
+      folder = fs::path("M 31/Final/2024-03-05/Ha - Ha");
+      EXPECT_EQ(item.session_id, frame->session_id.value_or(0));
+    } else {
+      ASSERT_TRUE(set_of.contains(item.frame_id));
+      folder = fs::path("M 31/Final") / file_output::calibration_hierarchy(*frame, *set_of.at(item.frame_id));
+      EXPECT_EQ(item.frame_type, *frame->frame_type);
+      EXPECT_EQ(item.filter_name, frame->filter.value_or(set_of.at(item.frame_id)->filter.value_or("-")));
+    }
+    EXPECT_EQ(item.relative_target, folder / file_output::output_name(*frame, path));
+    EXPECT_EQ(item.target, out() / item.relative_target);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
