@@ -338,12 +338,12 @@ BENCHMARK(BM_WholeNight)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // --- Stacking preview -------------------------------------------------------------------------
-// The preview of a project of 100 assessed blocks of 100 duo-band lights (10,000 frames, each a
-// real empty file), beside 100 retrospects of the same blocks: the preview may take at most
-// those plus 200 ms.
+// The preview of a project of 100 assessed blocks of 138 duo-band lights (13,800 frames, each a
+// real empty file, of which the assessment keeps about 10,300), beside 100 retrospects of the
+// same blocks: the preview may take at most those plus 200 ms.
 
 constexpr int PREVIEW_BLOCKS = 100;
-constexpr int PREVIEW_LIGHTS = 100;
+constexpr int PREVIEW_LIGHTS = 138;
 
 struct PreviewProject {
   Catalogue catalogue{"stacking-preview"};
@@ -463,7 +463,7 @@ void BM_StackingPanelCheckbox(benchmark::State& state) {
 BENCHMARK(BM_StackingPanelCheckbox)->Unit(benchmark::kMillisecond);
 
 // A saved plan of the first PLAN_BLOCKS blocks' active lines.
-constexpr int PLAN_BLOCKS = 85;
+constexpr int PLAN_BLOCKS = 53;
 
 stacking_plans::StoredPlan saved_plan() {
   static const stacking_plans::StoredPlan plan = db::session_scope(assessed_project().catalogue.engine(), [](db::Session& s) {
