@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -208,6 +209,180 @@ double column_seconds(const db::Statement& row, int column) {
   }
 }
 
+// A stored verdict read without building values, for details in plain JSON: strings of printable
+// ASCII without escapes, one "lines" list of objects whose "line" is a string. Gives nothing for
+// any other text, which is then parsed in full, so both reads agree wherever this one answers.
+class PlainVerdict {
+ public:
+  explicit PlainVerdict(std::string_view text) : text_(text) {}
+
+  std::optional<quarantine_pots::StoredVerdict> read() {
+    quarantine_pots::StoredVerdict out;
+    if (!object([&](std::string_view key) { return key == "lines" ? lines(out) : value(0); })) return std::nullopt;
+    space();
+    if (at_ != text_.size()) return std::nullopt;
+    auto& pot = out.pot;
+    if (pot.usable_lines.empty() && pot.unusable_lines.empty()) return out;
+    pot.pot = pot.unusable_lines.empty()  ? quarantine_pots::POT_KEEP
+              : pot.usable_lines.empty()  ? quarantine_pots::POT_REJECT
+                                          : quarantine_pots::POT_PARTIAL;
+    return out;
+  }
+
+ private:
+  static constexpr int MAX_DEPTH = 64;
+  std::string_view text_;
+  size_t at_ = 0;
+  bool seen_lines_ = false;
+
+  void space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+  bool take(char ch) {
+    space();
+    if (at_ >= text_.size() || text_[at_] != ch) return false;
+    ++at_;
+    return true;
+  }
+  bool peek(char ch) {
+    space();
+    return at_ < text_.size() && text_[at_] == ch;
+  }
+  bool string(std::string_view& out) {
+    if (!take('"')) return false;
+    const size_t start = at_;
+    for (; at_ < text_.size(); ++at_) {
+      const auto ch = static_cast<unsigned char>(text_[at_]);
+      if (ch == '"') {
+        out = text_.substr(start, at_ - start);
+        ++at_;
+        return true;
+      }
+      if (ch < 0x20 || ch > 0x7e || ch == '\\') return false;
+    }
+    return false;
+  }
+  bool digits() {
+    const size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ > start;
+  }
+  // JSON's number grammar; integers read as integers first, as the full parse stores them.
+  bool number(std::optional<double>* out) {
+    space();
+    const size_t start = at_;
+    if (at_ < text_.size() && text_[at_] == '-') ++at_;
+    if (at_ < text_.size() && text_[at_] == '0') {
+      ++at_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool integral = true;
+    if (at_ < text_.size() && text_[at_] == '.') {
+      ++at_;
+      integral = false;
+      if (!digits()) return false;
+    }
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      integral = false;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+      if (!digits()) return false;
+    }
+    if (!out) return true;
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + at_;
+    if (integral) {
+      int64_t whole = 0;
+      if (std::from_chars(first, last, whole).ec != std::errc()) return false;
+      *out = static_cast<double>(whole);
+      return true;
+    }
+    double real = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, real);
+    if (ec != std::errc() || end != last || !std::isfinite(real)) return false;
+    *out = real;
+    return true;
+  }
+  bool word(std::string_view w) {
+    space();
+    if (text_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+  template <class Member>
+  bool object(Member member, int depth = 0) {
+    if (depth > MAX_DEPTH || !take('{')) return false;
+    if (take('}')) return true;
+    do {
+      std::string_view key;
+      if (!string(key) || !take(':') || !member(key)) return false;
+    } while (take(','));
+    return take('}');
+  }
+  bool value(int depth) {
+    if (peek('{')) return object([&](std::string_view) { return value(depth + 1); }, depth + 1);
+    if (peek('[')) {
+      if (depth > MAX_DEPTH) return false;
+      take('[');
+      if (take(']')) return true;
+      do {
+        if (!value(depth + 1)) return false;
+      } while (take(','));
+      return take(']');
+    }
+    if (peek('"')) {
+      std::string_view ignored;
+      return string(ignored);
+    }
+    return word("true") || word("false") || word("null") || number(nullptr);
+  }
+  bool lines(quarantine_pots::StoredVerdict& out) {
+    // A repeated list would replace the first one: left to the full parse.
+    if (seen_lines_ || !take('[')) return false;
+    seen_lines_ = true;
+    if (take(']')) return true;
+    do {
+      if (!peek('{')) {
+        if (!value(2)) return false;
+        continue;
+      }
+      std::string_view line;
+      bool usable = false;
+      std::optional<double> bandwidth;
+      const bool read = object(
+          [&](std::string_view key) {
+            if (key == "line") return string(line);
+            if (key == "usable") {
+              usable = false;
+              if (word("true")) {
+                usable = true;
+                return true;
+              }
+              return value(3);
+            }
+            if (key == "bandwidth_nm") {
+              bandwidth.reset();
+              if (peek('-') || (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')) return number(&bandwidth);
+              return value(3);
+            }
+            return value(3);
+          },
+          2);
+      if (!read) return false;
+      if (usable) {
+        out.pot.usable_lines.emplace_back(line);
+        out.usable_bandwidths.push_back(bandwidth);
+      } else {
+        out.pot.unusable_lines.emplace_back(line);
+      }
+    } while (take(','));
+    return take(']');
+  }
+};
+
 uint8_t pot_index(std::string_view pot) {
   for (size_t i = 0; i < quarantine_pots::POTS.size(); ++i) {
     if (quarantine_pots::POTS[i] == pot) return static_cast<uint8_t>(i);
@@ -268,7 +443,9 @@ Overview overview(db::Session& db, bool include_partial) {
     quarantine_pots::StoredVerdict verdict;
     if (!row.is_null(3) && !row.is_null(4) && row.text(3, scratch) == verdicts::SOURCE) {
       if (sqlite3_column_type(h, 4) == SQLITE_TEXT) {
-        verdict = quarantine_pots::stored_verdict(window_source, row.text(4, scratch));
+        const std::string_view detail = row.text(4, scratch);
+        auto plain = PlainVerdict(detail).read();
+        verdict = plain ? std::move(*plain) : quarantine_pots::stored_verdict(window_source, detail);
       } else {
         verdict = quarantine_pots::stored_verdict(window_source, db::Row({row.column(4)}, nullptr), 0);
       }

@@ -98,13 +98,46 @@ TEST_F(QuarantineOverview, OnePassEqualsTheJoinedSortedRead) {
   const int64_t elsewhere = light({.path = "away/x.fits", .lines = {{"Ha", true}}, .on_disk = false});
   db().exec("UPDATE frame SET storage_location_id = ? WHERE id = ?", {away.id, elsewhere});
 
+  // Stored details the quick verdict read must either read exactly or leave to the full parse.
+  const std::vector<std::string> details{
+      R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 7}, {"line": "OIII", "usable": false}]})",
+      R"({"config": {"a": [1, 2.5e3, -0.0, null, {"b": "c"}]}, "lines": [{"line": "Ha", "usable": true, "bandwidth_nm": -0}]})",
+      R"( {"lines":[{"usable":true,"line":"Ha","bandwidth_nm":1e1},{"line":"SII","usable":true,"bandwidth_nm":"3"}]} )",
+      R"({"lines": [{"line": "Hα", "usable": true}]})",
+      R"({"lines": [{"line": "Hα", "usable": true, "bandwidth_nm": 3.5}]})",
+      R"({"lines": [{"line": "Ha", "usable": true}], "lines": [{"line": "OIII", "usable": true}]})",
+      R"({"lines": [{"line": 7, "usable": true}, {"line": null, "usable": true}]})",
+      R"({"lines": [{"line": ["x"], "usable": true}]})",
+      R"({"lines": [{"line": "Ha", "usable": 1}, {"line": "OIII", "usable": true, "usable": false}]})",
+      R"({"lines": [3, "x", {"line": "Ha", "usable": true, "bandwidth_nm": 1e999}]})",
+      R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 18446744073709551615}]})",
+      R"({"lines": [{"line": "Ha", "usable": true}]} x)",
+      R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 01}]})",
+      R"({"lines": []})",
+      R"({"lines": {"line": "Ha"}})",
+      R"(["lines"])",
+      R"({"lines": [{"line": "Ha", "usable": true, "bandwidth_nm": 2.0, "bandwidth_nm": null}]})",
+  };
+  for (size_t i = 0; i < details.size(); ++i) {
+    const int64_t id = light({.path = "detail" + std::to_string(i) + ".fits", .lines = {{"Ha", true}},
+                              .filter = "D" + std::to_string(i)});
+    db().exec("UPDATE frame SET analysis_detail = ? WHERE id = ?", {details[i], id});
+  }
+
   for (const bool partial : {true, false}) {
     SCOPED_TRACE(partial);
     const Overview fast = overview(db(), partial);
     const Overview plain = joined_and_sorted(db(), partial);
     EXPECT_EQ(fast.pots, plain.pots);
     EXPECT_EQ(fast.sets, plain.sets);
-    EXPECT_EQ(fast.pots, quarantine_pots::summary(db()));
+    // The totals alone add in table order, so sums of fractions may differ in the last place.
+    const auto totals = quarantine_pots::summary(db());
+    ASSERT_EQ(fast.pots.size(), totals.size());
+    for (size_t i = 0; i < totals.size(); ++i) {
+      EXPECT_EQ(fast.pots[i].frames, totals[i].frames);
+      EXPECT_EQ(fast.pots[i].quarantined, totals[i].quarantined);
+      EXPECT_DOUBLE_EQ(fast.pots[i].seconds, totals[i].seconds);
+    }
   }
   // Capture order rules the members and the bandwidth: lights without a capture time come first.
   const Overview fast = overview(db());
