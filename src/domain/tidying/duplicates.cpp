@@ -24,8 +24,15 @@ std::string group_key(int64_t location_id, std::string_view file_hash) {
 std::string GroupFolders::claim(const std::string& volume) {
   const std::string base = organizer::sanitise(volume, std::string("volume")).value_or("volume");
   std::string name = base;
-  for (int serial = 2; taken_.contains(casefold(name)); ++serial) name = base + "-" + std::to_string(serial);
-  taken_.insert(casefold(name));
+  std::string folded = casefold(name);
+  if (taken_.contains(folded)) {
+    int& serial = next_serial_.try_emplace(folded, 2).first->second;
+    do {
+      name = base + "-" + std::to_string(serial++);
+      folded = casefold(name);
+    } while (taken_.contains(folded));
+  }
+  taken_.insert(std::move(folded));
   return name;
 }
 

@@ -57,6 +57,15 @@ std::optional<std::string> Routes::of(const fs::path& folder) {
 }
 
 bool Volumes::same(const fs::path& source, const fs::path& target) {
+  std::pair<fs::path, fs::path> folders{source.parent_path(), target.parent_path()};
+  const auto known = answers_.find(folders);
+  if (known != answers_.end()) return known->second;
+  const bool answer = answer_of(source, target);
+  answers_.emplace(std::move(folders), answer);
+  return answer;
+}
+
+bool Volumes::answer_of(const fs::path& source, const fs::path& target) {
   try {
     if (!read_) {
       read_ = true;

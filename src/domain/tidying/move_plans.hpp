@@ -89,8 +89,14 @@ class Volumes {
   bool same(const fs::path& source, const fs::path& target);
 
  private:
+  bool answer_of(const fs::path& source, const fs::path& target);
+
   std::unique_ptr<platform::VolumeFacts> facts_;
   bool read_ = false;
+  // By source folder and target folder: a planned source is a regular file (never a link) and
+  // its target does not exist yet, so each lies on its folder's volume; resolving both paths
+  // for every item of a large plan cost more than hashing them.
+  std::map<std::pair<fs::path, fs::path>, bool> answers_;
 };
 
 }  // namespace corvane::move_plans
