@@ -1,6 +1,7 @@
 #include "domain/tidying/move_plans.hpp"
 
 #include "domain/fileops/destination_area.hpp"
+#include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 
 namespace corvane::move_plans {
@@ -57,25 +58,60 @@ std::optional<std::string> Routes::of(const fs::path& folder) {
 }
 
 bool Volumes::same(const fs::path& source, const fs::path& target) {
-  std::pair<fs::path, fs::path> folders{source.parent_path(), target.parent_path()};
-  const auto known = answers_.find(folders);
-  if (known != answers_.end()) return known->second;
-  const bool answer = answer_of(source, target);
-  answers_.emplace(std::move(folders), answer);
-  return answer;
-}
-
-bool Volumes::answer_of(const fs::path& source, const fs::path& target) {
   try {
     if (!read_) {
       read_ = true;
       facts_ = platform::read_volume_facts();
     }
-    return facts_ && storage_identity::same_filesystem(destination::path_text(source), destination::path_text(target),
-                                                       *facts_);
+    if (!facts_) return false;
+    const auto from = source_place(source);
+    if (!from || from->device == 0) return false;
+    const auto to = target_place(target.parent_path());
+    if (!to || to->device != from->device) return false;
+    return native_paths::same(from->root, to->root, facts_->system());
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::optional<Volumes::Place> Volumes::source_place(const fs::path& source) {
+  const fs::path folder = source.parent_path();
+  auto found = resolved_sources_.find(folder);
+  if (found == resolved_sources_.end()) {
+    std::optional<std::string> resolved;
+    try {
+      resolved = facts_->resolve(destination::path_text(folder));
+    } catch (const std::exception&) {
+    }
+    found = resolved_sources_.emplace(folder, std::move(resolved)).first;
+  }
+  if (!found->second) return std::nullopt;
+  try {
+    const std::string from =
+        native_paths::join(*found->second, destination::path_text(source.filename()), facts_->system());
+    const uint64_t device = facts_->status(from).device;
+    return Place{device, storage_identity::mounted_root_of(from, device, *facts_)};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Volumes::Place> Volumes::target_place(const fs::path& folder) {
+  if (const auto found = target_places_.find(folder); found != target_places_.end()) return found->second;
+  std::optional<Place> place;
+  const std::string text = destination::path_text(folder);
+  if (facts_->exists(text)) {
+    try {
+      const std::string resolved = facts_->resolve(text);
+      const uint64_t device = facts_->status(resolved).device;
+      place = Place{device, storage_identity::mounted_root_of(resolved, device, *facts_)};
+    } catch (const std::exception&) {
+    }
+  } else if (const fs::path parent = folder.parent_path(); parent != folder && !parent.empty()) {
+    place = target_place(parent);
+  }
+  target_places_.emplace(folder, place);
+  return place;
 }
 
 }  // namespace corvane::move_plans

@@ -89,14 +89,21 @@ class Volumes {
   bool same(const fs::path& source, const fs::path& target);
 
  private:
-  bool answer_of(const fs::path& source, const fs::path& target);
+  // A volume as a path finds it: the device and the root of the mount holding it.
+  struct Place {
+    uint64_t device = 0;
+    std::string root;
+  };
+  std::optional<Place> source_place(const fs::path& source);
+  std::optional<Place> target_place(const fs::path& folder);
 
   std::unique_ptr<platform::VolumeFacts> facts_;
   bool read_ = false;
-  // By source folder and target folder: a planned source is a regular file (never a link) and
-  // its target does not exist yet, so each lies on its folder's volume; resolving both paths
-  // for every item of a large plan cost more than hashing them.
-  std::map<std::pair<fs::path, fs::path>, bool> answers_;
+  // Resolving every path of a large plan cost more than hashing its files. A planned source is a
+  // regular file, never a link, so it resolves as its folder does; a planned target does not
+  // exist yet, so it lies where its nearest existing folder does.
+  std::map<fs::path, std::optional<std::string>> resolved_sources_;
+  std::map<fs::path, std::optional<Place>> target_places_;
 };
 
 }  // namespace corvane::move_plans
