@@ -167,6 +167,8 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
     if (keys.contains(group.key)) plan.groups.push_back(std::move(group));
   }
   if (plan.groups.empty()) throw DuplicatesError(NO_GROUP_SELECTED);
+  std::unordered_map<std::string_view, const DuplicateGroup*> shown_groups;
+  for (const DuplicateGroup& group : plan.groups) shown_groups.emplace(group.key, &group);
 
   const auto mounts = move_plans::mounts(db);
   move_plans::Routes routes;
@@ -179,8 +181,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
     if (!keys.contains(key)) continue;
     const auto mount_of = mounts.find(group.location_id);
     const std::optional<std::string> mount = mount_of == mounts.end() ? std::nullopt : mount_of->second;
-    const DuplicateGroup& shown = *std::find_if(plan.groups.begin(), plan.groups.end(),
-                                                [&key](const DuplicateGroup& g) { return g.key == key; });
+    const DuplicateGroup& shown = *shown_groups.at(key);
 
     const duplicate_rule::Copy& kept = group.kept();
     const move_plans::Located kept_at = move_plans::locate(kept.relative_path, mount);

@@ -66,7 +66,7 @@ bool Volumes::same(const fs::path& source, const fs::path& target) {
     if (!facts_) return false;
     const auto from = source_place(source);
     if (!from || from->device == 0) return false;
-    const auto to = target_place(target.parent_path());
+    const auto& to = target_folder(destination::path_text(target.parent_path())).place;
     if (!to || to->device != from->device) return false;
     return native_paths::same(from->root, to->root, facts_->system());
   } catch (const std::exception&) {
@@ -96,22 +96,24 @@ std::optional<Volumes::Place> Volumes::source_place(const fs::path& source) {
   }
 }
 
-std::optional<Volumes::Place> Volumes::target_place(const fs::path& folder) {
-  if (const auto found = target_places_.find(folder); found != target_places_.end()) return found->second;
-  std::optional<Place> place;
-  const std::string text = destination::path_text(folder);
-  if (facts_->exists(text)) {
+const Volumes::TargetFolder& Volumes::target_folder(const std::string& folder) {
+  if (const auto found = target_folders_.find(folder); found != target_folders_.end()) return found->second;
+  TargetFolder entry;
+  const std::string parent = native_paths::parent(folder, facts_->system());
+  // The parent first: a folder inside a missing one is missing too, and needs no look.
+  const TargetFolder* up = parent.empty() || parent == folder ? nullptr : &target_folder(parent);
+  if ((!up || up->exists) && facts_->exists(folder)) {
+    entry.exists = true;
     try {
-      const std::string resolved = facts_->resolve(text);
+      const std::string resolved = facts_->resolve(folder);
       const uint64_t device = facts_->status(resolved).device;
-      place = Place{device, storage_identity::mounted_root_of(resolved, device, *facts_)};
+      entry.place = Place{device, storage_identity::mounted_root_of(resolved, device, *facts_)};
     } catch (const std::exception&) {
     }
-  } else if (const fs::path parent = folder.parent_path(); parent != folder && !parent.empty()) {
-    place = target_place(parent);
+  } else if (up) {
+    entry.place = up->place;
   }
-  target_places_.emplace(folder, place);
-  return place;
+  return target_folders_.emplace(folder, std::move(entry)).first->second;
 }
 
 }  // namespace corvane::move_plans

@@ -95,7 +95,12 @@ class Volumes {
     std::string root;
   };
   std::optional<Place> source_place(const fs::path& source);
-  std::optional<Place> target_place(const fs::path& folder);
+  // A target folder: whether it exists, and the volume of its nearest existing folder.
+  struct TargetFolder {
+    bool exists = false;
+    std::optional<Place> place;
+  };
+  const TargetFolder& target_folder(const std::string& folder);
 
   std::unique_ptr<platform::VolumeFacts> facts_;
   bool read_ = false;
@@ -103,7 +108,7 @@ class Volumes {
   // regular file, never a link, so it resolves as its folder does; a planned target does not
   // exist yet, so it lies where its nearest existing folder does.
   std::map<fs::path, std::optional<std::string>> resolved_sources_;
-  std::map<fs::path, std::optional<Place>> target_places_;
+  std::unordered_map<std::string, TargetFolder> target_folders_;
 };
 
 }  // namespace corvane::move_plans
