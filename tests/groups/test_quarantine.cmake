@@ -1,5 +1,6 @@
 corvane_add_test(test_quarantine SOURCES
   domain/tidying/quarantine_fixture.hpp domain/tidying/test_quarantine.cpp
+  domain/tidying/test_quarantine_overview.cpp
   LIBS corvane_domain)
 
 # The program the quarantine crash tests start and stop in the middle of a run.

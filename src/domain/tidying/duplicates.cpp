@@ -24,8 +24,15 @@ std::string group_key(int64_t location_id, std::string_view file_hash) {
 std::string GroupFolders::claim(const std::string& volume) {
   const std::string base = organizer::sanitise(volume, std::string("volume")).value_or("volume");
   std::string name = base;
-  for (int serial = 2; taken_.contains(casefold(name)); ++serial) name = base + "-" + std::to_string(serial);
-  taken_.insert(casefold(name));
+  std::string folded = casefold(name);
+  if (taken_.contains(folded)) {
+    int& serial = next_serial_.try_emplace(folded, 2).first->second;
+    do {
+      name = base + "-" + std::to_string(serial++);
+      folded = casefold(name);
+    } while (taken_.contains(folded));
+  }
+  taken_.insert(std::move(folded));
   return name;
 }
 
@@ -160,6 +167,8 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
     if (keys.contains(group.key)) plan.groups.push_back(std::move(group));
   }
   if (plan.groups.empty()) throw DuplicatesError(NO_GROUP_SELECTED);
+  std::unordered_map<std::string_view, const DuplicateGroup*> shown_groups;
+  for (const DuplicateGroup& group : plan.groups) shown_groups.emplace(group.key, &group);
 
   const auto mounts = move_plans::mounts(db);
   move_plans::Routes routes;
@@ -172,8 +181,7 @@ DuplicatePlan build_plan(db::Session& db, const std::set<std::string>& keys, con
     if (!keys.contains(key)) continue;
     const auto mount_of = mounts.find(group.location_id);
     const std::optional<std::string> mount = mount_of == mounts.end() ? std::nullopt : mount_of->second;
-    const DuplicateGroup& shown = *std::find_if(plan.groups.begin(), plan.groups.end(),
-                                                [&key](const DuplicateGroup& g) { return g.key == key; });
+    const DuplicateGroup& shown = *shown_groups.at(key);
 
     const duplicate_rule::Copy& kept = group.kept();
     const move_plans::Located kept_at = move_plans::locate(kept.relative_path, mount);

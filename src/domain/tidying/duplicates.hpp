@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +76,9 @@ class GroupFolders {
 
  private:
   std::set<std::string> taken_;
+  // The serial to try first per folded base: names only ever get taken, so every serial below it
+  // is still taken, and many groups on one volume would otherwise try them all again each time.
+  std::map<std::string, int> next_serial_;
 };
 
 namespace fs = std::filesystem;

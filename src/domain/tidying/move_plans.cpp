@@ -1,6 +1,7 @@
 #include "domain/tidying/move_plans.hpp"
 
 #include "domain/fileops/destination_area.hpp"
+#include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 
 namespace corvane::move_plans {
@@ -62,11 +63,57 @@ bool Volumes::same(const fs::path& source, const fs::path& target) {
       read_ = true;
       facts_ = platform::read_volume_facts();
     }
-    return facts_ && storage_identity::same_filesystem(destination::path_text(source), destination::path_text(target),
-                                                       *facts_);
+    if (!facts_) return false;
+    const auto from = source_place(source);
+    if (!from || from->device == 0) return false;
+    const auto& to = target_folder(destination::path_text(target.parent_path())).place;
+    if (!to || to->device != from->device) return false;
+    return native_paths::same(from->root, to->root, facts_->system());
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::optional<Volumes::Place> Volumes::source_place(const fs::path& source) {
+  const fs::path folder = source.parent_path();
+  auto found = resolved_sources_.find(folder);
+  if (found == resolved_sources_.end()) {
+    std::optional<std::string> resolved;
+    try {
+      resolved = facts_->resolve(destination::path_text(folder));
+    } catch (const std::exception&) {
+    }
+    found = resolved_sources_.emplace(folder, std::move(resolved)).first;
+  }
+  if (!found->second) return std::nullopt;
+  try {
+    const std::string from =
+        native_paths::join(*found->second, destination::path_text(source.filename()), facts_->system());
+    const uint64_t device = facts_->status(from).device;
+    return Place{device, storage_identity::mounted_root_of(from, device, *facts_)};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+const Volumes::TargetFolder& Volumes::target_folder(const std::string& folder) {
+  if (const auto found = target_folders_.find(folder); found != target_folders_.end()) return found->second;
+  TargetFolder entry;
+  const std::string parent = native_paths::parent(folder, facts_->system());
+  // The parent first: a folder inside a missing one is missing too, and needs no look.
+  const TargetFolder* up = parent.empty() || parent == folder ? nullptr : &target_folder(parent);
+  if ((!up || up->exists) && facts_->exists(folder)) {
+    entry.exists = true;
+    try {
+      const std::string resolved = facts_->resolve(folder);
+      const uint64_t device = facts_->status(resolved).device;
+      entry.place = Place{device, storage_identity::mounted_root_of(resolved, device, *facts_)};
+    } catch (const std::exception&) {
+    }
+  } else if (up) {
+    entry.place = up->place;
+  }
+  return target_folders_.emplace(folder, std::move(entry)).first->second;
 }
 
 }  // namespace corvane::move_plans

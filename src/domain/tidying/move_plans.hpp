@@ -89,8 +89,26 @@ class Volumes {
   bool same(const fs::path& source, const fs::path& target);
 
  private:
+  // A volume as a path finds it: the device and the root of the mount holding it.
+  struct Place {
+    uint64_t device = 0;
+    std::string root;
+  };
+  std::optional<Place> source_place(const fs::path& source);
+  // A target folder: whether it exists, and the volume of its nearest existing folder.
+  struct TargetFolder {
+    bool exists = false;
+    std::optional<Place> place;
+  };
+  const TargetFolder& target_folder(const std::string& folder);
+
   std::unique_ptr<platform::VolumeFacts> facts_;
   bool read_ = false;
+  // Resolving every path of a large plan cost more than hashing its files. A planned source is a
+  // regular file, never a link, so it resolves as its folder does; a planned target does not
+  // exist yet, so it lies where its nearest existing folder does.
+  std::map<fs::path, std::optional<std::string>> resolved_sources_;
+  std::unordered_map<std::string, TargetFolder> target_folders_;
 };
 
 }  // namespace corvane::move_plans

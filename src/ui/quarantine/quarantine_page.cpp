@@ -326,7 +326,11 @@ void QuarantinePage::reload() {
   const bool partial = include_partial_->isChecked();
   auto [pots, sets] = db::session_scope([partial](db::Session& session) { return domain::overview(session, partial); });
   pots_model_->set_records(kit::records(pots));
-  sets_model_->set_records(kit::records(sets));
+  // Moved in: a set holds a path per member, and a copy of every one would cost as much again.
+  std::vector<kit::Record> set_records;
+  set_records.reserve(sets.size());
+  for (WorkingSet& set : sets) set_records.emplace_back(std::move(set));
+  sets_model_->set_records(std::move(set_records));
 
   int64_t frames = 0;
   int64_t quarantined = 0;

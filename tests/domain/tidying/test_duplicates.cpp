@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
+#include "domain/fileops/organizer.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/hygiene.hpp"
 #include "domain/tidying/tidying_fixture.hpp"
+#include "util/text.hpp"
 
 using namespace corvane;
 using duplicates::DuplicateGroup;
@@ -78,6 +81,34 @@ TEST_F(Duplicates, EverySelectedGroupGetsAFolderOfItsOwn) {
       {"Volume", "Volume-3"},    {"Data-2", "Data-2-2"},
   };
   for (const auto& [volume, folder] : cases) EXPECT_EQ(folders.claim(volume), folder) << volume;
+}
+
+// The remembered serial against trying every serial from 2 each time, on labels that take a
+// serial of another label's sequence ahead of it, in either letter case.
+TEST_F(Duplicates, GroupFoldersSkipTakenSerialsAsTheFullSearchDoes) {
+  const auto plain = [](const std::vector<std::string>& volumes) {
+    std::set<std::string> taken;
+    std::vector<std::string> out;
+    for (const std::string& volume : volumes) {
+      const std::string base = organizer::sanitise(volume, std::string("volume")).value_or("volume");
+      std::string name = base;
+      for (int serial = 2; taken.contains(corvane::casefold(name)); ++serial) name = base + "-" + std::to_string(serial);
+      taken.insert(corvane::casefold(name));
+      out.push_back(name);
+    }
+    return out;
+  };
+  const std::vector<std::vector<std::string>> sequences = {
+      {"Data", "Data", "Data-3", "data", "DATA", "Data-5", "Data", "data-6", "Data", "Data-2", "Data-2", "Data"},
+      {"Data-2", "Data-3", "Data", "Data", "data", "Data-4-2", "Data-4", "Data-4", "Data"},
+      {"  ", "volume", "Volume-2", "", "VOLUME", "?", "_", "_-2", "?", "?"},
+  };
+  for (const auto& volumes : sequences) {
+    duplicates::GroupFolders folders;
+    std::vector<std::string> claimed;
+    for (const std::string& volume : volumes) claimed.push_back(folders.claim(volume));
+    EXPECT_EQ(claimed, plain(volumes));
+  }
 }
 
 TEST_F(Duplicates, TheErrorsCarryTheirTexts) {
