@@ -410,6 +410,41 @@ TEST_F(DurableRun, FlushesEachIntentAndNothingElseOfAUnit) {
   EXPECT_EQ(flushes.size(), 2u);
 }
 
+// A run and an undo let the catalogue checkpoint rarely while files move (each automatic
+// checkpoint flushes the device twice) and give the connection back as they found it; the run's
+// own full checkpoint still leaves every commit in the catalogue file.
+TEST_F(DurableRun, CheckpointsRarelyWhileFilesMoveAndAsBeforeAfterwards) {
+  struct Case {
+    int64_t before;
+    int64_t during;
+  };
+  const Case cases[] = {{1000, 8192}, {0, 0}, {20000, 20000}};
+  const auto setting = [&] { return db().connection().query_one("PRAGMA wal_autocheckpoint")->integer(0); };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::string sql = "PRAGMA wal_autocheckpoint = ";
+    sql += std::to_string(c.before);
+    db().connection().query_one(sql);
+    OrganisePlan plan = plan_of({"r" + std::to_string(++n) + ".fits", "s" + std::to_string(n) + ".fits"});
+    std::vector<int64_t> seen;
+    const manifest::Manifest run =
+        execute_plan(db(), plan, [&](int64_t, int64_t, const PlannedMove&) { seen.push_back(setting()); });
+    EXPECT_EQ(seen, (std::vector<int64_t>{c.during, c.during}));
+    EXPECT_EQ(setting(), c.before);
+    EXPECT_EQ(end_of(lines_of(run))["open"], 0);
+    const auto wal = db().connection().query_one("PRAGMA wal_checkpoint(PASSIVE)");
+    EXPECT_EQ(wal->integer(1), wal->integer(2)) << "pages left in the log";
+
+    seen.clear();
+    const run_summary::UndoResult back = organizer::undo(
+        db(), run, [&](const manifest::MoveRecord&) { seen.push_back(setting()); });
+    EXPECT_EQ(back.restored, 2);
+    EXPECT_EQ(seen, (std::vector<int64_t>{c.during, c.during}));
+    EXPECT_EQ(setting(), c.before);
+  }
+}
+
 TEST_F(DurableRun, ARootReplacedByALinkStopsTheRunBeforeTheNextFile) {
   OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
   const fs::path elsewhere = tree() / "elsewhere";
