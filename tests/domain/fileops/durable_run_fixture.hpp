@@ -79,6 +79,24 @@ class DurableRun : public IngestTest {
     return n;
   }
   static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
+  // Files by one place → (other place, SHA-256): each stands with its bytes at one of its two
+  // places, or at both when `may_double`. Returns how many stand at both.
+  static int places_checked(const std::map<fs::path, std::pair<fs::path, std::string>>& files, bool may_double) {
+    int doubled = 0;
+    for (const auto& [one, place] : files) {
+      const auto& [other, sha] = place;
+      const bool at_one = fs::exists(one);
+      const bool at_other = fs::exists(other);
+      EXPECT_TRUE(at_one || at_other) << one << " is lost";
+      if (at_one) EXPECT_EQ(sha256_hex(read_file(one)), sha) << one;
+      if (at_other) EXPECT_EQ(sha256_hex(read_file(other)), sha) << other;
+      if (at_one && at_other) {
+        EXPECT_TRUE(may_double) << one << " is at both places";
+        ++doubled;
+      }
+    }
+    return doubled;
+  }
   // Across file systems only bytes prove a move: every recorded move of a frame in the journals
   // of `kind` is a verified copy, with the hash the file at its target has, or (proven by a
   // pass) without one when its intent recorded only a sample.

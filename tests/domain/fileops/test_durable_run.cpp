@@ -317,19 +317,7 @@ TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const reconcile::Report report = reconcile::run(db());
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
-  int doubled = 0;
-  for (const auto& [source, place] : files_of) {
-    const auto& [target, sha] = place;
-    const bool at_source = fs::exists(source);
-    const bool at_target = fs::exists(target);
-    ASSERT_TRUE(at_source || at_target) << source << " is lost";
-    if (at_source && at_target) {
-      EXPECT_TRUE(c.tmpfs) << source << " is at both places";
-      EXPECT_EQ(sha256_hex(test::read_file(source)), sha) << source;
-      ++doubled;
-    }
-    EXPECT_EQ(sha256_hex(test::read_file(at_target ? target : source)), sha) << source;
-  }
+  const int doubled = places_checked(files_of, c.tmpfs);
   if (doubled) {
     int both = 0;
     for (const reconcile::Finding& finding : report.open) both += finding.state == reconcile::BOTH_PRESENT;

@@ -264,19 +264,7 @@ TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const reconcile::Report report = reconcile::run(db());
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
-  int doubled = 0;
-  for (const auto& [source, place] : placed) {
-    const auto& [target, sha] = place;
-    const bool back = fs::exists(source);
-    const bool there = fs::exists(target);
-    ASSERT_TRUE(back || there) << source << " is lost";
-    if (back && there) {
-      EXPECT_TRUE(c.tmpfs) << source << " is at both places";
-      EXPECT_EQ(sha256_hex(test::read_file(target)), sha) << target;
-      ++doubled;
-    }
-    EXPECT_EQ(sha256_hex(test::read_file(back ? source : target)), sha) << source;
-  }
+  const int doubled = places_checked(placed, c.tmpfs);
   const auto check = [&] {
     for (const PlannedMove& move : plan.moves) {
       const bool back = fs::exists(move.source) && !fs::exists(move.target);
