@@ -10,7 +10,8 @@
 //                                      the first volume (the files the runs below move)
 //   bench_organise run <folder> <n>    organises those frames into <folder>/organised (the durable
 //                                      run: one flushed intent and one commit per file) and
-//                                      prints the seconds of the run alone
+//                                      prints the seconds of the run alone (its processor seconds,
+//                                      which the disk's flush latency does not move, on stderr)
 //   bench_organise undo <folder>       puts the newest organise run back; prints its seconds
 //   bench_organise reference <from> <to> <journal>   the reference loop: per listed file (read
 //                                      from standard input) one appended line flushed to the
@@ -124,10 +125,12 @@ int run(const fs::path& folder, int n) {
                                                        organizer::DEFAULT_POOL_TEMPLATE, true, ids);
   s.commit();
   std::optional<manifest::Manifest> journal;
+  const double cpu = cpu_seconds();
   const double seconds = seconds_of([&] { journal.emplace(durable_run::execute_plan(s, made)); });
+  const double used = cpu_seconds() - cpu;
   engine->dispose();
   std::printf("%.6f\n", seconds);
-  std::fprintf(stderr, "moves %zu\n", made.moves.size());
+  std::fprintf(stderr, "moves %zu, cpu %.3f s\n", made.moves.size(), used);
   return 0;
 }
 
@@ -138,11 +141,13 @@ int undo(const fs::path& folder) {
   if (runs.empty()) return 1;
   const manifest::Manifest newest = manifest::Manifest::open(runs.front());
   run_summary::UndoResult result;
+  const double cpu = cpu_seconds();
   const double seconds = seconds_of([&] { result = durable_run::undo(s, newest); });
+  const double used = cpu_seconds() - cpu;
   engine->dispose();
   std::printf("%.6f\n", seconds);
-  std::fprintf(stderr, "restored %lld, failed %lld\n", static_cast<long long>(result.restored),
-               static_cast<long long>(result.failed));
+  std::fprintf(stderr, "restored %lld, failed %lld, cpu %.3f s\n", static_cast<long long>(result.restored),
+               static_cast<long long>(result.failed), used);
   return 0;
 }
 

@@ -5,7 +5,8 @@
 #                  then a no-replace rename into the same target tree)     target <= 1.5
 #                  and rsync -a --fsync --remove-source-files of the same files   target <= 1.2
 #   undo           beside that organise run (target <= 1.2) and the reference loop (<= 1.5)
-# with mv -t per folder printed beside. One run of each (every figure moves the files once).
+# with mv -t per folder printed beside, and the processor seconds of the run and of the undo
+# with the number of files each moved. One run of each (every figure moves the files once).
 # Usage: bench/compare_durable_run.sh [build folder, default build/release] [files, default 10000]
 set -euo pipefail
 
@@ -44,15 +45,20 @@ start=$(date +%s.%N); mv_all "$VOLUME" "$WORK/mv"; end=$(date +%s.%N)
 t_mv=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
 mv_all "$WORK/mv" "$VOLUME"
 
-t_run=$("$BIN/bench_organise" run "$WORK" "$N" 2> /dev/null)
-t_undo=$("$BIN/bench_organise" undo "$WORK" 2> /dev/null)
+t_run=$("$BIN/bench_organise" run "$WORK" "$N" 2> "$WORK/run.err")
+t_undo=$("$BIN/bench_organise" undo "$WORK" 2> "$WORK/undo.err")
+# Processor seconds: what the run costs beyond waiting for the disk's flushes.
+cpu_run=$(sed -n 's/.*cpu \([0-9.]*\) s.*/\1/p' "$WORK/run.err")
+cpu_undo=$(sed -n 's/.*cpu \([0-9.]*\) s.*/\1/p' "$WORK/undo.err")
 
 printf 'organise run %6d files %8.3f s   reference loop %8.3f s   ratio %s (target <= 1.5)\n' \
   "$N" "$t_run" "$t_ref" "$(ratio "$t_run" "$t_ref")"
 printf '                                     rsync --fsync  %8.3f s   ratio %s (target <= 1.2)\n' \
   "$t_rsync" "$(ratio "$t_run" "$t_rsync")"
 printf '                                     mv -t          %8.3f s\n' "$t_mv"
+printf '             processor %8.3f s (%s)\n' "${cpu_run:-0}" "$(sed -n 's/, cpu.*//p' "$WORK/run.err")"
 printf 'undo         %6d files %8.3f s   organise run   %8.3f s   ratio %s (target <= 1.2)\n' \
   "$N" "$t_undo" "$t_run" "$(ratio "$t_undo" "$t_run")"
 printf '                                     reference loop %8.3f s   ratio %s (target <= 1.5)\n' \
   "$t_ref" "$(ratio "$t_undo" "$t_ref")"
+printf '             processor %8.3f s (%s)\n' "${cpu_undo:-0}" "$(sed -n 's/, cpu.*//p' "$WORK/undo.err")"

@@ -34,6 +34,47 @@ const log::Logger& logger() {
 
 std::string text_of(const fs::path& path) { return destination::path_text(path); }
 
+// While files move, the catalogue's own automatic checkpoints are rarer: each flushes the
+// write-ahead log and the catalogue to the device and copies the same few hot pages again, and
+// the run ends with a full checkpoint of its own. Every frame is still committed right after its
+// file moved; only the copying into the catalogue file waits.
+class RareCheckpoints {
+ public:
+  explicit RareCheckpoints(db::Session& db) : connection_(db.connection()) {
+    try {
+      const auto row = connection_.query_one("PRAGMA wal_autocheckpoint");
+      if (!row || row->is_null(0)) return;
+      const int64_t pages = row->integer(0);
+      if (pages <= 0 || pages >= RUN_PAGES) return;
+      set(RUN_PAGES);
+      before_ = pages;
+    } catch (const std::exception& e) {
+      logger().warning("the catalogue keeps its usual checkpoints during the run: " + recorded_text(e));
+    }
+  }
+  ~RareCheckpoints() {
+    if (!before_) return;
+    try {
+      set(*before_);
+    } catch (const std::exception& e) {
+      logger().warning("could not restore the catalogue's checkpoints: " + recorded_text(e));
+    }
+  }
+  RareCheckpoints(const RareCheckpoints&) = delete;
+  RareCheckpoints& operator=(const RareCheckpoints&) = delete;
+
+ private:
+  // About 32 MB of log at most between checkpoints.
+  static constexpr int64_t RUN_PAGES = 8192;
+  void set(int64_t pages) {
+    std::string sql = "PRAGMA wal_autocheckpoint = ";
+    sql += std::to_string(pages);
+    connection_.query_one(sql);
+  }
+  db::Connection& connection_;
+  std::optional<int64_t> before_;
+};
+
 enum class Outcome { moved, failed, open };
 
 struct Filed {
@@ -616,7 +657,11 @@ class Undo {
 std::string fingerprint(const organizer::OrganisePlan& plan) {
   std::string bytes = text_of(plan.root);
   for (const PlannedMove& move : plan.moves) {
-    bytes += "\n" + std::to_string(move.frame_id) + "|" + text_of(move.source) + "|" + text_of(move.target) + "|";
+    // Appended piece by piece: GCC 12 warns wrongly about a chain of temporaries here.
+    for (const std::string& piece : {std::string("\n"), std::to_string(move.frame_id), std::string("|"),
+                                     text_of(move.source), std::string("|"), text_of(move.target), std::string("|")}) {
+      bytes += piece;
+    }
     for (size_t i = 0; i < move.companions.size(); ++i) {
       if (i) bytes += "|";
       bytes += text_of(move.companions[i]);
@@ -663,6 +708,7 @@ Manifest execute(db::Session& db, const organizer::OrganisePlan& plan, const Pro
   }
   manifest.settled_before = settled;
   Run run(db, manifest, *plan.area, std::string(kind), primary_guard);
+  const RareCheckpoints rare(db);
   try {
     run.items(plan.moves, on_progress);
   } catch (...) {
@@ -681,6 +727,7 @@ Manifest execute_plan(db::Session& db, const organizer::OrganisePlan& plan, cons
 run_summary::UndoResult undo(db::Session& db, const Manifest& manifest, const OnRestored& on_restored) {
   file_operations::Held lock = file_operations::hold(db);
   reconcile::run(db, true);
+  const RareCheckpoints rare(db);
   return Undo(db, manifest, on_restored).put_back();
 }
 

@@ -7,6 +7,7 @@
 
 #include "domain/fileops/durable_run.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"
 
@@ -25,8 +26,21 @@ class DurableRun : public IngestTest {
     if (const auto* number = std::get_if<int64_t>(&*value)) return std::to_string(*number);
     return std::get<std::string>(*value);
   }
-  // Frames captured and scanned below the tree's "in" folder, planned into "organised/P".
-  organizer::OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false) {
+  // Where the catalogue says the frame's file lies (empty when it names no place).
+  fs::path catalogued_file(int64_t id) {
+    const auto row = db().query_one(
+        "SELECT l.last_known_mount, f.relative_path FROM frame AS f JOIN storage_location AS l"
+        " ON l.id = f.storage_location_id WHERE f.id = ?",
+        {id});
+    if (!row) return {};
+    return storage_paths::path_on_volume(row->text(0), row->text(1)).value_or("");
+  }
+  // A folder beside the capture tree, where a test mounts another file system.
+  fs::path other() const { return root() / "other"; }
+  // Frames captured and scanned below the tree's "in" folder, planned into "<root>/P" (by
+  // default the tree's "organised" folder).
+  organizer::OrganisePlan plan_of(const std::vector<std::string>& names, bool companions = false,
+                                  const fs::path& root = {}) {
     for (const std::string& name : names) capture("in/" + name, {});
     if (companions) {
       for (const std::string& name : names) {
@@ -36,7 +50,7 @@ class DurableRun : public IngestTest {
     scan();
     db().commit();
     organizer::OrganisePlan plan;
-    plan.root = tree() / "organised";
+    plan.root = root.empty() ? tree() / "organised" : root;
     plan.area = destination_area::approve(plan.root);
     for (const std::string& name : names) {
       organizer::PlannedMove move;
@@ -65,6 +79,47 @@ class DurableRun : public IngestTest {
     return n;
   }
   static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
+  // Files by one place → (other place, SHA-256): each stands with its bytes at one of its two
+  // places, or at both when `may_double`. Returns how many stand at both.
+  static int places_checked(const std::map<fs::path, std::pair<fs::path, std::string>>& files, bool may_double) {
+    int doubled = 0;
+    for (const auto& [one, place] : files) {
+      const auto& [other, sha] = place;
+      const bool at_one = fs::exists(one);
+      const bool at_other = fs::exists(other);
+      EXPECT_TRUE(at_one || at_other) << one << " is lost";
+      if (at_one) EXPECT_EQ(sha256_hex(read_file(one)), sha) << one;
+      if (at_other) EXPECT_EQ(sha256_hex(read_file(other)), sha) << other;
+      if (at_one && at_other) {
+        EXPECT_TRUE(may_double) << one << " is at both places";
+        ++doubled;
+      }
+    }
+    return doubled;
+  }
+  // Across file systems only bytes prove a move: every recorded move of a frame in the journals
+  // of `kind` is a verified copy, with the hash the file at its target has, or (proven by a
+  // pass) without one when its intent recorded only a sample.
+  static void expect_copies_proven(std::string_view kind) {
+    for (const fs::path& journal : manifest::list_manifests(kind)) {
+      std::map<int64_t, Json> intents;
+      const std::vector<Json> lines = lines_of(journal);
+      for (const Json& line : lines) {
+        if (line.value("kind", "") == "intent") intents[line["op"].get<int64_t>()] = line;
+      }
+      for (const Json& line : lines) {
+        if (line.value("kind", "") != "move" || line.value("operation", "") == "companion") continue;
+        EXPECT_EQ(line["operation"], "copy_verify") << line;
+        const std::string sha = sha256_hex(read_file(fs::path(line["target"].get<std::string>())));
+        if (line["file_hash"].is_null()) {
+          const Json& intent = intents[line["op"].get<int64_t>()];
+          EXPECT_TRUE(intent.value("digest", Json()).is_null() && intent.contains("sample")) << line << intent;
+        } else {
+          EXPECT_EQ(line["file_hash"], sha) << line;
+        }
+      }
+    }
+  }
 };
 
 }  // namespace corvane::test

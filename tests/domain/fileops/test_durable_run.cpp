@@ -13,6 +13,7 @@
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
+#include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
 
@@ -258,6 +259,7 @@ struct CrashCase {
   const char* kind;
   const char* point;
   int occurrence;
+  bool tmpfs = false;  // the plan's root is on a memory file system: each file is copied, then its source removed
 };
 
 class DurableRunCrashes : public DurableRun, public ::testing::WithParamInterface<CrashCase> {
@@ -275,11 +277,15 @@ class DurableRunCrashes : public DurableRun, public ::testing::WithParamInterfac
 
 // A helper process runs the plan and is killed at a named point; a pass then settles the run.
 // Every file stands with its bytes at its source or its target, no frame row is lost, the
-// catalogue and the stamps follow the disk, and a second pass writes nothing.
+// catalogue and the stamps follow the disk, and a second pass writes nothing. Across file
+// systems a stop between the published copy and the removal of its source leaves the file at
+// both places: the pass deletes nothing and leaves that run open for a person.
 TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const CrashCase c = GetParam();
+  if (c.tmpfs && !test::in_private_namespace()) return;
+  if (c.tmpfs) test::mount_tmpfs(other(), "4m");
   const bool quarantine = std::string(c.kind) == "quarantine";
-  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true);
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true, c.tmpfs ? other() / "organised" : fs::path());
   std::map<fs::path, std::pair<fs::path, std::string>> files_of;  // source → (target, SHA-256)
   QStringList args{"run-stops", QString::fromStdString(data_dir().string()), c.kind, c.point,
                    QString::number(c.occurrence), QString::fromStdString(plan.root.string())};
@@ -311,27 +317,30 @@ TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const reconcile::Report report = reconcile::run(db());
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
-  for (const auto& [source, place] : files_of) {
-    const auto& [target, sha] = place;
-    const bool at_source = fs::exists(source);
-    const bool at_target = fs::exists(target);
-    ASSERT_TRUE(at_source || at_target) << source << " is lost";
-    EXPECT_FALSE(at_source && at_target) << source << " is at both places";
-    EXPECT_EQ(sha256_hex(test::read_file(at_target ? target : source)), sha) << source;
+  const int doubled = places_checked(files_of, c.tmpfs);
+  if (doubled) {
+    int both = 0;
+    for (const reconcile::Finding& finding : report.open) both += finding.state == reconcile::BOTH_PRESENT;
+    EXPECT_EQ(both, doubled);
+    EXPECT_EQ(reconcile::open_runs().size(), 1u);
+    EXPECT_TRUE(reconcile::needs_a_person());
+  } else {
+    EXPECT_TRUE(reconcile::open_runs().empty());
   }
   EXPECT_EQ(rows(), rows_before);
   for (const PlannedMove& move : plan.moves) {
-    const bool moved = fs::exists(move.target);
+    const bool moved = fs::exists(move.target) && !fs::exists(move.source);
     EXPECT_EQ(column(move.frame_id, "relative_path").find("organised/P/") != std::string::npos, moved) << move.source;
+    EXPECT_EQ(catalogued_file(move.frame_id), moved ? move.target : move.source);
     if (quarantine) {
       EXPECT_EQ(column(move.frame_id, "quarantined_at") != "NULL", moved) << move.source;
     }
   }
-  EXPECT_TRUE(reconcile::open_runs().empty());
+  if (c.tmpfs) expect_copies_proven(c.kind);
   const std::string journal_text = journals();
   const std::string catalogue = dump();
   const reconcile::Report again = reconcile::run(db());
-  EXPECT_EQ(again.runs, 0);
+  EXPECT_EQ(again.runs, doubled ? 1 : 0);
   EXPECT_EQ(journals(), journal_text);
   EXPECT_EQ(dump(), catalogue);
 }
@@ -350,9 +359,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"organise", "refuse@intent flushed", 1},  {"organise", "refuse@catalogue committed", 1},
         {"organise", "eio@before the checkpoint", 1}, {"organise", "enospc@before the end line", 1},
         {"quarantine", "eio@route and move lines written", 1}, {"quarantine", "refuse@transfer done", 2},
-        {"quarantine", "enospc@intent flushed", 3}}),
+        {"quarantine", "enospc@intent flushed", 3},
+        // Across onto a memory file system: killed at every point of a copied unit.
+        {"organise", "intent flushed", 1, true},   {"organise", "partial created", 1, true},
+        {"organise", "partial flushed", 1, true},  {"organise", "copy published", 1, true},
+        {"organise", "copy confirmed", 2, true},   {"organise", "source removed", 1, true},
+        {"organise", "source removed", 2, true},   {"organise", "transfer done", 1, true},
+        {"organise", "route and move lines written", 2, true}, {"organise", "catalogue committed", 2, true},
+        {"organise", "before the checkpoint", 1, true}, {"organise", "before the end line", 1, true},
+        {"quarantine", "copy published", 2, true}, {"quarantine", "source removed", 3, true},
+        {"quarantine", "catalogue committed", 1, true},
+        // Across, with a failure injected there.
+        {"organise", "eio@partial flushed", 1, true}, {"organise", "enospc@partial created", 2, true},
+        {"organise", "eio@copy published", 1, true}, {"organise", "refuse@source removed", 1, true},
+        {"quarantine", "eio@source removed", 2, true}, {"quarantine", "enospc@copy confirmed", 1, true}}),
     [](const ::testing::TestParamInfo<CrashCase>& info) {
-      std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" + std::to_string(info.param.occurrence);
+      std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" + std::to_string(info.param.occurrence) +
+                         (info.param.tmpfs ? "_tmpfs" : "");
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
@@ -373,6 +396,41 @@ TEST_F(DurableRun, FlushesEachIntentAndNothingElseOfAUnit) {
   EXPECT_EQ(flushes[run.path()], 6);
   EXPECT_EQ(flushes[folder], 1);
   EXPECT_EQ(flushes.size(), 2u);
+}
+
+// A run and an undo let the catalogue checkpoint rarely while files move (each automatic
+// checkpoint flushes the device twice) and give the connection back as they found it; the run's
+// own full checkpoint still leaves every commit in the catalogue file.
+TEST_F(DurableRun, CheckpointsRarelyWhileFilesMoveAndAsBeforeAfterwards) {
+  struct Case {
+    int64_t before;
+    int64_t during;
+  };
+  const Case cases[] = {{1000, 8192}, {0, 0}, {20000, 20000}};
+  const auto setting = [&] { return db().connection().query_one("PRAGMA wal_autocheckpoint")->integer(0); };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::string sql = "PRAGMA wal_autocheckpoint = ";
+    sql += std::to_string(c.before);
+    db().connection().query_one(sql);
+    OrganisePlan plan = plan_of({"r" + std::to_string(++n) + ".fits", "s" + std::to_string(n) + ".fits"});
+    std::vector<int64_t> seen;
+    const manifest::Manifest run =
+        execute_plan(db(), plan, [&](int64_t, int64_t, const PlannedMove&) { seen.push_back(setting()); });
+    EXPECT_EQ(seen, (std::vector<int64_t>{c.during, c.during}));
+    EXPECT_EQ(setting(), c.before);
+    EXPECT_EQ(end_of(lines_of(run))["open"], 0);
+    const auto wal = db().connection().query_one("PRAGMA wal_checkpoint(PASSIVE)");
+    EXPECT_EQ(wal->integer(1), wal->integer(2)) << "pages left in the log";
+
+    seen.clear();
+    const run_summary::UndoResult back = organizer::undo(
+        db(), run, [&](const manifest::MoveRecord&) { seen.push_back(setting()); });
+    EXPECT_EQ(back.restored, 2);
+    EXPECT_EQ(seen, (std::vector<int64_t>{c.during, c.during}));
+    EXPECT_EQ(setting(), c.before);
+  }
 }
 
 TEST_F(DurableRun, ARootReplacedByALinkStopsTheRunBeforeTheNextFile) {
@@ -461,6 +519,7 @@ namespace {
 struct PassCrash {
   const char* run_point;  // where the run is killed; nothing: the run ends with b's entry refused
   const char* pass_point;
+  bool tmpfs = false;  // the run copied its files onto a memory file system
 };
 
 class ReconcileCrashes : public DurableRun, public ::testing::WithParamInterface<PassCrash> {};
@@ -471,9 +530,11 @@ class ReconcileCrashes : public DurableRun, public ::testing::WithParamInterface
 // failure) at its own points, and the next pass still settles everything.
 TEST_P(ReconcileCrashes, APassCutShortIsFinishedByTheNext) {
   const PassCrash c = GetParam();
+  if (c.tmpfs && !test::in_private_namespace()) return;
+  if (c.tmpfs) test::mount_tmpfs(other(), "4m");
   const std::string where = c.pass_point;
   const std::string point = where.substr(where.find('@') + 1);
-  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true, c.tmpfs ? other() / "organised" : fs::path());
   QStringList args{"run-stops", QString::fromStdString(data_dir().string()), "quarantine",
                    c.run_point ? c.run_point : "catalogue committed", c.run_point ? "1" : "2",
                    QString::fromStdString(plan.root.string())};
@@ -531,7 +592,9 @@ TEST_P(ReconcileCrashes, APassCutShortIsFinishedByTheNext) {
     const bool moved = fs::exists(move.target);
     EXPECT_EQ(column(move.frame_id, "relative_path").find("organised/P/") != std::string::npos, moved) << move.source;
     EXPECT_EQ(column(move.frame_id, "quarantined_at") != "NULL", moved) << move.source;
+    EXPECT_EQ(catalogued_file(move.frame_id), moved ? move.target : move.source);
   }
+  if (c.tmpfs) expect_copies_proven(manifest::QUARANTINE);
   EXPECT_TRUE(reconcile::open_runs().empty());
   const std::string catalogue = dump();
   EXPECT_EQ(reconcile::run(db()).runs, 0);
@@ -545,10 +608,17 @@ INSTANTIATE_TEST_SUITE_P(Points, ReconcileCrashes,
                              {"transfer done", "reconcile move lines written"},
                              {"transfer done", "eio@reconcile move lines written"},
                              {"transfer done", "refuse@reconcile move lines written"},
-                             {"transfer done", "reconcile repair committed"}}),
+                             {"transfer done", "reconcile repair committed"},
+                             // Across onto a memory file system: a run killed once its copies
+                             // stand and their sources are gone leaves proof by bytes to the pass.
+                             {nullptr, "reconcile repair committed", true},
+                             {"source removed", "reconcile move lines written", true},
+                             {"source removed", "eio@reconcile move lines written", true},
+                             {"source removed", "reconcile repair committed", true},
+                             {"transfer done", "refuse@reconcile move lines written", true}}),
                          [](const ::testing::TestParamInfo<PassCrash>& info) {
                            std::string name = std::string(info.param.run_point ? "killed_run_" : "refused_run_") +
-                                              info.param.pass_point;
+                                              info.param.pass_point + (info.param.tmpfs ? "_tmpfs" : "");
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }

@@ -11,6 +11,7 @@
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
+#include "support/private_mounts.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
 
@@ -210,6 +211,7 @@ namespace {
 struct UndoCrash {
   const char* point;
   int occurrence;
+  bool tmpfs = false;  // the run put its files on a memory file system: each comes back as a copy
 };
 
 class UndoCrashes : public Undo, public ::testing::WithParamInterface<UndoCrash> {};
@@ -218,10 +220,15 @@ class UndoCrashes : public Undo, public ::testing::WithParamInterface<UndoCrash>
 
 // A helper process undoing a run is killed at a named point; a fresh pass settles the undo.
 // Every file stands with its bytes at the run's target or back at its source, no row is lost,
-// the catalogue follows the disk, and a repeated undo takes only what is left.
+// the catalogue follows the disk, and a repeated undo takes only what is left. Across file
+// systems a stop between the copy published at home and the removal of the run's file leaves
+// it at both places: the pass deletes neither and leaves the undo open for a person, and a
+// repeated undo refuses to put it over itself.
 TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const UndoCrash c = GetParam();
-  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  if (c.tmpfs && !test::in_private_namespace()) return;
+  if (c.tmpfs) test::mount_tmpfs(other(), "4m");
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true, c.tmpfs ? other() / "organised" : fs::path());
   const manifest::Manifest run = durable_run::execute_plan(db(), plan, {}, "quarantine");
   std::map<fs::path, std::pair<fs::path, std::string>> placed;  // source → (target, SHA-256)
   for (const PlannedMove& move : plan.moves) {
@@ -246,33 +253,40 @@ TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
     }
   }
   reopen_catalogue();
+  // Newest first: the undo announced the run's moves in reverse order.
+  std::vector<std::string> newest_first;
+  for (const Json& line : of_kind(lines_of(run), "move")) newest_first.insert(newest_first.begin(), line["target"]);
+  for (const fs::path& journal : manifest::list_manifests(manifest::UNDO)) {
+    const std::vector<Json> intents = of_kind(lines_of(journal), "intent");
+    ASSERT_LE(intents.size(), newest_first.size());
+    for (size_t i = 0; i < intents.size(); ++i) EXPECT_EQ(intents[i]["source"], newest_first[i]) << i;
+  }
   const reconcile::Report report = reconcile::run(db());
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
+  const int doubled = places_checked(placed, c.tmpfs);
   const auto check = [&] {
-    for (const auto& [source, place] : placed) {
-      const auto& [target, sha] = place;
-      const bool back = fs::exists(source);
-      ASSERT_NE(back, fs::exists(target)) << source;
-      EXPECT_EQ(sha256_hex(test::read_file(back ? source : target)), sha) << source;
-    }
     for (const PlannedMove& move : plan.moves) {
-      const bool back = fs::exists(move.source);
+      const bool back = fs::exists(move.source) && !fs::exists(move.target);
       EXPECT_EQ(at_source(move.frame_id), back) << move.source;
+      EXPECT_EQ(catalogued_file(move.frame_id), back ? move.source : move.target);
       EXPECT_EQ(column(move.frame_id, "quarantined_at") == "NULL", back) << move.source;
     }
     EXPECT_EQ(rows(), rows_before);
-    EXPECT_TRUE(reconcile::open_runs().empty());
+    EXPECT_EQ(reconcile::open_runs().size(), doubled ? 1u : 0u);
+    EXPECT_EQ(reconcile::needs_a_person(), doubled > 0);
   };
   check();
+  if (c.tmpfs) expect_copies_proven(manifest::UNDO);
   const std::string catalogue = dump();
-  EXPECT_EQ(reconcile::run(db()).runs, 0);
+  EXPECT_EQ(reconcile::run(db()).runs, doubled ? 1 : 0);
   EXPECT_EQ(dump(), catalogue);
 
   const size_t left = run_summary::remaining_moves(run).size();
   const run_summary::UndoResult rest = organizer::undo(db(), run);
-  EXPECT_EQ(rest.restored, static_cast<int64_t>(left));
-  EXPECT_EQ(rest.failed, 0);
+  EXPECT_EQ(rest.restored, static_cast<int64_t>(left) - doubled);
+  ASSERT_EQ(rest.failed, doubled);
+  for (const auto& failure : rest.failures) EXPECT_EQ(failure.state, "not-moved") << failure.error;
   check();
   for (const PlannedMove& move : plan.moves) EXPECT_TRUE(fs::exists(move.source));
 }
@@ -289,9 +303,26 @@ INSTANTIATE_TEST_SUITE_P(Points, UndoCrashes,
                                                                     {"refuse@undo transfer done", 2},
                                                                     {"eio@undo move line written", 2},
                                                                     {"refuse@undo catalogue committed", 1},
-                                                                    {"eio@undo before the end line", 1}}),
+                                                                    {"eio@undo before the end line", 1},
+                                                                    // Back from a memory file system, at every point of a copied return.
+                                                                    {"undo intent flushed", 1, true},
+                                                                    {"partial created", 1, true},
+                                                                    {"partial flushed", 2, true},
+                                                                    {"copy published", 1, true},
+                                                                    {"copy confirmed", 2, true},
+                                                                    {"source removed", 1, true},
+                                                                    {"source removed", 3, true},
+                                                                    {"undo transfer done", 2, true},
+                                                                    {"undo move line written", 1, true},
+                                                                    {"undo catalogue committed", 1, true},
+                                                                    {"undo before the end line", 1, true},
+                                                                    {"eio@partial flushed", 1, true},
+                                                                    {"enospc@copy published", 2, true},
+                                                                    {"refuse@source removed", 1, true},
+                                                                    {"eio@source removed", 2, true}}),
                          [](const ::testing::TestParamInfo<UndoCrash>& info) {
-                           std::string name = std::string(info.param.point) + "_" + std::to_string(info.param.occurrence);
+                           std::string name = std::string(info.param.point) + "_" + std::to_string(info.param.occurrence) +
+                                              (info.param.tmpfs ? "_tmpfs" : "");
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }
