@@ -88,8 +88,12 @@ class DurableRun : public IngestTest {
       const bool at_one = fs::exists(one);
       const bool at_other = fs::exists(other);
       EXPECT_TRUE(at_one || at_other) << one << " is lost";
-      if (at_one) EXPECT_EQ(sha256_hex(read_file(one)), sha) << one;
-      if (at_other) EXPECT_EQ(sha256_hex(read_file(other)), sha) << other;
+      if (at_one) {
+        EXPECT_EQ(sha256_hex(read_file(one)), sha) << one;
+      }
+      if (at_other) {
+        EXPECT_EQ(sha256_hex(read_file(other)), sha) << other;
+      }
       if (at_one && at_other) {
         EXPECT_TRUE(may_double) << one << " is at both places";
         ++doubled;

@@ -294,7 +294,9 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
   for (const PlannedMove& move : open.moves) folders.insert(move.target.parent_path());
   EXPECT_EQ(folders.size(), 4u);
   for (const PlannedMove& move : open.moves) {
-    if (move.source.filename() == "d.fits") EXPECT_EQ(move.source_route, destination_area::route_of(tree() / "elsewhere"));
+    if (move.source.filename() == "d.fits") {
+      EXPECT_EQ(move.source_route, destination_area::route_of(tree() / "elsewhere"));
+    }
   }
 
   // A file appears at one target and at another frame's companion's target.
