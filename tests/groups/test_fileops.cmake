@@ -13,3 +13,12 @@ add_dependencies(test_fileops corvane_test_fileops_helper)
 target_compile_definitions(test_fileops PRIVATE CORVANE_FILEOPS_HELPER="$<TARGET_FILE:corvane_test_fileops_helper>")
 
 corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp ui/test_file_operation_text.cpp LIBS corvane_ui LABELS ui UI)
+
+# The crash tables take most of the time; as entries of their own CTest runs them side by side.
+set_property(TEST test_fileops APPEND PROPERTY ENVIRONMENT
+  "GTEST_FILTER=-*DurableRunCrashes*:*ReconcileCrashes*:*UndoCrashes*:*JournalCrashes*")
+add_test(NAME test_fileops_run_crashes COMMAND test_fileops --gtest_filter=*DurableRunCrashes*)
+add_test(NAME test_fileops_reconcile_crashes COMMAND test_fileops --gtest_filter=*ReconcileCrashes*)
+add_test(NAME test_fileops_undo_crashes COMMAND test_fileops --gtest_filter=*UndoCrashes*:*JournalCrashes*)
+set_tests_properties(test_fileops_run_crashes test_fileops_reconcile_crashes test_fileops_undo_crashes PROPERTIES
+  LABELS slow ENVIRONMENT "${CORVANE_TEST_ENV}" TIMEOUT 600)
