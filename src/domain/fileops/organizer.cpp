@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/crud.hpp"
+#include "db/record_columns.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
@@ -782,56 +783,12 @@ bool same_volume(const fs::path& source, const fs::path& target) {
 
 namespace {
 
-// Reads of one column of the current row into a record's member, converted as db::Row converts.
-void assign(int64_t& out, const db::Statement& row, int i, std::string&) { out = row.integer(i); }
-void assign(std::string& out, const db::Statement& row, int i, std::string& scratch) { out = row.text(i, scratch); }
-void assign(double& out, const db::Statement& row, int i, std::string&) {
-  const db::Value value = row.column(i);
-  if (const auto* number = std::get_if<double>(&value)) {
-    out = *number;
-  } else if (const auto* whole = std::get_if<int64_t>(&value)) {
-    out = static_cast<double>(*whole);
-  } else {
-    out = db::Row({value}, nullptr).real(0);
-  }
-}
-void assign(Json& out, const db::Statement& row, int i, std::string& scratch) {
-  out = parse_json(row.text(i, scratch));
-}
-template <class T>
-void assign(std::optional<T>& out, const db::Statement& row, int i, std::string& scratch) {
-  if (row.is_null(i)) {
-    out.reset();
-    return;
-  }
-  T value{};
-  assign(value, row, i, scratch);
-  out = std::move(value);
-}
+using db::Column;
+using db::column;
+using db::read_columns;
+using db::select_list;
 
-template <class>
-struct member_of;
-template <class R, class T>
-struct member_of<T R::*> {
-  using record = R;
-};
-
-template <class Record>
-struct Column {
-  std::string_view name;
-  void (*read)(Record&, const db::Statement&, int, std::string&);
-};
-
-template <auto Member>
-Column<typename member_of<decltype(Member)>::record> column(std::string_view name) {
-  using Record = typename member_of<decltype(Member)>::record;
-  return {name, [](Record& record, const db::Statement& row, int i, std::string& scratch) {
-            assign(record.*Member, row, i, scratch);
-          }};
-}
-
-// The columns planning reads, the id first; the rest of each record keeps its defaults. A plan
-// over a large catalogue then neither sorts nor copies columns no rule or check looks at.
+// The columns planning reads, the id first.
 const std::vector<Column<db::Frame>>& frame_columns() {
   static const std::vector<Column<db::Frame>> columns{
       column<&db::Frame::id>("id"),
@@ -878,23 +835,6 @@ const std::vector<Column<db::StorageLocation>>& location_columns() {
       column<&db::StorageLocation::last_known_mount>("last_known_mount"),
   };
   return columns;
-}
-
-template <class Record>
-std::string select_list(const std::vector<Column<Record>>& columns, std::string_view alias) {
-  std::string out;
-  for (const auto& column : columns) {
-    if (!out.empty()) out += ", ";
-    out += std::string(alias) + "." + std::string(column.name);
-  }
-  return out;
-}
-
-// One record out of the current row, its columns starting at `first`.
-template <class Record>
-void read_columns(Record& record, const std::vector<Column<Record>>& columns, const db::Statement& row, int first,
-                  std::string& scratch) {
-  for (size_t i = 0; i < columns.size(); ++i) columns[i].read(record, row, first + static_cast<int>(i), scratch);
 }
 
 // The records of a joined table read once per id: thousands of frames share a few sessions,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db/crud.hpp"
+#include "db/record_columns.hpp"
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/fileops/organizer.hpp"
@@ -66,40 +67,10 @@ bool OutputPlan::can_execute() const {
 
 namespace {
 
-// The columns of a frame the planner uses, with its volume's mount. A whole frame record is
-// large (its parsed header and measurements); thousands of them cost more than the planning.
+// A frame as the planner reads it, with its volume's mount.
 struct Source {
-  int64_t id = 0;
-  std::optional<int64_t> session_id;
-  int64_t storage_location_id = 0;
-  std::string relative_path;
-  std::optional<std::string> file_name;
-  std::optional<int64_t> file_size_bytes;
-  std::optional<std::string> frame_type;
-  std::optional<double> exposure_seconds;
-  std::optional<std::string> filter;
-  std::optional<double> gain;
-  std::optional<double> set_temp_c;
-  std::optional<std::string> instrument;
+  db::Frame frame;
   std::optional<std::string> mount;
-
-  // The frame as the naming rules take it, its other fields at their defaults.
-  db::Frame frame() const {
-    db::Frame f;
-    f.id = id;
-    f.session_id = session_id;
-    f.storage_location_id = storage_location_id;
-    f.relative_path = relative_path;
-    f.file_name = file_name;
-    f.file_size_bytes = file_size_bytes;
-    f.frame_type = frame_type;
-    f.exposure_seconds = exposure_seconds;
-    f.filter = filter;
-    f.gain = gain;
-    f.set_temp_c = set_temp_c;
-    f.instrument = instrument;
-    return f;
-  }
 };
 
 std::string safe(const std::optional<std::string>& value, std::string_view fallback) {
@@ -107,10 +78,25 @@ std::string safe(const std::optional<std::string>& value, std::string_view fallb
   return out && !out->empty() ? *out : std::string(fallback);
 }
 
-constexpr const char* SOURCE_COLUMNS =
-    "SELECT frame.id, frame.session_id, frame.storage_location_id, frame.relative_path, frame.file_name, "
-    "frame.file_size_bytes, frame.frame_type, frame.exposure_seconds, frame.filter, frame.gain, frame.set_temp_c, "
-    "frame.instrument FROM frame WHERE ";
+// Only the columns the naming rules and checks use: a whole frame record is large (its parsed
+// header and measurements), and thousands of them cost more than the planning.
+const std::vector<db::Column<db::Frame>>& source_columns() {
+  static const std::vector<db::Column<db::Frame>> columns{
+      db::column<&db::Frame::id>("id"),
+      db::column<&db::Frame::session_id>("session_id"),
+      db::column<&db::Frame::storage_location_id>("storage_location_id"),
+      db::column<&db::Frame::relative_path>("relative_path"),
+      db::column<&db::Frame::file_name>("file_name"),
+      db::column<&db::Frame::file_size_bytes>("file_size_bytes"),
+      db::column<&db::Frame::frame_type>("frame_type"),
+      db::column<&db::Frame::exposure_seconds>("exposure_seconds"),
+      db::column<&db::Frame::filter>("filter"),
+      db::column<&db::Frame::gain>("gain"),
+      db::column<&db::Frame::set_temp_c>("set_temp_c"),
+      db::column<&db::Frame::instrument>("instrument"),
+  };
+  return columns;
+}
 
 // The frames of `ids` with their volumes' mounts, read per chunk of ids.
 std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<int64_t>& ids) {
@@ -119,24 +105,15 @@ std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<i
     mounts[row.integer(0)] = row.opt_text(1);
   }
   std::map<int64_t, Source> out;
+  const auto& columns = source_columns();
+  const std::string select = "SELECT " + db::select_list(columns, "frame") + " FROM frame WHERE ";
+  std::string scratch;
   for (const query::Sql& in : query::in_chunks("frame", "id", ids)) {
-    session.each(SOURCE_COLUMNS + in.text, in.params, [&](const db::Row& row) {
-      const int64_t id = row.integer(0);
-      Source& f = out[id];
-      f.id = id;
-      f.session_id = row.opt_integer(1);
-      f.storage_location_id = row.integer(2);
-      f.relative_path = row.text(3);
-      f.file_name = row.opt_text(4);
-      f.file_size_bytes = row.opt_integer(5);
-      f.frame_type = row.opt_text(6);
-      f.exposure_seconds = row.opt_real(7);
-      f.filter = row.opt_text(8);
-      f.gain = row.opt_real(9);
-      f.set_temp_c = row.opt_real(10);
-      f.instrument = row.opt_text(11);
-      const auto it = mounts.find(f.storage_location_id);
-      f.mount = it == mounts.end() ? std::nullopt : it->second;
+    session.each_step(select + in.text, in.params, [&](const db::Statement& row) {
+      Source& source = out[row.integer(0)];
+      db::read_columns(source.frame, columns, row, 0, scratch);
+      const auto it = mounts.find(source.frame.storage_location_id);
+      source.mount = it == mounts.end() ? std::nullopt : it->second;
     });
   }
   return out;
@@ -160,11 +137,11 @@ class Planner {
       name = file_output::fallback_name(item.frame_id);
       item.source = destination::text_path(name);
     } else {
-      std::optional<fs::path> path = file_output::absolute_source(source->relative_path, source->mount);
-      name = file_output::output_name(source->frame(), path);
-      item.size_bytes = source->file_size_bytes.value_or(0);
+      std::optional<fs::path> path = file_output::absolute_source(source->frame.relative_path, source->mount);
+      name = file_output::output_name(source->frame, path);
+      item.size_bytes = source->frame.file_size_bytes.value_or(0);
       found = file_output::regular_source(path);
-      item.source = path ? std::move(*path) : destination::text_path(source->relative_path);
+      item.source = path ? std::move(*path) : destination::text_path(source->frame.relative_path);
       if (found) {
         item.status = READY;
         if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
@@ -307,13 +284,14 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
     const selected_sets::SelectedSet& set = plan.calibration_sets[set_of.at(id)];
     OutputItem item;
     item.frame_id = id;
-    item.frame_type = source.frame_type && !source.frame_type->empty() ? *source.frame_type : set.kind;
-    item.session_id = source.session_id.value_or(0);
+    const db::Frame& frame = source.frame;
+    item.frame_type = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : set.kind;
+    item.session_id = frame.session_id.value_or(0);
     item.night = set.night;
-    item.filter_name = source.filter ? *source.filter : set.filter ? *set.filter : std::string("-");
+    item.filter_name = frame.filter ? *frame.filter : set.filter ? *set.filter : std::string("-");
     item.line = set.kind;
     std::vector<std::string> base{project_folder, plan_folder};
-    for (const fs::path& part : file_output::calibration_hierarchy(source.frame(), set)) {
+    for (const fs::path& part : file_output::calibration_hierarchy(frame, set)) {
       base.push_back(destination::path_text(part));
     }
     plan.items.push_back(planner.plan(std::move(item), base, &source, CALIBRATION_UNREACHABLE));
