@@ -2,23 +2,20 @@
 // Shared by the task interface tests: a themed fixture with its own catalogue and task
 // runtimes (drained and deleted at the end), gated task functions, and stored results.
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <chrono>
-#include <thread>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/engine.hpp"
-#include "db/errors.hpp"
 #include "db/ownership.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "domain/tasks/tasks.hpp"
+#include "support/catalogue_hold.hpp"
 #include "ui/kit_support.hpp"
 #include "util/time_text.hpp"
 
@@ -80,19 +77,7 @@ class TaskUiTest : public KitTest {
   }
 
   // Holds the catalogue on this thread: every bookkeeping write meets a busy catalogue.
-  // Waits out the runtime's own brief catalogue work: a worker answers a load a moment before its
-  // lease ends, so a test that holds the catalogue right after an answer may meet that lease.
-  db::ownership::ActivityLease hold_catalogue() {
-    for (int attempt = 0;; ++attempt) {
-      try {
-        return db::ownership::activity(engine->path(), true);
-      } catch (const db::CatalogueBusy&) {
-        if (attempt >= 500) throw;
-      }
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  db::ownership::ActivityLease hold_catalogue() { return test::hold_catalogue_when_free(engine->path()); }
 
   // Submits a task that reports once and then waits for `gate`; returns once it runs.
   std::string running(TaskController& rt, Spec spec, Gate& gate, Outcome outcome = Result(State::SUCCEEDED),

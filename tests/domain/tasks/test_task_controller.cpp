@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <chrono>
-#include <thread>
 
 #include <atomic>
 #include <functional>
@@ -13,13 +10,13 @@
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
-#include "db/errors.hpp"
 #include "db/ownership.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
+#include "support/catalogue_hold.hpp"
 #include "support/profile.hpp"
 #include "util/log.hpp"
 #include "util/time_text.hpp"
@@ -154,19 +151,7 @@ class TaskRuntime : public test::ProfileTest {
   }
   // Holds the catalogue exclusively on this thread: every bookkeeping write meets a busy
   // catalogue until it is released.
-  // Waits out the runtime's own brief catalogue work: a worker answers a load a moment before its
-  // lease ends, so a test that holds the catalogue right after an answer may meet that lease.
-  db::ownership::ActivityLease hold_catalogue() {
-    for (int attempt = 0;; ++attempt) {
-      try {
-        return db::ownership::activity(engine->path(), true);
-      } catch (const db::CatalogueBusy&) {
-        if (attempt >= 500) throw;
-      }
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  db::ownership::ActivityLease hold_catalogue() { return test::hold_catalogue_when_free(engine->path()); }
 
   std::shared_ptr<db::Engine> engine;
   std::atomic<int> sleeps = 0;
