@@ -657,11 +657,13 @@ class Undo {
 std::string fingerprint(const organizer::OrganisePlan& plan) {
   std::string bytes = text_of(plan.root);
   for (const PlannedMove& move : plan.moves) {
-    // Appended piece by piece: GCC 12 warns wrongly about a chain of temporaries here.
-    for (const std::string& piece : {std::string("\n"), std::to_string(move.frame_id), std::string("|"),
-                                     text_of(move.source), std::string("|"), text_of(move.target), std::string("|")}) {
-      bytes += piece;
-    }
+    bytes += '\n';
+    bytes += std::to_string(move.frame_id);
+    bytes += '|';
+    bytes += text_of(move.source);
+    bytes += '|';
+    bytes += text_of(move.target);
+    bytes += '|';
     for (size_t i = 0; i < move.companions.size(); ++i) {
       if (i) bytes += "|";
       bytes += text_of(move.companions[i]);
