@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "db/crud.hpp"
 #include "domain/fileops/file_transfer.hpp"
@@ -65,6 +66,48 @@ std::optional<platform::files::Status> regular_source(const std::optional<fs::pa
     // An entry that cannot be read is a source that cannot be reached now.
   }
   return std::nullopt;
+}
+
+namespace {
+
+// `path`'s folder and name as `parent_path` and `filename` give them. On POSIX a path whose last
+// separator stands alone between a folder and a plain name splits at it, without parsing.
+std::pair<fs::path::string_type, fs::path::string_type> folder_and_name(const fs::path& path) {
+#if !defined(_WIN32)
+  const std::string& text = path.native();
+  const size_t cut = text.rfind('/');
+  if (cut != std::string::npos && cut > 0 && text[cut - 1] != '/' && cut + 1 < text.size()) {
+    std::string name = text.substr(cut + 1);
+    if (name != "." && name != "..") return {text.substr(0, cut), std::move(name)};
+  }
+#endif
+  return {path.parent_path().native(), path.filename().native()};
+}
+
+}  // namespace
+
+std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths) {
+  std::vector<std::optional<platform::files::Status>> out(paths.size());
+  struct Folder {
+    std::vector<size_t> members;
+    std::vector<fs::path::string_type> names;
+  };
+  std::unordered_map<fs::path::string_type, Folder> folders;
+  for (size_t at = 0; at < paths.size(); ++at) {
+    if (!paths[at]) continue;
+    auto [folder, name] = folder_and_name(*paths[at]);
+    Folder& members = folders[std::move(folder)];
+    members.members.push_back(at);
+    members.names.push_back(std::move(name));
+  }
+  for (const auto& [folder, members] : folders) {
+    std::vector<files::NameStatus> found = files::statuses_in(fs::path(folder), members.names);
+    for (size_t i = 0; i < members.members.size(); ++i) {
+      // Whatever the error, as for one path: a source that cannot be reached now.
+      if (found[i].status && found[i].status->is_regular()) out[members.members[i]] = std::move(found[i].status);
+    }
+  }
+  return out;
 }
 
 std::string copy_verified(const fs::path& source, const fs::path& target, file_transfer::SourceCheck check,

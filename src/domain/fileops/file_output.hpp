@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/records.hpp"
 #include "db/session.hpp"
@@ -70,6 +71,9 @@ TargetCheck check_target(destination_area::Targets& targets, std::set<std::strin
 // The status of a source that is a regular file now; nothing without a path, for anything else
 // and for an entry that cannot be read.
 std::optional<platform::files::Status> regular_source(const std::optional<fs::path>& path);
+// `regular_source` of each path, with each folder looked up once: a plan's thousands of files
+// sit in a few folders.
+std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths);
 // A verified copy through the transfer engine; its SHA-256. `check` and `recorded` as for the
 // engine's copy.
 std::string copy_verified(const fs::path& source, const fs::path& target,

@@ -67,10 +67,41 @@ bool OutputPlan::can_execute() const {
 
 namespace {
 
-// A frame as the planner reads it, with its volume's mount.
+// A frame as the planner reads it: only the columns the naming rules and checks use, with its
+// volume's mount. A whole frame record is large (its parsed header and measurements), and
+// thousands of them cost more than the planning in allocations and fresh pages.
 struct Source {
-  db::Frame frame;
+  decltype(db::Frame::id) id{};
+  decltype(db::Frame::session_id) session_id;
+  decltype(db::Frame::storage_location_id) storage_location_id{};
+  decltype(db::Frame::relative_path) relative_path;
+  decltype(db::Frame::file_name) file_name;
+  decltype(db::Frame::file_size_bytes) file_size_bytes;
+  decltype(db::Frame::frame_type) frame_type;
+  decltype(db::Frame::exposure_seconds) exposure_seconds;
+  decltype(db::Frame::filter) filter;
+  decltype(db::Frame::gain) gain;
+  decltype(db::Frame::set_temp_c) set_temp_c;
+  decltype(db::Frame::instrument) instrument;
   std::optional<std::string> mount;
+
+  // Into a record whose other fields are empty, for the naming rules; reusing one record keeps
+  // its buffers.
+  const db::Frame& widen(db::Frame& into) const {
+    into.id = id;
+    into.session_id = session_id;
+    into.storage_location_id = storage_location_id;
+    into.relative_path = relative_path;
+    into.file_name = file_name;
+    into.file_size_bytes = file_size_bytes;
+    into.frame_type = frame_type;
+    into.exposure_seconds = exposure_seconds;
+    into.filter = filter;
+    into.gain = gain;
+    into.set_temp_c = set_temp_c;
+    into.instrument = instrument;
+    return into;
+  }
 };
 
 std::string safe(const std::optional<std::string>& value, std::string_view fallback) {
@@ -78,22 +109,20 @@ std::string safe(const std::optional<std::string>& value, std::string_view fallb
   return out && !out->empty() ? *out : std::string(fallback);
 }
 
-// Only the columns the naming rules and checks use: a whole frame record is large (its parsed
-// header and measurements), and thousands of them cost more than the planning.
-const std::vector<db::Column<db::Frame>>& source_columns() {
-  static const std::vector<db::Column<db::Frame>> columns{
-      db::column<&db::Frame::id>("id"),
-      db::column<&db::Frame::session_id>("session_id"),
-      db::column<&db::Frame::storage_location_id>("storage_location_id"),
-      db::column<&db::Frame::relative_path>("relative_path"),
-      db::column<&db::Frame::file_name>("file_name"),
-      db::column<&db::Frame::file_size_bytes>("file_size_bytes"),
-      db::column<&db::Frame::frame_type>("frame_type"),
-      db::column<&db::Frame::exposure_seconds>("exposure_seconds"),
-      db::column<&db::Frame::filter>("filter"),
-      db::column<&db::Frame::gain>("gain"),
-      db::column<&db::Frame::set_temp_c>("set_temp_c"),
-      db::column<&db::Frame::instrument>("instrument"),
+const std::vector<db::Column<Source>>& source_columns() {
+  static const std::vector<db::Column<Source>> columns{
+      db::column<&Source::id>("id"),
+      db::column<&Source::session_id>("session_id"),
+      db::column<&Source::storage_location_id>("storage_location_id"),
+      db::column<&Source::relative_path>("relative_path"),
+      db::column<&Source::file_name>("file_name"),
+      db::column<&Source::file_size_bytes>("file_size_bytes"),
+      db::column<&Source::frame_type>("frame_type"),
+      db::column<&Source::exposure_seconds>("exposure_seconds"),
+      db::column<&Source::filter>("filter"),
+      db::column<&Source::gain>("gain"),
+      db::column<&Source::set_temp_c>("set_temp_c"),
+      db::column<&Source::instrument>("instrument"),
   };
   return columns;
 }
@@ -111,8 +140,8 @@ std::map<int64_t, Source> read_sources(db::Session& session, const std::vector<i
   for (const query::Sql& in : query::in_chunks("frame", "id", ids)) {
     session.each_step(select + in.text, in.params, [&](const db::Statement& row) {
       Source& source = out[row.integer(0)];
-      db::read_columns(source.frame, columns, row, 0, scratch);
-      const auto it = mounts.find(source.frame.storage_location_id);
+      db::read_columns(source, columns, row, 0, scratch);
+      const auto it = mounts.find(source.storage_location_id);
       source.mount = it == mounts.end() ? std::nullopt : it->second;
     });
   }
@@ -124,12 +153,13 @@ class Planner {
   Planner(const destination_area::Area& area, std::string mode)
       : targets_(area), root_(area.root), mode_(std::move(mode)) {}
 
-  // Plans one file; `base` holds the folders below the root, `source` is absent for a frame the
-  // catalogue no longer has.
-  OutputItem plan(OutputItem item, const std::vector<std::string>& base, const Source* source,
-                  std::string_view unreachable) {
+  // Plans one file in place; `base` holds the folders below the root, `source` is absent for a
+  // frame the catalogue no longer has; `path` (the reachable path) and `found` (the status of a
+  // regular file there) were read beforehand.
+  void plan(OutputItem& item, const std::vector<std::string>& base, const Source* source,
+            std::optional<fs::path>& path, const std::optional<files::Status>& found,
+            std::string_view unreachable) {
     std::string name;
-    std::optional<files::Status> found;
     if (!source) {
       item.status = SOURCE_MISSING;
       item.reason = Reason(FRAME_GONE);
@@ -137,11 +167,10 @@ class Planner {
       name = file_output::fallback_name(item.frame_id);
       item.source = destination::text_path(name);
     } else {
-      std::optional<fs::path> path = file_output::absolute_source(source->frame.relative_path, source->mount);
-      name = file_output::output_name(source->frame, path);
-      item.size_bytes = source->frame.file_size_bytes.value_or(0);
-      found = file_output::regular_source(path);
-      item.source = path ? std::move(*path) : destination::text_path(source->frame.relative_path);
+      name = file_output::output_name(source->widen(frame_), path);
+      item.size_bytes = source->file_size_bytes.value_or(0);
+      // Nothing reads the path after this: the item takes it over.
+      item.source = path ? std::move(*path) : destination::text_path(source->relative_path);
       if (found) {
         item.status = READY;
         if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
@@ -151,28 +180,31 @@ class Planner {
       }
     }
     std::string relative;
-    for (const std::string& folder : base) relative += folder + "/";
+    for (const std::string& folder : base) {
+      relative += folder;
+      relative += '/';
+    }
     relative += name;
     item.relative_target = destination::text_path(relative);
-    item.target = root_ / item.relative_target;
+    item.target = below_root(item.relative_target);
 
     const bool copies = mode_ == MODE_COPY;
     const file_output::TargetCheck check = file_output::check_target(targets_, claimed_, relative, copies, RECORD_CLASH);
     if (check.status == TARGET_CONFLICT && check.reason && check.reason->text() == RECORD_CLASH) {
       item.status = TARGET_CONFLICT;
       item.reason = check.reason;
-      return item;
+      return;
     }
-    if (item.status != READY) return item;
+    if (item.status != READY) return;
     if (check.status != READY) {
       item.status = check.status;
       item.reason = check.reason;
-      return item;
+      return;
     }
     if (!copies && !organizer::same_volume(item.source, item.target)) {
       item.status = LINK_UNAVAILABLE;
       item.reason = Reason(CROSSES_VOLUMES);
-      return item;
+      return;
     }
     if (check.file_there) {
       if (file_output::same_file_content(item.source, item.target)) {
@@ -183,14 +215,27 @@ class Planner {
         item.reason = Reason(DIFFERENT_PRESENT);
       }
     }
-    return item;
   }
 
  private:
+  // `root_ / relative`, parsed once: joining copies the root's parsed parts and parses again.
+  fs::path below_root(const fs::path& relative) const {
+#if defined(_WIN32)
+    return root_ / relative;
+#else
+    if (relative.has_root_directory()) return root_ / relative;
+    return fs::path(root_text_ + (root_.has_filename() ? "/" : "") + relative.native());
+#endif
+  }
+
   destination_area::Targets targets_;
   fs::path root_;
+#if !defined(_WIN32)
+  std::string root_text_ = root_.native();
+#endif
   std::string mode_;
   std::set<std::string> claimed_;
+  db::Frame frame_{};  // the source's record for the naming rules, reused
 };
 
 }  // namespace
@@ -248,7 +293,24 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
 
   const std::string project_folder = safe(project->name, PROJECT_FALLBACK);
   const std::string plan_folder = safe(stored.name, PLAN_FALLBACK);
-  Planner planner(area, plan.mode);
+
+  // Every file is gathered first so that the sources are read folder by folder, then planned in
+  // order.
+  struct Pending {
+    size_t base;  // in `bases`
+    const Source* source;
+    std::string_view unreachable;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(listed + calibration.size());
+  std::vector<std::vector<std::string>> bases;
+  std::vector<std::optional<fs::path>> paths;
+  paths.reserve(listed + calibration.size());
+  const auto gather = [&](OutputItem&& item, const Source* source, std::string_view unreachable) {
+    paths.push_back(source ? file_output::absolute_source(source->relative_path, source->mount) : std::nullopt);
+    plan.items.push_back(std::move(item));
+    pending.push_back({bases.size() - 1, source, unreachable});
+  };
 
   for (const Json* group : groups) {
     const auto session_id = record_json::id_of(record_json::member(*group, "session_id"));
@@ -259,12 +321,11 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
     const std::string night_segment =
         safe(night && !night->empty() ? night : std::nullopt, file_output::UNKNOWN_NIGHT);
     const std::string signal_segment = safe(*filter + " - " + *line, SIGNAL_FALLBACK);
-    const std::vector<std::string> base =
-        layout == LAYOUT_SIGNAL_NIGHT
-            ? std::vector<std::string>{project_folder, plan_folder, signal_segment, night_segment}
-            : std::vector<std::string>{project_folder, plan_folder, night_segment, signal_segment};
     const Json& ids = record_json::member(*group, "frame_ids");
     if (!ids.is_array()) continue;
+    bases.push_back(layout == LAYOUT_SIGNAL_NIGHT
+                        ? std::vector<std::string>{project_folder, plan_folder, signal_segment, night_segment}
+                        : std::vector<std::string>{project_folder, plan_folder, night_segment, signal_segment});
     for (const Json& entry : ids) {
       const auto id = record_json::id_of(entry);
       if (!id) continue;
@@ -276,25 +337,32 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
       item.filter_name = *filter;
       item.line = *line;
       const auto it = lights.find(*id);
-      plan.items.push_back(planner.plan(std::move(item), base, it == lights.end() ? nullptr : &it->second,
-                                        RAW_UNREACHABLE));
+      gather(std::move(item), it == lights.end() ? nullptr : &it->second, RAW_UNREACHABLE);
     }
   }
+  db::Frame whole{};
   for (const auto& [id, source] : calibration) {
     const selected_sets::SelectedSet& set = plan.calibration_sets[set_of.at(id)];
     OutputItem item;
     item.frame_id = id;
-    const db::Frame& frame = source.frame;
+    const db::Frame& frame = source.widen(whole);
     item.frame_type = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : set.kind;
     item.session_id = frame.session_id.value_or(0);
     item.night = set.night;
     item.filter_name = frame.filter ? *frame.filter : set.filter ? *set.filter : std::string("-");
     item.line = set.kind;
-    std::vector<std::string> base{project_folder, plan_folder};
+    std::vector<std::string>& base = bases.emplace_back(std::vector<std::string>{project_folder, plan_folder});
     for (const fs::path& part : file_output::calibration_hierarchy(frame, set)) {
       base.push_back(destination::path_text(part));
     }
-    plan.items.push_back(planner.plan(std::move(item), base, &source, CALIBRATION_UNREACHABLE));
+    gather(std::move(item), &source, CALIBRATION_UNREACHABLE);
+  }
+
+  const std::vector<std::optional<files::Status>> found = file_output::regular_sources(paths);
+  Planner planner(area, plan.mode);
+  for (size_t at = 0; at < pending.size(); ++at) {
+    const Pending& next = pending[at];
+    planner.plan(plan.items[at], bases[next.base], next.source, paths[at], found[at], next.unreachable);
   }
 
   if (plan.mode == MODE_COPY) {

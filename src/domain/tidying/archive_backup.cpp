@@ -4,7 +4,6 @@
 #include <array>
 #include <deque>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "db/coordinated.hpp"
@@ -164,37 +163,12 @@ std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t
       frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
 }
 
-// The status of each source that is a regular file now, as `file_output::regular_source` reads it
-// one by one, but each folder looked up once: a plan's thousands of lights sit in a few folders.
-std::vector<std::optional<platform::files::Status>> source_statuses(const std::vector<std::optional<fs::path>>& sources) {
-  std::vector<std::optional<platform::files::Status>> out(sources.size());
-  std::unordered_map<fs::path::string_type, std::pair<fs::path, std::vector<size_t>>> folders;
-  for (size_t at = 0; at < sources.size(); ++at) {
-    if (!sources[at]) continue;
-    fs::path folder = sources[at]->parent_path();
-    auto& [path, members] = folders[folder.native()];
-    if (members.empty()) path = std::move(folder);
-    members.push_back(at);
-  }
-  for (const auto& [key, folder] : folders) {
-    const auto& [path, members] = folder;
-    std::vector<fs::path::string_type> names;
-    names.reserve(members.size());
-    for (const size_t at : members) names.push_back(sources[at]->filename().native());
-    std::vector<platform::files::NameStatus> found = platform::files::statuses_in(path, names);
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (found[i].status && found[i].status->is_regular()) out[members[i]] = std::move(found[i].status);
-    }
-  }
-  return out;
-}
-
 // Judges one file against the plan's targets and the disk.
 class Checker {
  public:
   explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
 
-  // `found`: the source's status when it is a regular file, read beforehand by `source_statuses`.
+  // `found`: the source's status when it is a regular file, read beforehand by `regular_sources`.
   BackupItem check(BackupItem item, const std::optional<platform::files::Status>& found, const std::string& relative) {
     item.relative_target = destination::text_path(relative);
     item.target = below_root(item.relative_target);
@@ -310,7 +284,7 @@ void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration
   std::vector<std::optional<fs::path>> sources;
   sources.reserve(frames.size());
   for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
-  const auto found = source_statuses(sources);
+  const auto found = file_output::regular_sources(sources);
   size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
@@ -570,7 +544,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     ordered->widen(frame);
     sources.push_back(source_of(frame, volumes));
   }
-  const auto found = source_statuses(sources);
+  const auto found = file_output::regular_sources(sources);
   for (size_t at = 0; at < order.size(); ++at) {
     order[at]->widen(frame);
     const int64_t project_id = *frame.project_id;

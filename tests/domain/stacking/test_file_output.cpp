@@ -148,3 +148,41 @@ TEST_F(FileOutput, DestinationsInsideScannedFoldersAreRefused) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// Sources read folder by folder answer as each full path read alone does, whatever the shape of
+// the path: doubled or trailing separators, dots, links on the way, files posing as folders.
+TEST_F(FileOutput, SourcesReadTogetherAnswerAsEachAlone) {
+  write_file(raw() / "n/a.fits", "aaaa");
+  write_file(raw() / "n/b.fits", "bb");
+  write_file(raw() / "m/c.fits", "c");
+  fs::create_directory_symlink(raw() / "n", raw() / "linked");
+  fs::create_symlink(raw() / "n/a.fits", raw() / "m/to_a.fits");
+  const std::string r = raw().string();
+  std::vector<std::optional<fs::path>> paths{
+      fs::path(r + "/n/a.fits"),   fs::path(r + "/n/b.fits"),      fs::path(r + "/n/missing.fits"),
+      fs::path(r + "/n//a.fits"),  fs::path(r + "/n/./b.fits"),    fs::path(r + "/n/a.fits/"),
+      fs::path(r + "/n/.."),       fs::path(r + "/n/."),           fs::path(r + "/linked/a.fits"),
+      fs::path(r + "/m/to_a.fits"), fs::path(r + "/m/c.fits"),     fs::path(r + "/n/a.fits/x.fits"),
+      fs::path(r + "/gone/a.fits"), fs::path(r + "/m"),            std::nullopt,
+      fs::path("/"),               fs::path(r + "/n/../m/c.fits"), fs::path(r + "//n/b.fits"),
+  };
+  const std::vector<std::optional<platform::files::Status>> together = regular_sources(paths);
+  ASSERT_EQ(together.size(), paths.size());
+  for (size_t at = 0; at < paths.size(); ++at) {
+    const std::optional<platform::files::Status> alone = regular_source(paths[at]);
+    EXPECT_EQ(together[at].has_value(), alone.has_value()) << (paths[at] ? paths[at]->string() : "none");
+    if (together[at] && alone) {
+      EXPECT_EQ(together[at]->size, alone->size) << paths[at]->string();
+      EXPECT_EQ(together[at]->file_id, alone->file_id) << paths[at]->string();
+    }
+  }
+  // Spot checks of what the table must hold.
+  EXPECT_TRUE(together[0] && together[3] && together[4] && together[8] && together[9] && together[16]);
+  EXPECT_FALSE(together[2] || together[5] || together[6] || together[11] || together[12] || together[13]);
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -318,3 +318,94 @@ TEST_F(CalibrationOutput, EveryItemIsNamedAsTheWholeRecordNamesIt) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// The plan reads its sources folder by folder; every item must get the status and size a read of
+// its own full path gives, whatever sits there, and the same plan as with the full paths alone.
+TEST_F(CalibrationOutput, SourcesReadByFolderAnswerAsTheirFullPaths) {
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10 WHERE frame_type = 'light'");
+  const auto light = [&](const std::string& rel) {
+    return raw_light(block_, rel, "2024-03-05T20:40:00+00:00", 300, "Ha");
+  };
+  const int64_t gone = light("n/gone.fits");
+  fs::remove(raw() / "n/gone.fits");
+  const int64_t no_folder = light("away/far.fits");
+  fs::remove_all(raw() / "away");
+  const int64_t a_folder = light("m/dir.fits");
+  fs::remove(raw() / "m/dir.fits");
+  fs::create_directories(raw() / "m/dir.fits");
+  const int64_t linked = light("m/linked.fits");
+  fs::remove(raw() / "m/linked.fits");
+  fs::create_symlink(raw() / "n/a.fits", raw() / "m/linked.fits");
+  const int64_t dangling = light("m/dangling.fits");
+  fs::remove(raw() / "m/dangling.fits");
+  fs::create_symlink(raw() / "m/nothing.fits", raw() / "m/dangling.fits");
+  const int64_t below_file = light("q/inner/deep.fits");  // then its folder becomes a file
+  fs::remove_all(raw() / "q/inner");
+  write_file(raw() / "q/inner", "not a folder");
+  const int64_t unsized = light("m/unsized.fits");
+  db().exec("UPDATE frame SET file_size_bytes = 0 WHERE id = ?", {unsized});
+  const int64_t grown = light("m/grown.fits");
+  write_file(raw() / "m/grown.fits", std::string(700, 'g'));
+  const int64_t dark = calibration("cal/d.fits", {.captured_at = "2024-03-05T10:00:00+00:00", .frame_type = "dark",
+                                                   .exposure_seconds = 300, .gain = 100, .set_temp_c = -10,
+                                                   .instrument = "CamA"});
+  const int64_t dark_gone = calibration("cal/e.fits", {.captured_at = "2024-03-05T10:05:00+00:00",
+                                                        .frame_type = "dark", .exposure_seconds = 300, .gain = 100,
+                                                        .set_temp_c = -10, .instrument = "CamA"});
+  fs::remove(raw() / "cal/e.fits");
+  const std::vector<int64_t> ids{a_, gone, no_folder, a_folder, linked, dangling, below_file, unsized, grown, b_};
+
+  const auto summary = [](const OutputPlan& p) {
+    std::vector<std::string> out;
+    for (const OutputItem& item : p.items) {
+      out.push_back(std::to_string(item.frame_id) + " " + item.status + " " + std::to_string(item.size_bytes) + " " +
+                    (item.reason ? item.reason->text() : "-") + " " + item.source.string() + " " +
+                    item.target.string());
+    }
+    return out;
+  };
+  const OutputPlan plan = build_plan(db(), final_plan(ids), out(), LAYOUT_SIGNAL_NIGHT, MODE_COPY, true);
+  // Any installed seam sends every status read through its full path.
+  platform::files::install_seam({[](platform::files::Call, const fs::path&) { return 0; }});
+  const OutputPlan by_path = build_plan(db(), final_plan(ids), out(), LAYOUT_SIGNAL_NIGHT, MODE_COPY, true);
+  platform::files::clear_seam();
+  EXPECT_EQ(summary(plan), summary(by_path));
+
+  ASSERT_EQ(plan.items.size(), ids.size() + 2);
+  std::map<int64_t, const OutputItem*> item_of;
+  for (const OutputItem& item : plan.items) item_of[item.frame_id] = &item;
+  ASSERT_TRUE(item_of.contains(dark) && item_of.contains(dark_gone));
+  for (const OutputItem& item : plan.items) {
+    SCOPED_TRACE(item.frame_id);
+    const db::Frame frame = *db::get<db::Frame>(db(), item.frame_id);
+    const std::optional<platform::files::Status> found = file_output::regular_source(raw() / frame.relative_path);
+    EXPECT_EQ(item.status, found ? "ready" : "source_missing");
+    const int64_t recorded = frame.file_size_bytes.value_or(0);
+    EXPECT_EQ(item.size_bytes, recorded <= 0 && found ? static_cast<int64_t>(found->size) : recorded);
+  }
+  for (const int64_t missing : {gone, no_folder, a_folder, dangling, below_file}) {
+    EXPECT_EQ(item_of.at(missing)->status, "source_missing") << missing;
+    EXPECT_EQ(reason(*item_of.at(missing)), "the raw file is not currently reachable") << missing;
+  }
+  EXPECT_EQ(item_of.at(dark_gone)->status, "source_missing");
+  EXPECT_EQ(reason(*item_of.at(dark_gone)), "the calibration file is not currently reachable");
+  for (const int64_t ready : {a_, linked, unsized, grown, b_, dark}) EXPECT_EQ(item_of.at(ready)->status, "ready");
+  EXPECT_EQ(item_of.at(unsized)->size_bytes, static_cast<int64_t>(fs::file_size(raw() / "m/unsized.fits")));
+  EXPECT_EQ(item_of.at(grown)->size_bytes, static_cast<int64_t>(db::get<db::Frame>(db(), grown)->file_size_bytes.value()));
+
+  // Each target is the root joined with its relative target, to the character, however the root
+  // was written; planning writes nothing, so even the top folder can be a root here.
+  for (const fs::path& root : {out(), out() / "", fs::path(out().string() + "/./"), fs::path("/")}) {
+    const OutputPlan below = build_plan(db(), final_plan(ids), root, LAYOUT_SIGNAL_NIGHT, MODE_COPY, true);
+    ASSERT_EQ(below.items.size(), plan.items.size());
+    for (const OutputItem& item : below.items) {
+      EXPECT_EQ(item.target.native(), (below.root / item.relative_target).native()) << root;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
