@@ -265,33 +265,31 @@ const std::optional<files::Status>& Targets::folder_status(const fs::path& folde
   return found->second;
 }
 
-std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool copies) {
-  if (area_.issue) return area_.issue;
+namespace {
+
+// The key of the folder names of a target (all names but the last): each name after its length,
+// so no two lists of names share a key.
+std::string way_key(const std::vector<std::string>& names) {
+  std::string key;
+  for (size_t at = 0; at + 1 < names.size(); ++at) {
+    const uint64_t size = names[at].size();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += names[at];
+  }
+  return key;
+}
+
+}  // namespace
+
+std::optional<Issue> Targets::walk(const std::vector<std::string>& names, bool& below_absent) {
   const bool windows = area_.rules.windows;
-  for (const std::string& name : names) {
-    if (auto refused = name_issue(name, windows)) return refused;
-    const int64_t length = units(name, windows);
-    if (length > area_.name_limit) {
-      return Issue(NAME_TOO_LONG, english::NAME_TOO_LONG,
-                   {{"name", _short(name)}, {"length", length}, {"limit", area_.name_limit}});
-    }
-  }
-  fs::path target = area_.root;
-  for (const std::string& name : names) target /= text_path(name);
-  int64_t length = units(path_text(target), windows);
-  const int64_t room = copies ? PARTIAL_NAME_LENGTH : (windows ? GUARD_NAME_LENGTH : 0);
-  if (room > 0) length = std::max(length, units(path_text(target.parent_path()), windows) + 1 + room);
-  if (length > area_.file_path_limit) {
-    return Issue(PATH_TOO_LONG, english::PATH_TOO_LONG, {{"length", length}, {"limit", area_.file_path_limit}});
-  }
-  std::vector<std::string> way = below_anchor_;
-  if (!names.empty()) way.insert(way.end(), names.begin(), names.end() - 1);
   const std::optional<uint64_t> device =
       area_.anchor_identity ? std::optional<uint64_t>(area_.anchor_identity->device) : std::nullopt;
   fs::path folder = area_.anchor;
   bool existing = true;
-  for (const std::string& name : way) {
-    folder /= text_path(name);
+  const size_t own = names.empty() ? 0 : names.size() - 1;
+  for (size_t at = 0; at < below_anchor_.size() + own; ++at) {
+    folder /= text_path(at < below_anchor_.size() ? below_anchor_[at] : names[at - below_anchor_.size()]);
     if (existing) {
       const std::optional<files::Status>& status = folder_status(folder);
       if (status) {
@@ -303,6 +301,7 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
         continue;
       }
       existing = false;
+      below_absent = absent_.contains(path_text(folder));
     }
     const int64_t folder_length = units(path_text(folder), windows);
     if (folder_length > area_.folder_path_limit) {
@@ -313,18 +312,65 @@ std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool 
   return std::nullopt;
 }
 
+std::optional<Issue> Targets::issue(const std::vector<std::string>& names, bool copies) {
+  if (area_.issue) return area_.issue;
+  const bool windows = area_.rules.windows;
+  const auto refused = [&](const std::string& name) -> std::optional<Issue> {
+    if (auto issue = name_issue(name, windows)) return issue;
+    const int64_t length = units(name, windows);
+    if (length > area_.name_limit) {
+      return Issue(NAME_TOO_LONG, english::NAME_TOO_LONG,
+                   {{"name", _short(name)}, {"length", length}, {"limit", area_.name_limit}});
+    }
+    return std::nullopt;
+  };
+  // Only the last name differs between the targets of one folder; the root itself has no way.
+  Way alone;
+  Way& way = names.empty() ? alone : ways_[way_key(names)];
+  if (!way.named) {
+    way.named = true;
+    for (size_t at = 0; at + 1 < names.size() && !way.refused; ++at) way.refused = refused(names[at]);
+  }
+  if (way.refused) return way.refused;
+  if (!names.empty()) {
+    if (auto last = refused(names.back())) return last;
+  }
+  const int64_t name_length = names.empty() ? 0 : units(names.back(), windows);
+  if (way.prefix < 0) {
+    // Joining a plain name only appends it to the folder's path, so the rest is the same for
+    // every target of the folder.
+    fs::path target = area_.root;
+    for (const std::string& name : names) target /= text_path(name);
+    way.prefix = units(path_text(target), windows) - name_length;
+    way.parent = units(path_text(target.parent_path()), windows);
+  }
+  int64_t length = way.prefix + name_length;
+  const int64_t room = copies ? PARTIAL_NAME_LENGTH : (windows ? GUARD_NAME_LENGTH : 0);
+  if (room > 0) length = std::max(length, way.parent + 1 + room);
+  if (length > area_.file_path_limit) {
+    return Issue(PATH_TOO_LONG, english::PATH_TOO_LONG, {{"length", length}, {"limit", area_.file_path_limit}});
+  }
+  if (!way.walked) way.walked = walk(names, way.below_absent);
+  return *way.walked;
+}
+
 std::optional<Reason> Targets::occupant(const std::vector<std::string>& names) const {
   if (!absent_.empty() && !names.empty()) {
     // Nothing can sit below a folder this plan already found missing: no look-up for each of
     // the thousands of targets a new tree gets.
-    std::vector<std::string> way = below_anchor_;
-    way.insert(way.end(), names.begin(), names.end() - 1);
-    fs::path folder = area_.anchor;
-    for (const std::string& name : way) {
-      folder /= text_path(name);
-      const std::string key = path_text(folder);
-      if (absent_.contains(key)) return std::nullopt;
-      if (!folders_.contains(key)) break;
+    const auto way = ways_.find(way_key(names));
+    if (way != ways_.end() && way->second.walked) {
+      // Walked down to the folder already: the walk knows whether it met a missing one.
+      if (way->second.below_absent) return std::nullopt;
+    } else {
+      fs::path folder = area_.anchor;
+      const size_t own = names.size() - 1;
+      for (size_t at = 0; at < below_anchor_.size() + own; ++at) {
+        folder /= text_path(at < below_anchor_.size() ? below_anchor_[at] : names[at - below_anchor_.size()]);
+        const std::string key = path_text(folder);
+        if (absent_.contains(key)) return std::nullopt;
+        if (!folders_.contains(key)) break;
+      }
     }
   }
   fs::path target = area_.root;

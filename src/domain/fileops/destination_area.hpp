@@ -129,12 +129,26 @@ class Targets {
   std::optional<Reason> occupant(const std::vector<std::string>& names) const;
 
  private:
+  // What the targets of one folder share, worked out with the first of them: a plan puts
+  // thousands of files into a few folders.
+  struct Way {
+    bool named = false;
+    std::optional<Issue> refused;  // the first folder name refused
+    int64_t prefix = -1;           // units of a target's path before its name; -1 until measured
+    int64_t parent = 0;            // units of the folder's path
+    std::optional<std::optional<Issue>> walked;  // the walk down the folders, once made
+    bool below_absent = false;     // the walk met a folder read as not there
+  };
   const std::optional<platform::files::Status>& folder_status(const fs::path& folder);
+  // The walk down the way of `names` to the target's folder: the first folder refused, or one
+  // to be created whose path is too long.
+  std::optional<Issue> walk(const std::vector<std::string>& names, bool& below_absent);
 
   Area area_;
   std::vector<std::string> below_anchor_;  // the area's folders still to be made, worked out once
   std::unordered_map<std::string, std::optional<platform::files::Status>> folders_;
   std::unordered_set<std::string> absent_;  // folders read as not there (not merely unreadable)
+  std::unordered_map<std::string, Way> ways_;  // by `way_key` of the folder names
 };
 
 // The bytes available to the caller on the volume where `folder` is or will be created; absent

@@ -517,3 +517,77 @@ TEST_F(Areas, ResolvedPathsKeepTheirMissingRest) {
   EXPECT_EQ(_nearest_existing(real), real);
   EXPECT_EQ(_nearest_existing(root() / "link"), root() / "link");
 }
+
+// A checker works out what the targets of one folder share once, with the first of them; every
+// later target must be judged as a checker seeing it first would judge it: names, lengths near
+// each limit, both kinds of write, folders there, missing, refused or unreadable, and occupants.
+TEST_F(Areas, TargetsOfOneFolderAreJudgedAsIfEachCameFirst) {
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows);
+    const fs::path base = folder(windows ? "win" : "posix");
+    Area area = approve(base / "out" / "tree");
+    area.rules.windows = windows;
+    const int64_t root_units = static_cast<int64_t>(text(area.root).size());
+    area.name_limit = 24;
+    area.file_path_limit = root_units + 50;
+    area.folder_path_limit = root_units + 40;
+    fs::create_directories(area.root / "night" / "deep");
+    test::write_file(area.root / "night" / "present.fits", "x");
+    test::write_file(area.root / "plain", "x");
+    fs::create_directory_symlink(area.root / "night", area.root / "linked");
+    fs::create_directories(area.root / "locked");
+
+    std::vector<std::vector<std::string>> cases;
+    for (const std::string& name : {std::string("a.fits"), std::string("present.fits"), std::string(24, 'n'),
+                                    std::string(25, 'n'), std::string("\xc3\xa9t\xc3\xa9.fits"), std::string(""),
+                                    std::string(".."), std::string("x\xff.fits")}) {
+      cases.push_back({name});
+      cases.push_back({"night", name});
+      cases.push_back({"night", "deep", name});
+      cases.push_back({"new", "M 31", name});
+      cases.push_back({"new", std::string(22, 'f'), name});
+      cases.push_back({"new", std::string(25, 'f'), name});
+      cases.push_back({"linked", name});
+      cases.push_back({"plain", name});
+      cases.push_back({"locked", name});
+      cases.push_back({"night", "deep", std::string(20, 'w'), name});
+    }
+    // Lists that one joined text could confuse.
+    cases.push_back({"a/b", "c"});
+    cases.push_back({"a", "b", "c"});
+    cases.push_back({"a", "b/c"});
+    cases.push_back({"ab", "c"});
+    cases.push_back({"a", "bc"});
+    cases.push_back({});
+    for (size_t length = 1; length <= 25; ++length) {
+      cases.push_back({"night", "deep", std::string(length, 'l')});
+      cases.push_back({"night", "deep", std::string(20, 'w'), std::string(length, 'l')});
+      cases.push_back({"new", std::string(length, 'f'), "M 31", std::string(length, 'l')});
+    }
+
+    const auto judged = [&](Targets& targets, const std::vector<std::string>& names, bool copies) {
+      const std::optional<Issue> issue = targets.issue(names, copies);
+      std::string out = issue ? issue->code() + ": " + issue->text() : "-";
+      if (!issue && !names.empty()) {
+        const std::optional<Reason> occupant = targets.occupant(names);
+        out += occupant ? " occupied by " + occupant->text() : " free";
+      }
+      return out;
+    };
+    files::install_seam({[&](files::Call call, const fs::path& path) {
+      return call == files::Call::status && path.string().find("/locked") != std::string::npos ? EIO : 0;
+    }});
+    Targets warm(area);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t at = 0; at < cases.size(); ++at) {
+        const std::vector<std::string>& names = cases[round == 0 ? at : cases.size() - 1 - at];
+        for (const bool copies : {true, false}) {
+          Targets fresh(area);
+          EXPECT_EQ(judged(warm, names, copies), judged(fresh, names, copies))
+              << testing::PrintToString(names) << " copies " << copies;
+        }
+      }
+    }
+    files::clear_seam();
+  }
+}
