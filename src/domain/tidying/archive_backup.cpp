@@ -157,10 +157,13 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
   return out;
 }
 
+// As `file_output::absolute_source` of the frame and its volume, without copying the volume's
+// record for each of thousands of frames.
 std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
+  static const std::optional<std::string> no_mount;
   const auto volume = volumes.find(frame.storage_location_id);
-  return file_output::absolute_source(
-      frame, volume == volumes.end() ? std::nullopt : std::optional<db::StorageLocation>(volume->second));
+  return file_output::absolute_source(frame.relative_path,
+                                      volume == volumes.end() ? no_mount : volume->second.last_known_mount);
 }
 
 // Judges one file against the plan's targets and the disk.
@@ -168,8 +171,9 @@ class Checker {
  public:
   explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
 
-  // `found`: the source's status when it is a regular file, read beforehand by `regular_sources`.
-  BackupItem check(BackupItem item, const std::optional<platform::files::Status>& found, const std::string& relative) {
+  // Judges `item` in place, as an item is costly to move. `found`: the source's status when it is
+  // a regular file, read beforehand by `regular_sources`.
+  void check(BackupItem& item, const std::optional<platform::files::Status>& found, const std::string& relative) {
     item.relative_target = destination::text_path(relative);
     item.target = below_root(item.relative_target);
     item.status = std::string(READY);
@@ -184,13 +188,13 @@ class Checker {
       // A clash overrides everything: the earlier file keeps the target.
       item.status = check.status;
       item.reason = check.reason;
-      return item;
+      return;
     }
-    if (item.status != READY) return item;
+    if (item.status != READY) return;
     if (check.status != READY) {
       item.status = check.status;
       item.reason = check.reason;
-      return item;
+      return;
     }
     if (check.file_there) {
       if (file_output::same_file_content(item.source, item.target)) {
@@ -201,7 +205,6 @@ class Checker {
         item.reason = Reason(DIFFERENT_PRESENT);
       }
     }
-    return item;
   }
 
  private:
@@ -301,7 +304,7 @@ void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration
       relative += path_text(part) + "/";
     }
     relative += file_output::output_name(frame, source);
-    item = checker.check(std::move(item), status, relative);
+    checker.check(item, status, relative);
     ++need.counted;
     need.bytes += item.size_bytes;
     plan.items.push_back(std::move(item));
@@ -575,7 +578,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
       plan.items.push_back(std::move(item));
       continue;
     }
-    plan.items.push_back(checker.check(std::move(item), found[at], relative));
+    checker.check(plan.items.emplace_back(std::move(item)), found[at], relative);
   }
 
   if (calibration) add_calibration(plan, checker, std::move(*calibration), volumes);
