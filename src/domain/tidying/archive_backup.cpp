@@ -157,9 +157,10 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
   return out;
 }
 
-// As `file_output::absolute_source` of the frame and its volume, without copying the volume's
-// record for each of thousands of frames.
-std::optional<fs::path> source_of(const db::Frame& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
+// As `file_output::absolute_source` of a frame (a whole record or the plan's columns of one) and
+// its volume, without copying the volume's record for each of thousands of frames.
+template <class Record>
+std::optional<fs::path> source_of(const Record& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
   static const std::optional<std::string> no_mount;
   const auto volume = volumes.find(frame.storage_location_id);
   return file_output::absolute_source(frame.relative_path,
@@ -542,12 +543,9 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   plan.items.reserve(frames.size() + (calibration ? calibration->frames.size() : 0));
   std::vector<std::optional<fs::path>> sources;
   sources.reserve(order.size());
-  db::Frame frame{};
-  for (const PlanFrame* ordered : order) {
-    ordered->widen(frame);
-    sources.push_back(source_of(frame, volumes));
-  }
+  for (const PlanFrame* ordered : order) sources.push_back(source_of(*ordered, volumes));
   const auto found = file_output::regular_sources(sources);
+  db::Frame frame{};
   for (size_t at = 0; at < order.size(); ++at) {
     order[at]->widen(frame);
     const int64_t project_id = *frame.project_id;
