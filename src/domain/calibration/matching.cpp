@@ -30,6 +30,8 @@ constexpr double ROUNDING_SLACK = 1e-12;
 
 using Entries = std::vector<PoolEntry>;
 
+Match dark_flats_from(const Entries& flats, const Entries& entries, const Requirement& group);
+
 std::string join_parts(const std::vector<std::string>& parts) { return join(parts, SEPARATOR); }
 
 void add_text(std::vector<std::string>& parts, const std::optional<std::string>& text) {
@@ -148,29 +150,39 @@ bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return s
 GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
   // Each matcher passes over entries of other kinds without counting them, so it is handed only
   // the kinds it reads, in their pool order: the same result without thousands of skipped rows.
+  // Flats and the flats dark flats are taken for count only with the group's own filter, so
+  // each filter's flats are kept apart.
   for (const PoolEntry& e : pool) {
     CameraEntries& camera = by_camera_[e.instrument];
     if (e.frame_type == DARK) camera.darks.push_back(e);
     if (e.frame_type == BIAS) camera.bias.push_back(e);
-    if (e.frame_type == FLAT) camera.flats.push_back(e);
-    if (e.frame_type == BIAS || e.frame_type == FLAT || e.frame_type == DARK_FLAT) camera.dark_flat_route.push_back(e);
+    if (e.frame_type == FLAT) camera.flats[e.filter].push_back(e);
+    if (e.frame_type == BIAS || e.frame_type == DARK_FLAT) camera.bias_and_dark_flats.push_back(e);
   }
 }
 
 std::vector<Match> GroupMatcher::matches(const Requirement& g) {
-  static const CameraEntries none;
-  const auto found = by_camera_.find(g.instrument);
-  const CameraEntries& entries = found == by_camera_.end() ? none : found->second;
-  const detail::SensorState sensor = detail::sensor_state(g);
-  const detail::FlatKey flat = detail::flat_key(g);
-  const auto cached = [&](auto& cache, const auto& key, const Entries& kinds, auto match) -> const Match& {
+  // A camera the pool does not hold gets empty entries of its own, so its matches are kept
+  // apart from every other camera's.
+  CameraEntries& entries = by_camera_[g.instrument];
+  const Sensor sensor{g.gain, g.offset, g.set_temp_c, g.binning, g.binning_y, g.read_mode};
+  const Flat flat{g.binning, g.binning_y, g.filter, g.night};
+  const auto flats = [&]() -> const Entries& {
+    static const Entries none;
+    const auto found = entries.flats.find(g.filter);
+    return found == entries.flats.end() ? none : found->second;
+  };
+  const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, match(kinds, g)).first;
+    if (it == cache.end()) it = cache.emplace(key, match()).first;
     return it->second;
   };
-  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), entries.darks, match_darks),
-          cached(bias_, sensor, entries.bias, match_bias), cached(flats_, flat, entries.flats, match_flats),
-          cached(dark_flats_, std::make_pair(flat, sensor), entries.dark_flat_route, match_dark_flats)};
+  return {cached(entries.darks_matched, std::make_pair(sensor, g.exposure_seconds),
+                 [&] { return match_darks(entries.darks, g); }),
+          cached(entries.bias_matched, sensor, [&] { return match_bias(entries.bias, g); }),
+          cached(entries.flats_matched, flat, [&] { return match_flats(flats(), g); }),
+          cached(entries.dark_flats_matched, std::make_pair(flat, sensor),
+                 [&] { return dark_flats_from(flats(), entries.bias_and_dark_flats, g); })};
 }
 
 std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {
@@ -394,9 +406,13 @@ Match match_flats(const Entries& entries, const Requirement& group) {
   return missing(FLAT, "none from this night; flats exist from " + listed, REASON_FLAT_OTHER_NIGHTS, {listed});
 }
 
-Match match_dark_flats(const Entries& entries, const Requirement& group) {
+namespace {
+
+// The dark flats rule over the flats that may be the group's and the dark flats and bias frames
+// that may stand beside them, each list in pool order; either may be the whole pool.
+Match dark_flats_from(const Entries& flats, const Entries& entries, const Requirement& group) {
   std::vector<std::optional<double>> wanted;
-  for (const PoolEntry& e : entries) {
+  for (const PoolEntry& e : flats) {
     if (flat_matches(e, group) && std::find(wanted.begin(), wanted.end(), e.exposure_seconds) == wanted.end()) {
       wanted.push_back(e.exposure_seconds);
     }
@@ -422,6 +438,12 @@ Match match_dark_flats(const Entries& entries, const Requirement& group) {
     return missing(DARK_FLAT, "none at the flats' exposure (bias could stand in)", REASON_DARK_FLAT_EXPOSURE, {"bias"});
   }
   return missing(DARK_FLAT, "none at the flats' exposure", REASON_DARK_FLAT_EXPOSURE);
+}
+
+}  // namespace
+
+Match match_dark_flats(const Entries& entries, const Requirement& group) {
+  return dark_flats_from(entries, entries, group);
 }
 
 std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclusions(db)); }
