@@ -261,7 +261,8 @@ query::Sql light_rows_query(const std::optional<std::string>& project);
 // Capture blocks' nights and projects' names by id: kind (0 block, 1 project), id, text; of the
 // blocks and projects `light_rows_query` can name.
 query::Sql light_names_query(const std::optional<std::string>& project);
-// The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
+// The calibration frames `pool_query` groups, one row each, its grouping keys in their order with
+// the capture block's id in place of its night.
 query::Sql pool_rows_query();
 }  // namespace detail
 

@@ -621,6 +621,33 @@ TEST_F(Matching, ThePoolAgreesWithTheCataloguesGrouping) {
   EXPECT_GE(expected.size(), 12u);
 }
 
+// The pool looks up each frame's night by its capture block instead of joining the blocks: a
+// block without a date, one whose date is a blob or a number written behind the records' back,
+// blocks of one date and frames without a block still group and order as the catalogue's join
+// does, and the measured series read in the same pass name the same nights.
+TEST_F(Matching, ThePoolLooksUpNightsAsTheCataloguesJoinFindsThem) {
+  const int64_t dated = night("2024-03-01"), twin = night("2024-03-01"), undated = block({});
+  const int64_t blob = night("2024-03-02"), number = night("2024-03-03");
+  db().exec("UPDATE session SET session_date = x'32303234' WHERE id = ?", {blob});
+  db().exec("UPDATE session SET session_date = 20240303 WHERE id = ?", {number});
+  db().exec("UPDATE session SET session_date = 7.5 WHERE id = ?", {twin});
+  for (const int64_t b : {dated, twin, undated, blob, number}) {
+    add({.type = "flat", .count = 2, .block = b, .exposure = 2.0, .filter = "Ha"});
+    add({.type = "dark", .block = b, .exposure = 300.0, .quality = Json{{"background", 600.0}}});
+  }
+  add({.type = "dark", .count = 3, .exposure = 300.0, .quality = Json{{"background", 601.0}}});  // no block
+
+  const query::Sql sql = matching::detail::pool_query();
+  std::vector<PoolEntry> expected;
+  db().each(sql.text, sql.params,
+            [&](const db::Row& row) { expected.push_back(matching::detail::entry_of(row, 0, row.integer(11))); });
+  EXPECT_EQ(matching::pool(db()), expected);
+  EXPECT_EQ(expected.size(), 10u);  // darks without a block share the undated block's entry
+  const matching::PoolAndSeries both = matching::pool_and_series(db(), exclusions::exclusions(db()));
+  EXPECT_EQ(both.pool, expected);
+  EXPECT_EQ(both.series, exclusions::series(db()));
+}
+
 // The light groups as the catalogue's own GROUP BY forms them, with their figures.
 std::vector<Requirement> catalogue_groups(db::Session& session, const std::optional<std::string>& project) {
   const query::Sql sql = matching::detail::light_groups_query(project);
