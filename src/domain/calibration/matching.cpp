@@ -150,8 +150,8 @@ bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return s
 GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
   // Each matcher passes over entries of other kinds without counting them, so it is handed only
   // the kinds it reads, in their pool order: the same result without thousands of skipped rows.
-  // Flats and the flats dark flats are taken for count only with the group's own filter, so
-  // each filter's flats are kept apart.
+  // Flats count only for the group's own filter, and dark flats only at the exposures of those
+  // flats, so each filter's flats are kept apart.
   for (const PoolEntry& e : pool) {
     CameraEntries& camera = by_camera_[e.instrument];
     if (e.frame_type == DARK) camera.darks.push_back(e);
@@ -551,16 +551,6 @@ void read_cell(sqlite3_stmt* h, int i, Cell& c, bool summed) {
   }
 }
 
-db::Value value_of(const StoredCell& c) {
-  switch (c.type) {
-    case SQLITE_NULL: return db::null_value();
-    case SQLITE_INTEGER: return c.integer;
-    case SQLITE_FLOAT: return c.real;
-    case SQLITE_TEXT: return c.bytes;
-    default: return db::Blob{c.bytes};
-  }
-}
-
 db::Value value_of(const Cell& c) {
   switch (c.type) {
     case SQLITE_NULL: return db::null_value();
@@ -570,6 +560,8 @@ db::Value value_of(const Cell& c) {
     default: return db::Blob{std::string(c.bytes)};
   }
 }
+
+db::Value value_of(const StoredCell& c) { return value_of(cell_of(c)); }
 
 // SUM as the linked catalogue library computes it: integers add exactly until a real joins, then
 // every value is added as a double in row order; NULLs are skipped and nothing added stays absent
