@@ -158,6 +158,21 @@ static void BM_LightGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_LightGroups)->Unit(benchmark::kMillisecond);
 
+// The matching of every light group against the pool, without the reads.
+static void BM_MatchGroups(benchmark::State& state) {
+  catalogue();
+  const auto [pool, groups] = db::session_scope([](db::Session& s) {
+    auto read = matching::pool(s);
+    return std::pair(read, matching::requirements(s, read, false));
+  });
+  for (auto _ : state) {
+    matching::GroupMatcher matcher(pool);
+    for (const matching::Requirement& group : groups) benchmark::DoNotOptimize(matcher.matches(group));
+  }
+  state.counters["groups"] = static_cast<double>(groups.size());
+}
+BENCHMARK(BM_MatchGroups)->Unit(benchmark::kMillisecond);
+
 static void BM_Suspects(benchmark::State& state) {
   catalogue();
   for (auto _ : state) {

@@ -30,6 +30,8 @@ constexpr double ROUNDING_SLACK = 1e-12;
 
 using Entries = std::vector<PoolEntry>;
 
+Match dark_flats_from(const Entries& flats, const Entries& entries, const Requirement& group);
+
 std::string join_parts(const std::vector<std::string>& parts) { return join(parts, SEPARATOR); }
 
 void add_text(std::vector<std::string>& parts, const std::optional<std::string>& text) {
@@ -148,29 +150,39 @@ bool sensor_matches(const PoolEntry& entry, const Requirement& group) { return s
 GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
   // Each matcher passes over entries of other kinds without counting them, so it is handed only
   // the kinds it reads, in their pool order: the same result without thousands of skipped rows.
+  // Flats count only for the group's own filter, and dark flats only at the exposures of those
+  // flats, so each filter's flats are kept apart.
   for (const PoolEntry& e : pool) {
     CameraEntries& camera = by_camera_[e.instrument];
     if (e.frame_type == DARK) camera.darks.push_back(e);
     if (e.frame_type == BIAS) camera.bias.push_back(e);
-    if (e.frame_type == FLAT) camera.flats.push_back(e);
-    if (e.frame_type == BIAS || e.frame_type == FLAT || e.frame_type == DARK_FLAT) camera.dark_flat_route.push_back(e);
+    if (e.frame_type == FLAT) camera.flats[e.filter].push_back(e);
+    if (e.frame_type == BIAS || e.frame_type == DARK_FLAT) camera.bias_and_dark_flats.push_back(e);
   }
 }
 
 std::vector<Match> GroupMatcher::matches(const Requirement& g) {
-  static const CameraEntries none;
-  const auto found = by_camera_.find(g.instrument);
-  const CameraEntries& entries = found == by_camera_.end() ? none : found->second;
-  const detail::SensorState sensor = detail::sensor_state(g);
-  const detail::FlatKey flat = detail::flat_key(g);
-  const auto cached = [&](auto& cache, const auto& key, const Entries& kinds, auto match) -> const Match& {
+  // A camera the pool does not hold gets empty entries of its own, so its matches are kept
+  // apart from every other camera's.
+  CameraEntries& entries = by_camera_[g.instrument];
+  const Sensor sensor{g.gain, g.offset, g.set_temp_c, g.binning, g.binning_y, g.read_mode};
+  const Flat flat{g.binning, g.binning_y, g.filter, g.night};
+  const auto flats = [&]() -> const Entries& {
+    static const Entries none;
+    const auto found = entries.flats.find(g.filter);
+    return found == entries.flats.end() ? none : found->second;
+  };
+  const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, match(kinds, g)).first;
+    if (it == cache.end()) it = cache.emplace(key, match()).first;
     return it->second;
   };
-  return {cached(darks_, std::make_pair(sensor, g.exposure_seconds), entries.darks, match_darks),
-          cached(bias_, sensor, entries.bias, match_bias), cached(flats_, flat, entries.flats, match_flats),
-          cached(dark_flats_, std::make_pair(flat, sensor), entries.dark_flat_route, match_dark_flats)};
+  return {cached(entries.darks_matched, std::make_pair(sensor, g.exposure_seconds),
+                 [&] { return match_darks(entries.darks, g); }),
+          cached(entries.bias_matched, sensor, [&] { return match_bias(entries.bias, g); }),
+          cached(entries.flats_matched, flat, [&] { return match_flats(flats(), g); }),
+          cached(entries.dark_flats_matched, std::make_pair(flat, sensor),
+                 [&] { return dark_flats_from(flats(), entries.bias_and_dark_flats, g); })};
 }
 
 std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {
@@ -394,9 +406,13 @@ Match match_flats(const Entries& entries, const Requirement& group) {
   return missing(FLAT, "none from this night; flats exist from " + listed, REASON_FLAT_OTHER_NIGHTS, {listed});
 }
 
-Match match_dark_flats(const Entries& entries, const Requirement& group) {
+namespace {
+
+// The dark flats rule over the flats that may be the group's and the dark flats and bias frames
+// that may stand beside them, each list in pool order; either may be the whole pool.
+Match dark_flats_from(const Entries& flats, const Entries& entries, const Requirement& group) {
   std::vector<std::optional<double>> wanted;
-  for (const PoolEntry& e : entries) {
+  for (const PoolEntry& e : flats) {
     if (flat_matches(e, group) && std::find(wanted.begin(), wanted.end(), e.exposure_seconds) == wanted.end()) {
       wanted.push_back(e.exposure_seconds);
     }
@@ -422,6 +438,12 @@ Match match_dark_flats(const Entries& entries, const Requirement& group) {
     return missing(DARK_FLAT, "none at the flats' exposure (bias could stand in)", REASON_DARK_FLAT_EXPOSURE, {"bias"});
   }
   return missing(DARK_FLAT, "none at the flats' exposure", REASON_DARK_FLAT_EXPOSURE);
+}
+
+}  // namespace
+
+Match match_dark_flats(const Entries& entries, const Requirement& group) {
+  return dark_flats_from(entries, entries, group);
 }
 
 std::vector<PoolEntry> pool(db::Session& db) { return pool(db, exclusions::exclusions(db)); }
@@ -529,15 +551,17 @@ void read_cell(sqlite3_stmt* h, int i, Cell& c, bool summed) {
   }
 }
 
-db::Value value_of(const StoredCell& c) {
+db::Value value_of(const Cell& c) {
   switch (c.type) {
     case SQLITE_NULL: return db::null_value();
     case SQLITE_INTEGER: return c.integer;
     case SQLITE_FLOAT: return c.real;
-    case SQLITE_TEXT: return c.bytes;
-    default: return db::Blob{c.bytes};
+    case SQLITE_TEXT: return std::string(c.bytes);
+    default: return db::Blob{std::string(c.bytes)};
   }
 }
+
+db::Value value_of(const StoredCell& c) { return value_of(cell_of(c)); }
 
 // SUM as the linked catalogue library computes it: integers add exactly until a real joins, then
 // every value is added as a double in row order; NULLs are skipped and nothing added stays absent
@@ -565,22 +589,15 @@ struct Sum {
   double value() const { return !any ? 0.0 : approximate ? real : static_cast<double>(integer); }
 };
 
-// Rows folded by their first N columns as the catalogue's GROUP BY folds them, handed back in its
-// ORDER BY order over those columns. Each group keeps the key of its first row. Column `SUMMED`
-// (N for none) is the one added up.
-template <size_t N, class Totals, size_t SUMMED = N>
+// Rows folded by their N keys as the catalogue's GROUP BY folds them, handed back in its ORDER BY
+// order over those keys. Each group keeps the key of its first row.
+template <size_t N, class Totals>
 class CellGroups {
  public:
   struct Group {
     std::array<StoredCell, N> key;
     Totals totals;
   };
-
-  // The totals of the current row's group; `cells` holds that row's keys afterwards.
-  Totals& of(sqlite3_stmt* h, std::array<Cell, N>& cells) {
-    for (size_t i = 0; i < N; ++i) read_cell(h, static_cast<int>(i), cells[i], i == SUMMED);
-    return of(cells);
-  }
 
   // The totals of the group of these keys.
   Totals& of(const std::array<Cell, N>& cells) {
@@ -721,7 +738,7 @@ class NamesById {
 std::vector<Requirement> light_groups(db::Session& db, const std::optional<std::string>& project) {
   NamesById names(db, project);
   const query::Sql sql = detail::light_rows_query(project);
-  CellGroups<LIGHT_KEYS, LightGroup, LIGHT_EXPOSURE> groups;
+  CellGroups<LIGHT_KEYS, LightGroup> groups;
   std::array<Cell, LIGHT_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
     sqlite3_stmt* h = row.handle();
@@ -759,12 +776,14 @@ struct PoolCount {
   int64_t frames = 0;
 };
 
-// The pool's keys in their grouping order, and where they are read from.
+// The pool's keys in their grouping order, and where they are read from; the night is looked up
+// by the capture block's id, which the last column holds.
 constexpr std::string_view POOL_ROW_COLUMNS =
     "f.frame_type, f.instrument, f.gain, f.offset, f.set_temp_c, f.exposure_seconds, f.binning_x, f.binning_y,"
-    " f.read_mode, f.filter, s.session_date";
+    " f.read_mode, f.filter, f.session_id";
+constexpr int POOL_BLOCK = POOL_KEYS - 1;
 query::Sql pool_rows_from() {
-  return query::Sql(" FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE f.frame_type IN (?, ?, ?, ?)",
+  return query::Sql(" FROM frame AS f WHERE f.frame_type IN (?, ?, ?, ?)",
                     {std::string(DARK), std::string(BIAS), std::string(FLAT), std::string(DARK_FLAT)});
 }
 
@@ -779,18 +798,24 @@ query::Sql pool_rows_query() { return query::Sql("SELECT " + std::string(POOL_RO
 namespace {
 
 // The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of
-// it, or that query with more columns after its own, which `also` reads from each row).
+// it, or that query with more columns after its own, which `also` reads from each row beside the
+// row's night).
 template <class Also>
 std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql,
                                Also&& also) {
   // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
-  // eleven keys.
+  // eleven keys. Nights are looked up as the light groups look them up, instead of a join that
+  // sought each frame's capture block in the catalogue.
   const std::vector<exclusions::SeriesKey> keys = exclusions::keys_of(confirmed);
+  NamesById names(db, std::nullopt);
   CellGroups<POOL_KEYS, PoolCount> groups;
   std::array<Cell, POOL_KEYS> cells;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    ++groups.of(row.handle(), cells).frames;
-    also(row);
+    sqlite3_stmt* h = row.handle();
+    for (int i = 0; i < POOL_BLOCK; ++i) read_cell(h, i, cells[static_cast<size_t>(i)], false);
+    cells[POOL_BLOCK] = names.night(h, POOL_BLOCK);
+    ++groups.of(cells).frames;
+    also(row, cells[POOL_BLOCK]);
   });
   std::vector<PoolEntry> out;
   for (const auto* g : groups.sorted()) {
@@ -822,13 +847,13 @@ std::vector<PoolEntry> pool_of_cameras(db::Session& db, const std::vector<Requir
   if (cameras.contains(std::nullopt)) alternatives.emplace_back("f.instrument IS NULL");
   query::Sql sql = detail::pool_rows_query();
   sql += query::Sql(" AND (" + join(alternatives, " OR ") + ")", std::move(params));
-  return pool_of(db, exclusions::exclusions(db), sql, [](const db::Statement&) {});
+  return pool_of(db, exclusions::exclusions(db), sql, [](const db::Statement&, const Cell&) {});
 }
 
 }  // namespace
 
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  return pool_of(db, confirmed, detail::pool_rows_query(), [](const db::Statement&) {});
+  return pool_of(db, confirmed, detail::pool_rows_query(), [](const db::Statement&, const Cell&) {});
 }
 
 PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed) {
@@ -843,11 +868,11 @@ PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& con
   constexpr std::array<int, 11> SERIES_COLUMNS{0, 1, 2, 3, 4, 6, 8, 5, 12, 10, 13};
   std::vector<std::pair<int64_t, db::Row>> measured;
   PoolAndSeries out;
-  out.pool = pool_of(db, confirmed, sql, [&](const db::Statement& row) {
+  out.pool = pool_of(db, confirmed, sql, [&](const db::Statement& row, const Cell& night) {
     if (row.is_null(12)) return;
     std::vector<db::Value> values;
     values.reserve(SERIES_COLUMNS.size());
-    for (const int i : SERIES_COLUMNS) values.push_back(row.column(i));
+    for (const int i : SERIES_COLUMNS) values.push_back(i == POOL_BLOCK ? value_of(night) : row.column(i));
     measured.emplace_back(row.integer(11), db::Row(std::move(values), nullptr));
   });
   std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -205,18 +205,24 @@ class GroupMatcher {
   std::vector<Match> matches(const Requirement& group);
 
  private:
-  // A camera's entries split by what each matcher looks at, each in pool order.
+  // The sensor state and the flat key without the camera, which the camera's own entries share.
+  using Sensor = std::tuple<std::optional<double>, std::optional<double>, std::optional<double>,
+                            std::optional<int64_t>, std::optional<int64_t>, std::optional<std::string>>;
+  using Flat = std::tuple<std::optional<int64_t>, std::optional<int64_t>, std::optional<std::string>,
+                          std::optional<std::string>>;
+  // A camera's entries split by what each matcher looks at, each in pool order, and the matches
+  // worked out for its groups so far.
   struct CameraEntries {
     std::vector<PoolEntry> darks;
     std::vector<PoolEntry> bias;
-    std::vector<PoolEntry> flats;
-    std::vector<PoolEntry> dark_flat_route;  // bias, flats and dark flats
+    std::map<std::optional<std::string>, std::vector<PoolEntry>> flats;  // by filter
+    std::vector<PoolEntry> bias_and_dark_flats;
+    std::map<std::pair<Sensor, std::optional<double>>, Match> darks_matched;
+    std::map<Sensor, Match> bias_matched;
+    std::map<Flat, Match> flats_matched;
+    std::map<std::pair<Flat, Sensor>, Match> dark_flats_matched;
   };
   std::map<std::optional<std::string>, CameraEntries> by_camera_;
-  std::map<std::pair<detail::SensorState, std::optional<double>>, Match> darks_;
-  std::map<detail::SensorState, Match> bias_;
-  std::map<detail::FlatKey, Match> flats_;
-  std::map<std::pair<detail::FlatKey, detail::SensorState>, Match> dark_flats_;
 };
 
 // The pool of single calibration frames (each an entry of one frame): grouped on every key and
@@ -255,7 +261,8 @@ query::Sql light_rows_query(const std::optional<std::string>& project);
 // Capture blocks' nights and projects' names by id: kind (0 block, 1 project), id, text; of the
 // blocks and projects `light_rows_query` can name.
 query::Sql light_names_query(const std::optional<std::string>& project);
-// The calibration frames `pool_query` groups, one row each, its grouping keys in their order.
+// The calibration frames `pool_query` groups, one row each, its grouping keys in their order with
+// the capture block's id in place of its night.
 query::Sql pool_rows_query();
 }  // namespace detail
 

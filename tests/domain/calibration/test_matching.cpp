@@ -621,6 +621,33 @@ TEST_F(Matching, ThePoolAgreesWithTheCataloguesGrouping) {
   EXPECT_GE(expected.size(), 12u);
 }
 
+// The pool looks up each frame's night by its capture block instead of joining the blocks: a
+// block without a date, one whose date is a blob or a number written behind the records' back,
+// blocks of one date and frames without a block still group and order as the catalogue's join
+// does, and the measured series read in the same pass name the same nights.
+TEST_F(Matching, ThePoolLooksUpNightsAsTheCataloguesJoinFindsThem) {
+  const int64_t dated = night("2024-03-01"), twin = night("2024-03-01"), undated = block({});
+  const int64_t blob = night("2024-03-02"), number = night("2024-03-03");
+  db().exec("UPDATE session SET session_date = x'32303234' WHERE id = ?", {blob});
+  db().exec("UPDATE session SET session_date = 20240303 WHERE id = ?", {number});
+  db().exec("UPDATE session SET session_date = 7.5 WHERE id = ?", {twin});
+  for (const int64_t b : {dated, twin, undated, blob, number}) {
+    add({.type = "flat", .count = 2, .block = b, .exposure = 2.0, .filter = "Ha"});
+    add({.type = "dark", .block = b, .exposure = 300.0, .quality = Json{{"background", 600.0}}});
+  }
+  add({.type = "dark", .count = 3, .exposure = 300.0, .quality = Json{{"background", 601.0}}});  // no block
+
+  const query::Sql sql = matching::detail::pool_query();
+  std::vector<PoolEntry> expected;
+  db().each(sql.text, sql.params,
+            [&](const db::Row& row) { expected.push_back(matching::detail::entry_of(row, 0, row.integer(11))); });
+  EXPECT_EQ(matching::pool(db()), expected);
+  EXPECT_EQ(expected.size(), 10u);  // darks without a block share the undated block's entry
+  const matching::PoolAndSeries both = matching::pool_and_series(db(), exclusions::exclusions(db()));
+  EXPECT_EQ(both.pool, expected);
+  EXPECT_EQ(both.series, exclusions::series(db()));
+}
+
 // The light groups as the catalogue's own GROUP BY forms them, with their figures.
 std::vector<Requirement> catalogue_groups(db::Session& session, const std::optional<std::string>& project) {
   const query::Sql sql = matching::detail::light_groups_query(project);
@@ -754,6 +781,94 @@ TEST_F(Matching, MatchesOverEachKindAloneAreThoseOverTheWholePool) {
     EXPECT_EQ(g.matches, (std::vector<Match>{matching::match_darks(pool, g), matching::match_bias(pool, g),
                                              matching::match_flats(pool, g), matching::match_dark_flats(pool, g)}));
   }
+}
+
+// The group matcher keeps each camera's flats by filter and its matches per camera: every flat
+// and dark flat match must still be the one over the whole pool, including a group whose own
+// flats count no frame, flats of other nights or binnings only, flats without night or filter,
+// several flat exposures in pool order, dark flats of other cameras and sensor states in between,
+// a bias standing in, and cameras the pool does not hold.
+TEST(GroupMatcher, FlatsKeptByFilterMatchAsTheWholePool) {
+  const auto entry = [](const char* type, std::optional<std::string> camera, std::optional<double> exposure,
+                        std::optional<std::string> filter, std::optional<std::string> night, int64_t frames,
+                        std::optional<int64_t> binning = 1, std::optional<double> gain = 100.0) {
+    return PoolEntry{.frame_type = type,
+                     .instrument = std::move(camera),
+                     .gain = gain,
+                     .offset = 50.0,
+                     .set_temp_c = -10.0,
+                     .exposure_seconds = exposure,
+                     .binning = binning,
+                     .filter = std::move(filter),
+                     .night = std::move(night),
+                     .frames = frames,
+                     .binning_y = binning};
+  };
+  const std::string cam = "ZWO ASI2600MM Pro", other = "QHY268M";
+  const std::vector<PoolEntry> pool = {
+      entry("bias", cam, 0.0, std::nullopt, std::nullopt, 30),
+      entry("bias", other, 0.0, std::nullopt, std::nullopt, 5, 1, 0.0),
+      entry("dark", cam, 300.0, std::nullopt, std::nullopt, 25),
+      entry("dark_flat", cam, 2.0, std::nullopt, std::nullopt, 4, 1, 0.0),
+      entry("dark_flat", other, 3.0, std::nullopt, std::nullopt, 9),
+      entry("dark_flat", cam, 3.0, std::nullopt, "2024-05-01", 12),
+      entry("dark_flat", cam, 2.0, std::nullopt, std::nullopt, 20),
+      entry("flat", cam, 3.0, "Ha", "2024-05-01", 9),
+      entry("flat", cam, 2.0, "Ha", "2024-05-01", 8),
+      entry("flat", cam, 2.0, "Ha", "2024-05-01", 3, 2),
+      entry("flat", cam, 2.0, "OIII", "2024-05-02", 0),
+      entry("flat", cam, 4.0, std::nullopt, std::nullopt, 20),
+      entry("flat", other, 2.0, "Ha", "2024-05-03", 20, 1, 0.0),
+      entry("flat", cam, 2.0, "Ha", "2024-05-04", 15),
+      entry("flat", std::nullopt, 2.0, "Ha", "2024-05-01", 16),
+  };
+  const auto light = [](std::optional<std::string> camera, std::optional<std::string> filter,
+                        std::optional<std::string> night, std::optional<int64_t> binning = 1,
+                        std::optional<double> gain = 100.0) {
+    return Requirement{.night = std::move(night),
+                       .instrument = std::move(camera),
+                       .filter = std::move(filter),
+                       .gain = gain,
+                       .offset = 50.0,
+                       .set_temp_c = -10.0,
+                       .exposure_seconds = 300.0,
+                       .binning = binning,
+                       .lights = 1,
+                       .binning_y = binning};
+  };
+  const std::vector<Requirement> groups = {
+      light(cam, "Ha", "2024-05-01"),            // two flat exposures, dark flats of both
+      light(cam, "Ha", "2024-05-01", 2),         // only the binned flats of the night
+      light(cam, "Ha", "2024-05-01", 1, 0.0),    // the same flats, another sensor state
+      light(cam, "OIII", "2024-05-02"),          // its own flats count no frame, yet want dark flats
+      light(cam, "Ha", "2024-05-02"),            // flats of the filter on other nights only
+      light(cam, "L", "2024-05-01"),             // no flats for the filter
+      light(cam, std::nullopt, std::nullopt),    // flats without night or filter
+      light(other, "Ha", "2024-05-03", 1, 0.0),  // a bias stands in
+      light(other, "Ha", "2024-05-04", 1, 0.0),  // nothing for that night
+      light("Unknown", "Ha", "2024-05-01"),      // a camera the pool does not hold
+      light("Unknown", "Ha", "2024-05-01", 1, 0.0),
+      light(std::nullopt, "Ha", "2024-05-01"),   // flats without a camera
+      light(cam, "Ha", "2024-05-01"),            // met again: the first answer
+  };
+  matching::GroupMatcher matcher(pool);
+  std::vector<std::string> statuses;
+  for (const Requirement& g : groups) {
+    SCOPED_TRACE(g.instrument.value_or("no camera") + " " + g.filter.value_or("no filter") + " " +
+                 g.night.value_or("no night"));
+    EXPECT_EQ(matcher.matches(g), (std::vector<Match>{matching::match_darks(pool, g), matching::match_bias(pool, g),
+                                                      matching::match_flats(pool, g),
+                                                      matching::match_dark_flats(pool, g)}));
+    const Match flats = matching::match_flats(pool, g);
+    const Match dark_flats = matching::match_dark_flats(pool, g);
+    statuses.push_back(flats.status + "/" + dark_flats.status + "/" + dark_flats.reason);
+  }
+  // The table reaches every outcome of both rules.
+  EXPECT_EQ(statuses, (Strings{"ok/ok/", "short/missing/dark-flat-exposure", "ok/short/short", "missing/ok/",
+                               "missing/not needed/no-flats", "missing/not needed/no-flats",
+                               "ok/missing/dark-flat-exposure", "ok/missing/dark-flat-exposure",
+                               "missing/not needed/no-flats", "missing/not needed/no-flats",
+                               "missing/not needed/no-flats", "ok/missing/dark-flat-exposure", "ok/ok/"}));
 }
 
 }  // namespace
