@@ -10,6 +10,7 @@
 #include <mutex>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -693,13 +694,37 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
   db::session_scope([&](db::Session& db) {
+    // Where the batch's frames are now, in one query, and each of their locations' mount once:
+    // the batch only writes evidence, so nothing read here changes while it is written.
+    std::string ids;
+    for (const Json& record : records) {
+      if (record["frame_id"].is_null()) continue;
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(record["frame_id"].get<int64_t>());
+    }
+    struct Place {
+      int64_t location_id = 0;
+      std::string relative_path;
+    };
+    std::unordered_map<int64_t, Place> places;
+    if (!ids.empty()) {
+      db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + ids + ")", {},
+              [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
+    }
+    std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
     for (const Json& record : records) {
       if (record["frame_id"].is_null()) continue;
       const int64_t frame_id = record["frame_id"].get<int64_t>();
-      const auto frame = db::get<db::Frame>(db, db::Params{frame_id});
-      if (!frame) continue;
-      const auto location = db::get<db::StorageLocation>(db, db::Params{frame->storage_location_id});
-      const auto current = file_output::absolute_source(*frame, location);
+      const auto place = places.find(frame_id);
+      if (place == places.end()) continue;
+      auto mount = mounts.find(place->second.location_id);
+      if (mount == mounts.end()) {
+        std::optional<std::string> found;
+        db.each("SELECT last_known_mount FROM storage_location WHERE id = ?", db::Params{place->second.location_id},
+                [&](const db::Row& row) { found = row.opt_text(0); });
+        mount = mounts.emplace(place->second.location_id, std::move(found)).first;
+      }
+      const auto current = file_output::absolute_source(place->second.relative_path, mount->second);
       if (!current) continue;
       const std::string source = record["source"].get<std::string>();
       if (repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;
