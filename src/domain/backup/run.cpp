@@ -281,9 +281,6 @@ void Run::copy_loop() {
     record["object"] = relative_object;
     record["verified_at"] = now();
     record["target_mtime_ns"] = object_times[entry.digest];
-    inventory_["entries"].push_back(record);
-    pending_journal_.push_back(record);
-    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
     manifest::MoveRecord move;
     move.frame_id = entry.frame_id;
     move.source = entry.source;
@@ -292,9 +289,12 @@ void Run::copy_loop() {
     move.file_hash = entry.digest;
     move.size_bytes = entry.size;
     move.at = record["verified_at"].get<std::string>();
-    journal_->record(move);
     Json evidence = record;
-    evidence["object"] = object.string();
+    evidence["object"] = move.target;
+    inventory_["entries"].push_back(record);
+    pending_journal_.push_back(std::move(record));
+    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
+    journal_->record(move);
     pending_evidence_.push_back(std::move(evidence));
     if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
     done += entry.size;
@@ -578,7 +578,10 @@ void Run::finish() {
   try {
     backup_reports::Payload payload = report();
     payload.session = backup_activity::read_activity(inventory_["session"]);
-    for (const Json& entry : inventory_["entries"]) payload.entries.push_back(entry);
+    // The inventory is written for the last time: its entries move into the report.
+    Json& entries = inventory_["entries"];
+    payload.entries.reserve(entries.size());
+    for (Json& entry : entries) payload.entries.push_back(std::move(entry));
     if (error) payload.errors.push_back(*error);
     backup_reports::save(id_, payload, false);
   } catch (const std::exception&) {
