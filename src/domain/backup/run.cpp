@@ -180,7 +180,7 @@ void Run::guard(bool force) {
 
 void Run::flush_journal() {
   if (pending_journal_.empty()) return;
-  backup_io::append_json_batch(folder_ / repo::JOURNAL, pending_journal_);
+  backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
   pending_journal_.clear();
   db::fault_points::reach("backup-journal-batch");
 }

@@ -323,6 +323,14 @@ TEST_F(FileOperations, WrittenJsonReadsBackInProcessAndThroughTheHelper) {
     append_json_batch(log, {Json{{"object", 2}}, Json("\xc3\xa9")});
     EXPECT_EQ(test::read_file(log), "{\"object\":1}\n{\"object\":2}\n\"\xc3\xa9\"\n");
     EXPECT_EQ(read_journal(log).size(), 3U);
+    // Lent values are written alike and given back, also when the write fails.
+    const std::vector<Json> lines{Json{{"object", 3}, {"name", "\xc3\xa9"}}, Json::array({4, nullptr})};
+    std::vector<Json> lent = lines;
+    append_json_batch_in_place(log, lent);
+    EXPECT_EQ(lent, lines);
+    EXPECT_EQ(test::read_file(log), "{\"object\":1}\n{\"object\":2}\n\"\xc3\xa9\"\n{\"object\":3,\"name\":\"\xc3\xa9\"}\n[4,null]\n");
+    EXPECT_EQ(error_number([&] { append_json_batch_in_place(base / "missing" / "objects.jsonl", lent); }), ENOENT);
+    EXPECT_EQ(lent, lines);
     EXPECT_EQ(scan_files(base).size(), 1U);
     mkdir(base / "runs" / "v2" / "deep");
     mkdir(base / "runs" / "v2" / "deep");
