@@ -468,6 +468,32 @@ void append_json_batch(const fs::path& path, const std::vector<Json>& values) {
   file_operation("append_json", path, nullptr, arguments);
 }
 
+void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values) {
+  if (values.empty()) return;
+  Json request = Json::object();
+  request["operation"] = "append_json";
+  request["speed_limit_mibps"] = speed_limit();
+  request["path"] = path.string();
+  request["values"] = Json::array();
+  // Lent to the request and given back however the write ends.
+  Json::array_t& lent = request["values"].get_ref<Json::array_t&>();
+  lent.swap(values);
+  const struct Back {
+    Json::array_t& from;
+    std::vector<Json>& to;
+    ~Back() { to.swap(from); }
+  } back{lent, values};
+  if (Session* session = current()) {
+    session->call("append_json", nullptr, request);
+    return;
+  }
+  const Operation* run = shared_operation("append_json");
+  if (!run) throw ValueError("unsupported backup file operation");
+  const Progress ignored = [](const std::string&, int64_t) {};
+  const std::string native = path.string();
+  (*run)(OperationCall{request, native, ignored});
+}
+
 FileStamps scan_files(const fs::path& path) {
   const Json entries = file_operation("scan_files", path);
   if (!entries.is_object()) throw ValueError("the backup file helper sent no listing for scan_files");

@@ -227,6 +227,8 @@ void atomic_json_in_place(const fs::path& path, Json& value);
 void append_json(const fs::path& path, const Json& value);
 // Nothing is sent or written for an empty list.
 void append_json_batch(const fs::path& path, const std::vector<Json>& values);
+// The same without copying the values; `values` are as they were afterwards.
+void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values);
 // Each regular file of a folder by name: (size, modification time in nanoseconds).
 using FileStamps = std::map<std::string, std::pair<int64_t, int64_t>>;
 FileStamps scan_files(const fs::path& path);

@@ -49,7 +49,11 @@ std::string request_line(const std::string& operation, const Json& speed_limit_m
   if (arguments.is_object()) {
     for (const auto& [name, value] : arguments.items()) {
       if (name == "speed_limit_mibps" || name == "operation") continue;
-      out += ", " + json_text(Json(name)) + ": " + json_text(value);
+      // Appended piece by piece: a text put before a large value would move all of it.
+      out += ", ";
+      out += json_text(Json(name));
+      out += ": ";
+      out += json_text(value);
     }
   }
   out += "}\n";

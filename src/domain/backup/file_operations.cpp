@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "db/fault_points.hpp"
@@ -76,21 +77,51 @@ void discard_scratch(const fs::path& scratch) noexcept {
 
 enum class Publication { no_replace, replace };
 
+// Forces `out` to the device on a thread of its own while `check` reads the file back on this
+// one: the read-back of a large copy hashes from the cache what the device is still being
+// written from, instead of waiting for the device first. Nothing is published before both end;
+// a failed sync is raised before any failure of the check, as when one followed the other.
+void sync_while_checking(const files::Handle& out, const std::function<void()>& check) {
+  std::exception_ptr sync_failure;
+  std::thread syncing([&] {
+    try {
+      out.sync();
+      reach("after scratch sync");
+    } catch (...) {
+      sync_failure = std::current_exception();
+    }
+  });
+  std::exception_ptr check_failure;
+  try {
+    check();
+  } catch (...) {
+    check_failure = std::current_exception();
+  }
+  syncing.join();
+  if (sync_failure) std::rethrow_exception(sync_failure);
+  if (check_failure) std::rethrow_exception(check_failure);
+}
+
 // Writes a scratch file beside `target` (exclusive create) through `write`, forces it to the
-// device, lets `check` read it back, and publishes it: without replacing, or replacing
-// atomically. A failure removes the
-// scratch; only a killed process can leave one, for scratch removal to find by its name.
+// device, lets `check` read it back (meanwhile, when `check_while_syncing`), and publishes it:
+// without replacing, or replacing atomically. A failure removes the scratch; only a killed
+// process can leave one, for scratch removal to find by its name.
 void publish_through_scratch(const fs::path& scratch, const fs::path& target, Publication publication,
                              const std::function<void(const files::Handle& out)>& write,
-                             const std::function<void()>& check = nullptr) {
+                             const std::function<void()>& check = nullptr, bool check_while_syncing = false) {
   files::Handle out = files::create_exclusive(scratch);
   try {
     write(out);
     reach("before scratch sync");
-    out.sync();
-    reach("after scratch sync");
-    out.close();
-    if (check) check();
+    if (check && check_while_syncing) {
+      sync_while_checking(out, check);
+      out.close();
+    } else {
+      out.sync();
+      reach("after scratch sync");
+      out.close();
+      if (check) check();
+    }
     reach("before publication");
     if (publication == Publication::replace) {
       platform::replace_file(scratch, target);
@@ -163,13 +194,17 @@ Json copy_operation(const OperationCall& call) {
     const files::Handle in = files::open_read(source);
     if (!in.status().is_regular()) throw_os_error(EINVAL, source);
     ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> block(BLOCK_SIZE);
+    // Two blocks: the next one is read while the hash of the one just written runs.
+    std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
+    int at = 0;
     BlockHasher hash;
     int64_t total = 0;
     double last_report = clock::monotonic_seconds();
     bool reported = false;
-    while (const size_t got = in.read(block.data(), block.size())) {
-      hash.start(block.data(), got);
+    size_t got = in.read(blocks[at].data(), BLOCK_SIZE);
+    while (got > 0) {
+      const char* block = blocks[at].data();
+      hash.start(block, got);
       // The block is being hashed: whatever happens here waits for that before the block goes.
       struct Joined {
         BlockHasher& hash;
@@ -181,13 +216,12 @@ Json copy_operation(const OperationCall& call) {
         }
       } joined{hash};
       reach("before scratch write");
-      out.write_all(block.data(), got);
+      out.write_all(block, got);
       // The disk starts writing this block back now, while the next ones are read and hashed,
       // so the final sync finds little left to do.
       ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
                         SYNC_FILE_RANGE_WRITE);
       reach("after scratch write");
-      hash.wait();
       total += static_cast<int64_t>(got);
       pacer.charge(static_cast<int64_t>(got), call.progress, "copy", total);
       const double now = clock::monotonic_seconds();
@@ -196,16 +230,22 @@ Json copy_operation(const OperationCall& call) {
         reported = true;
         last_report = now;
       }
+      // Read after the charge, so a limited copy still reads no faster than its limit.
+      at ^= 1;
+      const size_t next = in.read(blocks[at].data(), BLOCK_SIZE);
+      hash.wait();
+      got = next;
     }
     call.progress("copy", total);
     streamed = hash.hex_digest();
   }, [&] {
     if (streamed != expected) throw ValueError("checksum mismatch: " + source);
-    // Read back from the device the scratch was forced to.
+    // A fresh read of the whole scratch once every byte is written; publication waits for it
+    // and for the scratch's sync.
     if (hash_file(scratch.string(), call.progress, "verify", &pacer) != expected) {
       throw ValueError("checksum mismatch: " + source);
     }
-  });
+  }, true);
   return nullptr;
 }
 

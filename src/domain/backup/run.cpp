@@ -10,6 +10,7 @@
 #include <mutex>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -179,7 +180,7 @@ void Run::guard(bool force) {
 
 void Run::flush_journal() {
   if (pending_journal_.empty()) return;
-  backup_io::append_json_batch(folder_ / repo::JOURNAL, pending_journal_);
+  backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
   pending_journal_.clear();
   db::fault_points::reach("backup-journal-batch");
 }
@@ -280,9 +281,6 @@ void Run::copy_loop() {
     record["object"] = relative_object;
     record["verified_at"] = now();
     record["target_mtime_ns"] = object_times[entry.digest];
-    inventory_["entries"].push_back(record);
-    pending_journal_.push_back(record);
-    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
     manifest::MoveRecord move;
     move.frame_id = entry.frame_id;
     move.source = entry.source;
@@ -291,9 +289,12 @@ void Run::copy_loop() {
     move.file_hash = entry.digest;
     move.size_bytes = entry.size;
     move.at = record["verified_at"].get<std::string>();
-    journal_->record(move);
     Json evidence = record;
-    evidence["object"] = object.string();
+    evidence["object"] = move.target;
+    inventory_["entries"].push_back(record);
+    pending_journal_.push_back(std::move(record));
+    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
+    journal_->record(move);
     pending_evidence_.push_back(std::move(evidence));
     if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
     done += entry.size;
@@ -577,7 +578,10 @@ void Run::finish() {
   try {
     backup_reports::Payload payload = report();
     payload.session = backup_activity::read_activity(inventory_["session"]);
-    for (const Json& entry : inventory_["entries"]) payload.entries.push_back(entry);
+    // The inventory is written for the last time: its entries move into the report.
+    Json& entries = inventory_["entries"];
+    payload.entries.reserve(entries.size());
+    for (Json& entry : entries) payload.entries.push_back(std::move(entry));
     if (error) payload.errors.push_back(*error);
     backup_reports::save(id_, payload, false);
   } catch (const std::exception&) {
@@ -693,13 +697,37 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
   db::session_scope([&](db::Session& db) {
+    // Where the batch's frames are now, in one query, and each of their locations' mount once:
+    // the batch only writes evidence, so nothing read here changes while it is written.
+    std::string ids;
+    for (const Json& record : records) {
+      if (record["frame_id"].is_null()) continue;
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(record["frame_id"].get<int64_t>());
+    }
+    struct Place {
+      int64_t location_id = 0;
+      std::string relative_path;
+    };
+    std::unordered_map<int64_t, Place> places;
+    if (!ids.empty()) {
+      db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + ids + ")", {},
+              [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
+    }
+    std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
     for (const Json& record : records) {
       if (record["frame_id"].is_null()) continue;
       const int64_t frame_id = record["frame_id"].get<int64_t>();
-      const auto frame = db::get<db::Frame>(db, db::Params{frame_id});
-      if (!frame) continue;
-      const auto location = db::get<db::StorageLocation>(db, db::Params{frame->storage_location_id});
-      const auto current = file_output::absolute_source(*frame, location);
+      const auto place = places.find(frame_id);
+      if (place == places.end()) continue;
+      auto mount = mounts.find(place->second.location_id);
+      if (mount == mounts.end()) {
+        std::optional<std::string> found;
+        db.each("SELECT last_known_mount FROM storage_location WHERE id = ?", db::Params{place->second.location_id},
+                [&](const db::Row& row) { found = row.opt_text(0); });
+        mount = mounts.emplace(place->second.location_id, std::move(found)).first;
+      }
+      const auto current = file_output::absolute_source(place->second.relative_path, mount->second);
       if (!current) continue;
       const std::string source = record["source"].get<std::string>();
       if (repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;

@@ -160,6 +160,60 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
   EXPECT_GT(*last->reuse_total, 0);
 }
 
+// Evidence goes to frames still at the file the entry was copied from, and to no other.
+TEST_F(Runs, EvidenceIsRecordedOnlyForFramesStillAtTheSourceTheirEntryNames) {
+  const backup_jobs::Job saved = job();
+  const int64_t a = frame_id("n1/a.fits");
+  const int64_t b = frame_id("n1/b.fits");
+  const int64_t c = frame_id("n2/c.fits");
+  db::session_scope([&](db::Session& db) {
+    backup_jobs::save_job(db, saved);
+    // b was moved since the preview; c's location lost its mount.
+    db.exec("UPDATE frame SET relative_path = relative_path || '.moved' WHERE id = ?", db::Params{b});
+    db.exec("INSERT INTO storage_location (label, volume_id) VALUES ('Unmounted', 'volume-unmounted')");
+    db.exec("UPDATE frame SET storage_location_id = (SELECT id FROM storage_location WHERE label = 'Unmounted') "
+            "WHERE id = ?",
+            db::Params{c});
+  });
+  const auto record = [&](const Json& frame, const fs::path& source, const std::string& verified_at) {
+    Json out = Json::object();
+    out["frame_id"] = frame;
+    out["source"] = source.string();
+    out["object"] = (destination() / "object").string();
+    out["digest"] = std::string(64, 'a');
+    out["size"] = 2880;
+    out["mtime_ns"] = 11;
+    out["target_mtime_ns"] = 22;
+    out["independent"] = true;
+    out["verified_at"] = verified_at;
+    return out;
+  };
+  const fs::path real = fs::canonical(tree());
+  _register_evidence(saved.id, "volume-1",
+                     {record(a, real / "n1/a.fits", "first"), record(b, real / "n1/b.fits", "first"),
+                      record(c, real / "n2/c.fits", "first"), record(987654, real / "n1/gone.fits", "first"),
+                      record(nullptr, real / "n1/a.json", "first")});
+  std::vector<db::BackupEvidence> rows = evidence();
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].frame_id, a);
+  EXPECT_EQ(rows[0].source, (real / "n1/a.fits").string());
+  EXPECT_EQ(rows[0].target_mtime_ns, 22);
+  EXPECT_EQ(rows[0].volume_id, "volume-1");
+  EXPECT_TRUE(rows[0].independent);
+
+  // A source named through a linked folder is the same file: the row is overwritten, valid again.
+  db::session_scope([&](db::Session& db) { db.exec("UPDATE backup_evidence SET valid = 0"); });
+  fs::create_directory_symlink(real, root() / "linked");
+  repo::clear_resolved();
+  _register_evidence(saved.id, "volume-2", {record(a, root() / "linked" / "n1/a.fits", "second")});
+  rows = evidence();
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].source, (root() / "linked" / "n1/a.fits").string());
+  EXPECT_EQ(rows[0].verified_at, "second");
+  EXPECT_EQ(rows[0].volume_id, "volume-2");
+  EXPECT_TRUE(rows[0].valid);
+}
+
 // Objects are measured from one listing of their folder; each case is decided as a status of the
 // object taken when its digest is met would decide it.
 TEST_F(Runs, ObjectsRemovedOrAppearedSinceThePreviewOrSinceTheirFolderWasListedAreCopiedOrReused) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <utility>
 
 #include "domain/backup/backup_io.hpp"
 #include "domain/backup/file_operations.hpp"
@@ -218,6 +220,51 @@ TEST_F(FileOperations, ACopyOntoAnExistingTargetOrFromAChangedSourceLeavesNothin
   EXPECT_TRUE(scratch_in(existing.parent_path()).empty());
 }
 
+TEST_F(FileOperations, CopiesAroundTheBlockSizeArriveWholeWithEveryCopyReportBeforeTheVerifyReports) {
+  constexpr int64_t BLOCK = 1048576;
+  for (const int64_t size : {int64_t{0}, int64_t{1}, BLOCK - 1, BLOCK, BLOCK + 1, 3 * BLOCK + 17}) {
+    SCOPED_TRACE(size);
+    // Every block differs, so a block written twice or skipped cannot give the same bytes.
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 1048576 * 13) % 251);
+    const fs::path source = file("sized-" + std::to_string(size), bytes);
+    const fs::path target = folder() / "objects" / ("sized-" + std::to_string(size));
+    std::vector<std::pair<std::string, int64_t>> reports;
+    run("copy", {{"source", source.string()}, {"target", target.string()}, {"digest", sha256_hex(bytes)}},
+        [&](const std::string& phase, int64_t done) { reports.emplace_back(phase, done); });
+    EXPECT_EQ(test::read_file(target), bytes);
+    EXPECT_TRUE(scratch_in(target.parent_path()).empty());
+    const auto first_verify = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == "verify"; });
+    ASSERT_NE(first_verify, reports.begin());
+    ASSERT_NE(first_verify, reports.end());
+    EXPECT_EQ(*std::prev(first_verify), std::make_pair(std::string("copy"), size));
+    EXPECT_TRUE(std::all_of(first_verify, reports.end(), [](const auto& r) { return r.first == "verify"; }));
+    EXPECT_EQ(reports.back(), std::make_pair(std::string("verify"), size));
+  }
+}
+
+TEST_F(FileOperations, AFailedSyncOfACopyIsItsErrorEvenWhenTheDigestIsWrongToo) {
+  const std::string bytes(3 * 1048576 + 17, 's');
+  const fs::path source = file("big.fits", bytes);
+  files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::sync ? EIO : 0; }});
+  for (const std::string& digest : {sha256_hex(bytes), sha256_hex("other bytes")}) {
+    const fs::path target = folder() / "objects" / digest.substr(0, 8);
+    EXPECT_EQ(error_number([&] { run("copy", {{"source", source.string()}, {"target", target.string()}, {"digest", digest}}); }),
+              EIO);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(scratch_in(target.parent_path()).empty());
+  }
+  files::clear_seam();
+  // The wrong digest alone is the mismatch, after the scratch was synced and read back.
+  const fs::path target = folder() / "objects" / "mismatch";
+  EXPECT_EQ(error_text<ValueError>([&] {
+              run("copy", {{"source", source.string()}, {"target", target.string()}, {"digest", sha256_hex("other")}});
+            }),
+            "checksum mismatch: " + source.string());
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(scratch_in(target.parent_path()).empty());
+}
+
 TEST_F(FileOperations, PublicationFallsBackToLinkingAndRefusesWhereNeitherWorks) {
   const fs::path source = file("a.fits", "light frame");
   const Json digest{{"digest", sha256_hex("light frame")}};
@@ -276,6 +323,14 @@ TEST_F(FileOperations, WrittenJsonReadsBackInProcessAndThroughTheHelper) {
     append_json_batch(log, {Json{{"object", 2}}, Json("\xc3\xa9")});
     EXPECT_EQ(test::read_file(log), "{\"object\":1}\n{\"object\":2}\n\"\xc3\xa9\"\n");
     EXPECT_EQ(read_journal(log).size(), 3U);
+    // Lent values are written alike and given back, also when the write fails.
+    const std::vector<Json> lines{Json{{"object", 3}, {"name", "\xc3\xa9"}}, Json::array({4, nullptr})};
+    std::vector<Json> lent = lines;
+    append_json_batch_in_place(log, lent);
+    EXPECT_EQ(lent, lines);
+    EXPECT_EQ(test::read_file(log), "{\"object\":1}\n{\"object\":2}\n\"\xc3\xa9\"\n{\"object\":3,\"name\":\"\xc3\xa9\"}\n[4,null]\n");
+    EXPECT_EQ(error_number([&] { append_json_batch_in_place(base / "missing" / "objects.jsonl", lent); }), ENOENT);
+    EXPECT_EQ(lent, lines);
     EXPECT_EQ(scan_files(base).size(), 1U);
     mkdir(base / "runs" / "v2" / "deep");
     mkdir(base / "runs" / "v2" / "deep");
