@@ -1187,6 +1187,19 @@ db::StorageLocation known_volume_row(db::Session& db, const storage_identity::Vo
 TargetVolumes::TargetVolumes() = default;
 TargetVolumes::~TargetVolumes() = default;
 
+std::optional<storage_identity::VolumeDescription> TargetVolumes::in_snapshot(const std::string& path,
+                                                                            uint64_t device) {
+  try {
+    storage_identity::VolumeDescription volume = storage_identity::volume_info(path, *facts_);
+    // The snapshot does not know a volume mounted since and names the one below it instead; the
+    // device of that one's mount tells them apart.
+    if (facts_->status(volume.last_known_mount).device != device || !sizes_now(volume)) return std::nullopt;
+    return volume;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the look-up in full says what is wrong
+  }
+}
+
 db::StorageLocation TargetVolumes::location_for(db::Session& db, const fs::path& target) {
   const std::string path = destination::path_text(target);
   const std::string folder = destination::path_text(target.parent_path());
@@ -1205,10 +1218,19 @@ db::StorageLocation TargetVolumes::location_for(db::Session& db, const fs::path&
     }
   }
   ++full_lookups_;
-  const auto facts = platform::read_volume_facts();
+  if (device) {
+    if (const auto volume = in_snapshot(path, *device)) {
+      folders_.insert_or_assign(folder, Known{*device, *volume});
+      return known_volume_row(db, *volume, facts_->system());
+    }
+  }
+  auto facts = platform::read_volume_facts();
   const std::string ancestor = storage_identity::existing_ancestor(path, *facts);
   const storage_identity::VolumeDescription volume = storage_identity::volume_info(ancestor, *facts);
-  if (device) folders_.insert_or_assign(folder, Known{*device, volume});
+  if (device) {
+    folders_.insert_or_assign(folder, Known{*device, volume});
+    facts_ = std::move(facts);  // a newer snapshot, which knows the volumes mounted since
+  }
   return scanner::get_or_create_storage_location(db, volume);
 }
 

@@ -312,11 +312,12 @@ std::string relative_to_volume(const fs::path& path, const db::StorageLocation& 
 // identity or created, refreshed.
 db::StorageLocation location_for(db::Session& db, const fs::path& target);
 
-// `location_for` for the many targets of one run or undo: each target folder's volume is worked
-// out once, where every file would otherwise read the mount table and the volume's facts again.
-// The row is still found (or created) and refreshed for every file, with the volume's sizes read
-// again, so each file writes what `location_for` writes; a target that is not there, or on
-// another device than its folder's first file, is looked up in full. Kept for one run only: a
+// `location_for` for the many targets of one run or undo, where every file would otherwise read
+// the mount table and the volume's facts again: the volumes are looked up in one snapshot of the
+// system's facts, and each target folder's volume once. The row is still found (or created) and
+// refreshed for every file, with the volume's sizes read again, so each file writes what
+// `location_for` writes. A target that is not there, on another device than its folder's first
+// file, or on a volume mounted since the snapshot is looked up afresh. Kept for one run only: a
 // drive can be swapped between runs.
 class TargetVolumes {
  public:
@@ -325,10 +326,11 @@ class TargetVolumes {
   TargetVolumes(const TargetVolumes&) = delete;
   TargetVolumes& operator=(const TargetVolumes&) = delete;
   db::StorageLocation location_for(db::Session& db, const fs::path& target);
-  // How many look-ups went in full (for tests).
+  // How many targets were not answered by their folder's volume (for tests).
   int64_t full_lookups() const { return full_lookups_; }
 
  private:
+  std::optional<storage_identity::VolumeDescription> in_snapshot(const std::string& path, uint64_t device);
   struct Known {
     uint64_t device = 0;
     storage_identity::VolumeDescription volume;
