@@ -401,12 +401,14 @@ class Undo {
   }
 
   run_summary::UndoResult put_back() {
+    std::vector<MoveRecord> records;
     {
+      // One reading of the run's record for its intents, routes and moves.
       const Manifest::Snapshot snapshot = manifest_.snapshot();
       for (manifest::OpState& state : manifest_.ops()) intents_.emplace(state.intent.op, std::move(state.intent));
       routes_ = manifest_.routes();
+      records = run_summary::remaining_moves(manifest_);
     }
-    std::vector<MoveRecord> records = run_summary::remaining_moves(manifest_);
     std::reverse(records.begin(), records.end());
     try {
       int64_t item = 0;

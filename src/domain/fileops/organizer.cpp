@@ -1254,10 +1254,13 @@ bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, con
   }
   const bool moved = row->opt_integer(0) != location.id || row->opt_text(1) != relative;
   if (moved) {
-    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL WHERE id = ?", {id});
+    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL, storage_location_id = ?, "
+            "relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
+  } else {
+    db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
   }
-  db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
-          {location.id, relative, name, id});
   if (flag == FLAG_SET && !row->opt_text(2)) {
     db.exec("UPDATE frame SET quarantined_at = ? WHERE id = ?", {at ? *at : stamp(), id});
   } else if (flag == FLAG_CLEAR) {
