@@ -210,7 +210,7 @@ class Run {
       return;
     }
     try {
-      organizer::apply_to_catalogue(db_, move.frame_id, move.target, flag_, std::nullopt, kind_);
+      organizer::apply_to_catalogue(db_, move.frame_id, move.target, flag_, std::nullopt, kind_, &volumes_);
       db_.commit();
       db::fault_points::reach("catalogue committed");
     } catch (const std::exception& e) {
@@ -377,6 +377,7 @@ class Run {
   std::string kind_;
   const PrimaryGuard& guard_;
   std::optional<std::string> flag_;
+  organizer::TargetVolumes volumes_;
   int64_t moved_ = 0;
   int64_t partial_ = 0;
   int64_t failed_ = 0;
@@ -400,12 +401,14 @@ class Undo {
   }
 
   run_summary::UndoResult put_back() {
+    std::vector<MoveRecord> records;
     {
+      // One reading of the run's record for its intents, routes and moves.
       const Manifest::Snapshot snapshot = manifest_.snapshot();
       for (manifest::OpState& state : manifest_.ops()) intents_.emplace(state.intent.op, std::move(state.intent));
       routes_ = manifest_.routes();
+      records = run_summary::remaining_moves(manifest_);
     }
-    std::vector<MoveRecord> records = run_summary::remaining_moves(manifest_);
     std::reverse(records.begin(), records.end());
     try {
       int64_t item = 0;
@@ -602,7 +605,7 @@ class Undo {
     try {
       if (record.frame_id) {
         organizer::apply_to_catalogue(db_, *record.frame_id, destination::text_path(record.source), flag_,
-                                      std::nullopt, run_kind_);
+                                      std::nullopt, run_kind_, &volumes_);
       }
       if (on_restored_) on_restored_(record);
       db_.commit();
@@ -643,6 +646,7 @@ class Undo {
   std::string run_kind_;
   std::optional<std::string> flag_;
   std::optional<Manifest> journal_;
+  organizer::TargetVolumes volumes_;
   std::map<int64_t, Intent> intents_;
   manifest::Routes routes_;
   int64_t restored_ = 0;

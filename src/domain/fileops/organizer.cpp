@@ -15,6 +15,7 @@
 #include "db/crud.hpp"
 #include "db/record_columns.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "domain/volumes/storage_paths.hpp"
@@ -1121,8 +1122,121 @@ db::StorageLocation location_for(db::Session& db, const fs::path& target) {
   return scanner::get_or_create_storage_location(db, storage_identity::volume_info(folder, *facts));
 }
 
+namespace {
+
+// The sizes as the volume's look-up reads them, read again now; false when they cannot be read,
+// which only a full look-up tells apart.
+bool sizes_now(storage_identity::VolumeDescription& volume) {
+  if (!volume.total_bytes) return true;
+  std::error_code error;
+  const fs::space_info space = fs::space(destination::text_path(volume.last_known_mount), error);
+  if (error || space.capacity == static_cast<std::uintmax_t>(-1) || space.available == static_cast<std::uintmax_t>(-1)) {
+    return false;
+  }
+  volume.total_bytes = static_cast<int64_t>(space.capacity);
+  if (volume.free_bytes) volume.free_bytes = static_cast<int64_t>(space.available);
+  return true;
+}
+
+// The system's volume facts, read only when first asked: refreshing a known volume's row asks
+// them only when the volume is mounted somewhere else than recorded, and reading the mount table
+// for every file would cost more than the rest of the row's refresh.
+class FactsWhenAsked final : public platform::VolumeFacts {
+ public:
+  // The system, which every snapshot of this process tells alike.
+  explicit FactsWhenAsked(platform::System system) : system_(system) {}
+  platform::System system() const override { return system_; }
+  std::string resolve(const std::string& path) override { return facts().resolve(path); }
+  platform::FileStatus status(const std::string& path) override { return facts().status(path); }
+  bool exists(const std::string& path) override { return facts().exists(path); }
+  platform::StorageFacts storage(const std::string& path, std::optional<uint64_t> device) override {
+    return facts().storage(path, device);
+  }
+  std::optional<std::string> disk_uuid(const std::string& device) override { return facts().disk_uuid(device); }
+  std::optional<platform::WindowsVolume> windows_volume(const std::string& drive_root) override {
+    return facts().windows_volume(drive_root);
+  }
+  platform::DriveKind drive_kind(const std::string& drive_root) override { return facts().drive_kind(drive_root); }
+  std::optional<std::string> universal_name(const std::string& path) override { return facts().universal_name(path); }
+  platform::MacVolume mac_resource_facts(const std::string& mount_root) override {
+    return facts().mac_resource_facts(mount_root);
+  }
+  std::optional<platform::MacVolume> mac_diskutil_facts(const std::string& mount_root) override {
+    return facts().mac_diskutil_facts(mount_root);
+  }
+
+ private:
+  platform::VolumeFacts& facts() const {
+    if (!facts_) facts_ = platform::read_volume_facts();
+    return *facts_;
+  }
+  platform::System system_;
+  mutable std::unique_ptr<platform::VolumeFacts> facts_;
+};
+
+// `get_or_create_storage_location` of a reached volume, its facts read only when asked.
+db::StorageLocation known_volume_row(db::Session& db, const storage_identity::VolumeDescription& volume,
+                                     platform::System system) {
+  FactsWhenAsked facts(system);
+  auto row = scan_bookkeeping::find_storage_location(db, volume, true, facts);
+  return scan_bookkeeping::write_storage_location(db, std::move(row), volume, true, std::nullopt);
+}
+
+}  // namespace
+
+TargetVolumes::TargetVolumes() = default;
+TargetVolumes::~TargetVolumes() = default;
+
+std::optional<storage_identity::VolumeDescription> TargetVolumes::in_snapshot(const std::string& path,
+                                                                            uint64_t device) {
+  try {
+    storage_identity::VolumeDescription volume = storage_identity::volume_info(path, *facts_);
+    // The snapshot does not know a volume mounted since and names the one below it instead; the
+    // device of that one's mount tells them apart.
+    if (facts_->status(volume.last_known_mount).device != device || !sizes_now(volume)) return std::nullopt;
+    return volume;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the look-up in full says what is wrong
+  }
+}
+
+db::StorageLocation TargetVolumes::location_for(db::Session& db, const fs::path& target) {
+  const std::string path = destination::path_text(target);
+  const std::string folder = destination::path_text(target.parent_path());
+  if (!facts_) facts_ = platform::read_volume_facts();
+  std::optional<uint64_t> device;
+  try {
+    device = facts_->status(path).device;
+  } catch (const std::exception&) {
+    device.reset();  // not there: the full look-up climbs to what is
+  }
+  if (device) {
+    const auto known = folders_.find(folder);
+    if (known != folders_.end() && known->second.device == *device) {
+      storage_identity::VolumeDescription volume = known->second.volume;
+      if (sizes_now(volume)) return known_volume_row(db, volume, facts_->system());
+    }
+  }
+  ++full_lookups_;
+  if (device) {
+    if (const auto volume = in_snapshot(path, *device)) {
+      folders_.insert_or_assign(folder, Known{*device, *volume});
+      return known_volume_row(db, *volume, facts_->system());
+    }
+  }
+  auto facts = platform::read_volume_facts();
+  const std::string ancestor = storage_identity::existing_ancestor(path, *facts);
+  const storage_identity::VolumeDescription volume = storage_identity::volume_info(ancestor, *facts);
+  if (device) {
+    folders_.insert_or_assign(folder, Known{*device, volume});
+    facts_ = std::move(facts);  // a newer snapshot, which knows the volumes mounted since
+  }
+  return scanner::get_or_create_storage_location(db, volume);
+}
+
 bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, const std::optional<std::string>& flag,
-                        const std::optional<std::string>& at, const std::optional<std::string>& kind) {
+                        const std::optional<std::string>& at, const std::optional<std::string>& kind,
+                        TargetVolumes* volumes) {
   const bool artifact = catalogue_model(kind) == CatalogueModel::PipelineArtifact;
   const auto row = artifact ? db.query_one("SELECT storage_location_id, relative_path FROM pipeline_artifact WHERE id = ?",
                                            {id})
@@ -1130,7 +1244,7 @@ bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, con
                                            "WHERE id = ?",
                                            {id});
   if (!row) return false;
-  const db::StorageLocation location = location_for(db, target);
+  const db::StorageLocation location = volumes ? volumes->location_for(db, target) : location_for(db, target);
   const std::string relative = relative_to_volume(target, location);
   const std::string name = destination::path_text(target.filename());
   if (artifact) {
@@ -1140,10 +1254,13 @@ bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, con
   }
   const bool moved = row->opt_integer(0) != location.id || row->opt_text(1) != relative;
   if (moved) {
-    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL WHERE id = ?", {id});
+    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL, storage_location_id = ?, "
+            "relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
+  } else {
+    db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
+            {location.id, relative, name, id});
   }
-  db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
-          {location.id, relative, name, id});
   if (flag == FLAG_SET && !row->opt_text(2)) {
     db.exec("UPDATE frame SET quarantined_at = ? WHERE id = ?", {at ? *at : stamp(), id});
   } else if (flag == FLAG_CLEAR) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/reference/equipment.hpp"
+#include "domain/volumes/storage_identity.hpp"
+#include "platform/volume_facts.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -308,12 +311,43 @@ std::string relative_to_volume(const fs::path& path, const db::StorageLocation& 
 // The storage location of the volume holding `target` (its nearest existing folder), found by
 // identity or created, refreshed.
 db::StorageLocation location_for(db::Session& db, const fs::path& target);
+
+// `location_for` for the many targets of one run or undo, where every file would otherwise read
+// the mount table and the volume's facts again: the volumes are looked up in one snapshot of the
+// system's facts, and each target folder's volume once. The row is still found (or created) and
+// refreshed for every file, with the volume's sizes read again, so each file writes what
+// `location_for` writes. A target that is not there, on another device than its folder's first
+// file, or on a volume mounted since the snapshot is looked up afresh. Kept for one run only: a
+// drive can be swapped between runs.
+class TargetVolumes {
+ public:
+  TargetVolumes();
+  ~TargetVolumes();
+  TargetVolumes(const TargetVolumes&) = delete;
+  TargetVolumes& operator=(const TargetVolumes&) = delete;
+  db::StorageLocation location_for(db::Session& db, const fs::path& target);
+  // How many targets were not answered by their folder's volume (for tests).
+  int64_t full_lookups() const { return full_lookups_; }
+
+ private:
+  std::optional<storage_identity::VolumeDescription> in_snapshot(const std::string& path, uint64_t device);
+  struct Known {
+    uint64_t device = 0;
+    storage_identity::VolumeDescription volume;
+  };
+  std::unique_ptr<platform::VolumeFacts> facts_;
+  std::unordered_map<std::string, Known> folders_;
+  int64_t full_lookups_ = 0;
+};
+
 // Places a frame or artifact at `target` in the caller's transaction; false when the catalogue
-// no longer knows the id. Applying a move twice leaves the same state.
+// no longer knows the id. Applying a move twice leaves the same state. A run passes its
+// `TargetVolumes`.
 bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target,
                         const std::optional<std::string>& flag = std::nullopt,
                         const std::optional<std::string>& at = std::nullopt,
-                        const std::optional<std::string>& kind = std::nullopt);
+                        const std::optional<std::string>& kind = std::nullopt,
+                        TargetVolumes* volumes = nullptr);
 void _update_frame_location(db::Session& db, const PlannedMove& move);
 // The record of a move an undo did not reverse: from where the run left the file to its place.
 manifest::FailureRecord undo_failure(const manifest::MoveRecord& record, const std::string& error);

@@ -85,6 +85,14 @@ TEST_F(OrganiserTransfers, SameVolumeMoveKeepsTheLocationAndClearsAvailability) 
   EXPECT_EQ(frames(), once);
   EXPECT_FALSE(apply_to_catalogue(db(), id + 1000, target));
   EXPECT_EQ(frames(), once);
+  // A frame already at the target keeps what was found out about it since.
+  db().exec("UPDATE frame SET availability_state = 'missing', availability_evidence_at = '2025-02-01T00:00:00+00:00' "
+            "WHERE id = ?",
+            {id});
+  ASSERT_TRUE(apply_to_catalogue(db(), id, target));
+  EXPECT_EQ(column(id, "availability_state"), "missing");
+  EXPECT_EQ(column(id, "availability_evidence_at"), "2025-02-01T00:00:00+00:00");
+  EXPECT_EQ(column(id, "file_name"), "b.fits");
 }
 
 TEST_F(OrganiserTransfers, QuarantineStampKeepsItsFirstTime) {

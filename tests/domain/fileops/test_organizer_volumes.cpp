@@ -101,4 +101,64 @@ TEST_F(OrganiserVolumes, FailedCopiesInEitherDirectionKeepTheSource) {
   }
 }
 
+TEST_F(OrganiserVolumes, ARunsVolumeLookUpsAnswerAsEachFilesOwnLookUp) {
+  if (!in_private_namespace()) return;
+  mount_other();
+  capture("in/a.fits", Shot{.object = "M31"});
+  scan();
+  ASSERT_EQ(count("storage_location"), 1);
+  for (const char* name : {"a/1.fits", "a/2.fits", "b/3.fits", "m/7.fits"}) write_file(tree() / name, "bytes");
+  for (const char* name : {"x/4.fits", "x/5.fits"}) write_file(other() / name, "bytes");
+
+  TargetVolumes volumes;
+  int64_t lookups = 0;
+  const auto same = [&](const fs::path& target, bool full, bool compare_free = true) {
+    SCOPED_TRACE(target.string());
+    const db::StorageLocation cached = volumes.location_for(db(), target);
+    const db::StorageLocation single = location_for(db(), target);
+    EXPECT_EQ(cached.id, single.id);
+    EXPECT_EQ(cached.volume_id, single.volume_id);
+    EXPECT_EQ(cached.label, single.label);
+    EXPECT_EQ(cached.last_known_mount, single.last_known_mount);
+    EXPECT_EQ(cached.total_bytes, single.total_bytes);
+    // The archive's disk is shared with the machine, so only the memory file system's free space
+    // holds still between the two look-ups.
+    if (compare_free) {
+      EXPECT_EQ(cached.free_bytes, single.free_bytes);
+    }
+    EXPECT_EQ(count("storage_location", "id = ?", {cached.id}), 1);
+    if (full) ++lookups;
+    EXPECT_EQ(volumes.full_lookups(), lookups);
+    return cached;
+  };
+  const db::StorageLocation archive = same(tree() / "a/1.fits", true, false);
+  same(tree() / "a/2.fits", false, false);
+  same(tree() / "b/3.fits", true, false);
+  // A target on another mount: a new volume row, made in a transaction that is then refused.
+  const db::StorageLocation made = volumes.location_for(db(), other() / "x/4.fits");
+  ++lookups;
+  EXPECT_EQ(count("storage_location"), 2);
+  db().rollback();
+  EXPECT_EQ(count("storage_location", "id = ?", {made.id}), 0);
+  const db::StorageLocation other_volume = same(other() / "x/5.fits", false);
+  EXPECT_NE(other_volume.id, archive.id);
+  EXPECT_EQ(count("storage_location"), 2);
+  // The other volume fills up while the run goes on: its free space is read again per file.
+  write_file(other() / "filler", std::string(1 << 20, 'f'));
+  same(other() / "x/4.fits", false);
+  // A target that is not there is looked up in full from what is.
+  same(tree() / "a/gone.fits", true, false);
+  same(other() / "y/missing/6.fits", true);
+  // A folder another file system was mounted over after its first file.
+  same(tree() / "m/7.fits", true, false);
+  mount_tmpfs(tree() / "m", "1m");
+  write_file(tree() / "m/8.fits", "bytes");
+  const db::StorageLocation covered = same(tree() / "m/8.fits", true);
+  EXPECT_NE(covered.id, archive.id);
+  EXPECT_NE(covered.id, other_volume.id);
+  ::umount2((tree() / "m").c_str(), MNT_DETACH);
+  same(tree() / "a/1.fits", false, false);
+  EXPECT_EQ(count("storage_location"), 3);
+}
+
 }  // namespace corvane::test
