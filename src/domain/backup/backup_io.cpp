@@ -433,12 +433,35 @@ void atomic_json(const fs::path& path, const Json& value) {
   file_operation("atomic_json", path, nullptr, Json{{"value", value}});
 }
 
-void atomic_json_in_place(const fs::path& path, Json& value) {
+namespace {
+
+// A request's own members, for an operation whose arguments the caller lends in place.
+Json request_for(const std::string& operation, const fs::path& path) {
   Json request = Json::object();
-  // Every member is in place before the value is held by reference.
-  request["operation"] = "atomic_json";
+  request["operation"] = operation;
   request["speed_limit_mibps"] = speed_limit();
   request["path"] = path.string();
+  return request;
+}
+
+// A request built whole, sent through the session's helper or run in this process without one.
+void send_request(const std::string& operation, const fs::path& path, const Json& request) {
+  if (Session* session = current()) {
+    session->call(operation, nullptr, request);
+    return;
+  }
+  const Operation* run = shared_operation(operation);
+  if (!run) throw ValueError("unsupported backup file operation");
+  const Progress ignored = [](const std::string&, int64_t) {};
+  const std::string native = path.string();
+  (*run)(OperationCall{request, native, ignored});
+}
+
+}  // namespace
+
+void atomic_json_in_place(const fs::path& path, Json& value) {
+  // Every member is in place before the value is held by reference.
+  Json request = request_for("atomic_json", path);
   request["value"] = std::move(value);
   // Given back however the write ends.
   const struct Back {
@@ -446,15 +469,7 @@ void atomic_json_in_place(const fs::path& path, Json& value) {
     Json& to;
     ~Back() { to = std::move(from); }
   } back{request["value"], value};
-  if (Session* session = current()) {
-    session->call("atomic_json", nullptr, request);
-    return;
-  }
-  const Operation* run = shared_operation("atomic_json");
-  if (!run) throw ValueError("unsupported backup file operation");
-  const Progress ignored = [](const std::string&, int64_t) {};
-  const std::string native = path.string();
-  (*run)(OperationCall{request, native, ignored});
+  send_request("atomic_json", path, request);
 }
 
 void append_json(const fs::path& path, const Json& value) {
@@ -470,10 +485,7 @@ void append_json_batch(const fs::path& path, const std::vector<Json>& values) {
 
 void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values) {
   if (values.empty()) return;
-  Json request = Json::object();
-  request["operation"] = "append_json";
-  request["speed_limit_mibps"] = speed_limit();
-  request["path"] = path.string();
+  Json request = request_for("append_json", path);
   request["values"] = Json::array();
   // Lent to the request and given back however the write ends.
   Json::array_t& lent = request["values"].get_ref<Json::array_t&>();
@@ -483,15 +495,7 @@ void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values)
     std::vector<Json>& to;
     ~Back() { to.swap(from); }
   } back{lent, values};
-  if (Session* session = current()) {
-    session->call("append_json", nullptr, request);
-    return;
-  }
-  const Operation* run = shared_operation("append_json");
-  if (!run) throw ValueError("unsupported backup file operation");
-  const Progress ignored = [](const std::string&, int64_t) {};
-  const std::string native = path.string();
-  (*run)(OperationCall{request, native, ignored});
+  send_request("append_json", path, request);
 }
 
 FileStamps scan_files(const fs::path& path) {

@@ -110,6 +110,15 @@ std::vector<std::optional<platform::files::Status>> regular_sources(const std::v
   return out;
 }
 
+fs::path below_root(const fs::path& root, const fs::path& relative) {
+#if defined(_WIN32)
+  return root / relative;
+#else
+  if (relative.has_root_directory()) return root / relative;
+  return fs::path(root.native() + (root.has_filename() ? "/" : "") + relative.native());
+#endif
+}
+
 std::string copy_verified(const fs::path& source, const fs::path& target, file_transfer::SourceCheck check,
                           const std::optional<std::string>& recorded) {
   return file_transfer::copy(source, target, check, recorded);

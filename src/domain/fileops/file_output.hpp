@@ -89,6 +89,10 @@ inline constexpr std::string_view INSIDE_SCANNED = "the destination is inside a 
 // catalogue and the paths are compared: nothing is opened.
 std::optional<std::string> destination_issue(db::Session& session, const fs::path& root);
 
+// `root / relative` with the joined text parsed once: `operator/` copies the root's parsed parts
+// and then parses again, which thousands of planned targets feel.
+fs::path below_root(const fs::path& root, const fs::path& relative);
+
 // Where the frame's file is now: the stored path joined to the volume's known mount by the
 // volumes' join rule. Absent without a known mount or when the rule refuses the stored path.
 std::optional<fs::path> absolute_source(std::string_view relative_path, const std::optional<std::string>& mount);

@@ -186,7 +186,7 @@ class Planner {
     }
     relative += name;
     item.relative_target = destination::text_path(relative);
-    item.target = below_root(item.relative_target);
+    item.target = file_output::below_root(root_, item.relative_target);
 
     const bool copies = mode_ == MODE_COPY;
     const file_output::TargetCheck check = file_output::check_target(targets_, claimed_, relative, copies, RECORD_CLASH);
@@ -218,21 +218,8 @@ class Planner {
   }
 
  private:
-  // `root_ / relative`, parsed once: joining copies the root's parsed parts and parses again.
-  fs::path below_root(const fs::path& relative) const {
-#if defined(_WIN32)
-    return root_ / relative;
-#else
-    if (relative.has_root_directory()) return root_ / relative;
-    return fs::path(root_text_ + (root_.has_filename() ? "/" : "") + relative.native());
-#endif
-  }
-
   destination_area::Targets targets_;
   fs::path root_;
-#if !defined(_WIN32)
-  std::string root_text_ = root_.native();
-#endif
   std::string mode_;
   std::set<std::string> claimed_;
   db::Frame frame_{};  // the source's record for the naming rules, reused

@@ -176,7 +176,7 @@ class Checker {
   // a regular file, read beforehand by `regular_sources`.
   void check(BackupItem& item, const std::optional<platform::files::Status>& found, const std::string& relative) {
     item.relative_target = destination::text_path(relative);
-    item.target = below_root(item.relative_target);
+    item.target = file_output::below_root(root_, item.relative_target);
     item.status = std::string(READY);
     if (found) {
       if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
@@ -209,21 +209,8 @@ class Checker {
   }
 
  private:
-  // `root_ / relative`, parsed once: joining copies the root's parsed parts and parses again.
-  fs::path below_root(const fs::path& relative) const {
-#if defined(_WIN32)
-    return root_ / relative;
-#else
-    if (relative.has_root_directory()) return root_ / relative;
-    return fs::path(root_text_ + (root_.has_filename() ? "/" : "") + relative.native());
-#endif
-  }
-
   destination_area::Targets targets_;
   fs::path root_;
-#if !defined(_WIN32)
-  std::string root_text_ = root_.native();
-#endif
   std::set<std::string> claimed_;
 };
 
