@@ -1,6 +1,7 @@
 #include "domain/calibration/selected_sets.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <tuple>
@@ -107,23 +108,26 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
 // ix_frame_type counts: a frame whose project is gone would be missed.
 std::optional<std::vector<int64_t>> calibration_ids(db::Session& db, const query::Sql& kinds, const query::Sql& camera) {
   const auto total = db.query_one("SELECT count(*) FROM frame AS f WHERE " + kinds.text, kinds.params);
+  // One walk both counts what it meets and lists the ids of the cameras' frames.
   const query::Sql walk =
-      query::Sql("SELECT f.id FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE f.project_id IN "
-                 "(SELECT id FROM project) AND ") +
-      kinds + query::Sql(" UNION ALL SELECT f.id FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
-                         "f.project_id IS NULL AND ") +
-      kinds;
-  const auto met = db.query_one("SELECT count(*) FROM (" + walk.text + ")", walk.params);
-  if (!total || !met || total->integer(0) != met->integer(0)) return std::nullopt;
-  const query::Sql of_cameras =
-      query::Sql("SELECT f.id FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE f.project_id IN "
-                 "(SELECT id FROM project) AND ") +
-      kinds + query::Sql(" AND ") + camera +
-      query::Sql(" UNION ALL SELECT f.id FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
+      query::Sql("SELECT count(*), group_concat(f.id) FILTER (WHERE ") + camera +
+      query::Sql(") FROM (SELECT f.id, f.instrument FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
+                 "f.project_id IN (SELECT id FROM project) AND ") +
+      kinds +
+      query::Sql(" UNION ALL SELECT f.id, f.instrument FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
                  "f.project_id IS NULL AND ") +
-      kinds + query::Sql(" AND ") + camera;
+      kinds + query::Sql(") AS f");
+  const auto met = db.query_one(walk.text, walk.params);
+  if (!total || !met || total->integer(0) != met->integer(0)) return std::nullopt;
   std::vector<int64_t> ids;
-  db.each(of_cameras.text, of_cameras.params, [&](const db::Row& row) { ids.push_back(row.integer(0)); });
+  const std::string listed = met->opt_text(1).value_or("");
+  for (const char* at = listed.data(); at < listed.data() + listed.size();) {
+    int64_t id = 0;
+    const auto [end, error] = std::from_chars(at, listed.data() + listed.size(), id);
+    if (error != std::errc()) return std::nullopt;
+    ids.push_back(id);
+    at = end + 1;  // past the comma
+  }
   std::sort(ids.begin(), ids.end());
   return ids;
 }
