@@ -100,8 +100,8 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
   return groups;
 }
 
-// The ids of the calibration frames of `cameras`, or nothing when they cannot be told apart
-// cheaply. Every frame's type and camera sit in ix_frame_project_rollup below its project, so
+// The ids of the calibration frames of `cameras`, or nothing when the walk below cannot vouch
+// for them. Every frame's type and camera sit in ix_frame_project_rollup below its project, so
 // walking that index project by project (and the frames of none) finds them without opening one
 // row, where ix_frame_type leads to every calibration frame of every camera, each row fetched
 // only to compare its camera. The walk is trusted only when it met as many calibration frames as
