@@ -8,6 +8,9 @@
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/destination.hpp"
@@ -25,6 +28,9 @@ const log::Logger& logger() {
   static const log::Logger instance("corvane.fileops.file_transfer");
   return instance;
 }
+
+// How much a large copy writes before the device is asked to start on it.
+constexpr uint64_t WRITEBACK_BYTES = 8 * CHUNK_BYTES;
 
 // One read buffer per thread: a move of many small files must not map a fresh megabyte for
 // every read.
@@ -55,6 +61,20 @@ int64_t changed_ns(const files::Handle& handle) {
 #endif
 }
 
+// Asks the system to start writing `size` bytes from `from` of `out` to the device now, so that
+// the flush of a large copy waits for its last blocks instead of the whole file. A hint: the flush
+// still decides, and a system that refuses it loses nothing.
+void start_writeback(const files::Handle& out, uint64_t from, uint64_t size) {
+#if defined(__linux__)
+  (void)::sync_file_range(static_cast<int>(out.native()), static_cast<off64_t>(from), static_cast<off64_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)out;
+  (void)from;
+  (void)size;
+#endif
+}
+
 // SHA-256 of an open file from its start, read in chunks.
 std::string hash_through(const files::Handle& handle, const std::function<void(uint64_t)>& on_progress = {}) {
   Sha256 hash;
@@ -71,10 +91,28 @@ std::string hash_through(const files::Handle& handle, const std::function<void(u
   return hash.hex_digest();
 }
 
-// The file read again by its name.
-std::string hash_by_name(const fs::path& path) {
+// The second buffer of a copy or read-back that hashes one block while it reads the next.
+std::vector<char>& second_buffer() {
+  thread_local std::vector<char> buffer(CHUNK_BYTES);
+  return buffer;
+}
+
+// The file read again by its name, as `hash_through` reads it; when `size` says it is large, each
+// block is hashed on a second thread while the next one is read.
+std::string hash_by_name(const fs::path& path, uint64_t size) {
   const files::Handle handle = files::open_read(path);
-  return hash_through(handle);
+  char* const buffers[2] = {chunk_buffer().data(), second_buffer().data()};
+  BlockHasher hash(size > 4 * CHUNK_BYTES);
+  uint64_t done = 0;
+  for (int k = 0;; k ^= 1) {
+    const size_t got = handle.read_at(buffers[k], CHUNK_BYTES, done);
+    if (got == 0) break;
+    hash.wait();
+    hash.start(buffers[k], got);
+    done += got;
+  }
+  hash.wait();
+  return hash.hex_digest();
 }
 
 Transfer _transfer(std::optional<std::string> digest, const files::Status& status) {
@@ -134,15 +172,21 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
     }
     {
       // Two buffers in turn: one is hashed while the other is read and written.
-      thread_local std::vector<char> second(CHUNK_BYTES);
-      char* const buffers[2] = {chunk_buffer().data(), second.data()};
+      char* const buffers[2] = {chunk_buffer().data(), second_buffer().data()};
       BlockHasher hash(before.size > 4 * CHUNK_BYTES);
+      uint64_t written = 0;
+      uint64_t handed = 0;  // bytes already handed to the device
       for (int k = 0;; k ^= 1) {
         const size_t got = in.read(buffers[k], CHUNK_BYTES);
         if (got == 0) break;
         hash.wait();
         hash.start(buffers[k], got);
         out.write_all(buffers[k], got);
+        written += got;
+        if (written - handed >= WRITEBACK_BYTES) {
+          start_writeback(out, handed, written - handed);
+          handed = written;
+        }
       }
       hash.wait();
       digest = hash.hex_digest();
@@ -151,12 +195,12 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
     out.sync();
     out.close();
     db::fault_points::reach("partial flushed");
-    if (hash_by_name(partial) != digest) throw CopyNotVerifiedError(partial);
+    if (hash_by_name(partial, before.size) != digest) throw CopyNotVerifiedError(partial);
     if (by_status && (!same_status(in.status(), before) || changed_ns(in) != changed_at)) throw changed();
     in.close();
     if (!same_status(files::status(source, true), before)) throw changed();
     const bool proven = by_status && (!recorded || *recorded == digest);
-    if (!proven && hash_by_name(source) != digest) {
+    if (!proven && hash_by_name(source, before.size) != digest) {
       throw SourceChangedError(EAGAIN, "the source no longer has the bytes that were copied", source);
     }
     files::copy_metadata(source, before, partial);

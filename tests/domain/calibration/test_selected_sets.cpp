@@ -187,6 +187,40 @@ TEST_F(SelectedSets, LightsWithoutABlockTakeFlatsWithoutOne) {
   EXPECT_EQ(found[2].frame_ids, flats);
 }
 
+// The calibration of the lights' cameras is found under every project and under none, and a
+// frame whose project row is gone (which a walk project by project cannot reach) still counts.
+TEST_F(SelectedSets, CalibrationIsFoundUnderAnyProjectOrNone) {
+  const int64_t m31 = project({.name = "M 31"});
+  const int64_t m42 = project({.name = "M 42"});
+  const Ids lights = joined({add({.count = 2, .project = m31}), add({.count = 2, .instrument = std::nullopt})});
+  const Ids own = add({.type = "dark", .count = 3, .project = m31});
+  const Ids other = add({.type = "dark", .count = 4, .project = m42});
+  const Ids none = add({.type = "dark", .count = 5});
+  add({.type = "dark", .count = 6, .instrument = "Other camera"});
+  add({.type = "dark", .count = 2, .instrument = "Other camera", .project = m42});
+  const Ids unnamed = joined({add({.type = "dark", .count = 2, .instrument = std::nullopt, .project = m42}),
+                              add({.type = "dark", .count = 1, .instrument = std::nullopt})});
+  add({.count = 3, .instrument = "Other camera"});  // lights are never calibration
+  const Ids gone = add({.type = "dark", .count = 2, .project = m42});
+
+  const auto darks_of = [&](const std::optional<std::string>& camera) {
+    for (const SelectedSet& s : sets(lights)) {
+      if (s.kind == "dark" && s.instrument == camera) return s.frame_ids;
+    }
+    ADD_FAILURE() << "no dark set";
+    return Ids{};
+  };
+  EXPECT_EQ(darks_of(CAMERA), joined({own, other, none, gone}));
+  EXPECT_EQ(darks_of(std::nullopt), unnamed);
+
+  db().commit();  // the pragma does nothing inside a transaction
+  db().exec("PRAGMA foreign_keys = OFF");
+  db().exec("UPDATE frame SET project_id = 987654 WHERE id IN (" + std::to_string(gone[0]) + ", " +
+            std::to_string(gone[1]) + ")");
+  EXPECT_EQ(darks_of(CAMERA), joined({own, other, none, gone}));
+  EXPECT_EQ(darks_of(std::nullopt), unnamed);
+}
+
 TEST_F(SelectedSets, AnyNumberOfIds) {
   const Ids lights = add({.count = 3});
   const Ids bias = add({.type = "bias", .count = 2, .exposure = 0.0});

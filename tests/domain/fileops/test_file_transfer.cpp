@@ -307,6 +307,47 @@ TEST_F(Transfers, AVerifiedCopyLeavesTheSourceAndNoPartial) {
   EXPECT_TRUE(partials().empty());
 }
 
+// A file large enough to be hashed on a second thread, in the copy and in both reads again,
+// gives the digest of its bytes, and a change of the partial or of the source after the flush
+// is caught there as in a small one.
+TEST_F(Transfers, ALargeCopyIsCheckedAsASmallOne) {
+  const std::string bytes = pattern(9 * 1048576 + 5);
+  const fs::path source = file("large.fits", bytes);
+  EXPECT_EQ(file_transfer::copy(source, root() / "copy.fits"), sha256_hex(bytes));
+  EXPECT_EQ(test::read_file(root() / "copy.fits"), bytes);
+
+  db::fault_points::install([&](std::string_view point) {
+    if (point != "partial flushed") return;
+    for (const fs::path& p : partials()) {
+      std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(6 * 1048576);
+      out.put('x');
+    }
+  });
+  const auto [partial_err, partial_text] = failure_of([&] { file_transfer::copy(source, root() / "b.fits"); });
+  EXPECT_EQ(partial_err, EIO);
+  EXPECT_EQ(partial_text.rfind("CopyNotVerifiedError:", 0), 0u) << partial_text;
+
+  // The same size, file and time: only the bytes read again by name tell.
+  db::fault_points::install([&](std::string_view point) {
+    if (point != "partial flushed") return;
+    const auto stamp = fs::last_write_time(source);
+    {
+      std::fstream out(source, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(7 * 1048576 + 3);
+      out.put('x');
+    }
+    fs::last_write_time(source, stamp);
+  });
+  const auto [source_err, source_text] = failure_of([&] { file_transfer::copy(source, root() / "c.fits"); });
+  EXPECT_EQ(source_err, EAGAIN);
+  EXPECT_NE(source_text.find("the source no longer has the bytes that were copied"), std::string::npos) << source_text;
+  db::fault_points::clear();
+  EXPECT_FALSE(fs::exists(root() / "b.fits"));
+  EXPECT_FALSE(fs::exists(root() / "c.fits"));
+  EXPECT_TRUE(partials().empty());
+}
+
 TEST_F(Transfers, ACopyThatFailsRemovesItsPartialAndLeavesNoFinalName) {
   struct Case {
     const char* name;
