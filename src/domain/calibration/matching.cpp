@@ -156,7 +156,11 @@ GroupMatcher::GroupMatcher(const std::vector<PoolEntry>& pool) {
     CameraEntries& camera = by_camera_[e.instrument];
     if (e.frame_type == DARK) camera.darks.push_back(e);
     if (e.frame_type == BIAS) camera.bias.push_back(e);
-    if (e.frame_type == FLAT) camera.flats[e.filter].push_back(e);
+    if (e.frame_type == FLAT) {
+      FilterFlats& flats = camera.flats[e.filter];
+      flats.all.push_back(e);
+      flats.by_night[e.night].push_back(e);
+    }
     if (e.frame_type == BIAS || e.frame_type == DARK_FLAT) camera.bias_and_dark_flats.push_back(e);
   }
 }
@@ -167,10 +171,23 @@ std::vector<Match> GroupMatcher::matches(const Requirement& g) {
   CameraEntries& entries = by_camera_[g.instrument];
   const Sensor sensor{g.gain, g.offset, g.set_temp_c, g.binning, g.binning_y, g.read_mode};
   const Flat flat{g.binning, g.binning_y, g.filter, g.night};
-  const auto flats = [&]() -> const Entries& {
-    static const Entries none;
-    const auto found = entries.flats.find(g.filter);
-    return found == entries.flats.end() ? none : found->second;
+  // Flats of another night never match the group's flat key, so its own night's flats (in pool
+  // order) give the same count, first label and exposures as all the filter's flats.
+  static const Entries none;
+  FilterFlats* filter_flats = nullptr;
+  const Entries* night_flats = &none;
+  if (const auto found = entries.flats.find(g.filter); found != entries.flats.end()) {
+    filter_flats = &found->second;
+    if (const auto night = filter_flats->by_night.find(g.night); night != filter_flats->by_night.end()) {
+      night_flats = &night->second;
+    }
+  }
+  const auto match_own_flats = [&]() -> Match {
+    Match m = match_flats(*night_flats, g);
+    if (m.frames > 0 || !filter_flats) return m;
+    // Which nights do have flats depends on the camera and filter alone.
+    if (!filter_flats->none_that_night) filter_flats->none_that_night = match_flats(filter_flats->all, g);
+    return *filter_flats->none_that_night;
   };
   const auto cached = [&](auto& cache, const auto& key, auto match) -> const Match& {
     auto it = cache.find(key);
@@ -180,9 +197,9 @@ std::vector<Match> GroupMatcher::matches(const Requirement& g) {
   return {cached(entries.darks_matched, std::make_pair(sensor, g.exposure_seconds),
                  [&] { return match_darks(entries.darks, g); }),
           cached(entries.bias_matched, sensor, [&] { return match_bias(entries.bias, g); }),
-          cached(entries.flats_matched, flat, [&] { return match_flats(flats(), g); }),
+          cached(entries.flats_matched, flat, match_own_flats),
           cached(entries.dark_flats_matched, std::make_pair(flat, sensor),
-                 [&] { return dark_flats_from(flats(), entries.bias_and_dark_flats, g); })};
+                 [&] { return dark_flats_from(*night_flats, entries.bias_and_dark_flats, g); })};
 }
 
 std::vector<PoolEntry> group_pool(std::span<const PoolEntry* const> frames) {

@@ -210,12 +210,19 @@ class GroupMatcher {
                             std::optional<int64_t>, std::optional<int64_t>, std::optional<std::string>>;
   using Flat = std::tuple<std::optional<int64_t>, std::optional<int64_t>, std::optional<std::string>,
                           std::optional<std::string>>;
+  // A filter's flats, and the same split by night: a group's flats are those of its own night, and
+  // only a group none of them fits asks which other nights have flats.
+  struct FilterFlats {
+    std::vector<PoolEntry> all;
+    std::map<std::optional<std::string>, std::vector<PoolEntry>> by_night;
+    std::optional<Match> none_that_night;  // the same for every group none of its night's flats fit
+  };
   // A camera's entries split by what each matcher looks at, each in pool order, and the matches
   // worked out for its groups so far.
   struct CameraEntries {
     std::vector<PoolEntry> darks;
     std::vector<PoolEntry> bias;
-    std::map<std::optional<std::string>, std::vector<PoolEntry>> flats;  // by filter
+    std::map<std::optional<std::string>, FilterFlats> flats;  // by filter
     std::vector<PoolEntry> bias_and_dark_flats;
     std::map<std::pair<Sensor, std::optional<double>>, Match> darks_matched;
     std::map<Sensor, Match> bias_matched;

@@ -783,11 +783,12 @@ TEST_F(Matching, MatchesOverEachKindAloneAreThoseOverTheWholePool) {
   }
 }
 
-// The group matcher keeps each camera's flats by filter and its matches per camera: every flat
-// and dark flat match must still be the one over the whole pool, including a group whose own
-// flats count no frame, flats of other nights or binnings only, flats without night or filter,
-// several flat exposures in pool order, dark flats of other cameras and sensor states in between,
-// a bias standing in, and cameras the pool does not hold.
+// The group matcher keeps each camera's flats by filter and night and its matches per camera:
+// every flat and dark flat match must still be the one over the whole pool, including a group
+// whose own flats count no frame, flats of other nights or binnings only (the other nights listed
+// alike for each such night), flats without night or filter, several flat exposures in pool order,
+// dark flats of other cameras and sensor states in between, a bias standing in, and cameras the
+// pool does not hold.
 TEST(GroupMatcher, FlatsKeptByFilterMatchAsTheWholePool) {
   const auto entry = [](const char* type, std::optional<std::string> camera, std::optional<double> exposure,
                         std::optional<std::string> filter, std::optional<std::string> night, int64_t frames,
@@ -842,6 +843,8 @@ TEST(GroupMatcher, FlatsKeptByFilterMatchAsTheWholePool) {
       light(cam, "Ha", "2024-05-01", 1, 0.0),    // the same flats, another sensor state
       light(cam, "OIII", "2024-05-02"),          // its own flats count no frame, yet want dark flats
       light(cam, "Ha", "2024-05-02"),            // flats of the filter on other nights only
+      light(cam, "Ha", "2024-05-01", 3),         // flats that night, none of its binning
+      light(cam, "Ha", "2024-05-06", 2),         // another night without flats, another binning
       light(cam, "L", "2024-05-01"),             // no flats for the filter
       light(cam, std::nullopt, std::nullopt),    // flats without night or filter
       light(other, "Ha", "2024-05-03", 1, 0.0),  // a bias stands in
@@ -865,6 +868,7 @@ TEST(GroupMatcher, FlatsKeptByFilterMatchAsTheWholePool) {
   }
   // The table reaches every outcome of both rules.
   EXPECT_EQ(statuses, (Strings{"ok/ok/", "short/missing/dark-flat-exposure", "ok/short/short", "missing/ok/",
+                               "missing/not needed/no-flats", "missing/not needed/no-flats",
                                "missing/not needed/no-flats", "missing/not needed/no-flats",
                                "ok/missing/dark-flat-exposure", "ok/missing/dark-flat-exposure",
                                "missing/not needed/no-flats", "missing/not needed/no-flats",
