@@ -432,8 +432,12 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
     }
     if (ahead.size() >= 2) {
       _check_stop(stop);
-      hash_ahead(paths, ahead, sizes, hashed,
-                 [&](int64_t done, size_t index) { recorder.update("source", done, sources[index].shown); });
+      hash_ahead(paths, ahead, sizes, hashed, [&](int64_t done, size_t index) {
+        // A stop is heard while a request reads many files, not only once they are all read; the
+        // helper is ended with the request, as by a stop while one file is hashed.
+        _check_stop(stop);
+        recorder.update("source", done, sources[index].shown);
+      });
     }
   }
 
