@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "domain/backup/backup_io_inventory.hpp"
@@ -95,6 +101,7 @@ const Table& helper_only() {
          Pacer pacer = request_pacer(call.request);
          return Json(hash_file(call.path, call.progress, "hash", &pacer));
        }},
+      {"hash_files", hash_files_operation},
       {"copy", copy_operation},
       {"companions", companions_operation},
       {"companion_files", companion_files_operation},
@@ -264,6 +271,106 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
   }
   progress(phase, total);
   return hash.hex_digest();
+}
+
+Json hash_files_operation(const OperationCall& call) {
+  const auto listed = call.request.find("paths");
+  if (listed == call.request.end() || !listed->is_array()) throw ValueError("hash_files needs paths");
+  std::vector<std::string> paths;
+  paths.reserve(listed->size());
+  for (const Json& path : *listed) {
+    if (!path.is_string()) throw ValueError("hash_files needs paths");
+    paths.push_back(path.get<std::string>());
+  }
+  const size_t count = paths.size();
+  std::vector<std::string> digests(count);
+  std::vector<std::exception_ptr> failures(count);
+  Pacer pacer = request_pacer(call.request);
+  call.progress("hash", 0);
+  if (pacer.rate() > 0 || count < 2) {
+    // One file after another under one pacer: threads would only share the same limit.
+    int64_t base = 0;
+    for (size_t i = 0; i < count; ++i) {
+      int64_t last = 0;
+      const Progress told = [&](const std::string&, int64_t done) {
+        last = done;
+        call.progress("hash", base + done);
+      };
+      try {
+        digests[i] = hash_file(paths[i], told, "hash", &pacer);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+      base += last;
+    }
+  } else {
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> read{0};
+    std::atomic<bool> abandoned{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t finished = 0;
+    const size_t threads = std::min<size_t>({HASH_THREADS, count, std::max(1U, std::thread::hardware_concurrency())});
+    {
+      std::vector<std::jthread> workers;
+      workers.reserve(threads);
+      for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+          for (size_t i = next++; i < count && !abandoned; i = next++) {
+            int64_t last = 0;
+            const Progress heard = [&](const std::string&, int64_t done) {
+              read += done - last;
+              last = done;
+            };
+            try {
+              digests[i] = hash_file(paths[i], heard, "hash", nullptr);
+            } catch (...) {
+              failures[i] = std::current_exception();
+            }
+            {
+              const std::lock_guard lock(mutex);
+              ++finished;
+            }
+            changed.notify_one();
+          }
+        });
+      }
+      // Progress only when bytes were read: a file on a drive that stopped answering keeps the
+      // helper silent, so the parent's silence limit still ends it.
+      int64_t told = 0;
+      try {
+        std::unique_lock lock(mutex);
+        while (finished < count) {
+          changed.wait_for(lock, std::chrono::duration<double>(PROGRESS_INTERVAL));
+          const int64_t now = read.load();
+          if (now == told) continue;
+          told = now;
+          lock.unlock();
+          call.progress("hash", now);
+          lock.lock();
+        }
+      } catch (...) {
+        abandoned = true;
+        throw;
+      }
+    }
+    call.progress("hash", read.load());
+  }
+  Json out = Json::array();
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!failures[i]) {
+      items.emplace_back(std::move(digests[i]));
+      continue;
+    }
+    const FailureReport failure = describe_failure(failures[i]);
+    Json error = Json::object();
+    error["error"] = failure.text;
+    error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
+    items.push_back(std::move(error));
+  }
+  return out;
 }
 
 const Operation* helper_operation(const std::string& name) {

@@ -51,6 +51,11 @@ std::string resolve_path(const std::string& path);
 // Each block is charged to `pacer` when one is given.
 std::string hash_file(const std::string& path, const Progress& progress, const std::string& phase = "hash",
                       Pacer* pacer = nullptr);
+// "hash_files": the SHA-256 of each of the request's "paths", HASH_THREADS files at a time, in
+// the paths' order: a digest, or {"error", "errno"} as a "hash" of that path would fail. Progress
+// (phase "hash") is the bytes read over all paths. Under a speed limit, one file after another.
+inline constexpr size_t HASH_THREADS = 4;
+Json hash_files_operation(const OperationCall& call);
 
 // The operation the helper answers under `name` (either table), or null.
 const Operation* helper_operation(const std::string& name);

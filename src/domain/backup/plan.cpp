@@ -1,7 +1,9 @@
 #include "domain/backup/plan.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -305,6 +307,57 @@ struct Evidence {
   int64_t target_mtime_ns = 0;
 };
 
+// A source hashed ahead of its turn: its digest, or the error its own "hash" would have raised.
+struct Hashed {
+  std::string digest;
+  std::exception_ptr error;
+};
+
+// How many sources one "hash_files" request takes.
+constexpr size_t HASH_FILES_BATCH = 1024;
+
+// The digests of `indices` of `paths` through the helper's "hash_files", a few files at a time;
+// `progress` hears the bytes read so far over all of them and the index being read.
+void hash_ahead(const std::vector<fs::path>& paths, const std::vector<size_t>& indices,
+                const std::vector<int64_t>& sizes, std::vector<std::optional<Hashed>>& out,
+                const std::function<void(int64_t done, size_t index)>& progress) {
+  backup_io::Session& session = *backup_io::current();
+  int64_t base = 0;
+  for (size_t start = 0; start < indices.size(); start += HASH_FILES_BATCH) {
+    const size_t end = std::min(indices.size(), start + HASH_FILES_BATCH);
+    Json arguments = Json::object();
+    Json& listed = arguments["paths"] = Json::array();
+    for (size_t at = start; at < end; ++at) listed.push_back(paths[indices[at]].string());
+    // The file being read is the first one the bytes so far have not yet passed.
+    size_t reading = start;
+    int64_t passed = base;
+    const backup_io::Progress hear = [&](const std::string&, int64_t done) {
+      while (reading + 1 < end && base + done >= passed + sizes[indices[reading]]) passed += sizes[indices[reading++]];
+      progress(base + done, indices[reading]);
+    };
+    const Json answers = session.call("hash_files", hear, arguments);
+    if (!answers.is_array() || answers.size() != end - start) throw ValueError("the backup file helper sent no checksum");
+    for (size_t at = start; at < end; ++at) {
+      const Json& answer = answers[at - start];
+      const std::string path = paths[indices[at]].string();
+      Hashed hashed;
+      if (answer.is_object()) {
+        const auto text = answer.find("error");
+        const auto number = answer.find("errno");
+        if (text == answer.end() || !text->is_string()) throw ValueError("the backup file helper sent no checksum");
+        const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
+        hashed.error = backup_io::error_of_answer(code, text->get<std::string>(), path);
+      } else if (answer.is_string() && repo::is_digest(answer.get_ref<const std::string&>())) {
+        hashed.digest = answer.get<std::string>();
+      } else {
+        throw ValueError("the backup file helper sent no checksum");
+      }
+      out[indices[at]] = std::move(hashed);
+      base += sizes[indices[at]];
+    }
+  }
+}
+
 Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   const Job job = backup_jobs::canonical_job(given);
   const auto& stop = options.stop;
@@ -361,6 +414,33 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   if (to_read == 0 && !sources.empty()) recorder.skip("source");
   recorder.replan("inventory", total);
 
+  // The sources to read are hashed ahead, several at once in the helper; each is still measured
+  // again in its turn below, after its progress call, so a change since its measurement stays a
+  // problem. A lone file is read in its turn as always.
+  std::vector<std::optional<Hashed>> hashed(sources.size());
+  if (backup_io::current()) {
+    std::vector<size_t> ahead;
+    std::vector<int64_t> sizes(sources.size(), 0);
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (!measured[i]) continue;
+      const auto& remembered = sources[i].remembered;
+      const bool cached = options.reuse_catalogue_hashes && remembered && remembered->size == measured[i]->size &&
+                          remembered->mtime_ns == measured[i]->mtime_ns;
+      if (cached) continue;
+      ahead.push_back(i);
+      sizes[i] = measured[i]->size;
+    }
+    if (ahead.size() >= 2) {
+      _check_stop(stop);
+      hash_ahead(paths, ahead, sizes, hashed, [&](int64_t done, size_t index) {
+        // A stop is heard while a request reads many files, not only once they are all read; the
+        // helper is ended with the request, as by a stop while one file is hashed.
+        _check_stop(stop);
+        recorder.update("source", done, sources[index].shown);
+      });
+    }
+  }
+
   std::map<std::string, Evidence> evidence;
   db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
           db::Params{job.id}, [&](const db::Row& row) {
@@ -397,10 +477,15 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
             remembered->mtime_ns == before.mtime_ns) {
           entry.digest = remembered->digest;
         } else {
-          const int64_t base = source_read;
-          entry.digest = digest_file(source.path, [&](int64_t done) {
-            recorder.update("source", base + done, source.shown);
-          });
+          if (hashed[i]) {
+            if (hashed[i]->error) std::rethrow_exception(hashed[i]->error);
+            entry.digest = std::move(hashed[i]->digest);
+          } else {
+            const int64_t base = source_read;
+            entry.digest = digest_file(source.path, [&](int64_t done) {
+              recorder.update("source", base + done, source.shown);
+            });
+          }
           source_read += before.size;
           const backup_io::StatResult after = backup_io::stat(source.path);
           if (after.size != before.size || after.mtime_ns != before.mtime_ns) {

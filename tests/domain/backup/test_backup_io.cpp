@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -551,6 +552,64 @@ TEST_F(BackupIo, HashingReportsProgressToTheCaller) {
   EXPECT_TRUE(scope.session().broken());
   EXPECT_EQ(error_text<OSError>([&] { scope.session().call("stat", nullptr, path_of(frame)); }),
             "the backup file helper is no longer available");
+}
+
+TEST_F(BackupIo, HashingManyFilesAnswersEachAsItsOwnHashWould) {
+  const std::string large(3 * 1048576 + 7, 'l');
+  std::vector<fs::path> paths = {file("large.fits", large), file("small.fits"), file("empty.fits", ""),
+                                 folder() / "missing.fits", folder()};
+  ASSERT_EQ(::mkfifo((folder() / "pipe.fits").c_str(), 0600), 0);
+  paths.push_back(folder() / "pipe.fits");
+  for (int i = 0; i < 6; ++i) paths.push_back(file("more_" + std::to_string(i) + ".fits", std::string(1048576 + i, 'm')));
+  paths.push_back(paths[0]);
+  int64_t readable = 0;
+  for (const fs::path& path : paths) {
+    if (fs::is_regular_file(path)) readable += static_cast<int64_t>(fs::file_size(path));
+  }
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  // Each path's own "hash": its digest, or the kind and text of its error.
+  const auto alone = [&](const fs::path& path) -> std::pair<std::string, std::string> {
+    try {
+      return {"digest", scope.session().call("hash", nullptr, path_of(path)).get<std::string>()};
+    } catch (const OSError& e) {
+      return {e.kind(), e.what()};
+    }
+  };
+  // Unlimited (several files at once) and under a speed limit (one after another).
+  for (const int limit : {0, 1024}) {
+    SCOPED_TRACE(limit);
+    Json arguments = Json::object();
+    arguments["paths"] = Json::array();
+    for (const fs::path& path : paths) arguments["paths"].push_back(path.string());
+    arguments["speed_limit_mibps"] = limit;
+    std::vector<int64_t> reports;
+    const Json answers = scope.session().call(
+        "hash_files", [&](const std::string& phase, int64_t n) { if (phase == "hash") reports.push_back(n); }, arguments);
+    ASSERT_TRUE(answers.is_array());
+    ASSERT_EQ(answers.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i].string());
+      const Json& answer = answers[i];
+      std::pair<std::string, std::string> together{"digest", answer.is_string() ? answer.get<std::string>() : ""};
+      if (answer.is_object()) {
+        try {
+          std::rethrow_exception(error_of_answer(answer["errno"].is_number_integer() ? answer["errno"].get<int>() : 5,
+                                                 answer["error"].get<std::string>(), paths[i].string()));
+        } catch (const OSError& e) {
+          together = {e.kind(), e.what()};
+        }
+      }
+      EXPECT_EQ(together, alone(paths[i]));
+    }
+    EXPECT_EQ(answers[0], sha256_hex(large));
+    EXPECT_EQ(answers[3]["errno"], ENOENT);
+    EXPECT_EQ(answers[5]["errno"], EINVAL);  // a pipe is never read
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_EQ(reports.back(), readable);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  }
+  EXPECT_FALSE(scope.session().broken());
 }
 
 TEST_F(BackupIo, UnknownOperationsAreRefusedInProcessAndByTheHelper) {

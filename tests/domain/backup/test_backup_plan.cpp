@@ -2,6 +2,8 @@
 // folders and the real helper, whose request counts show what the plan asked of the drives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -137,7 +139,8 @@ TEST_F(Plans, ACataloguedTreeBecomesEntriesWithCompanionsAndOneDecisionPerDigest
   std::set<std::string> folders;
   for (const Entry& e : p.entries) folders.insert(e.digest.substr(0, 2));
   EXPECT_EQ(asked("scan_files"), static_cast<int64_t>(folders.size()));
-  EXPECT_EQ(asked("hash"), 4);       // every source once, no object exists yet
+  EXPECT_EQ(asked("hash_files"), 1);  // every source once, read ahead together; no object exists yet
+  EXPECT_EQ(asked("hash"), 0);
   EXPECT_EQ(asked("volume"), 2);     // the destination and the one source folder
   EXPECT_EQ(asked("disk_usage"), 1);
 
@@ -255,6 +258,37 @@ TEST_F(Plans, UnreadableSourcesAreSkippedOnlyWhenAskedAndAChangeWhileHashingNeve
   for (const std::string& text : unplugged.skipped) EXPECT_TRUE(text.ends_with(std::string(": ") + NO_PATH)) << text;
   EXPECT_EQ(asked("hash"), 0);
   EXPECT_EQ(asked("stat"), 0);
+}
+
+TEST_F(Plans, SourcesReadAheadTellTheProblemsTheirOwnReadsWouldInPlanOrder) {
+  scan();
+  // Two unreadable sources among readable ones: pipes are measured but never read.
+  for (const char* name : {"n1/a.fits", "n1/frame_1.fits"}) {
+    fs::remove(tree() / name);
+    ASSERT_EQ(::mkfifo((tree() / name).c_str(), 0600), 0);
+  }
+  const Plan strict = plan();
+  EXPECT_EQ(asked("hash_files"), 1);
+  const fs::path folder = fs::canonical(tree()) / "n1";
+  std::vector<std::string> expected;
+  for (const char* name : {"a.fits", "frame_1.fits"}) {
+    // The helper's own answer for that one file.
+    expected.push_back((folder / name).string() + ": " + refusal([&] { digest_file(folder / name); }));
+  }
+  EXPECT_TRUE(expected[0].find("[Errno 22]") != std::string::npos) << expected[0];
+  EXPECT_EQ(strict.errors, expected);
+  ASSERT_EQ(strict.entries.size(), 2U);
+  for (const Entry& e : strict.entries) {
+    EXPECT_EQ(e.digest, sha256_hex(test::read_file(e.source))) << e.source;
+    EXPECT_EQ(e.size, static_cast<int64_t>(fs::file_size(e.source)));
+  }
+
+  PlanOptions lenient;
+  lenient.skip_unavailable = true;
+  const Plan skipping = plan(lenient);
+  EXPECT_TRUE(skipping.errors.empty());
+  EXPECT_EQ(skipping.skipped, expected);
+  EXPECT_EQ(skipping.entries, strict.entries);
 }
 
 TEST_F(Plans, AFileChangedWhileHashedIsAProblemEvenWhenSkipping) {
