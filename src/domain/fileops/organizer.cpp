@@ -437,6 +437,51 @@ ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
 
 namespace {
 
+// A path taken over from its text: where the text already is the native form, the path keeps the
+// text instead of a copy of it.
+fs::path owned_path(std::string&& text) {
+  if constexpr (destination::WINDOWS) {
+    return destination::text_path(text);
+  } else {
+    return fs::path(std::move(text));
+  }
+}
+
+// Whether a stored path is relative and has no empty, "." or ".." segment: the volume's rule then
+// leaves it as it is.
+bool plain_relative(std::string_view stored) {
+  if (stored.empty() || stored.front() == '/') return false;
+  for (size_t at = 0;;) {
+    size_t end = stored.find('/', at);
+    if (end == std::string_view::npos) end = stored.size();
+    const std::string_view segment = stored.substr(at, end - at);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == stored.size()) return true;
+    at = end + 1;
+  }
+}
+
+// `file_on_volume`, with the common stored path joined straight to the mount instead of taken
+// apart and put together again.
+std::string source_on_volume(std::string_view mount, std::string_view stored) {
+  if (destination::WINDOWS || !plain_relative(stored)) return storage_paths::file_on_volume(mount, stored);
+  std::string out;
+  out.reserve(mount.size() + 1 + stored.size());
+  out.append(mount);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(stored);
+  return out;
+}
+
+// `_same_path` without copying both texts where the native form is the text.
+bool same_path(const fs::path& first, const fs::path& second) {
+  if constexpr (destination::WINDOWS) {
+    return destination::_same_path(first, second);
+  } else {
+    return first.native() == second.native();
+  }
+}
+
 // The names of a folder, or nothing when it is not a folder or cannot be listed.
 std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
   try {
@@ -588,14 +633,15 @@ std::string Placement::key_text(const std::vector<std::string>& key) {
 
 void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
   const destination_area::Area& area = targets_.area();
-  const std::string name =
-      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
+  std::string own_name;
+  if (!frame.file_name || frame.file_name->empty()) own_name = destination::path_text(source.filename());
+  const std::string& name = frame.file_name && !frame.file_name->empty() ? *frame.file_name : own_name;
   TargetFolder& into = target_folder(directory);
   // A plain name joins as text: the path is then taken apart once rather than copied and grown.
   fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
-                        ? destination::text_path(into.text + name)
+                        ? owned_path(into.text + name)
                         : into.path / destination::text_path(name);
-  if (destination::_same_path(target, source)) {
+  if (same_path(target, source)) {
     ++plan_.already_in_place;
     return;
   }
@@ -682,14 +728,16 @@ std::vector<fs::path> find_companions(const fs::path& source) {
 
 Placement::SourceFile Placement::source_file(const fs::path& source) {
   if (!source.is_absolute()) return {};
-  std::string text = destination::path_text(source);
   // Frames come in path order: most share the previous one's folder, found here without taking
   // the path apart.
+#if !defined(_WIN32)
+  const std::string_view text = source.native();
   const size_t length = last_folder_key_.size();
-  if (last_folder_ && !destination::WINDOWS && text.size() > length + 1 && text.starts_with(last_folder_key_) &&
-      text[length] == '/' && text.find('/', length + 1) == std::string::npos) {
-    return {last_folder_, text.substr(length + 1)};
+  if (last_folder_ && text.size() > length + 1 && text.starts_with(last_folder_key_) && text[length] == '/' &&
+      text.find('/', length + 1) == std::string_view::npos) {
+    return {last_folder_, std::string(text.substr(length + 1))};
   }
+#endif
   const fs::path folder = source.parent_path();
   std::string key = destination::path_text(folder);
   SourceFolder* known = &folders_[key];
@@ -705,10 +753,14 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
     // One read relative to the opened folder per entry instead of a walk of each full path.
     std::vector<files::NameStatus> statuses;
     try {
+#if defined(_WIN32)
       std::vector<fs::path::string_type> native;
       native.reserve(names->size());
       for (const std::string& name : *names) native.push_back(destination::text_path(name).native());
       statuses = files::statuses_in(folder, native);
+#else
+      statuses = files::statuses_in(folder, *names);  // the names are the native form
+#endif
     } catch (const std::exception&) {
       statuses.clear();
     }
@@ -959,7 +1011,9 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
                                                                                        : std::nullopt;
     if (mount) {
       try {
-        source = destination::text_path(storage_paths::file_on_volume(*mount, frame.relative_path));
+        source = owned_path(checks == SourceChecks::per_file
+                                ? storage_paths::file_on_volume(*mount, frame.relative_path)
+                                : source_on_volume(*mount, frame.relative_path));
       } catch (const storage_paths::PathOutsideVolumeError& e) {
         placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
         return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -309,6 +310,54 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
   for (const SkippedFrame& skipped : taken.skipped) codes.push_back(code_of(skipped) + skipped.reason.text());
   EXPECT_EQ(codes, (std::vector<std::string>{std::string(FILE_EXISTS_REASON),
                                              "companion_exists" + taken.skipped[1].reason.text()}));
+}
+
+// Stored paths that the volume's rule has to tidy ("." and empty segments, a ".." that stays on
+// the volume, a trailing separator) name the same sources as their plain forms, in the planner as
+// in the plain form that takes every stored path apart; so do mounts ending in a separator.
+TEST_F(OrganisePlans, UntidyStoredPathsNameTheSameSources) {
+  capture("in/a.fits", light());
+  capture("in/sub/b.fits", light());
+  capture("in/sub/c.fits", light());
+  capture("in/d.fits", light());
+  capture("in/e.fits", light());
+  scan();
+  assign_project("M 31");
+  const auto sources = [](const OrganisePlan& plan) {
+    std::map<int64_t, std::string> out;
+    for (const PlannedMove& move : plan.moves) out[move.frame_id] = move.source.string();
+    return out;
+  };
+  const int64_t b = frame_id("in/sub/b.fits");
+  const std::map<int64_t, std::string> plain = sources(build_plan(db(), root()));
+  ASSERT_EQ(plain.size(), 5u);
+  EXPECT_EQ(plain.at(frame_id("in/a.fits")), (tree() / "in/a.fits").string());
+
+  const auto untidy = [&](const std::string& rel, const std::function<std::string(const std::string&)>& change) {
+    const int64_t id = frame_id(rel);
+    const std::string stored = frame_value(rel, "relative_path");
+    const size_t slash = stored.rfind('/');
+    ASSERT_NE(slash, std::string::npos);
+    db().exec("UPDATE frame SET relative_path = ? WHERE id = ?",
+              {change(stored.substr(0, slash)) + stored.substr(slash), id});
+  };
+  untidy("in/a.fits", [](const std::string& folder) { return "./" + folder; });
+  untidy("in/sub/b.fits", [](const std::string& folder) { return folder + "/."; });
+  untidy("in/sub/c.fits", [](const std::string& folder) { return folder + "/"; });
+  untidy("in/d.fits", [](const std::string& folder) { return folder + "/sub/.."; });
+  db().exec("UPDATE frame SET relative_path = relative_path || '/' WHERE id = ?", {frame_id("in/e.fits")});
+  EXPECT_EQ(count("frame", "relative_path LIKE './%' OR relative_path LIKE '%/./%' OR relative_path LIKE '%//%' OR "
+                           "relative_path LIKE '%/../%' OR relative_path LIKE '%/'"),
+            5);
+  const OrganisePlan tidied = build_plan(db(), root());
+  EXPECT_EQ(sources(tidied), plain);
+  EXPECT_EQ(sources(_build_plan_per_file(db(), root())), plain);
+
+  // The volume is mounted at "/", which already ends in a separator; one more is kept by the rule.
+  db().exec("UPDATE storage_location SET last_known_mount = last_known_mount || '/'");
+  const std::map<int64_t, std::string> doubled = sources(build_plan(db(), root()));
+  EXPECT_EQ(doubled, sources(_build_plan_per_file(db(), root())));
+  EXPECT_EQ(doubled.at(b), "/" + plain.at(b));
 }
 
 TEST(OrganisePlanSpace, UnreadableFreeSpace) {
