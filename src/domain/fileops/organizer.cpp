@@ -544,6 +544,11 @@ void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reas
   plan_.skipped.push_back({frame_id, source, std::move(reason)});
 }
 
+void Placement::reserve(size_t frames) {
+  plan_.moves.reserve(frames);
+  claimed_.reserve(frames);
+}
+
 std::optional<std::string> Placement::route_for(const SourceFile& file, const fs::path& source) {
   if (!file.folder) return std::nullopt;
   if (!file.folder->route_read) {
@@ -977,9 +982,12 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   const auto& sessions = session_columns();
   const auto& projects = project_columns();
   const auto& locations = location_columns();
-  const std::string sql = "SELECT " + select_list(frames, "f") + ", " + select_list(sessions, "s") + ", " +
-                          select_list(projects, "p") + ", " + select_list(locations, "l") + " FROM " +
-                          db::table_of<db::Frame>().def.name + " f LEFT JOIN " +
+  // The number of catalogued frames comes first in every row (counted once, not per row), so the
+  // plan is sized before its first move.
+  const std::string frame_table = db::table_of<db::Frame>().def.name;
+  const std::string sql = "SELECT (SELECT count(*) FROM " + frame_table + "), " + select_list(frames, "f") + ", " +
+                          select_list(sessions, "s") + ", " + select_list(projects, "p") + ", " +
+                          select_list(locations, "l") + " FROM " + frame_table + " f LEFT JOIN " +
                           db::table_of<db::ObservingSession>().def.name + " s ON s.id = f.session_id LEFT JOIN " +
                           db::table_of<db::Project>().def.name + " p ON p.id = f.project_id LEFT JOIN " +
                           db::table_of<db::StorageLocation>().def.name +
@@ -987,9 +995,10 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   const int nf = static_cast<int>(frames.size());
   const int ns = static_cast<int>(sessions.size());
   const int np = static_cast<int>(projects.size());
-  RecordsById<db::ObservingSession> session_records(sessions, nf);
-  RecordsById<db::Project> project_records(projects, nf + ns);
-  RecordsById<db::StorageLocation> location_records(locations, nf + ns + np);
+  const int first = 1;  // after the count
+  RecordsById<db::ObservingSession> session_records(sessions, first + nf);
+  RecordsById<db::Project> project_records(projects, first + nf + ns);
+  RecordsById<db::StorageLocation> location_records(locations, first + nf + ns + np);
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
   std::string scratch;
@@ -998,10 +1007,16 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   std::unordered_map<std::string, std::optional<std::string>> rendered;
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
   // the catalogue until `finish`.
+  bool sized = false;
   db.each_step(sql, {}, [&](const db::Statement& row) {
-    if (frame_ids && !frame_ids->contains(row.integer(0))) return;
+    if (!sized) {
+      const auto catalogued = static_cast<size_t>(std::max<int64_t>(row.integer(0), 0));
+      placement.reserve(frame_ids ? std::min(catalogued, frame_ids->size()) : catalogued);
+      sized = true;
+    }
+    if (frame_ids && !frame_ids->contains(row.integer(first))) return;
     db::Frame frame;
-    read_columns(frame, frames, row, 0, scratch);
+    read_columns(frame, frames, row, first, scratch);
     const db::ObservingSession* session = session_records.at(row, scratch);
     const db::Project* project = project_records.at(row, scratch);
     const db::StorageLocation* location = location_records.at(row, scratch);

@@ -172,6 +172,9 @@ class Placement {
             std::string exists_reason = std::string(FILE_EXISTS_REASON),
             SourceChecks checks = SourceChecks::by_folder);
   void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
+  // Makes room for about `frames` moves at once: a plan grown move by move leaves every smaller
+  // copy of its list behind in fresh memory.
+  void reserve(size_t frames);
   // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
   // skips it with the reason.
   void place(const db::Frame& frame, fs::path source, const std::string& directory);
