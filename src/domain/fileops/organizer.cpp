@@ -605,8 +605,24 @@ Placement::TargetFolder& Placement::target_folder(const std::string& directory) 
         folder.refused = e.issue();
       }
     }
+    if (!folder.refused) {
+      // Folders whose names compare the same get the same number, whatever their text.
+      const auto number = static_cast<uint32_t>(folder_keys_.size());
+      const auto known = folder_keys_.try_emplace(key_text(targets_.area().key(folder.folders)), number).first;
+      folder.key.assign(reinterpret_cast<const char*>(&known->second), sizeof known->second);
+    }
   }
   return folder;
+}
+
+std::string Placement::claim_key(const TargetFolder& into, const std::vector<std::string>& parts) const {
+  const destination_area::Area& area = targets_.area();
+  if (checks_ == SourceChecks::per_file) return key_text(area.key(parts));
+  // A path's key is the key of each of its names in turn, so the folders' part can stand apart
+  // from the name's: a claim keeps a number and one name's key instead of the whole path's.
+  std::string out = into.key;
+  out += key_text(area.key({parts.back()}));
+  return out;
 }
 
 std::optional<destination::Reason> Placement::occupant(TargetFolder& into, const std::vector<std::string>& parts) {
@@ -637,7 +653,6 @@ std::string Placement::key_text(const std::vector<std::string>& key) {
 }
 
 void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
-  const destination_area::Area& area = targets_.area();
   std::string own_name;
   if (!frame.file_name || frame.file_name->empty()) own_name = destination::path_text(source.filename());
   const std::string& name = frame.file_name && !frame.file_name->empty() ? *frame.file_name : own_name;
@@ -660,7 +675,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
   const SourceFile from = source_file(source);
   const bool copies = !source.is_absolute() || crosses_file_system(from, source);
   if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
-  std::string key = key_text(area.key(parts));
+  std::string key = claim_key(into, parts);
   if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
     return skip(frame.id, source, collision_reason(claim->second, frame, source));
   }
@@ -686,7 +701,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
                     Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
                           {{"name", companion_name}, {"why", underlying->text()}}));
       }
-      std::string companion_key = key_text(area.key(companion_parts));
+      std::string companion_key = claim_key(into, companion_parts);
       if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
         return skip(frame.id, source,
                     Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));

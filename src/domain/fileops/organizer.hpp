@@ -211,7 +211,12 @@ class Placement {
     std::vector<std::string> folders;
     std::optional<destination::Issue> refused;
     std::optional<bool> missing;  // read when a target in it is first checked
+    std::string key;              // its folders' claim key: a number for their comparison key
   };
+  // The claim key of `name` in `into`: the key of the folders and the name's key after it, the
+  // folders' key shared through a number given to each distinct one (the planner's way), or the
+  // whole path's key as text (the plain way).
+  std::string claim_key(const TargetFolder& into, const std::vector<std::string>& parts) const;
   // What already sits at `parts` (in `into`): nothing below a folder found missing.
   std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
   TargetFolder& target_folder(const std::string& directory);
@@ -243,6 +248,7 @@ class Placement {
   std::set<fs::path> companions_taken_;
   std::unordered_map<std::string, SourceFolder> folders_;
   std::unordered_map<std::string, TargetFolder> target_folders_;
+  std::unordered_map<std::string, uint32_t> folder_keys_;  // the folders' key text → its number
   std::string last_folder_key_;  // frames come in path order: most share the previous one's folder
   SourceFolder* last_folder_ = nullptr;
   std::map<int64_t, std::string> hashes_;  // hashes computed for collisions, written by `finish`

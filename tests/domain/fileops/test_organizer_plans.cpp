@@ -312,6 +312,43 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
                                              "companion_exists" + taken.skipped[1].reason.text()}));
 }
 
+// The planner keeps a number for each target folder's names and one name's key per claim; the
+// plain form keeps every target's whole key. Both see the same collisions: two frames for one
+// place, two companions for one place, and one name in two folders that collides with nothing.
+TEST_F(OrganisePlans, ClaimsByFolderNumberAgreeWithWholeKeys) {
+  capture("in/N1/a.fits", light());
+  capture("in/N2/a.fits", light());
+  capture("in/N3/b.fits", light());
+  bytes("in/N3/b_thn.jpg", "one");
+  capture("in/N5/b.fits", light("OIII"));
+  bytes("in/N5/b_thn.jpg", "two");
+  capture("in/N6/b.fit", light());
+  bytes("in/N6/b_thn.jpg", "three");
+  capture("in/N7/a.fits", test::Shot{.type = "Dark Frame", .exposure = 120});
+  scan();
+  assign_project("M 31");
+  const auto outcome = [](const OrganisePlan& plan) {
+    std::vector<std::string> out;
+    for (const PlannedMove& move : plan.moves) {
+      out.push_back(std::to_string(move.frame_id) + " " + move.target.string() + " " +
+                    std::to_string(move.companions.size()));
+    }
+    for (const SkippedFrame& skipped : plan.skipped) {
+      out.push_back(std::to_string(skipped.frame_id) + " " + skipped.reason.text());
+    }
+    return out;
+  };
+  const OrganisePlan plan = build_plan(db(), root());
+  EXPECT_EQ(outcome(plan), outcome(_build_plan_per_file(db(), root())));
+  std::set<std::string> planned;
+  for (const PlannedMove& move : plan.moves) planned.insert(move.source.lexically_relative(tree()).string());
+  // N5's b goes to another filter's folder; N6's b.fit shares N3's folder and its thumbnail's name.
+  EXPECT_EQ(planned, (std::set<std::string>{"in/N1/a.fits", "in/N3/b.fits", "in/N5/b.fits", "in/N7/a.fits"}));
+  EXPECT_EQ(reasons(plan), (std::vector<std::string>{"duplicate of a.fits in N1",
+                                                     "its companion file 'b_thn.jpg' would collide with another "
+                                                     "planned file"}));
+}
+
 // Stored paths that the volume's rule has to tidy ("." and empty segments, a ".." that stays on
 // the volume, a trailing separator) name the same sources as their plain forms, in the planner as
 // in the plain form that takes every stored path apart; so do mounts ending in a separator.
