@@ -473,6 +473,16 @@ std::string source_on_volume(std::string_view mount, std::string_view stored) {
   return out;
 }
 
+// Two texts as one, made at its final size: the plan keeps it, and a text grown by appending
+// keeps room it never uses.
+std::string joined(std::string_view first, std::string_view second) {
+  std::string out;
+  out.reserve(first.size() + second.size());
+  out.append(first);
+  out.append(second);
+  return out;
+}
+
 // `_same_path` without copying both texts where the native form is the text.
 bool same_path(const fs::path& first, const fs::path& second) {
   if constexpr (destination::WINDOWS) {
@@ -659,7 +669,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
   TargetFolder& into = target_folder(directory);
   // A plain name joins as text: the path is then taken apart once rather than copied and grown.
   fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
-                        ? owned_path(into.text + name)
+                        ? owned_path(joined(into.text, name))
                         : into.path / destination::text_path(name);
   if (same_path(target, source)) {
     ++plan_.already_in_place;
