@@ -505,7 +505,7 @@ std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
 
 // Whether the entry `name` beside a frame file named `own` (stem `stem`) travels with it, by its
 // name alone.
-bool companion_name(const std::string& name, const std::string& own, const std::string& stem) {
+bool companion_name(std::string_view name, const std::string& own, const std::string& stem) {
   if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) return false;
   const std::string other_stem = destination::path_text(destination::text_path(name).stem());
   return other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
@@ -795,9 +795,13 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
       statuses.clear();
     }
     const bool read = statuses.size() == names->size();
+    size_t length = 0;
+    for (const std::string& name : *names) length += name.size();
+    known.names.reserve(length);
     known.entries.reserve(names->size());
     for (size_t i = 0; i < names->size(); ++i) {
-      Entry entry{std::move((*names)[i])};
+      Entry entry{static_cast<uint32_t>(known.names.size()), static_cast<uint32_t>((*names)[i].size())};
+      known.names += (*names)[i];
       if (read) {
         entry.known = true;
         if (const auto& status = statuses[i].status) {
@@ -807,7 +811,7 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
           entry.size = status->size;
         }
       }
-      known.entries.push_back(std::move(entry));
+      known.entries.push_back(entry);
     }
   }
   known.listed = true;
@@ -815,10 +819,11 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
 
 const Placement::Entry* Placement::listed_entry(const SourceFile& file) const {
   if (checks_ != SourceChecks::by_folder || !file.folder) return nullptr;
-  const std::vector<Entry>& entries = file.folder->entries;
-  const auto found = std::lower_bound(entries.begin(), entries.end(), file.name,
-                                      [](const Entry& entry, const std::string& key) { return entry.name < key; });
-  if (found == entries.end() || found->name != file.name || !found->known) return nullptr;
+  const SourceFolder& folder = *file.folder;
+  const std::vector<Entry>& entries = folder.entries;
+  const auto before = [&](const Entry& entry, std::string_view key) { return folder.name_of(entry) < key; };
+  const auto found = std::lower_bound(entries.begin(), entries.end(), std::string_view(file.name), before);
+  if (found == entries.end() || folder.name_of(*found) != file.name || !found->known) return nullptr;
   return &*found;
 }
 
@@ -840,15 +845,17 @@ std::optional<int64_t> Placement::size_of(const SourceFile& file, const fs::path
 
 std::vector<fs::path> Placement::companions_of(const SourceFile& file, const fs::path& source) const {
   if (checks_ == SourceChecks::per_file || !file.folder) return find_companions(source);
-  const std::vector<Entry>& entries = file.folder->entries;
+  const SourceFolder& folder = *file.folder;
+  const std::vector<Entry>& entries = folder.entries;
   const std::string stem = destination::path_text(destination::text_path(file.name).stem());
   std::vector<fs::path> out;
   // Every companion's name begins with the stem: only that run of the sorted names is looked at.
-  auto entry = std::lower_bound(entries.begin(), entries.end(), stem,
-                                [](const Entry& candidate, const std::string& key) { return candidate.name < key; });
-  for (; entry != entries.end() && entry->name.starts_with(stem); ++entry) {
-    if (!companion_name(entry->name, file.name, stem)) continue;
-    fs::path path = source.parent_path() / destination::text_path(entry->name);
+  const auto before = [&](const Entry& candidate, std::string_view key) { return folder.name_of(candidate) < key; };
+  auto entry = std::lower_bound(entries.begin(), entries.end(), std::string_view(stem), before);
+  for (; entry != entries.end() && folder.name_of(*entry).starts_with(stem); ++entry) {
+    const std::string_view name = folder.name_of(*entry);
+    if (!companion_name(name, file.name, stem)) continue;
+    fs::path path = source.parent_path() / destination::text_path(name);
     if (entry->known ? entry->regular : regular_file(path)) out.push_back(std::move(path));
   }
   std::sort(out.begin(), out.end());

@@ -191,7 +191,8 @@ class Placement {
   static std::string key_text(const std::vector<std::string>& key);
   // What one entry of a source folder was when the folder was read (links followed).
   struct Entry {
-    std::string name;
+    uint32_t at = 0;  // its name in the folder's names
+    uint32_t length = 0;
     bool known = false;  // its status was read with the listing
     bool readable = false;
     bool regular = false;
@@ -200,9 +201,13 @@ class Placement {
   };
   struct SourceFolder {
     bool listed = false;         // a folder whose names could be read
+    std::string names;           // the entries' names one after another: one text per folder
     std::vector<Entry> entries;  // sorted by name
     bool route_read = false;
     std::optional<std::string> route;
+    std::string_view name_of(const Entry& entry) const {
+      return std::string_view(names).substr(entry.at, entry.length);
+    }
   };
   // A rendered folder below the root, worked out once per plan.
   struct TargetFolder {
