@@ -218,9 +218,9 @@ class Placement {
     std::optional<bool> missing;  // read when a target in it is first checked
     std::string key;              // its folders' claim key: a number for their comparison key
   };
-  // The claim key of `name` in `into`: the key of the folders and the name's key after it, the
-  // folders' key shared through a number given to each distinct one (the planner's way), or the
-  // whole path's key as text (the plain way).
+  // The claim key of `parts` (the folders of `into`, then a name): a number for the folders' key
+  // and the name's key after it (the planner's way), or the whole path's key as text (the plain
+  // way). Either tells two claims apart exactly when their paths' keys differ.
   std::string claim_key(const TargetFolder& into, const std::vector<std::string>& parts) const;
   // What already sits at `parts` (in `into`): nothing below a folder found missing.
   std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
