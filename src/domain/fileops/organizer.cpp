@@ -437,6 +437,61 @@ ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
 
 namespace {
 
+// A path taken over from its text: where the text already is the native form, the path keeps the
+// text instead of a copy of it.
+fs::path owned_path(std::string&& text) {
+  if constexpr (destination::WINDOWS) {
+    return destination::text_path(text);
+  } else {
+    return fs::path(std::move(text));
+  }
+}
+
+// Whether a stored path is relative and has no empty, "." or ".." segment: the volume's rule then
+// leaves it as it is.
+bool plain_relative(std::string_view stored) {
+  if (stored.empty() || stored.front() == '/') return false;
+  for (size_t at = 0;;) {
+    size_t end = stored.find('/', at);
+    if (end == std::string_view::npos) end = stored.size();
+    const std::string_view segment = stored.substr(at, end - at);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == stored.size()) return true;
+    at = end + 1;
+  }
+}
+
+// `file_on_volume`, with the common stored path joined straight to the mount instead of taken
+// apart and put together again.
+std::string source_on_volume(std::string_view mount, std::string_view stored) {
+  if (destination::WINDOWS || !plain_relative(stored)) return storage_paths::file_on_volume(mount, stored);
+  std::string out;
+  out.reserve(mount.size() + 1 + stored.size());
+  out.append(mount);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(stored);
+  return out;
+}
+
+// Two texts as one, made at its final size: the plan keeps it, and a text grown by appending
+// keeps room it never uses.
+std::string joined(std::string_view first, std::string_view second) {
+  std::string out;
+  out.reserve(first.size() + second.size());
+  out.append(first);
+  out.append(second);
+  return out;
+}
+
+// `_same_path` without copying both texts where the native form is the text.
+bool same_path(const fs::path& first, const fs::path& second) {
+  if constexpr (destination::WINDOWS) {
+    return destination::_same_path(first, second);
+  } else {
+    return first.native() == second.native();
+  }
+}
+
 // The names of a folder, or nothing when it is not a folder or cannot be listed.
 std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
   try {
@@ -450,7 +505,7 @@ std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
 
 // Whether the entry `name` beside a frame file named `own` (stem `stem`) travels with it, by its
 // name alone.
-bool companion_name(const std::string& name, const std::string& own, const std::string& stem) {
+bool companion_name(std::string_view name, const std::string& own, const std::string& stem) {
   if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) return false;
   const std::string other_stem = destination::path_text(destination::text_path(name).stem());
   return other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
@@ -497,6 +552,11 @@ Placement::Placement(db::Session& db, const fs::path& root, bool include_compani
 
 void Placement::skip(int64_t frame_id, const fs::path& source, destination::Reason reason) {
   plan_.skipped.push_back({frame_id, source, std::move(reason)});
+}
+
+void Placement::reserve(size_t frames) {
+  plan_.moves.reserve(frames);
+  claimed_.reserve(frames);
 }
 
 std::optional<std::string> Placement::route_for(const SourceFile& file, const fs::path& source) {
@@ -555,8 +615,24 @@ Placement::TargetFolder& Placement::target_folder(const std::string& directory) 
         folder.refused = e.issue();
       }
     }
+    if (!folder.refused) {
+      // Folders whose names compare the same get the same number, whatever their text.
+      const auto number = static_cast<uint32_t>(folder_keys_.size());
+      const auto known = folder_keys_.try_emplace(key_text(targets_.area().key(folder.folders)), number).first;
+      folder.key.assign(reinterpret_cast<const char*>(&known->second), sizeof known->second);
+    }
   }
   return folder;
+}
+
+std::string Placement::claim_key(const TargetFolder& into, const std::vector<std::string>& parts) const {
+  const destination_area::Area& area = targets_.area();
+  if (checks_ == SourceChecks::per_file) return key_text(area.key(parts));
+  // A path's key is the key of each of its names in turn, so the folders' part can stand apart
+  // from the name's: a claim keeps a number and one name's key instead of the whole path's.
+  std::string out = into.key;
+  out += key_text(area.key({parts.back()}));
+  return out;
 }
 
 std::optional<destination::Reason> Placement::occupant(TargetFolder& into, const std::vector<std::string>& parts) {
@@ -587,15 +663,15 @@ std::string Placement::key_text(const std::vector<std::string>& key) {
 }
 
 void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
-  const destination_area::Area& area = targets_.area();
-  const std::string name =
-      frame.file_name && !frame.file_name->empty() ? *frame.file_name : destination::path_text(source.filename());
+  std::string own_name;
+  if (!frame.file_name || frame.file_name->empty()) own_name = destination::path_text(source.filename());
+  const std::string& name = frame.file_name && !frame.file_name->empty() ? *frame.file_name : own_name;
   TargetFolder& into = target_folder(directory);
   // A plain name joins as text: the path is then taken apart once rather than copied and grown.
   fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
-                        ? destination::text_path(into.text + name)
+                        ? owned_path(joined(into.text, name))
                         : into.path / destination::text_path(name);
-  if (destination::_same_path(target, source)) {
+  if (same_path(target, source)) {
     ++plan_.already_in_place;
     return;
   }
@@ -609,7 +685,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
   const SourceFile from = source_file(source);
   const bool copies = !source.is_absolute() || crosses_file_system(from, source);
   if (auto issue = targets_.issue(parts, copies)) return skip(frame.id, source, *issue);
-  std::string key = key_text(area.key(parts));
+  std::string key = claim_key(into, parts);
   if (const auto claim = claimed_.find(key); claim != claimed_.end()) {
     return skip(frame.id, source, collision_reason(claim->second, frame, source));
   }
@@ -635,7 +711,7 @@ void Placement::place(const db::Frame& frame, fs::path source, const std::string
                     Issue(destination::COMPANION_CLASH, english::COMPANION_UNWRITABLE,
                           {{"name", companion_name}, {"why", underlying->text()}}));
       }
-      std::string companion_key = key_text(area.key(companion_parts));
+      std::string companion_key = claim_key(into, companion_parts);
       if (claimed_.contains(companion_key) || companion_keys_.contains(companion_key)) {
         return skip(frame.id, source,
                     Issue(destination::COMPANION_CLASH, english::COMPANION_COLLIDES, {{"name", companion_name}}));
@@ -682,14 +758,16 @@ std::vector<fs::path> find_companions(const fs::path& source) {
 
 Placement::SourceFile Placement::source_file(const fs::path& source) {
   if (!source.is_absolute()) return {};
-  std::string text = destination::path_text(source);
   // Frames come in path order: most share the previous one's folder, found here without taking
   // the path apart.
+#if !defined(_WIN32)
+  const std::string_view text = source.native();
   const size_t length = last_folder_key_.size();
-  if (last_folder_ && !destination::WINDOWS && text.size() > length + 1 && text.starts_with(last_folder_key_) &&
-      text[length] == '/' && text.find('/', length + 1) == std::string::npos) {
-    return {last_folder_, text.substr(length + 1)};
+  if (last_folder_ && text.size() > length + 1 && text.starts_with(last_folder_key_) && text[length] == '/' &&
+      text.find('/', length + 1) == std::string_view::npos) {
+    return {last_folder_, std::string(text.substr(length + 1))};
   }
+#endif
   const fs::path folder = source.parent_path();
   std::string key = destination::path_text(folder);
   SourceFolder* known = &folders_[key];
@@ -705,17 +783,25 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
     // One read relative to the opened folder per entry instead of a walk of each full path.
     std::vector<files::NameStatus> statuses;
     try {
+#if defined(_WIN32)
       std::vector<fs::path::string_type> native;
       native.reserve(names->size());
       for (const std::string& name : *names) native.push_back(destination::text_path(name).native());
       statuses = files::statuses_in(folder, native);
+#else
+      statuses = files::statuses_in(folder, *names);  // the names are the native form
+#endif
     } catch (const std::exception&) {
       statuses.clear();
     }
     const bool read = statuses.size() == names->size();
+    size_t length = 0;
+    for (const std::string& name : *names) length += name.size();
+    known.names.reserve(length);
     known.entries.reserve(names->size());
     for (size_t i = 0; i < names->size(); ++i) {
-      Entry entry{std::move((*names)[i])};
+      Entry entry{static_cast<uint32_t>(known.names.size()), static_cast<uint32_t>((*names)[i].size())};
+      known.names += (*names)[i];
       if (read) {
         entry.known = true;
         if (const auto& status = statuses[i].status) {
@@ -725,7 +811,7 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
           entry.size = status->size;
         }
       }
-      known.entries.push_back(std::move(entry));
+      known.entries.push_back(entry);
     }
   }
   known.listed = true;
@@ -733,10 +819,11 @@ void Placement::read_folder(const fs::path& folder, SourceFolder& known) {
 
 const Placement::Entry* Placement::listed_entry(const SourceFile& file) const {
   if (checks_ != SourceChecks::by_folder || !file.folder) return nullptr;
-  const std::vector<Entry>& entries = file.folder->entries;
-  const auto found = std::lower_bound(entries.begin(), entries.end(), file.name,
-                                      [](const Entry& entry, const std::string& key) { return entry.name < key; });
-  if (found == entries.end() || found->name != file.name || !found->known) return nullptr;
+  const SourceFolder& folder = *file.folder;
+  const std::vector<Entry>& entries = folder.entries;
+  const auto before = [&](const Entry& entry, std::string_view key) { return folder.name_of(entry) < key; };
+  const auto found = std::lower_bound(entries.begin(), entries.end(), std::string_view(file.name), before);
+  if (found == entries.end() || folder.name_of(*found) != file.name || !found->known) return nullptr;
   return &*found;
 }
 
@@ -758,15 +845,17 @@ std::optional<int64_t> Placement::size_of(const SourceFile& file, const fs::path
 
 std::vector<fs::path> Placement::companions_of(const SourceFile& file, const fs::path& source) const {
   if (checks_ == SourceChecks::per_file || !file.folder) return find_companions(source);
-  const std::vector<Entry>& entries = file.folder->entries;
+  const SourceFolder& folder = *file.folder;
+  const std::vector<Entry>& entries = folder.entries;
   const std::string stem = destination::path_text(destination::text_path(file.name).stem());
   std::vector<fs::path> out;
   // Every companion's name begins with the stem: only that run of the sorted names is looked at.
-  auto entry = std::lower_bound(entries.begin(), entries.end(), stem,
-                                [](const Entry& candidate, const std::string& key) { return candidate.name < key; });
-  for (; entry != entries.end() && entry->name.starts_with(stem); ++entry) {
-    if (!companion_name(entry->name, file.name, stem)) continue;
-    fs::path path = source.parent_path() / destination::text_path(entry->name);
+  const auto before = [&](const Entry& candidate, std::string_view key) { return folder.name_of(candidate) < key; };
+  auto entry = std::lower_bound(entries.begin(), entries.end(), std::string_view(stem), before);
+  for (; entry != entries.end() && folder.name_of(*entry).starts_with(stem); ++entry) {
+    const std::string_view name = folder.name_of(*entry);
+    if (!companion_name(name, file.name, stem)) continue;
+    fs::path path = source.parent_path() / destination::text_path(name);
     if (entry->known ? entry->regular : regular_file(path)) out.push_back(std::move(path));
   }
   std::sort(out.begin(), out.end());
@@ -925,9 +1014,12 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   const auto& sessions = session_columns();
   const auto& projects = project_columns();
   const auto& locations = location_columns();
-  const std::string sql = "SELECT " + select_list(frames, "f") + ", " + select_list(sessions, "s") + ", " +
-                          select_list(projects, "p") + ", " + select_list(locations, "l") + " FROM " +
-                          db::table_of<db::Frame>().def.name + " f LEFT JOIN " +
+  // The number of catalogued frames comes first in every row (counted once, not per row), so the
+  // plan is sized before its first move.
+  const std::string frame_table = db::table_of<db::Frame>().def.name;
+  const std::string sql = "SELECT (SELECT count(*) FROM " + frame_table + "), " + select_list(frames, "f") + ", " +
+                          select_list(sessions, "s") + ", " + select_list(projects, "p") + ", " +
+                          select_list(locations, "l") + " FROM " + frame_table + " f LEFT JOIN " +
                           db::table_of<db::ObservingSession>().def.name + " s ON s.id = f.session_id LEFT JOIN " +
                           db::table_of<db::Project>().def.name + " p ON p.id = f.project_id LEFT JOIN " +
                           db::table_of<db::StorageLocation>().def.name +
@@ -935,9 +1027,10 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   const int nf = static_cast<int>(frames.size());
   const int ns = static_cast<int>(sessions.size());
   const int np = static_cast<int>(projects.size());
-  RecordsById<db::ObservingSession> session_records(sessions, nf);
-  RecordsById<db::Project> project_records(projects, nf + ns);
-  RecordsById<db::StorageLocation> location_records(locations, nf + ns + np);
+  const int first = 1;  // after the count
+  RecordsById<db::ObservingSession> session_records(sessions, first + nf);
+  RecordsById<db::Project> project_records(projects, first + nf + ns);
+  RecordsById<db::StorageLocation> location_records(locations, first + nf + ns + np);
 
   const equipment::Aliases aliases = equipment::canonical_names(db);
   std::string scratch;
@@ -946,10 +1039,16 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   std::unordered_map<std::string, std::optional<std::string>> rendered;
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
   // the catalogue until `finish`.
+  bool sized = false;
   db.each_step(sql, {}, [&](const db::Statement& row) {
-    if (frame_ids && !frame_ids->contains(row.integer(0))) return;
+    if (!sized) {
+      const auto catalogued = static_cast<size_t>(std::max<int64_t>(row.integer(0), 0));
+      placement.reserve(frame_ids ? std::min(catalogued, frame_ids->size()) : catalogued);
+      sized = true;
+    }
+    if (frame_ids && !frame_ids->contains(row.integer(first))) return;
     db::Frame frame;
-    read_columns(frame, frames, row, 0, scratch);
+    read_columns(frame, frames, row, first, scratch);
     const db::ObservingSession* session = session_records.at(row, scratch);
     const db::Project* project = project_records.at(row, scratch);
     const db::StorageLocation* location = location_records.at(row, scratch);
@@ -959,7 +1058,9 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
                                                                                        : std::nullopt;
     if (mount) {
       try {
-        source = destination::text_path(storage_paths::file_on_volume(*mount, frame.relative_path));
+        source = owned_path(checks == SourceChecks::per_file
+                                ? storage_paths::file_on_volume(*mount, frame.relative_path)
+                                : source_on_volume(*mount, frame.relative_path));
       } catch (const storage_paths::PathOutsideVolumeError& e) {
         placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
         return;

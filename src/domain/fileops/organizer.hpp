@@ -172,6 +172,9 @@ class Placement {
             std::string exists_reason = std::string(FILE_EXISTS_REASON),
             SourceChecks checks = SourceChecks::by_folder);
   void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
+  // Makes room for about `frames` moves at once: a plan grown move by move leaves every smaller
+  // copy of its list behind in fresh memory.
+  void reserve(size_t frames);
   // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
   // skips it with the reason.
   void place(const db::Frame& frame, fs::path source, const std::string& directory);
@@ -188,7 +191,8 @@ class Placement {
   static std::string key_text(const std::vector<std::string>& key);
   // What one entry of a source folder was when the folder was read (links followed).
   struct Entry {
-    std::string name;
+    uint32_t at = 0;  // its name in the folder's names
+    uint32_t length = 0;
     bool known = false;  // its status was read with the listing
     bool readable = false;
     bool regular = false;
@@ -197,9 +201,13 @@ class Placement {
   };
   struct SourceFolder {
     bool listed = false;         // a folder whose names could be read
+    std::string names;           // the entries' names one after another: one text per folder
     std::vector<Entry> entries;  // sorted by name
     bool route_read = false;
     std::optional<std::string> route;
+    std::string_view name_of(const Entry& entry) const {
+      return std::string_view(names).substr(entry.at, entry.length);
+    }
   };
   // A rendered folder below the root, worked out once per plan.
   struct TargetFolder {
@@ -208,7 +216,12 @@ class Placement {
     std::vector<std::string> folders;
     std::optional<destination::Issue> refused;
     std::optional<bool> missing;  // read when a target in it is first checked
+    std::string key;              // its folders' claim key: a number for their comparison key
   };
+  // The claim key of `parts` (the folders of `into`, then a name): a number for the folders' key
+  // and the name's key after it (the planner's way), or the whole path's key as text (the plain
+  // way). Either tells two claims apart exactly when their paths' keys differ.
+  std::string claim_key(const TargetFolder& into, const std::vector<std::string>& parts) const;
   // What already sits at `parts` (in `into`): nothing below a folder found missing.
   std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
   TargetFolder& target_folder(const std::string& directory);
@@ -240,6 +253,7 @@ class Placement {
   std::set<fs::path> companions_taken_;
   std::unordered_map<std::string, SourceFolder> folders_;
   std::unordered_map<std::string, TargetFolder> target_folders_;
+  std::unordered_map<std::string, uint32_t> folder_keys_;  // the folders' key text → its number
   std::string last_folder_key_;  // frames come in path order: most share the previous one's folder
   SourceFolder* last_folder_ = nullptr;
   std::map<int64_t, std::string> hashes_;  // hashes computed for collisions, written by `finish`

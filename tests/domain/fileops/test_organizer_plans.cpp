@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -309,6 +310,91 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
   for (const SkippedFrame& skipped : taken.skipped) codes.push_back(code_of(skipped) + skipped.reason.text());
   EXPECT_EQ(codes, (std::vector<std::string>{std::string(FILE_EXISTS_REASON),
                                              "companion_exists" + taken.skipped[1].reason.text()}));
+}
+
+// The planner keeps a number for each target folder's names and one name's key per claim; the
+// plain form keeps every target's whole key. Both see the same collisions: two frames for one
+// place, two companions for one place, and one name in two folders that collides with nothing.
+TEST_F(OrganisePlans, ClaimsByFolderNumberAgreeWithWholeKeys) {
+  capture("in/N1/a.fits", light());
+  capture("in/N2/a.fits", light());
+  capture("in/N3/b.fits", light());
+  bytes("in/N3/b_thn.jpg", "one");
+  capture("in/N5/b.fits", light("OIII"));
+  bytes("in/N5/b_thn.jpg", "two");
+  capture("in/N6/b.fit", light());
+  bytes("in/N6/b_thn.jpg", "three");
+  capture("in/N7/a.fits", test::Shot{.type = "Dark Frame", .exposure = 120});
+  scan();
+  assign_project("M 31");
+  const auto outcome = [](const OrganisePlan& plan) {
+    std::vector<std::string> out;
+    for (const PlannedMove& move : plan.moves) {
+      out.push_back(std::to_string(move.frame_id) + " " + move.target.string() + " " +
+                    std::to_string(move.companions.size()));
+    }
+    for (const SkippedFrame& skipped : plan.skipped) {
+      out.push_back(std::to_string(skipped.frame_id) + " " + skipped.reason.text());
+    }
+    return out;
+  };
+  const OrganisePlan plan = build_plan(db(), root());
+  EXPECT_EQ(outcome(plan), outcome(_build_plan_per_file(db(), root())));
+  std::set<std::string> planned;
+  for (const PlannedMove& move : plan.moves) planned.insert(move.source.lexically_relative(tree()).string());
+  // N5's b goes to another filter's folder; N6's b.fit shares N3's folder and its thumbnail's name.
+  EXPECT_EQ(planned, (std::set<std::string>{"in/N1/a.fits", "in/N3/b.fits", "in/N5/b.fits", "in/N7/a.fits"}));
+  EXPECT_EQ(reasons(plan), (std::vector<std::string>{"duplicate of a.fits in N1",
+                                                     "its companion file 'b_thn.jpg' would collide with another "
+                                                     "planned file"}));
+}
+
+// Stored paths that the volume's rule has to tidy ("." and empty segments, a ".." that stays on
+// the volume, a trailing separator) name the same sources as their plain forms, in the planner as
+// in the plain form that takes every stored path apart; so do mounts ending in a separator.
+TEST_F(OrganisePlans, UntidyStoredPathsNameTheSameSources) {
+  capture("in/a.fits", light());
+  capture("in/sub/b.fits", light());
+  capture("in/sub/c.fits", light());
+  capture("in/d.fits", light());
+  capture("in/e.fits", light());
+  scan();
+  assign_project("M 31");
+  const auto sources = [](const OrganisePlan& plan) {
+    std::map<int64_t, std::string> out;
+    for (const PlannedMove& move : plan.moves) out[move.frame_id] = move.source.string();
+    return out;
+  };
+  const int64_t b = frame_id("in/sub/b.fits");
+  const std::map<int64_t, std::string> plain = sources(build_plan(db(), root()));
+  ASSERT_EQ(plain.size(), 5u);
+  EXPECT_EQ(plain.at(frame_id("in/a.fits")), (tree() / "in/a.fits").string());
+
+  const auto untidy = [&](const std::string& rel, const std::function<std::string(const std::string&)>& change) {
+    const int64_t id = frame_id(rel);
+    const std::string stored = frame_value(rel, "relative_path");
+    const size_t slash = stored.rfind('/');
+    ASSERT_NE(slash, std::string::npos);
+    db().exec("UPDATE frame SET relative_path = ? WHERE id = ?",
+              {change(stored.substr(0, slash)) + stored.substr(slash), id});
+  };
+  untidy("in/a.fits", [](const std::string& folder) { return "./" + folder; });
+  untidy("in/sub/b.fits", [](const std::string& folder) { return folder + "/."; });
+  untidy("in/sub/c.fits", [](const std::string& folder) { return folder + "/"; });
+  untidy("in/d.fits", [](const std::string& folder) { return folder + "/sub/.."; });
+  db().exec("UPDATE frame SET relative_path = relative_path || '/' WHERE id = ?", {frame_id("in/e.fits")});
+  EXPECT_EQ(count("frame", "relative_path LIKE './%' OR relative_path LIKE '%/./%' OR relative_path LIKE '%//%' OR "
+                           "relative_path LIKE '%/../%' OR relative_path LIKE '%/'"),
+            5);
+  const OrganisePlan tidied = build_plan(db(), root());
+  EXPECT_EQ(sources(tidied), plain);
+  EXPECT_EQ(sources(_build_plan_per_file(db(), root())), plain);
+
+  // The volume is mounted at "/", which already ends in a separator; one more is kept by the rule.
+  db().exec("UPDATE storage_location SET last_known_mount = last_known_mount || '/'");
+  const std::map<int64_t, std::string> doubled = sources(build_plan(db(), root()));
+  EXPECT_EQ(doubled, sources(_build_plan_per_file(db(), root())));
+  EXPECT_EQ(doubled.at(b), "/" + plain.at(b));
 }
 
 TEST(OrganisePlanSpace, UnreadableFreeSpace) {
