@@ -6,7 +6,8 @@
 //   bench_tidy plan <folder>                  `groups` and `build_plan` of every group into
 //                                             <folder>/volume/Surplus; prints the seconds
 //   bench_tidy run <folder>                   runs that plan, prints the seconds of the run
-//                                             alone, then undoes it (untimed)
+//                                             alone (its processor seconds on standard error),
+//                                             then undoes it (untimed)
 //   bench_tidy reference <folder>            the durable reference loop over the same surplus
 //                                             copies: per file one journal line appended and
 //                                             flushed to the device, then a rename that never
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +53,14 @@ constexpr int FRAMES = 100000;
 
 using bench::open_catalogue;
 using bench::seconds_of;
+
+// The processor time of the process (user and system): what a run costs beyond waiting for the
+// disk, which other load on the machine leaves nearly alone, unlike the wall clock.
+double cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::string random_bytes(std::mt19937_64& random, size_t size) {
   std::string out(size, '\0');
@@ -129,8 +139,10 @@ int run(const fs::path& folder) {
   db::Session s(engine);
   const duplicates::DuplicatePlan planned = duplicates::build_plan(s, duplicate_keys(s), folder / "volume/Surplus");
   std::optional<manifest::Manifest> record;
+  const double cpu = cpu_seconds();
   const double t = seconds_of([&] { record.emplace(duplicates::execute(s, planned)); });
-  std::fprintf(stderr, "%zu moved\n", record->moves().size());
+  const double used = cpu_seconds() - cpu;
+  std::fprintf(stderr, "%zu moved, cpu %.3f s\n", record->moves().size(), used);
   duplicates::undo(s, *record);
   std::printf("%.6f\n", t);
   engine->dispose();

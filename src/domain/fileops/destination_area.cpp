@@ -127,6 +127,22 @@ std::optional<std::vector<std::string>> names_below(const fs::path& path, const 
 
 fs::path _resolved(const fs::path& path) {
   const fs::path absolute = path.is_absolute() ? path : fs::absolute(path);
+  // A path of plain names that resolves whole resolves to what resolving it name by name gives,
+  // in one look-up instead of one per name and its ancestors; anything else takes the long way.
+  bool plain = true;
+  for (const fs::path& part : absolute.relative_path()) {
+    if (part.empty() || part == "." || part == "..") {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && absolute.has_relative_path()) {
+    try {
+      return files::real_path(absolute);
+    } catch (const std::exception&) {
+      // a missing or unreadable part: the walk below keeps the rest as written
+    }
+  }
   fs::path current = absolute.root_path();
   bool existing = true;
   for (const fs::path& part : absolute.relative_path()) {

@@ -1353,14 +1353,19 @@ bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, con
             {location.id, relative, name, id});
     return true;
   }
-  const bool moved = row->opt_integer(0) != location.id || row->opt_text(1) != relative;
-  if (moved) {
+  const bool kept_volume = row->opt_integer(0) == location.id;
+  // A column left out of the SET leaves its indexes alone: a move within its volume then writes
+  // no page of the indexes that hold the location but not the path.
+  if (!kept_volume) {
     db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL, storage_location_id = ?, "
             "relative_path = ?, file_name = ? WHERE id = ?",
             {location.id, relative, name, id});
+  } else if (row->opt_text(1) != relative) {
+    db.exec("UPDATE frame SET availability_state = NULL, availability_evidence_at = NULL, relative_path = ?, "
+            "file_name = ? WHERE id = ?",
+            {relative, name, id});
   } else {
-    db.exec("UPDATE frame SET storage_location_id = ?, relative_path = ?, file_name = ? WHERE id = ?",
-            {location.id, relative, name, id});
+    db.exec("UPDATE frame SET relative_path = ?, file_name = ? WHERE id = ?", {relative, name, id});
   }
   if (flag == FLAG_SET && !row->opt_text(2)) {
     db.exec("UPDATE frame SET quarantined_at = ? WHERE id = ?", {at ? *at : stamp(), id});

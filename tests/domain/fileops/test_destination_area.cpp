@@ -7,6 +7,8 @@
 #include <barrier>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -505,6 +507,64 @@ TEST(AreaHelpers, FinalPathsLoseTheirLongPathPrefix) {
   EXPECT_EQ(without_long_path_prefix(L"C:\\astro"), L"C:\\astro");
   EXPECT_EQ(without_long_path_prefix(L"\\\\nas\\archive"), L"\\\\nas\\archive");
   EXPECT_EQ(without_long_path_prefix(L"\\\\?\\"), L"");
+}
+
+namespace {
+
+// What resolving gives when each name is resolved on its own, below its resolved parent.
+fs::path resolved_name_by_name(const fs::path& path) {
+  fs::path current = path.root_path();
+  bool existing = true;
+  for (const fs::path& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    current /= part;
+    if (!existing) continue;
+    char* real = ::realpath(current.c_str(), nullptr);
+    if (!real) {
+      existing = false;
+      continue;
+    }
+    current = real;
+    ::free(real);
+  }
+  return current;
+}
+
+}  // namespace
+
+TEST_F(Areas, ResolvingAWholePathGivesWhatResolvingNameByNameGives) {
+  const fs::path real = folder("disk/inner");
+  folder("disk/other");
+  fs::create_directory_symlink(real, root() / "link");
+  fs::create_directory_symlink("../disk/other", root() / "disk" / "inner" / "up");
+  fs::create_directory_symlink(root() / "nowhere", root() / "dangling");
+  std::ofstream(real / "file.fits") << "x";
+  fs::create_symlink("file.fits", real / "file-link.fits");
+  const std::vector<fs::path> cases = {
+      root(),
+      real,
+      root() / "link",
+      root() / "link" / "file.fits",
+      root() / "link" / "file-link.fits",
+      root() / "link" / "up",
+      root() / "link" / "up" / "x" / "y",
+      root() / "link" / "file.fits" / "below",
+      root() / "link" / "missing" / "more",
+      root() / "dangling" / "a",
+      root() / "link" / "",
+      root() / "link" / "file.fits" / "",
+      root() / "link" / "up" / ".." / "file.fits",
+      root() / "link" / "." / "file.fits",
+      root() / "missing" / ".." / "link",
+      fs::path("/"),
+  };
+  for (const fs::path& path : cases) {
+    EXPECT_EQ(_resolved(path), resolved_name_by_name(path)) << path;
+  }
 }
 
 TEST_F(Areas, ResolvedPathsKeepTheirMissingRest) {
