@@ -1188,7 +1188,11 @@ std::string stamp(const std::optional<std::string>& at) {
         // Wall-clock time of this machine's zone: let the C library find its offset.
         const std::time_t wall = static_cast<std::time_t>(seconds);
         std::tm fields{};
+#if defined(_WIN32)
+        gmtime_s(&fields, &wall);
+#else
         gmtime_r(&wall, &fields);
+#endif
         fields.tm_isdst = -1;
         seconds = static_cast<int64_t>(std::mktime(&fields));
       }
