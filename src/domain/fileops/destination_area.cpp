@@ -140,9 +140,13 @@ fs::path _resolved(const fs::path& path) {
     try {
       return files::real_path(absolute);
     } catch (const std::exception&) {
-      // a missing or unreadable part: the walk below keeps the rest as written
+      // a missing or unreadable part: the walk keeps the rest as written
     }
   }
+  return _resolved_by_names(absolute);
+}
+
+fs::path _resolved_by_names(const fs::path& absolute) {
   fs::path current = absolute.root_path();
   bool existing = true;
   for (const fs::path& part : absolute.relative_path()) {

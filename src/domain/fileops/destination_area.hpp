@@ -220,6 +220,8 @@ std::optional<std::vector<std::string>> names_below(const fs::path& path, const 
 // `path` made absolute with the links on its existing part resolved; the missing rest is kept
 // as written ("." dropped, ".." taking one name off).
 fs::path _resolved(const fs::path& path);
+// The same, each name resolved on its own below its resolved parent (`absolute` must be absolute).
+fs::path _resolved_by_names(const fs::path& absolute);
 // A guard file's name from 24 random bits: ".~" and 6 lower-case hex digits.
 std::string guard_name(uint32_t random_bits);
 

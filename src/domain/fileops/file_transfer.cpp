@@ -75,45 +75,34 @@ void start_writeback(const files::Handle& out, uint64_t from, uint64_t size) {
 #endif
 }
 
-// SHA-256 of an open file from its start, read in chunks.
-std::string hash_through(const files::Handle& handle, const std::function<void(uint64_t)>& on_progress = {}) {
-  Sha256 hash;
-  std::vector<char>& buffer = chunk_buffer();
-  uint64_t done = 0;
-  if (on_progress) on_progress(0);
-  for (;;) {
-    const size_t got = handle.read_at(buffer.data(), buffer.size(), done);
-    if (got == 0) break;
-    hash.update(buffer.data(), got);
-    done += got;
-    if (on_progress) on_progress(done);
-  }
-  return hash.hex_digest();
-}
-
-// The second buffer of a copy or read-back that hashes one block while it reads the next.
+// The second buffer of a copy or read that hashes one block while it reads the next.
 std::vector<char>& second_buffer() {
   thread_local std::vector<char> buffer(CHUNK_BYTES);
   return buffer;
 }
 
-// The file read again by its name, as `hash_through` reads it; when `size` says it is large, each
-// block is hashed on a second thread while the next one is read.
-std::string hash_by_name(const fs::path& path, uint64_t size) {
-  const files::Handle handle = files::open_read(path);
+// SHA-256 of an open file from its start, read in chunks; when `size` says the file is large,
+// each block is hashed on a second thread while the next one is read.
+std::string hash_through(const files::Handle& handle, const std::function<void(uint64_t)>& on_progress = {},
+                         uint64_t size = 0) {
   char* const buffers[2] = {chunk_buffer().data(), second_buffer().data()};
   BlockHasher hash(size > 4 * CHUNK_BYTES);
   uint64_t done = 0;
+  if (on_progress) on_progress(0);
   for (int k = 0;; k ^= 1) {
     const size_t got = handle.read_at(buffers[k], CHUNK_BYTES, done);
     if (got == 0) break;
     hash.wait();
     hash.start(buffers[k], got);
     done += got;
+    if (on_progress) on_progress(done);
   }
   hash.wait();
   return hash.hex_digest();
 }
+
+// The file read again by its name.
+std::string hash_by_name(const fs::path& path, uint64_t size) { return hash_through(files::open_read(path), {}, size); }
 
 Transfer _transfer(std::optional<std::string> digest, const files::Status& status) {
   if (status.file_id == 0) return Transfer{std::move(digest), std::nullopt, std::string(NO_FILE_ID)};
@@ -234,7 +223,7 @@ files::Status _remove_source(const fs::path& source, const fs::path& target, con
   try {
     confirmed = copy.status();
     if (!confirmed.is_regular()) throw DestinationChangedError(EINVAL, "the final name is no longer a regular file", target);
-    if (confirmed.size != before.size || hash_through(copy) != digest) {
+    if (confirmed.size != before.size || hash_through(copy, {}, before.size) != digest) {
       throw DestinationChangedError(EIO, "the copy no longer holds the verified bytes", target);
     }
   } catch (...) {

@@ -7,7 +7,6 @@
 #include <barrier>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -509,33 +508,6 @@ TEST(AreaHelpers, FinalPathsLoseTheirLongPathPrefix) {
   EXPECT_EQ(without_long_path_prefix(L"\\\\?\\"), L"");
 }
 
-namespace {
-
-// What resolving gives when each name is resolved on its own, below its resolved parent.
-fs::path resolved_name_by_name(const fs::path& path) {
-  fs::path current = path.root_path();
-  bool existing = true;
-  for (const fs::path& part : path.relative_path()) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      current = current.parent_path();
-      continue;
-    }
-    current /= part;
-    if (!existing) continue;
-    char* real = ::realpath(current.c_str(), nullptr);
-    if (!real) {
-      existing = false;
-      continue;
-    }
-    current = real;
-    ::free(real);
-  }
-  return current;
-}
-
-}  // namespace
-
 TEST_F(Areas, ResolvingAWholePathGivesWhatResolvingNameByNameGives) {
   const fs::path real = folder("disk/inner");
   folder("disk/other");
@@ -563,7 +535,7 @@ TEST_F(Areas, ResolvingAWholePathGivesWhatResolvingNameByNameGives) {
       fs::path("/"),
   };
   for (const fs::path& path : cases) {
-    EXPECT_EQ(_resolved(path), resolved_name_by_name(path)) << path;
+    EXPECT_EQ(_resolved(path), _resolved_by_names(path)) << path;
   }
 }
 
