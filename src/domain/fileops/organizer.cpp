@@ -439,11 +439,11 @@ namespace {
 
 // A path taken over from its text: where the text already is the native form, the path keeps the
 // text instead of a copy of it.
-fs::path owned_path(std::string&& text) {
+PathText owned_path(std::string&& text) {
   if constexpr (destination::WINDOWS) {
     return destination::text_path(text);
   } else {
-    return fs::path(std::move(text));
+    return PathText::of_native(std::move(text));
   }
 }
 
@@ -484,9 +484,9 @@ std::string joined(std::string_view first, std::string_view second) {
 }
 
 // `_same_path` without copying both texts where the native form is the text.
-bool same_path(const fs::path& first, const fs::path& second) {
+bool same_path(const PathText& first, const PathText& second) {
   if constexpr (destination::WINDOWS) {
-    return destination::_same_path(first, second);
+    return destination::_same_path(first.path(), second.path());
   } else {
     return first.native() == second.native();
   }
@@ -559,7 +559,7 @@ void Placement::reserve(size_t frames) {
   claimed_.reserve(frames);
 }
 
-std::optional<std::string> Placement::route_for(const SourceFile& file, const fs::path& source) {
+std::optional<std::string> Placement::route_for(const SourceFile& file, const PathText& source) {
   if (!file.folder) return std::nullopt;
   if (!file.folder->route_read) {
     file.folder->route = destination_area::route_of(source.parent_path());
@@ -568,7 +568,7 @@ std::optional<std::string> Placement::route_for(const SourceFile& file, const fs
   return file.folder->route;
 }
 
-std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source) {
+std::string Placement::collision_reason(const Claim& earlier, const db::Frame& frame, const PathText& source) {
   const auto previous = db::get<db::Frame>(db_, earlier.frame_id);
   const std::string id_text = std::to_string(earlier.frame_id);
   if (!previous) return "name taken by frame " + id_text;
@@ -588,7 +588,7 @@ std::string Placement::collision_reason(const Claim& earlier, const db::Frame& f
         return std::nullopt;
       }
     };
-    const fs::path& earlier_source = plan_.moves[earlier.move].source;
+    const fs::path earlier_source = plan_.moves[earlier.move].source.path();
     const auto first = hash_of(*previous, earlier_source);
     const auto second = hash_of(frame, source);
     if (first && second && *first == *second) {
@@ -662,15 +662,15 @@ std::string Placement::key_text(const std::vector<std::string>& key) {
   return out;
 }
 
-void Placement::place(const db::Frame& frame, fs::path source, const std::string& directory) {
+void Placement::place(const db::Frame& frame, PathText source, const std::string& directory) {
   std::string own_name;
   if (!frame.file_name || frame.file_name->empty()) own_name = destination::path_text(source.filename());
   const std::string& name = frame.file_name && !frame.file_name->empty() ? *frame.file_name : own_name;
   TargetFolder& into = target_folder(directory);
   // A plain name joins as text: the path is then taken apart once rather than copied and grown.
-  fs::path target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
+  PathText target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
                         ? owned_path(joined(into.text, name))
-                        : into.path / destination::text_path(name);
+                        : PathText(into.path / destination::text_path(name));
   if (same_path(target, source)) {
     ++plan_.already_in_place;
     return;
@@ -756,7 +756,7 @@ std::vector<fs::path> find_companions(const fs::path& source) {
   return names ? companions_among(source, *names) : std::vector<fs::path>{};
 }
 
-Placement::SourceFile Placement::source_file(const fs::path& source) {
+Placement::SourceFile Placement::source_file(const PathText& source) {
   if (!source.is_absolute()) return {};
   // Frames come in path order: most share the previous one's folder, found here without taking
   // the path apart.
@@ -827,7 +827,7 @@ const Placement::Entry* Placement::listed_entry(const SourceFile& file) const {
   return &*found;
 }
 
-bool Placement::crosses_file_system(const SourceFile& file, const fs::path& source) const {
+bool Placement::crosses_file_system(const SourceFile& file, const PathText& source) const {
   const destination_area::Area& area = targets_.area();
   if (area.anchor_identity) {
     if (const Entry* entry = listed_entry(file)) return !entry->readable || entry->device != area.anchor_identity->device;
@@ -835,7 +835,7 @@ bool Placement::crosses_file_system(const SourceFile& file, const fs::path& sour
   return area.crosses_file_system(source);
 }
 
-std::optional<int64_t> Placement::size_of(const SourceFile& file, const fs::path& path) const {
+std::optional<int64_t> Placement::size_of(const SourceFile& file, const PathText& path) const {
   if (const Entry* entry = listed_entry(file)) {
     if (entry->regular) return static_cast<int64_t>(entry->size);
     return std::nullopt;
@@ -843,7 +843,7 @@ std::optional<int64_t> Placement::size_of(const SourceFile& file, const fs::path
   return organizer::size_of(path);
 }
 
-std::vector<fs::path> Placement::companions_of(const SourceFile& file, const fs::path& source) const {
+std::vector<fs::path> Placement::companions_of(const SourceFile& file, const PathText& source) const {
   if (checks_ == SourceChecks::per_file || !file.folder) return find_companions(source);
   const SourceFolder& folder = *file.folder;
   const std::vector<Entry>& entries = folder.entries;
@@ -1052,7 +1052,7 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
     const db::ObservingSession* session = session_records.at(row, scratch);
     const db::Project* project = project_records.at(row, scratch);
     const db::StorageLocation* location = location_records.at(row, scratch);
-    fs::path source;
+    PathText source;
     const std::optional<std::string> mount =
         location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
                                                                                        : std::nullopt;

@@ -17,9 +17,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -104,12 +106,68 @@ std::string skip_reason(const db::Frame& frame, const db::ObservingSession* sess
 // error.
 bool same_volume(const fs::path& source, const fs::path& target);
 
+// A path kept as its native text only. A `fs::path` also keeps each of its names apart on the
+// heap, which a plan of a hundred thousand moves pays for twice per move; this one makes the
+// `fs::path` when one is asked for, and compares as `fs::path` does.
+class PathText {
+ public:
+  using string_type = fs::path::string_type;
+
+  PathText() = default;
+  PathText(const fs::path& path) : text_(path.native()) {}  // NOLINT: implicit, as the path it stands for
+  // Anything a `fs::path` is made from (a text, a literal).
+  template <class Source>
+    requires(!std::is_same_v<std::remove_cvref_t<Source>, fs::path> &&
+             !std::is_same_v<std::remove_cvref_t<Source>, PathText> && std::is_constructible_v<fs::path, const Source&>)
+  PathText(const Source& source) : text_(fs::path(source).native()) {}  // NOLINT: implicit
+  // Takes over a text that already is the native form.
+  static PathText of_native(string_type text) {
+    PathText out;
+    out.text_ = std::move(text);
+    return out;
+  }
+
+  const string_type& native() const noexcept { return text_; }
+  const typename string_type::value_type* c_str() const noexcept { return text_.c_str(); }
+  bool empty() const noexcept { return text_.empty(); }
+  fs::path path() const { return fs::path(text_); }
+  operator fs::path() const { return path(); }  // NOLINT: implicit
+  std::string string() const {
+    if constexpr (std::is_same_v<string_type, std::string>) {
+      return text_;
+    } else {
+      return path().string();
+    }
+  }
+  bool is_absolute() const {
+    if constexpr (std::is_same_v<string_type, std::string>) {
+      return !text_.empty() && text_.front() == '/';
+    } else {
+      return path().is_absolute();
+    }
+  }
+  bool is_relative() const { return !is_absolute(); }
+  fs::path filename() const { return path().filename(); }
+  fs::path parent_path() const { return path().parent_path(); }
+  fs::path stem() const { return path().stem(); }
+  fs::path extension() const { return path().extension(); }
+
+  // Equal texts are equal paths; other texts may still name the same path ("a//b", "a/b").
+  friend bool operator==(const PathText& a, const PathText& b) { return a.text_ == b.text_ || a.path() == b.path(); }
+  friend bool operator==(const PathText& a, const fs::path& b) { return a.text_ == b.native() || a.path() == b; }
+  friend fs::path operator/(const PathText& a, const fs::path& b) { return a.path() / b; }
+  friend std::ostream& operator<<(std::ostream& out, const PathText& text) { return out << text.path(); }
+
+ private:
+  string_type text_;
+};
+
 // One frame (or, in an offload run, pipeline artifact) that moves, with the files that travel
 // with it into the target's folder.
 struct PlannedMove {
   int64_t frame_id = 0;
-  fs::path source;
-  fs::path target;
+  PathText source;
+  PathText target;
   std::vector<fs::path> companions;
   std::optional<std::string> source_route;  // the source folder's real path at planning
   // Whether the move is expected to leave the source's file system (reads the disk).
@@ -177,7 +235,7 @@ class Placement {
   void reserve(size_t frames);
   // Plans the frame into `directory` below the root ("/" between folders; may be empty), or
   // skips it with the reason.
-  void place(const db::Frame& frame, fs::path source, const std::string& directory);
+  void place(const db::Frame& frame, PathText source, const std::string& directory);
   // Reads the free space at the root into the plan and hands the plan over.
   OrganisePlan finish();
 
@@ -225,22 +283,22 @@ class Placement {
   // What already sits at `parts` (in `into`): nothing below a folder found missing.
   std::optional<destination::Reason> occupant(TargetFolder& into, const std::vector<std::string>& parts);
   TargetFolder& target_folder(const std::string& directory);
-  std::string collision_reason(const Claim& earlier, const db::Frame& frame, const fs::path& source);
+  std::string collision_reason(const Claim& earlier, const db::Frame& frame, const PathText& source);
   // An absolute source's folder (read when first met) and name; nothing for a relative one.
   struct SourceFile {
     SourceFolder* folder = nullptr;
     std::string name;
   };
-  SourceFile source_file(const fs::path& source);
+  SourceFile source_file(const PathText& source);
   void read_folder(const fs::path& folder, SourceFolder& known);
-  std::optional<std::string> route_for(const SourceFile& file, const fs::path& source);
+  std::optional<std::string> route_for(const SourceFile& file, const PathText& source);
   // `find_companions` with each source folder listed once per plan.
-  std::vector<fs::path> companions_of(const SourceFile& file, const fs::path& source) const;
+  std::vector<fs::path> companions_of(const SourceFile& file, const PathText& source) const;
   // The file's status as its folder's listing read it; nothing when the listing does not name
   // it, so the file is looked up itself.
   const Entry* listed_entry(const SourceFile& file) const;
-  bool crosses_file_system(const SourceFile& file, const fs::path& source) const;
-  std::optional<int64_t> size_of(const SourceFile& file, const fs::path& path) const;
+  bool crosses_file_system(const SourceFile& file, const PathText& source) const;
+  std::optional<int64_t> size_of(const SourceFile& file, const PathText& path) const;
 
   db::Session& db_;
   bool include_companions_;

@@ -341,7 +341,7 @@ TEST_F(OrganisePlans, ClaimsByFolderNumberAgreeWithWholeKeys) {
   const OrganisePlan plan = build_plan(db(), root());
   EXPECT_EQ(outcome(plan), outcome(_build_plan_per_file(db(), root())));
   std::set<std::string> planned;
-  for (const PlannedMove& move : plan.moves) planned.insert(move.source.lexically_relative(tree()).string());
+  for (const PlannedMove& move : plan.moves) planned.insert(move.source.path().lexically_relative(tree()).string());
   // N5's b goes to another filter's folder; N6's b.fit shares N3's folder and its thumbnail's name.
   EXPECT_EQ(planned, (std::set<std::string>{"in/N1/a.fits", "in/N3/b.fits", "in/N5/b.fits", "in/N7/a.fits"}));
   EXPECT_EQ(reasons(plan), (std::vector<std::string>{"duplicate of a.fits in N1",
