@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <mutex>
 #include <utility>
@@ -537,6 +540,91 @@ std::vector<fs::path> companions_among(const fs::path& source, const std::vector
 
 }  // namespace
 
+class Placement::Reader {
+ public:
+  Reader() : thread_([this] { run(); }) {}
+  ~Reader() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Queues the folder; the answer is the ticket `wait` takes.
+  uint64_t ask(fs::path folder, SourceFolder& into) {
+    uint64_t ticket = 0;
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back({std::move(folder), &into});
+      ticket = ++asked_;
+      // Woken for a few folders at a time rather than for each (or by `wait`).
+      wake = jobs_.size() >= WAKE_AT;
+    }
+    if (wake) work_.notify_one();
+    return ticket;
+  }
+  // Until the folder of `ticket` is read; what reading it raised is raised here.
+  void wait(uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    if (done_ < ticket) {
+      work_.notify_one();
+      finished_.wait(lock, [&] { return done_ >= ticket; });
+    }
+    if (const auto failed = errors_.find(ticket); failed != errors_.end()) std::rethrow_exception(failed->second);
+  }
+
+ private:
+  static constexpr size_t WAKE_AT = 8;
+  struct Job {
+    fs::path folder;
+    SourceFolder* into = nullptr;
+  };
+  void run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      std::exception_ptr error;
+      try {
+        read_folder(job.folder, *job.into);
+        // The route a move from there records, as `route_for` reads it.
+        job.into->route = destination_area::route_of(job.folder);
+        job.into->route_read = true;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        ++done_;
+        if (error) errors_.emplace(done_, error);
+      }
+      finished_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable finished_;
+  std::deque<Job> jobs_;
+  uint64_t asked_ = 0;
+  uint64_t done_ = 0;  // jobs are done in the order they were asked
+  bool stop_ = false;
+  std::map<uint64_t, std::exception_ptr> errors_;
+  std::thread thread_;  // last: started once everything it uses is there
+};
+
+Placement::~Placement() = default;
+
 Placement::Placement(db::Session& db, const fs::path& root, bool include_companions, std::string exists_reason,
                      SourceChecks checks)
     : db_(db),
@@ -662,15 +750,43 @@ std::string Placement::key_text(const std::vector<std::string>& key) {
   return out;
 }
 
+const std::string& Placement::name_at_target(const db::Frame& frame, const PathText& source, std::string& own_name) {
+  if (frame.file_name && !frame.file_name->empty()) return *frame.file_name;
+  own_name = destination::path_text(source.filename());
+  return own_name;
+}
+
+PathText Placement::target_in(const TargetFolder& into, const std::string& name) {
+  // A plain name joins as text: the path is then taken apart once rather than copied and grown.
+  return !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
+             ? owned_path(joined(into.text, name))
+             : PathText(into.path / destination::text_path(name));
+}
+
+void Placement::expect(const db::Frame& frame, const PathText& source, const std::string& directory) {
+  if (checks_ != SourceChecks::by_folder || !source.is_absolute() || files::detail::seam_installed()) return;
+  if (expected_.find(source)) return;  // asked for already
+  // Only a frame whose source `place` will look at: a plan of an archive already in order reads
+  // no folder it did not read before.
+  TargetFolder& into = target_folder(directory);
+  std::string own_name;
+  const std::string& name = name_at_target(frame, source, own_name);
+  if (into.refused || same_path(target_in(into, name), source) || destination::name_issue(name)) return;
+  const fs::path folder = source.parent_path();
+  std::string key = destination::path_text(folder);
+  SourceFolder& known = folders_[key];
+  expected_.put(std::move(key), &known);
+  if (known.asked || known.listed) return;
+  if (!reader_) reader_ = std::make_unique<Reader>();
+  known.ticket = reader_->ask(folder, known);
+  known.asked = true;
+}
+
 void Placement::place(const db::Frame& frame, PathText source, const std::string& directory) {
   std::string own_name;
-  if (!frame.file_name || frame.file_name->empty()) own_name = destination::path_text(source.filename());
-  const std::string& name = frame.file_name && !frame.file_name->empty() ? *frame.file_name : own_name;
+  const std::string& name = name_at_target(frame, source, own_name);
   TargetFolder& into = target_folder(directory);
-  // A plain name joins as text: the path is then taken apart once rather than copied and grown.
-  PathText target = !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
-                        ? owned_path(joined(into.text, name))
-                        : PathText(into.path / destination::text_path(name));
+  PathText target = target_in(into, name);
   if (same_path(target, source)) {
     ++plan_.already_in_place;
     return;
@@ -744,6 +860,7 @@ void Placement::place(const db::Frame& frame, PathText source, const std::string
 }
 
 OrganisePlan Placement::finish() {
+  reader_.reset();  // a folder asked for a frame that then went elsewhere is no longer needed
   // Written once the catalogue is no longer being read for the plan.
   for (const auto& [id, digest] : hashes_) db_.exec("UPDATE frame SET file_hash = ? WHERE id = ?", {digest, id});
   hashes_.clear();
@@ -756,24 +873,47 @@ std::vector<fs::path> find_companions(const fs::path& source) {
   return names ? companions_among(source, *names) : std::vector<fs::path>{};
 }
 
+const std::pair<std::string, Placement::SourceFolder*>* Placement::RecentFolders::find(const PathText& file) const {
+#if defined(_WIN32)
+  (void)file;
+  return nullptr;  // a path there may hold either separator
+#else
+  const std::string_view text = file.native();
+  for (const auto& known : folders_) {
+    const std::string& key = known.first;
+    const size_t length = key.size();
+    if (known.second && text.size() > length + 1 && text.starts_with(key) && text[length] == '/' &&
+        text.find('/', length + 1) == std::string_view::npos) {
+      return &known;
+    }
+  }
+  return nullptr;
+#endif
+}
+
+void Placement::RecentFolders::put(std::string key, SourceFolder* folder) {
+  std::move_backward(folders_.begin(), folders_.end() - 1, folders_.end());
+  folders_.front() = {std::move(key), folder};
+}
+
 Placement::SourceFile Placement::source_file(const PathText& source) {
   if (!source.is_absolute()) return {};
-  // Frames come in path order: most share the previous one's folder, found here without taking
-  // the path apart.
+  // Taken apart only for a folder not met lately.
 #if !defined(_WIN32)
-  const std::string_view text = source.native();
-  const size_t length = last_folder_key_.size();
-  if (last_folder_ && text.size() > length + 1 && text.starts_with(last_folder_key_) && text[length] == '/' &&
-      text.find('/', length + 1) == std::string_view::npos) {
-    return {last_folder_, std::string(text.substr(length + 1))};
-  }
+  if (const auto* recent = placed_.find(source)) return {recent->second, source.native().substr(recent->first.size() + 1)};
 #endif
   const fs::path folder = source.parent_path();
   std::string key = destination::path_text(folder);
   SourceFolder* known = &folders_[key];
-  last_folder_key_ = std::move(key);
-  last_folder_ = known;
-  if (checks_ == SourceChecks::by_folder && !known->listed) read_folder(folder, *known);
+  placed_.put(std::move(key), known);
+  if (checks_ == SourceChecks::by_folder) {
+    if (known->asked) {
+      reader_->wait(known->ticket);
+      known->asked = false;  // read: the reader no longer touches it
+    } else if (!known->listed) {
+      read_folder(folder, *known);
+    }
+  }
   return {known, destination::path_text(source.filename())};
 }
 
@@ -1038,7 +1178,28 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
   std::string facts;
   std::unordered_map<std::string, std::optional<std::string>> rendered;
   // Rows are streamed (a large catalogue is never held whole); placing them writes nothing to
-  // the catalogue until `finish`.
+  // the catalogue until `finish`. The planner's way places each frame some rows after reading
+  // it, in the same order, so the source folders of the rows between are read meanwhile. The
+  // rows wait in a ring of slots made once: a frame record is large.
+  struct Pending {
+    db::Frame frame;
+    PathText source;
+    const std::string* directory = nullptr;  // nothing: skipped for `reason`
+    std::optional<destination::Reason> reason;
+  };
+  std::vector<Pending> ring(checks == SourceChecks::by_folder ? 512 : 1);
+  size_t oldest = 0;
+  size_t waiting = 0;
+  const auto settle = [&](size_t keep) {
+    for (; waiting > keep; --waiting, oldest = (oldest + 1) % ring.size()) {
+      Pending& next = ring[oldest];
+      if (next.directory) {
+        placement.place(next.frame, std::move(next.source), *next.directory);
+      } else {
+        placement.skip(next.frame.id, next.source, std::move(*next.reason));
+      }
+    }
+  };
   bool sized = false;
   db.each_step(sql, {}, [&](const db::Statement& row) {
     if (!sized) {
@@ -1047,27 +1208,31 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
       sized = true;
     }
     if (frame_ids && !frame_ids->contains(row.integer(first))) return;
-    db::Frame frame;
+    settle(ring.size() - 1);
+    Pending& slot = ring[(oldest + waiting) % ring.size()];
+    slot = Pending{};
+    db::Frame& frame = slot.frame;
     read_columns(frame, frames, row, first, scratch);
     const db::ObservingSession* session = session_records.at(row, scratch);
     const db::Project* project = project_records.at(row, scratch);
     const db::StorageLocation* location = location_records.at(row, scratch);
-    PathText source;
     const std::optional<std::string> mount =
         location && location->last_known_mount && !location->last_known_mount->empty() ? location->last_known_mount
                                                                                        : std::nullopt;
     if (mount) {
       try {
-        source = owned_path(checks == SourceChecks::per_file
-                                ? storage_paths::file_on_volume(*mount, frame.relative_path)
-                                : source_on_volume(*mount, frame.relative_path));
+        slot.source = owned_path(checks == SourceChecks::per_file
+                                     ? storage_paths::file_on_volume(*mount, frame.relative_path)
+                                     : source_on_volume(*mount, frame.relative_path));
       } catch (const storage_paths::PathOutsideVolumeError& e) {
-        placement.skip(frame.id, destination::text_path(frame.relative_path), std::string(e.what()));
+        slot.source = destination::text_path(frame.relative_path);
+        slot.reason = std::string(e.what());
+        ++waiting;
         return;
       }
     } else {
       // No known mount: the stored path stays relative and is never resolved here.
-      source = destination::text_path(frame.relative_path);
+      slot.source = destination::text_path(frame.relative_path);
     }
     std::optional<std::string> own;
     const std::optional<std::string>* directory = &own;
@@ -1083,11 +1248,17 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
       directory = &found->second;
     }
     if (!*directory) {
-      placement.skip(frame.id, source, skip_reason(frame, session, project));
-      return;
+      slot.reason = skip_reason(frame, session, project);
+    } else {
+      // A rendered folder stays where it is while the map grows; a frame's own folder (the plain
+      // way) is placed before this row ends.
+      slot.directory = &**directory;
+      placement.expect(frame, slot.source, **directory);
     }
-    placement.place(frame, std::move(source), **directory);
+    ++waiting;
+    settle(ring.size() - 1);
   });
+  settle(0);
   return placement.finish();
 }
 

@@ -229,7 +229,14 @@ class Placement {
   Placement(db::Session& db, const fs::path& root, bool include_companions = true,
             std::string exists_reason = std::string(FILE_EXISTS_REASON),
             SourceChecks checks = SourceChecks::by_folder);
+  ~Placement();
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
   void skip(int64_t frame_id, const fs::path& source, destination::Reason reason);
+  // Says that `place` will soon be given this frame: when it will need its source folder, the
+  // planner's way reads that folder ahead on a second thread. What the plan says does not change:
+  // each folder is still read once, and only `place` uses what was read.
+  void expect(const db::Frame& frame, const PathText& source, const std::string& directory);
   // Makes room for about `frames` moves at once: a plan grown move by move leaves every smaller
   // copy of its list behind in fresh memory.
   void reserve(size_t frames);
@@ -258,6 +265,8 @@ class Placement {
     uint64_t size = 0;
   };
   struct SourceFolder {
+    bool asked = false;          // handed to the reader ahead, not yet taken back from it
+    uint64_t ticket = 0;         // its place in the reader's queue
     bool listed = false;         // a folder whose names could be read
     std::string names;           // the entries' names one after another: one text per folder
     std::vector<Entry> entries;  // sorted by name
@@ -290,7 +299,13 @@ class Placement {
     std::string name;
   };
   SourceFile source_file(const PathText& source);
-  void read_folder(const fs::path& folder, SourceFolder& known);
+  static void read_folder(const fs::path& folder, SourceFolder& known);
+  // The name a frame gets at the destination: its catalogued name, else its source's (kept in
+  // `own_name`).
+  static const std::string& name_at_target(const db::Frame& frame, const PathText& source, std::string& own_name);
+  static PathText target_in(const TargetFolder& into, const std::string& name);
+  // Reads source folders ahead, one after another, for `expect`.
+  class Reader;
   std::optional<std::string> route_for(const SourceFile& file, const PathText& source);
   // `find_companions` with each source folder listed once per plan.
   std::vector<fs::path> companions_of(const SourceFile& file, const PathText& source) const;
@@ -312,8 +327,22 @@ class Placement {
   std::unordered_map<std::string, SourceFolder> folders_;
   std::unordered_map<std::string, TargetFolder> target_folders_;
   std::unordered_map<std::string, uint32_t> folder_keys_;  // the folders' key text → its number
-  std::string last_folder_key_;  // frames come in path order: most share the previous one's folder
-  SourceFolder* last_folder_ = nullptr;
+  // The source folders met last, most recent first. Frames come in path order: most share the
+  // folder of one of the few before (of the one before on each volume, when volumes hold the same
+  // paths), found by the text alone.
+  class RecentFolders {
+   public:
+    // The folder directly holding the file at `text` when it is one of these (its name follows
+    // the key and a separator).
+    const std::pair<std::string, SourceFolder*>* find(const PathText& file) const;
+    void put(std::string key, SourceFolder* folder);
+
+   private:
+    std::array<std::pair<std::string, SourceFolder*>, 4> folders_{};
+  };
+  RecentFolders placed_;    // by `source_file`
+  RecentFolders expected_;  // by `expect`
+  std::unique_ptr<Reader> reader_;
   std::map<int64_t, std::string> hashes_;  // hashes computed for collisions, written by `finish`
 };
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
@@ -312,6 +314,112 @@ TEST_F(OrganisePlans, FolderReadsAgreeWithLookUpsOfEachFile) {
                                              "companion_exists" + taken.skipped[1].reason.text()}));
 }
 
+// The planner reads the source folders on a second thread ahead of placing their frames, and
+// places each frame some hundreds of rows after reading it. Over more frames than it holds back,
+// with folders met again and again (two volumes holding the same paths), frames skipped, already
+// in place, duplicated, differing, with companions and with their target taken, and over a part
+// of the catalogue, it plans exactly what the plain form plans.
+TEST_F(OrganisePlans, ReadingAheadAgreesWithLookUpsOfEachFile) {
+  capture("in/a.fits", light());
+  capture("in/d.fits", test::Shot{.type = "Dark Frame", .exposure = 120});
+  scan();
+  assign_project("M 31");
+  // A copy of a row with some columns set otherwise.
+  const auto clone = [&](const std::string& table, int64_t id, const std::map<std::string, db::Value>& set) {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    db::Params params;
+    for (const auto& column : db().query("PRAGMA table_info(" + table + ")")) {
+      const std::string name = column.text(1);
+      if (name == "id") continue;
+      names.push_back(name);
+      const auto given = set.find(name);
+      values.push_back(given == set.end() ? name : "?");
+      if (given != set.end()) params.push_back(given->second);
+    }
+    params.emplace_back(id);
+    db().exec("INSERT INTO " + table + " (" + join(names, ", ") + ") SELECT " + join(values, ", ") + " FROM " +
+                  table + " WHERE id = ?",
+              params);
+    return db().last_insert_id();
+  };
+  const int64_t light_id = frame_id("in/a.fits");
+  const int64_t dark_id = frame_id("in/d.fits");
+  const std::string stored = frame_value("in/a.fits", "relative_path");
+  const std::string base = stored.substr(0, stored.size() - std::string("in/a.fits").size());
+  const int64_t volume = std::stoll(frame_value("in/a.fits", "storage_location_id"));
+  // A second volume mounted below the tree, holding the same paths.
+  const int64_t copy = clone("storage_location", volume,
+                             {{"volume_id", std::string("second-volume")}, {"last_known_mount", (tree() / "copy").string()}});
+  const std::string night = "organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/";
+  int64_t in_place = 0;
+  for (int i = 0; i < 700; ++i) {
+    const std::string name = "f" + std::to_string(1000 + i) + ".fits";
+    // Already in place: some lights catalogued where the rules put them.
+    const std::string rel = (i % 97 == 5 ? night : "n" + std::to_string(i / 23) + "/") + name;
+    const bool dark = i % 7 == 3;
+    const bool unassigned = i % 11 == 4;
+    if (i % 97 == 5 && !dark && !unassigned) ++in_place;
+    for (const int64_t location : {volume, copy}) {
+      // No hash yet: colliding frames are told apart by their bytes.
+      std::map<std::string, db::Value> set{{"relative_path", base + rel}, {"file_name", name},
+                                           {"storage_location_id", location}, {"file_hash", db::Value{}}};
+      if (unassigned) set.emplace("project_id", db::Value{});
+      clone("frame", dark ? dark_id : light_id, set);
+      // The copy holds the same bytes (a duplicate), or now and then others.
+      bytes((location == copy ? "copy/" + base : "") + rel,
+            location == copy && i % 5 == 0 ? "other bytes " + rel : "bytes of " + rel);
+    }
+    if (i % 31 == 2) bytes("n" + std::to_string(i / 23) + "/f" + std::to_string(1000 + i) + "_thn.jpg", "thumbnail");
+  }
+  db().commit();
+
+  const auto shown = [](const OrganisePlan& plan) {
+    std::vector<std::string> out;
+    for (const PlannedMove& move : plan.moves) {
+      std::string line = std::to_string(move.frame_id) + " " + move.source.native() + " > " + move.target.native() +
+                         " " + move.source_route.value_or("-");
+      for (const fs::path& companion : move.companions) line += " + " + companion.native();
+      out.push_back(std::move(line));
+    }
+    for (const SkippedFrame& skipped : plan.skipped) {
+      out.push_back(std::to_string(skipped.frame_id) + " " + skipped.source.native() + " " + code_of(skipped) + " " +
+                    skipped.reason.text());
+    }
+    out.push_back("in place " + std::to_string(plan.already_in_place) + ", bytes " +
+                  std::to_string(plan.required_bytes));
+    return out;
+  };
+  const auto agreed = [&](const std::string& stage, const std::optional<std::set<int64_t>>& ids = std::nullopt) {
+    const OrganisePlan ahead = build_plan(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE, true, ids);
+    EXPECT_EQ(shown(ahead), shown(_build_plan_per_file(db(), root(), DEFAULT_PROJECT_TEMPLATE, DEFAULT_POOL_TEMPLATE,
+                                                       true, ids)))
+        << stage;
+    return ahead;
+  };
+
+  const OrganisePlan open = agreed("nothing at the targets");
+  EXPECT_GT(open.moves.size(), 600u);
+  EXPECT_EQ(open.already_in_place, in_place);
+  std::set<std::string> why;
+  for (const SkippedFrame& skipped : open.skipped) why.insert(skipped.reason.text().substr(0, 14));
+  for (const char* reason : {"different file", "duplicate of f", "no target assi"}) {
+    EXPECT_TRUE(why.contains(reason)) << reason;
+  }
+  EXPECT_GT(std::count_if(open.moves.begin(), open.moves.end(),
+                          [](const PlannedMove& move) { return !move.companions.empty(); }),
+            10);
+
+  bytes(night + "f1100.fits", "someone else's");
+  bytes(night + "f1126_thn.jpg", "someone else's");
+  agreed("targets taken");
+  std::set<int64_t> some;
+  for (const PlannedMove& move : open.moves) {
+    if (move.frame_id % 3 == 0) some.insert(move.frame_id);
+  }
+  agreed("a part of the catalogue", some);
+}
+
 // The planner keeps a number for each target folder's names and one name's key per claim; the
 // plain form keeps every target's whole key. Both see the same collisions: two frames for one
 // place, two companions for one place, and one name in two folders that collides with nothing.
@@ -395,6 +503,39 @@ TEST_F(OrganisePlans, UntidyStoredPathsNameTheSameSources) {
   const std::map<int64_t, std::string> doubled = sources(build_plan(db(), root()));
   EXPECT_EQ(doubled, sources(_build_plan_per_file(db(), root())));
   EXPECT_EQ(doubled.at(b), "/" + plain.at(b));
+}
+
+// A move keeps its paths as text alone; asked anything, it answers as the path it stands for,
+// and two of them are equal exactly when their paths are.
+TEST(PlannedPaths, AnswerAsThePathTheyStandFor) {
+  const std::vector<std::string> texts{"/a/b.fits", "/a//b.fits", "/a/b.fits/", "/a/./b.fits", "/a/../b.fits",
+                                       "a/b.fits",  "b.fits",     "",           "/",           "//net/b.fits"};
+  for (const std::string& text : texts) {
+    const fs::path path(text);
+    const PathText kept(path);
+    EXPECT_EQ(kept.native(), path.native()) << text;
+    EXPECT_EQ(PathText::of_native(path.native()).native(), path.native()) << text;
+    EXPECT_EQ(PathText(text).native(), path.native()) << text;
+    EXPECT_EQ(kept.string(), path.string()) << text;
+    EXPECT_EQ(kept.empty(), path.empty()) << text;
+    EXPECT_EQ(kept.is_absolute(), path.is_absolute()) << text;
+    EXPECT_EQ(kept.is_relative(), path.is_relative()) << text;
+    EXPECT_EQ(kept.filename(), path.filename()) << text;
+    EXPECT_EQ(kept.parent_path(), path.parent_path()) << text;
+    EXPECT_EQ(kept.stem(), path.stem()) << text;
+    EXPECT_EQ(kept.extension(), path.extension()) << text;
+    EXPECT_EQ(fs::path(kept), path) << text;
+    EXPECT_EQ(kept / "c", path / "c") << text;
+    std::ostringstream shown_kept;
+    std::ostringstream shown_path;
+    shown_kept << kept;
+    shown_path << path;
+    EXPECT_EQ(shown_kept.str(), shown_path.str()) << text;
+    for (const std::string& other : texts) {
+      EXPECT_EQ(kept == PathText(fs::path(other)), path == fs::path(other)) << text << " | " << other;
+      EXPECT_EQ(kept == fs::path(other), path == fs::path(other)) << text << " | " << other;
+    }
+  }
 }
 
 TEST(OrganisePlanSpace, UnreadableFreeSpace) {
