@@ -849,14 +849,14 @@ void Placement::place(const db::Frame& frame, PathText source, const std::string
     companion_keys_.emplace(companion_keys[i], companions[i]);
     companions_taken_.insert(companions[i]);
   }
-  const std::optional<std::string> route = route_for(from, source);
+  std::optional<std::string> route = route_for(from, source);
   if (copies) {
     plan_.required_bytes += size_of(from, source).value_or(0);
     for (const fs::path& companion : companions) {
       plan_.required_bytes += size_of(source_file(companion), companion).value_or(0);
     }
   }
-  plan_.moves.push_back({frame.id, std::move(source), std::move(target), std::move(companions), route});
+  plan_.moves.push_back({frame.id, std::move(source), std::move(target), std::move(companions), std::move(route)});
 }
 
 OrganisePlan Placement::finish() {
@@ -1210,7 +1210,9 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
     if (frame_ids && !frame_ids->contains(row.integer(first))) return;
     settle(ring.size() - 1);
     Pending& slot = ring[(oldest + waiting) % ring.size()];
-    slot = Pending{};
+    // Every column read is written again; the record's other fields keep their defaults.
+    slot.directory = nullptr;
+    slot.reason.reset();
     db::Frame& frame = slot.frame;
     read_columns(frame, frames, row, first, scratch);
     const db::ObservingSession* session = session_records.at(row, scratch);
