@@ -717,9 +717,15 @@ std::string Placement::claim_key(const TargetFolder& into, const std::vector<std
   const destination_area::Area& area = targets_.area();
   if (checks_ == SourceChecks::per_file) return key_text(area.key(parts));
   // A path's key is the key of each of its names in turn, so the folders' part can stand apart
-  // from the name's: a claim keeps a number and one name's key instead of the whole path's.
-  std::string out = into.key;
-  out += key_text(area.key({parts.back()}));
+  // from the name's: a claim keeps a number and one name's key instead of the whole path's. The
+  // name's part is `key_text` of its one key, written straight into the claim's text.
+  const std::string name = area.rules.key(parts.back());
+  const auto length = static_cast<uint32_t>(name.size());
+  std::string out;
+  out.reserve(into.key.size() + sizeof length + name.size());
+  out += into.key;
+  out.append(reinterpret_cast<const char*>(&length), sizeof length);
+  out += name;
   return out;
 }
 
