@@ -906,7 +906,9 @@ Placement::SourceFile Placement::source_file(const PathText& source) {
   if (!source.is_absolute()) return {};
   // Taken apart only for a folder not met lately.
 #if !defined(_WIN32)
-  if (const auto* recent = placed_.find(source)) return {recent->second, source.native().substr(recent->first.size() + 1)};
+  if (const auto* recent = placed_.find(source)) {
+    return {recent->second, source.native().substr(recent->first.size() + 1)};
+  }
 #endif
   const fs::path folder = source.parent_path();
   std::string key = destination::path_text(folder);

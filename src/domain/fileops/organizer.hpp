@@ -332,8 +332,8 @@ class Placement {
   // paths), found by the text alone.
   class RecentFolders {
    public:
-    // The folder directly holding the file at `text` when it is one of these (its name follows
-    // the key and a separator).
+    // The folder directly holding `file` when it is one of these (the file's name follows the
+    // key and a separator).
     const std::pair<std::string, SourceFolder*>* find(const PathText& file) const;
     void put(std::string key, SourceFolder* folder);
 

@@ -349,8 +349,9 @@ TEST_F(OrganisePlans, ReadingAheadAgreesWithLookUpsOfEachFile) {
   const std::string base = stored.substr(0, stored.size() - std::string("in/a.fits").size());
   const int64_t volume = std::stoll(frame_value("in/a.fits", "storage_location_id"));
   // A second volume mounted below the tree, holding the same paths.
-  const int64_t copy = clone("storage_location", volume,
-                             {{"volume_id", std::string("second-volume")}, {"last_known_mount", (tree() / "copy").string()}});
+  const int64_t copy =
+      clone("storage_location", volume,
+            {{"volume_id", std::string("second-volume")}, {"last_known_mount", (tree() / "copy").string()}});
   const std::string night = "organised/Projects/M 31/2024-03-01/Esprit 100/LIGHT/Ha/";
   int64_t in_place = 0;
   for (int i = 0; i < 700; ++i) {
