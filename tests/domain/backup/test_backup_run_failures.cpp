@@ -314,6 +314,90 @@ TEST_F(RunFailures, TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLosesNothing
   }
 }
 
+TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBetweenThem) {
+  // Two new captures, consecutive in the plan: the first object is synced, read back and
+  // published while the second is written, so each point below meets both in flight.
+  struct Case {
+    const char* point;
+    const char* operation;  // null: a point of the run itself
+    int error;              // 0: the helper is killed there
+  };
+  const Case cases[] = {
+      {"backup-object-published", nullptr, 0},  {"backup-object-published", nullptr, EIO},
+      {"after scratch sync", "copy", 0},        {"before publication", "copy", 0},
+      {"after publication", "copy", EIO},       {"before publication", "copy", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + (c.operation ? c.operation : "run") + " " + std::to_string(c.error));
+    another_capture();
+    another_capture();
+    const Snapshot before = take();
+    delivered.clear();
+    bool fired = false;
+    if (!c.operation) {
+      db::fault_points::install([&, name = std::string(c.point), error = c.error](std::string_view reached) {
+        if (reached != name || fired) return;
+        fired = true;
+        if (error) throw_os_error(error, name);
+        platform::ChildProcess* process = failing_->session().process();
+        ASSERT_NE(process, nullptr);
+        process->kill();
+        EXPECT_TRUE(process->wait(30));
+      });
+    }
+    const std::string id =
+        run(plan(job()), c.operation ? failing_helper(c.point, c.operation, c.error) : std::vector<std::string>{});
+    db::fault_points::clear();
+    if (!c.operation) {
+      EXPECT_TRUE(fired);
+    }
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    EXPECT_FALSE(failed.verified_at);
+    if (c.error) {
+      const std::string number = "[Errno " + std::to_string(c.error) + "]";
+      EXPECT_NE(failed.error.value_or("").find(number), std::string::npos) << failed.error.value_or("");
+    }
+    settle_and_check(before);
+    next_run_completes();
+  }
+}
+
+TEST_F(RunFailures, ASecondNewObjectThatFailsItsCheckIsReportedAfterTheFirstIsRecorded) {
+  another_capture();
+  const fs::path first = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+  another_capture();
+  const fs::path second = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+  const Plan p = plan(job());
+  ASSERT_GE(p.entries.size(), 2U);
+  const size_t last = p.entries.size() - 1;
+  ASSERT_EQ(fs::path(p.entries[last].source).filename(), second.filename());
+  ASSERT_EQ(fs::path(p.entries[last - 1].source).filename(), first.filename());
+  // The second source's bytes change after the preview behind the same size and time: its copy
+  // streams another digest while the first is still in flight.
+  const auto stamp = fs::last_write_time(second);
+  std::string bytes = test::read_file(second);
+  bytes.back() = static_cast<char>(bytes.back() ^ 1);
+  test::write_file(second, bytes);
+  fs::last_write_time(second, stamp);
+  const Snapshot before = take();
+  const std::string id = run(p);
+  ASSERT_FALSE(id.empty()) << raised;
+  const db::BackupRun failed = row(id);
+  EXPECT_EQ(failed.status, "failed");
+  EXPECT_NE(failed.error.value_or("").find("checksum mismatch: " + p.entries[last].source), std::string::npos)
+      << failed.error.value_or("");
+  // Every object before it is published and recorded (this job's first run copies them all),
+  // the failed one neither.
+  EXPECT_EQ(failed.copied_files, static_cast<int64_t>(p.entries.size()) - 1);
+  EXPECT_EQ(failed.file_count, static_cast<int64_t>(p.entries.size()) - 1);
+  EXPECT_TRUE(fs::exists(destination() / backup_plan::object_path(p.entries[last - 1])));
+  EXPECT_FALSE(fs::exists(destination() / backup_plan::object_path(p.entries[last])));
+  settle_and_check(before);
+  next_run_completes();
+}
+
 TEST_F(RunFailures, BothEndWritesFailingAfterTheOutcomeWasPublishedAreSettledAsTheRowSays) {
   // The first end write publishes "complete" and then fails; the second cannot land (its folder
   // has given way to a file) or is never tried (the helper died with the first).
