@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <unordered_map>
 
@@ -43,6 +44,8 @@ using backup_activity::Recorder;
 using backup_activity::Task;
 using backup_plan::_check_stop;
 using backup_plan::Entry;
+
+std::atomic<int64_t> overlap_bytes{OVERLAP_BYTES};
 
 std::mutex deliver_mutex;
 Deliver& deliver_slot() {
@@ -323,7 +326,9 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
       flush_journal();
       const int64_t copy_base = loop_.copied_bytes;
       const auto copying = [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); };
-      if (!overlap) {
+      if (!overlap || entry.size < overlap_bytes) {
+        // Published before the next entry: the one in flight goes first.
+        settle_flight();
         const int64_t verify_base = loop_.verified_bytes;
         _copy(entry.source, object, entry.digest, options_.stop, copying,
               [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); });
@@ -792,6 +797,8 @@ bool _mark_inventory_as_row(const std::string& run_id) {
                                " as its catalogue row");
   return true;
 }
+
+int64_t _set_overlap_bytes(int64_t bytes) { return overlap_bytes.exchange(bytes); }
 
 Deliver set_deliver(Deliver deliver) {
   const std::lock_guard lock(deliver_mutex);

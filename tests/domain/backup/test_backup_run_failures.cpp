@@ -51,11 +51,14 @@ class RunFailures : public BackupTest {
     scan();
     helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
     previous_ = set_deliver([this](const Delivery& delivery) { delivered.push_back(delivery); });
+    // Every new object overlaps with the next, small as the test's are.
+    overlap_bytes_ = _set_overlap_bytes(0);
   }
   void TearDown() override {
     db::fault_points::clear();
     clock::reset_monotonic_source();
     set_deliver(previous_);
+    _set_overlap_bytes(overlap_bytes_);
     helper_.reset();
     BackupTest::TearDown();
   }
@@ -199,6 +202,7 @@ class RunFailures : public BackupTest {
   std::unique_ptr<backup_io::Bounded> helper_;
   backup_io::Bounded* failing_ = nullptr;
   Deliver previous_;
+  int64_t overlap_bytes_ = 0;
   std::vector<Delivery> delivered;
   std::string raised;
   int seed_ = 10;
