@@ -303,9 +303,11 @@ std::string stream_unlimited(const OperationCall& call, const files::Handle& in,
 std::string stream_into(const OperationCall& call, const std::string& source, const files::Handle& out, Pacer& pacer) {
   call.progress("copy", 0);
   const files::Handle in = files::open_read(source);
-  if (!in.status().is_regular()) throw_os_error(EINVAL, source);
+  const files::Status status = in.status();
+  if (!status.is_regular()) throw_os_error(EINVAL, source);
   ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (pacer.rate() <= 0) return stream_unlimited(call, in, out);
+  // A file of a block or two gains nothing from a writing thread of its own.
+  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out);
   // Two blocks: the next one is read while the hash of the one just written runs.
   std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
   int at = 0;
