@@ -277,8 +277,10 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
   _check_stop(options_.stop);
   // Nothing is in flight while the destination's identity is checked: a copy is published only
   // on the volume its last check saw.
-  if (guard_due(loop_.first)) settle_flight();
-  guard(loop_.first);
+  if (guard_due(loop_.first)) {
+    settle_flight();
+    guard(true);
+  }
   loop_.first = false;
   const std::string name = file_name(entry.relative);
   // The folder's stamps serve every entry that is reused; an entry about to be copied is
