@@ -368,38 +368,50 @@ TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBe
   }
 }
 
-TEST_F(RunFailures, ASecondNewObjectThatFailsItsCheckIsReportedAfterTheFirstIsRecorded) {
-  another_capture();
-  const fs::path first = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
-  another_capture();
-  const fs::path second = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
-  const Plan p = plan(job());
-  ASSERT_GE(p.entries.size(), 2U);
-  const size_t last = p.entries.size() - 1;
-  ASSERT_EQ(fs::path(p.entries[last].source).filename(), second.filename());
-  ASSERT_EQ(fs::path(p.entries[last - 1].source).filename(), first.filename());
-  // The second source's bytes change after the preview behind the same size and time: its copy
-  // streams another digest while the first is still in flight.
-  const auto stamp = fs::last_write_time(second);
-  std::string bytes = test::read_file(second);
-  bytes.back() = static_cast<char>(bytes.back() ^ 1);
-  test::write_file(second, bytes);
-  fs::last_write_time(second, stamp);
-  const Snapshot before = take();
-  const std::string id = run(p);
-  ASSERT_FALSE(id.empty()) << raised;
-  const db::BackupRun failed = row(id);
-  EXPECT_EQ(failed.status, "failed");
-  EXPECT_NE(failed.error.value_or("").find("checksum mismatch: " + p.entries[last].source), std::string::npos)
-      << failed.error.value_or("");
-  // Every object before it is published and recorded (this job's first run copies them all),
-  // the failed one neither.
-  EXPECT_EQ(failed.copied_files, static_cast<int64_t>(p.entries.size()) - 1);
-  EXPECT_EQ(failed.file_count, static_cast<int64_t>(p.entries.size()) - 1);
-  EXPECT_TRUE(fs::exists(destination() / backup_plan::object_path(p.entries[last - 1])));
-  EXPECT_FALSE(fs::exists(destination() / backup_plan::object_path(p.entries[last])));
-  settle_and_check(before);
-  next_run_completes();
+TEST_F(RunFailures, ASecondNewObjectThatFailsIsReportedAfterTheFirstIsPublishedAndRecorded) {
+  // The second of two new sources changes after the preview: behind the same size and time, so
+  // that its copy streams another digest while the first is still in flight; or in size, so that
+  // it fails its measure before its copy, with the first in flight.
+  for (const bool same_stamps : {true, false}) {
+    SCOPED_TRACE(same_stamps ? "other bytes" : "other size");
+    another_capture();
+    const fs::path first = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+    another_capture();
+    const fs::path second = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+    const Plan p = plan(job());
+    ASSERT_GE(p.entries.size(), 2U);
+    const size_t last = p.entries.size() - 1;
+    ASSERT_EQ(fs::path(p.entries[last].source).filename(), second.filename());
+    ASSERT_EQ(fs::path(p.entries[last - 1].source).filename(), first.filename());
+    int64_t copies_before = 0;  // new objects before the failing one
+    for (size_t i = 0; i < last; ++i) {
+      if (!fs::exists(destination() / backup_plan::object_path(p.entries[i]))) ++copies_before;
+    }
+    ASSERT_GE(copies_before, 1);
+    const auto stamp = fs::last_write_time(second);
+    std::string bytes = test::read_file(second);
+    if (same_stamps) {
+      bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    } else {
+      bytes += ' ';
+    }
+    test::write_file(second, bytes);
+    fs::last_write_time(second, stamp);
+    const Snapshot before = take();
+    const std::string id = run(p);
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    const std::string expected = (same_stamps ? "checksum mismatch: " : SOURCE_CHANGED) + p.entries[last].source;
+    EXPECT_NE(failed.error.value_or("").find(expected), std::string::npos) << failed.error.value_or("");
+    // Every new object before it is published and recorded, the failed one neither.
+    EXPECT_EQ(failed.copied_files, copies_before);
+    EXPECT_EQ(failed.file_count, static_cast<int64_t>(last));
+    EXPECT_TRUE(fs::exists(destination() / backup_plan::object_path(p.entries[last - 1])));
+    EXPECT_FALSE(fs::exists(destination() / backup_plan::object_path(p.entries[last])));
+    settle_and_check(before);
+    next_run_completes();
+  }
 }
 
 TEST_F(RunFailures, BothEndWritesFailingAfterTheOutcomeWasPublishedAreSettledAsTheRowSays) {
