@@ -329,7 +329,7 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
       const int64_t copy_base = loop_.copied_bytes;
       const auto copying = [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); };
       if (!overlap || entry.size < overlap_bytes) {
-        // Published before the next entry: the one in flight goes first.
+        // Copied and published in one request: the one in flight is published first.
         settle_flight();
         const int64_t verify_base = loop_.verified_bytes;
         _copy(entry.source, object, entry.digest, options_.stop, copying,
