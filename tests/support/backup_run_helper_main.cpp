@@ -1,7 +1,8 @@
 // A second process for the backup run's crash tests: previews and runs a backup job on the
 // catalogue of a data folder and kills itself with SIGKILL the first time the run reaches a
 // named point.
-//   run-dies <data folder> <file helper program> <job JSON> <point>
+//   run-dies <data folder> <file helper program> <job JSON> <point> [overlap]
+// With "overlap" every new object overlaps with the next, however small.
 // Prints "ok" when the run ends without reaching the point, "error <text>" when it fails.
 
 #include <csignal>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     const backup_jobs::Job job = backup_jobs::job_from_json(parse_json(argv[4]));
     const backup_plan::Plan plan = backup_plan::build_plan(job);
     const std::string point = argv[5];
+    if (argc > 6 && std::string(argv[6]) == "overlap") backup_run::_set_overlap_bytes(0);
     db::fault_points::install([point](std::string_view reached) {
       if (reached == point) std::raise(SIGKILL);
     });

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,25 @@ namespace {
 
 using namespace corvane;
 
-// The operation being answered; the fault hook runs on the thread that answers it.
+// The operation being answered. The hook may run on a thread of that request (a copy's sync) or
+// of an earlier deferred copy while a later request is answered: the name is shared under a lock.
+std::mutex answering_mutex;
 std::string answering;
+
+std::string answered() {
+  const std::lock_guard lock(answering_mutex);
+  return answering;
+}
+
+void answer(const std::string& name) {
+  const std::lock_guard lock(answering_mutex);
+  answering = name;
+}
 
 int serve_with_operation_filter(const std::string& point, const std::string& operation, int error_number) {
   bool failed = false;
   db::fault_points::install([&](std::string_view reached) {
-    if (reached != point || (operation != "*" && answering != operation)) return;
+    if (reached != point || (operation != "*" && answered() != operation)) return;
     if (error_number == 0) ::raise(SIGKILL);
     if (failed) return;
     failed = true;
@@ -40,9 +53,9 @@ int serve_with_operation_filter(const std::string& point, const std::string& ope
   // Each operation is wrapped so the hook knows which request reached the point.
   return test::serve_wrapped([](const std::string& name, const backup_io::Operation* original) -> backup_io::Operation {
     return [name, original](const backup_io::OperationCall& call) {
-      answering = name;
+      answer(name);
       struct Reset {
-        ~Reset() { answering.clear(); }
+        ~Reset() { answer(""); }
       } reset;
       return (*original)(call);
     };

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cctype>
 #include <exception>
 #include <mutex>
@@ -181,71 +184,362 @@ std::string publish_scratch_name(const std::string& target_name) {
   return "." + target_name + "." + random_hex(16) + ".part";
 }
 
+namespace {
+
+// Writes blocks to a scratch file in the order given, on a thread of its own, so that reading
+// the source, hashing it and writing it each take a core. The first failure stops the writing
+// and is raised by the next wait.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const files::Handle& out) : out_(out), worker_([this] { run(); }) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  // Blocks still queued are dropped; the one being written is waited for.
+  ~BlockWriter() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+
+  // `data` stays untouched until a wait shows the block written.
+  void submit(const char* data, size_t size) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.emplace_back(data, size);
+    }
+    changed_.notify_all();
+  }
+  // Until at most `pending` blocks are still to be written.
+  void wait(size_t pending) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || queue_.size() + (busy_ ? 1 : 0) <= pending; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return closing_ || (!queue_.empty() && !failure_); });
+      if (closing_) return;
+      const auto [data, size] = queue_.front();
+      queue_.erase(queue_.begin());
+      busy_ = true;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        reach("before scratch write");
+        out_.write_all(data, size);
+        // The disk starts writing this block back now, so the final sync finds little left.
+        ::sync_file_range(static_cast<int>(out_.native()), static_cast<off_t>(written_), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+        reach("after scratch write");
+        written_ += static_cast<int64_t>(size);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      busy_ = false;
+      if (failure) failure_ = failure;
+      changed_.notify_all();
+    }
+  }
+
+  const files::Handle& out_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<const char*, size_t>> queue_;
+  bool busy_ = false;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  int64_t written_ = 0;  // the writing thread's own
+  std::thread worker_;   // last: starts once everything it uses is there
+};
+
+// Streams an unlimited copy: block k+1 is read while block k is hashed and written. The same
+// bytes reach the scratch in the same order as one block after another; a failure of an earlier
+// block's write is raised before a later block's read failure.
+std::string stream_unlimited(const OperationCall& call, const files::Handle& in, const files::Handle& out) {
+  constexpr size_t DEPTH = 3;
+  std::vector<char> blocks[DEPTH] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE),
+                                     std::vector<char>(BLOCK_SIZE)};
+  BlockHasher hash;
+  BlockWriter writer(out);
+  int64_t total = 0;
+  double last_report = clock::monotonic_seconds();
+  for (size_t k = 0;; ++k) {
+    char* block = blocks[k % DEPTH].data();
+    // The block read DEPTH blocks ago used this buffer: it must be written by now.
+    writer.wait(DEPTH - 1);
+    size_t got = 0;
+    try {
+      got = in.read(block, BLOCK_SIZE);
+    } catch (...) {
+      writer.wait(0);
+      throw;
+    }
+    if (got == 0) break;
+    hash.wait();
+    hash.start(block, got);
+    writer.submit(block, got);
+    total += static_cast<int64_t>(got);
+    const double now = clock::monotonic_seconds();
+    if (k == 0 || now - last_report >= PROGRESS_INTERVAL) {
+      call.progress("copy", total);
+      last_report = now;
+    }
+  }
+  hash.wait();
+  writer.wait(0);
+  call.progress("copy", total);
+  return hash.hex_digest();
+}
+
+// Streams `source` into the open scratch `out`, reporting phase "copy"; the digest of what was
+// written.
+std::string stream_into(const OperationCall& call, const std::string& source, const files::Handle& out, Pacer& pacer) {
+  call.progress("copy", 0);
+  const files::Handle in = files::open_read(source);
+  const files::Status status = in.status();
+  if (!status.is_regular()) throw_os_error(EINVAL, source);
+  ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A file of a block or two gains nothing from a writing thread of its own.
+  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out);
+  // Two blocks: the next one is read while the hash of the one just written runs.
+  std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
+  int at = 0;
+  BlockHasher hash;
+  int64_t total = 0;
+  double last_report = clock::monotonic_seconds();
+  bool reported = false;
+  size_t got = in.read(blocks[at].data(), BLOCK_SIZE);
+  while (got > 0) {
+    const char* block = blocks[at].data();
+    hash.start(block, got);
+    // The block is being hashed: whatever happens here waits for that before the block goes.
+    struct Joined {
+      BlockHasher& hash;
+      ~Joined() {
+        try {
+          hash.wait();
+        } catch (...) {
+        }
+      }
+    } joined{hash};
+    reach("before scratch write");
+    out.write_all(block, got);
+    // The disk starts writing this block back now, while the next ones are read and hashed,
+    // so the final sync finds little left to do.
+    ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
+                      SYNC_FILE_RANGE_WRITE);
+    reach("after scratch write");
+    total += static_cast<int64_t>(got);
+    pacer.charge(static_cast<int64_t>(got), call.progress, "copy", total);
+    const double now = clock::monotonic_seconds();
+    if (!reported || now - last_report >= PROGRESS_INTERVAL) {
+      call.progress("copy", total);
+      reported = true;
+      last_report = now;
+    }
+    // Read after the charge, so a limited copy still reads no faster than its limit.
+    at ^= 1;
+    const size_t next = in.read(blocks[at].data(), BLOCK_SIZE);
+    hash.wait();
+    got = next;
+  }
+  call.progress("copy", total);
+  return hash.hex_digest();
+}
+
+// A deferred copy whose scratch is written: its sync and read-back run on a thread of their own
+// while the helper answers the next requests, and its "publish" request waits for them.
+struct Deferred {
+  std::string target;
+  fs::path scratch;
+  files::Handle out;
+  std::thread worker;
+  std::atomic<int64_t> verified{0};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;  // under `mutex`
+  std::exception_ptr sync_failure;
+  std::exception_ptr check_failure;
+};
+
+// The deferred copies of this process, oldest first. Left over when the helper ends (its parent
+// gone or stopped): their threads are joined and their scratch removed, nothing published.
+class DeferredCopies {
+ public:
+  ~DeferredCopies() {
+    for (const std::shared_ptr<Deferred>& copy : copies_) {
+      if (copy->worker.joinable()) copy->worker.join();
+      copy->out.close();
+      ::unlink(copy->scratch.c_str());
+    }
+  }
+  void add(std::shared_ptr<Deferred> copy) {
+    const std::lock_guard lock(mutex_);
+    copies_.push_back(std::move(copy));
+  }
+  std::shared_ptr<Deferred> take(const std::string& target) {
+    const std::lock_guard lock(mutex_);
+    const auto it = std::find_if(copies_.begin(), copies_.end(), [&](const auto& copy) { return copy->target == target; });
+    if (it == copies_.end()) return nullptr;
+    std::shared_ptr<Deferred> out = *it;
+    copies_.erase(it);
+    return out;
+  }
+  std::shared_ptr<Deferred> take_oldest() {
+    const std::lock_guard lock(mutex_);
+    if (copies_.empty()) return nullptr;
+    std::shared_ptr<Deferred> out = copies_.front();
+    copies_.erase(copies_.begin());
+    return out;
+  }
+  // Waits for the copy's thread and removes its scratch.
+  static void abandon(Deferred& copy) noexcept {
+    if (copy.worker.joinable()) copy.worker.join();
+    copy.out.close();
+    discard_scratch(copy.scratch);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Deferred>> copies_;
+};
+
+DeferredCopies& deferred_copies() {
+  static DeferredCopies copies;
+  return copies;
+}
+
+// The check of a copy: the streamed digest, then a fresh read of the whole scratch once every
+// byte is written.
+void check_copy(const std::string& source, const fs::path& scratch, const std::string& streamed,
+                const std::string& expected, const Progress& progress, Pacer* pacer) {
+  if (streamed != expected) throw ValueError("checksum mismatch: " + source);
+  if (hash_file(scratch.string(), progress, "verify", pacer) != expected) {
+    throw ValueError("checksum mismatch: " + source);
+  }
+}
+
+// "copy" with "defer": the scratch written and its sync and read-back started; nothing published.
+Json defer_copy(const OperationCall& call, const std::string& source, const fs::path& target,
+                const std::string& expected) {
+  Pacer pacer = request_pacer(call.request);
+  make_folders(target.parent_path());
+  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  auto copy = std::make_shared<Deferred>();
+  copy->target = target.string();
+  copy->scratch = scratch;
+  copy->out = files::create_exclusive(scratch);
+  std::string streamed;
+  try {
+    streamed = stream_into(call, source, copy->out, pacer);
+    reach("before scratch sync");
+  } catch (...) {
+    copy->out.close();
+    discard_scratch(scratch);
+    throw;
+  }
+  Deferred* running = copy.get();
+  copy->worker = std::thread([running, source, streamed, expected] {
+    // The sync on a thread of its own while this one reads the scratch back; the fault point
+    // after the sync is reached by the publishing request, on the thread that answers it.
+    std::thread syncing([running] {
+      try {
+        running->out.sync();
+      } catch (...) {
+        running->sync_failure = std::current_exception();
+      }
+    });
+    try {
+      const Progress heard = [running](const std::string&, int64_t done) { running->verified = done; };
+      check_copy(source, running->scratch, streamed, expected, heard, nullptr);
+    } catch (...) {
+      running->check_failure = std::current_exception();
+    }
+    syncing.join();
+    {
+      const std::lock_guard lock(running->mutex);
+      running->done = true;
+    }
+    running->ended.notify_all();
+  });
+  deferred_copies().add(std::move(copy));
+  return nullptr;
+}
+
+// "copy" with "publish": waits for the deferred copy of `target`, reporting its read-back as
+// "verify", and publishes it as a copy without deferral would. A failure removes its scratch and
+// abandons every later deferred copy, as nothing after a failed copy is published.
+Json publish_deferred(const OperationCall& call, const fs::path& target) {
+  const std::shared_ptr<Deferred> copy = deferred_copies().take(target.string());
+  if (!copy) throw ValueError("no deferred copy of " + target.string());
+  try {
+    call.progress("verify", 0);
+    // Progress only when bytes were read: a drive that stopped answering keeps the helper
+    // silent, so the parent's silence limit still ends it.
+    int64_t told = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(copy->mutex);
+        if (copy->ended.wait_for(lock, std::chrono::duration<double>(PROGRESS_INTERVAL), [&] { return copy->done; })) break;
+      }
+      const int64_t now = copy->verified;
+      if (now == told) continue;
+      told = now;
+      call.progress("verify", now);
+    }
+    copy->worker.join();
+    // As in a copy in one request: a failed sync is raised before any failure of the check.
+    if (copy->sync_failure) std::rethrow_exception(copy->sync_failure);
+    reach("after scratch sync");
+    copy->out.close();
+    if (copy->check_failure) std::rethrow_exception(copy->check_failure);
+    call.progress("verify", copy->verified);
+    reach("before publication");
+    files::_no_replace(copy->scratch, target);
+    reach("after publication");
+    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  } catch (...) {
+    DeferredCopies::abandon(*copy);
+    while (const std::shared_ptr<Deferred> later = deferred_copies().take_oldest()) DeferredCopies::abandon(*later);
+    throw;
+  }
+  // A rename took the scratch name along; where the link fallback had to link, it removed it.
+  if (files::status_if_exists(copy->scratch, false)) remove_scratch(copy->scratch);
+  return nullptr;
+}
+
+bool flag(const Json& request, const char* name) {
+  const auto it = request.find(name);
+  return it != request.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
 Json copy_operation(const OperationCall& call) {
   const std::string& source = text_member(call.request, "source");
   const fs::path target = text_member(call.request, "target");
   const std::string& expected = text_member(call.request, "digest");
+  if (flag(call.request, "publish")) return publish_deferred(call, target);
+  if (flag(call.request, "discard")) {
+    if (const std::shared_ptr<Deferred> copy = deferred_copies().take(target.string())) DeferredCopies::abandon(*copy);
+    return nullptr;
+  }
+  if (flag(call.request, "defer")) return defer_copy(call, source, target, expected);
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / copy_scratch_name();
   std::string streamed;
-  publish_through_scratch(scratch, target, Publication::no_replace, [&](const files::Handle& out) {
-    call.progress("copy", 0);
-    const files::Handle in = files::open_read(source);
-    if (!in.status().is_regular()) throw_os_error(EINVAL, source);
-    ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Two blocks: the next one is read while the hash of the one just written runs.
-    std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
-    int at = 0;
-    BlockHasher hash;
-    int64_t total = 0;
-    double last_report = clock::monotonic_seconds();
-    bool reported = false;
-    size_t got = in.read(blocks[at].data(), BLOCK_SIZE);
-    while (got > 0) {
-      const char* block = blocks[at].data();
-      hash.start(block, got);
-      // The block is being hashed: whatever happens here waits for that before the block goes.
-      struct Joined {
-        BlockHasher& hash;
-        ~Joined() {
-          try {
-            hash.wait();
-          } catch (...) {
-          }
-        }
-      } joined{hash};
-      reach("before scratch write");
-      out.write_all(block, got);
-      // The disk starts writing this block back now, while the next ones are read and hashed,
-      // so the final sync finds little left to do.
-      ::sync_file_range(static_cast<int>(out.native()), static_cast<off_t>(total), static_cast<off_t>(got),
-                        SYNC_FILE_RANGE_WRITE);
-      reach("after scratch write");
-      total += static_cast<int64_t>(got);
-      pacer.charge(static_cast<int64_t>(got), call.progress, "copy", total);
-      const double now = clock::monotonic_seconds();
-      if (!reported || now - last_report >= PROGRESS_INTERVAL) {
-        call.progress("copy", total);
-        reported = true;
-        last_report = now;
-      }
-      // Read after the charge, so a limited copy still reads no faster than its limit.
-      at ^= 1;
-      const size_t next = in.read(blocks[at].data(), BLOCK_SIZE);
-      hash.wait();
-      got = next;
-    }
-    call.progress("copy", total);
-    streamed = hash.hex_digest();
-  }, [&] {
-    if (streamed != expected) throw ValueError("checksum mismatch: " + source);
-    // A fresh read of the whole scratch once every byte is written; publication waits for it
-    // and for the scratch's sync.
-    if (hash_file(scratch.string(), call.progress, "verify", &pacer) != expected) {
-      throw ValueError("checksum mismatch: " + source);
-    }
-  }, true);
+  publish_through_scratch(
+      scratch, target, Publication::no_replace,
+      [&](const files::Handle& out) { streamed = stream_into(call, source, out, pacer); },
+      [&] { check_copy(source, scratch, streamed, expected, call.progress, &pacer); }, true);
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <unordered_map>
 
@@ -43,6 +44,8 @@ using backup_activity::Recorder;
 using backup_activity::Task;
 using backup_plan::_check_stop;
 using backup_plan::Entry;
+
+std::atomic<int64_t> overlap_bytes{OVERLAP_BYTES};
 
 std::mutex deliver_mutex;
 Deliver& deliver_slot() {
@@ -132,10 +135,16 @@ class Run {
   std::string execute();
 
  private:
+  bool guard_due(bool force) const;
   void guard(bool force);
   void flush_journal();
   void flush_evidence();
   void copy_loop();
+  void copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overlap);
+  void settle_flight();
+  void discard_copy(const Entry& entry, const fs::path& object) noexcept;
+  void published(size_t index, const fs::path& object);
+  void record(size_t index, const fs::path& object, bool fresh);
   void copy_catalogue();
   void copy_logs();
   void write_inventory(std::string_view point);
@@ -160,6 +169,23 @@ class Run {
   std::string status_ = "running";
   int64_t copied_ = 0;
   std::optional<double> guarded_at_;
+  // The copy loop's running state.
+  struct Loop {
+    int64_t total = 0;
+    int64_t copied_bytes = 0;
+    int64_t verified_bytes = 0;
+    int64_t done = 0;
+    bool first = true;
+    std::set<std::string> met;
+    std::map<std::string, int64_t> object_times;
+    std::map<std::string, backup_io::FileStamps> object_folders;
+  } loop_;
+  // A new object written and still being synced and read back by the helper.
+  struct Flight {
+    size_t index = 0;
+    fs::path object;
+  };
+  std::optional<Flight> flight_;
 };
 
 backup_reports::Payload Run::report() const {
@@ -169,6 +195,10 @@ backup_reports::Payload Run::report() const {
   payload.planned_files = static_cast<int64_t>(plan_.entries.size());
   payload.skipped = plan_.skipped;
   return payload;
+}
+
+bool Run::guard_due(bool force) const {
+  return force || !guarded_at_ || clock::monotonic_seconds() - *guarded_at_ >= GUARD_SECONDS;
 }
 
 void Run::guard(bool force) {
@@ -200,110 +230,209 @@ void Run::write_inventory(std::string_view point) {
 void Run::copy_loop() {
   int64_t total = 0;
   for (const Entry& entry : plan_.entries) total += entry.size;
-  std::set<std::string> met;
-  std::map<std::string, int64_t> object_times;
-  std::map<std::string, backup_io::FileStamps> object_folders;
-  int64_t copied_bytes = 0;
-  int64_t verified_bytes = 0;
-  int64_t done = 0;
-  bool first = true;
+  loop_.total = total;
   std::vector<fs::path> sources;
   sources.reserve(plan_.entries.size());
   for (const Entry& entry : plan_.entries) sources.emplace_back(entry.source);
   backup_plan::FolderStamps stamps(std::move(sources));
-  const auto unchanged = [](const Entry& entry, const backup_io::StatResult& status) {
-    return status.size == entry.size && status.mtime_ns == entry.mtime_ns;
-  };
+  // Consecutive new objects overlap: one is synced and read back by the helper while the next
+  // is written. Only without a speed limit, whose pacer would share its rate between the two.
+  const bool overlap = backup_io::current() != nullptr && backup_io::speed_limit() == 0;
   for (size_t index = 0; index < plan_.entries.size(); ++index) {
-    const Entry& entry = plan_.entries[index];
-    _check_stop(options_.stop);
-    guard(first);
-    first = false;
-    const std::string name = file_name(entry.relative);
-    // The folder's stamps serve every entry that is reused; an entry about to be copied is
-    // measured again right before its copy.
-    const backup_io::NameStatus& measured = stamps.at(index);
-    if (measured.error) std::rethrow_exception(measured.error);
-    if (!unchanged(entry, *measured.status)) throw ValueError(SOURCE_CHANGED + entry.source);
-    const std::string relative_object = backup_plan::object_path(entry);
-    const fs::path object = repo::_inside(root_path_, relative_object);
-    bool fresh = false;
-    if (met.insert(entry.digest).second) {
-      // One listing per object folder instead of a status per object: objects only change under
-      // the repository lock this run holds. A name the listing lacks is measured after all, as
-      // its object may have appeared since the listing.
-      const std::string folder = object.parent_path().string();
-      auto listing = object_folders.find(folder);
-      if (listing == object_folders.end()) listing = object_folders.emplace(folder, backup_io::scan_files(folder)).first;
-      std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
-      if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
-        found = listed->second;
-      } else {
-        try {
-          const backup_io::StatResult measured = backup_io::stat(object);
-          found = std::pair{measured.size, measured.mtime_ns};
-        } catch (const OSError& e) {
-          if (e.error_number() != ENOENT) throw;
-        }
-      }
-      if (found) {
-        if (found->first != entry.size || !entry.trusted_mtime_ns || found->second != *entry.trusted_mtime_ns) {
-          const int64_t base = verified_bytes;
-          const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
-            recorder_->update("verify", base + bytes, name);
-          });
-          if (digest != entry.digest) throw ValueError(OBJECT_DAMAGED + object.string());
-          verified_bytes += entry.size;
-        }
-        recorder_->reuse(entry.size);
-        object_times[entry.digest] = found->second;
-      } else {
-        if (!unchanged(entry, backup_io::stat(entry.source))) throw ValueError(SOURCE_CHANGED + entry.source);
-        flush_journal();
-        const int64_t copy_base = copied_bytes;
-        const int64_t verify_base = verified_bytes;
-        _copy(entry.source, object, entry.digest, options_.stop,
-              [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); },
-              [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); });
-        db::fault_points::reach("backup-object-published");
-        copied_bytes += entry.size;
-        verified_bytes += entry.size;
-        ++copied_;
-        fresh = true;
-        const backup_io::StatResult published = backup_io::stat(object);
-        const backup_io::StatResult after = backup_io::stat(entry.source);
-        if (after.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED_COPYING + entry.source);
-        object_times[entry.digest] = published.mtime_ns;
-      }
+    try {
+      copy_entry(index, stamps, overlap);
+    } catch (...) {
+      // What was in flight before this entry is settled first: its outcome, and its failure
+      // before this one, are what a copy that had ended before this entry gave.
+      const std::exception_ptr failure = std::current_exception();
+      settle_flight();
+      std::rethrow_exception(failure);
     }
-    Json record = backup_plan::to_json(entry);
-    record.erase("trusted_mtime_ns");
-    record["object"] = relative_object;
-    record["verified_at"] = now();
-    record["target_mtime_ns"] = object_times[entry.digest];
-    manifest::MoveRecord move;
-    move.frame_id = entry.frame_id;
-    move.source = entry.source;
-    move.target = object.string();
-    move.operation = "copy_verify";
-    move.file_hash = entry.digest;
-    move.size_bytes = entry.size;
-    move.at = record["verified_at"].get<std::string>();
-    Json evidence = record;
-    evidence["object"] = move.target;
-    inventory_["entries"].push_back(record);
-    pending_journal_.push_back(std::move(record));
-    if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
-    journal_->record(move);
-    pending_evidence_.push_back(std::move(evidence));
-    if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
-    done += entry.size;
-    if (options_.progress) options_.progress(done, total, name);
   }
+  settle_flight();
   flush_journal();
   flush_evidence();
   recorder_->complete("copy");
   recorder_->complete("verify");
+}
+
+namespace {
+
+Json copy_request(const fs::path& source, const fs::path& target, const std::string& digest, const char* step) {
+  Json arguments = Json::object();
+  arguments["source"] = source.string();
+  arguments["target"] = target.string();
+  arguments["digest"] = digest;
+  if (step) arguments[step] = true;
+  return arguments;
+}
+
+}  // namespace
+
+void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overlap) {
+  const Entry& entry = plan_.entries[index];
+  const auto unchanged = [](const Entry& planned, const backup_io::StatResult& status) {
+    return status.size == planned.size && status.mtime_ns == planned.mtime_ns;
+  };
+  _check_stop(options_.stop);
+  // Nothing is in flight while the destination's identity is checked: a copy is published only
+  // on the volume its last check saw.
+  if (guard_due(loop_.first)) {
+    settle_flight();
+    guard(true);
+  }
+  loop_.first = false;
+  const std::string name = file_name(entry.relative);
+  // The folder's stamps serve every entry that is reused; an entry about to be copied is
+  // measured again right before its copy.
+  const backup_io::NameStatus& measured = stamps.at(index);
+  if (measured.error) std::rethrow_exception(measured.error);
+  if (!unchanged(entry, *measured.status)) throw ValueError(SOURCE_CHANGED + entry.source);
+  const std::string relative_object = backup_plan::object_path(entry);
+  const fs::path object = repo::_inside(root_path_, relative_object);
+  if (loop_.met.insert(entry.digest).second) {
+    // One listing per object folder instead of a status per object: objects only change under
+    // the repository lock this run holds. A name the listing lacks is measured after all, as
+    // its object may have appeared since the listing.
+    const std::string folder = object.parent_path().string();
+    auto listing = loop_.object_folders.find(folder);
+    if (listing == loop_.object_folders.end()) {
+      listing = loop_.object_folders.emplace(folder, backup_io::scan_files(folder)).first;
+    }
+    std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
+    if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
+      found = listed->second;
+    } else {
+      try {
+        const backup_io::StatResult status = backup_io::stat(object);
+        found = std::pair{status.size, status.mtime_ns};
+      } catch (const OSError& e) {
+        if (e.error_number() != ENOENT) throw;
+      }
+    }
+    if (found) {
+      // Entries are recorded in plan order: what is in flight goes first.
+      settle_flight();
+      if (found->first != entry.size || !entry.trusted_mtime_ns || found->second != *entry.trusted_mtime_ns) {
+        const int64_t base = loop_.verified_bytes;
+        const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
+          recorder_->update("verify", base + bytes, name);
+        });
+        if (digest != entry.digest) throw ValueError(OBJECT_DAMAGED + object.string());
+        loop_.verified_bytes += entry.size;
+      }
+      recorder_->reuse(entry.size);
+      loop_.object_times[entry.digest] = found->second;
+    } else {
+      if (!unchanged(entry, backup_io::stat(entry.source))) throw ValueError(SOURCE_CHANGED + entry.source);
+      flush_journal();
+      const int64_t copy_base = loop_.copied_bytes;
+      const auto copying = [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); };
+      if (!overlap || entry.size < overlap_bytes) {
+        // Copied and published in one request: the one in flight is published first.
+        settle_flight();
+        const int64_t verify_base = loop_.verified_bytes;
+        _copy(entry.source, object, entry.digest, options_.stop, copying,
+              [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); });
+        loop_.copied_bytes += entry.size;
+        published(index, object);
+        return;
+      }
+      _check_stop(options_.stop);
+      backup_io::file_operation(
+          "copy", object,
+          [&](const std::string& phase, int64_t done) {
+            _check_stop(options_.stop);
+            if (phase == "copy") copying(done);
+          },
+          copy_request(entry.source, object, entry.digest, "defer"));
+      loop_.copied_bytes += entry.size;
+      // This copy is written; the one before it is published and recorded while this one is
+      // synced and read back. A failure there abandons this one unpublished.
+      if (flight_) {
+        try {
+          settle_flight();
+        } catch (...) {
+          discard_copy(entry, object);
+          throw;
+        }
+      }
+      flight_ = Flight{index, object};
+      return;
+    }
+  }
+  settle_flight();
+  record(index, object, false);
+}
+
+// The publication of the copy in flight and its record. Gone with a broken helper session: its
+// scratch stays unpublished, for scratch removal to find.
+void Run::settle_flight() {
+  if (!flight_) return;
+  const Flight flight = *flight_;
+  flight_.reset();
+  if (session_broken()) return;
+  const Entry& entry = plan_.entries[flight.index];
+  const std::string name = file_name(entry.relative);
+  const int64_t verify_base = loop_.verified_bytes;
+  backup_io::file_operation(
+      "copy", flight.object,
+      [&](const std::string& phase, int64_t done) {
+        _check_stop(options_.stop);
+        if (phase != "copy") recorder_->update("verify", verify_base + done, name);
+      },
+      copy_request(entry.source, flight.object, entry.digest, "publish"));
+  published(flight.index, flight.object);
+}
+
+void Run::discard_copy(const Entry& entry, const fs::path& object) noexcept {
+  if (session_broken()) return;
+  try {
+    backup_io::file_operation("copy", object, nullptr, copy_request(entry.source, object, entry.digest, "discard"));
+  } catch (const std::exception&) {
+    // Its scratch stays for scratch removal.
+    backup_log::logger().warning("cannot discard the copy of " + entry.source, std::current_exception());
+  }
+}
+
+// A new object is published: its measures, then its entry's record.
+void Run::published(size_t index, const fs::path& object) {
+  const Entry& entry = plan_.entries[index];
+  db::fault_points::reach("backup-object-published");
+  loop_.verified_bytes += entry.size;
+  ++copied_;
+  const backup_io::StatResult status = backup_io::stat(object);
+  const backup_io::StatResult after = backup_io::stat(entry.source);
+  if (after.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED_COPYING + entry.source);
+  loop_.object_times[entry.digest] = status.mtime_ns;
+  record(index, object, true);
+}
+
+void Run::record(size_t index, const fs::path& object, bool fresh) {
+  const Entry& entry = plan_.entries[index];
+  Json record = backup_plan::to_json(entry);
+  record.erase("trusted_mtime_ns");
+  record["object"] = backup_plan::object_path(entry);
+  record["verified_at"] = now();
+  record["target_mtime_ns"] = loop_.object_times[entry.digest];
+  manifest::MoveRecord move;
+  move.frame_id = entry.frame_id;
+  move.source = entry.source;
+  move.target = object.string();
+  move.operation = "copy_verify";
+  move.file_hash = entry.digest;
+  move.size_bytes = entry.size;
+  move.at = record["verified_at"].get<std::string>();
+  Json evidence = record;
+  evidence["object"] = move.target;
+  inventory_["entries"].push_back(record);
+  pending_journal_.push_back(std::move(record));
+  if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
+  journal_->record(move);
+  pending_evidence_.push_back(std::move(evidence));
+  if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
+  loop_.done += entry.size;
+  if (options_.progress) options_.progress(loop_.done, loop_.total, file_name(entry.relative));
 }
 
 void Run::copy_catalogue() {
@@ -670,6 +799,8 @@ bool _mark_inventory_as_row(const std::string& run_id) {
                                " as its catalogue row");
   return true;
 }
+
+int64_t _set_overlap_bytes(int64_t bytes) { return overlap_bytes.exchange(bytes); }
 
 Deliver set_deliver(Deliver deliver) {
   const std::lock_guard lock(deliver_mutex);

@@ -31,6 +31,9 @@ using backup_plan::StopEvent;
 
 inline constexpr int64_t JOURNAL_BATCH = 100;
 inline constexpr double GUARD_SECONDS = 2.0;
+// New objects of at least this size overlap with the next one (its sync and read-back while the
+// next is written); below it the extra request costs more than the overlap saves.
+inline constexpr int64_t OVERLAP_BYTES = 4 * 1048576;
 // The run journal's kind in the data folder's "manifests".
 inline constexpr const char* JOURNAL_KIND = "managed-backup";
 
@@ -80,6 +83,10 @@ std::string execute(const Plan& plan, const RunOptions& options = {});
 void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
            const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying = nullptr,
            const std::function<void(int64_t)>& verifying = nullptr);
+
+// The size from which new objects overlap (OVERLAP_BYTES); tests lower it to have every copy
+// overlap. Returns the previous size.
+int64_t _set_overlap_bytes(int64_t bytes);
 
 // Records copy evidence (`Json` inventory entries with "frame_id", "source", "object" as the
 // absolute object path, "digest", "size", "mtime_ns", "target_mtime_ns", "independent",

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/crud.hpp"
 #include "db/named_locks.hpp"
@@ -414,11 +416,18 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
   const std::string job_text = json_compact(backup_jobs::to_json(with_catalogue()));
   size_t runs_before = 0;
   int seed = 10;
-  for (const char* point : CRASH_POINTS) {
-    SCOPED_TRACE(point);
+  // Then the points of the copy loop again with two new objects that overlap: the engine dies
+  // while the second is written or read back by the helper.
+  std::vector<std::pair<const char*, bool>> cases;
+  for (const char* point : CRASH_POINTS) cases.emplace_back(point, false);
+  for (const char* point : {"backup-object-published", "backup-journal-batch"}) cases.emplace_back(point, true);
+  for (const auto& [point, overlap] : cases) {
+    SCOPED_TRACE(std::string(point) + (overlap ? " overlapping" : ""));
     // A new capture each time, so every run has an object to copy.
-    capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
-    ++seed;
+    for (int i = 0; i < (overlap ? 2 : 1); ++i) {
+      capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
+      ++seed;
+    }
     scan();
     const std::map<std::string, std::string> before = sources();
     const std::vector<db::Frame> frames_before = frames();
@@ -426,7 +435,7 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     std::string out;
     EXPECT_EQ(test::run_program(CORVANE_BACKUP_RUN_HELPER,
                                 {"run-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                 QString::fromStdString(job_text), point},
+                                 QString::fromStdString(job_text), point, overlap ? "overlap" : "alone"},
                                 &out),
               -1)
         << out;

@@ -51,11 +51,14 @@ class RunFailures : public BackupTest {
     scan();
     helper_ = std::make_unique<backup_io::Bounded>(nullptr, nullptr, test::real_helper());
     previous_ = set_deliver([this](const Delivery& delivery) { delivered.push_back(delivery); });
+    // Every new object overlaps with the next, small as the test's are.
+    overlap_bytes_ = _set_overlap_bytes(0);
   }
   void TearDown() override {
     db::fault_points::clear();
     clock::reset_monotonic_source();
     set_deliver(previous_);
+    _set_overlap_bytes(overlap_bytes_);
     helper_.reset();
     BackupTest::TearDown();
   }
@@ -199,6 +202,7 @@ class RunFailures : public BackupTest {
   std::unique_ptr<backup_io::Bounded> helper_;
   backup_io::Bounded* failing_ = nullptr;
   Deliver previous_;
+  int64_t overlap_bytes_ = 0;
   std::vector<Delivery> delivered;
   std::string raised;
   int seed_ = 10;
@@ -311,6 +315,102 @@ TEST_F(RunFailures, TheHelperKilledOrAnErrorRaisedAtEachStepOfTheRunLosesNothing
       }
       next_run_completes();
     }
+  }
+}
+
+TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBetweenThem) {
+  // Two new captures, consecutive in the plan: the first object is synced, read back and
+  // published while the second is written, so each point below meets both in flight.
+  struct Case {
+    const char* point;
+    const char* operation;  // null: a point of the run itself
+    int error;              // 0: the helper is killed there
+  };
+  const Case cases[] = {
+      {"backup-object-published", nullptr, 0},  {"backup-object-published", nullptr, EIO},
+      {"after scratch sync", "copy", 0},        {"before publication", "copy", 0},
+      {"after publication", "copy", EIO},       {"before publication", "copy", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + (c.operation ? c.operation : "run") + " " + std::to_string(c.error));
+    another_capture();
+    another_capture();
+    const Snapshot before = take();
+    delivered.clear();
+    bool fired = false;
+    if (!c.operation) {
+      db::fault_points::install([&, name = std::string(c.point), error = c.error](std::string_view reached) {
+        if (reached != name || fired) return;
+        fired = true;
+        if (error) throw_os_error(error, name);
+        platform::ChildProcess* process = failing_->session().process();
+        ASSERT_NE(process, nullptr);
+        process->kill();
+        EXPECT_TRUE(process->wait(30));
+      });
+    }
+    const std::string id =
+        run(plan(job()), c.operation ? failing_helper(c.point, c.operation, c.error) : std::vector<std::string>{});
+    db::fault_points::clear();
+    if (!c.operation) {
+      EXPECT_TRUE(fired);
+    }
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    EXPECT_FALSE(failed.verified_at);
+    if (c.error) {
+      const std::string number = "[Errno " + std::to_string(c.error) + "]";
+      EXPECT_NE(failed.error.value_or("").find(number), std::string::npos) << failed.error.value_or("");
+    }
+    settle_and_check(before);
+    next_run_completes();
+  }
+}
+
+TEST_F(RunFailures, ASecondNewObjectThatFailsIsReportedAfterTheFirstIsPublishedAndRecorded) {
+  // The second of two new sources changes after the preview: behind the same size and time, so
+  // that its copy streams another digest while the first is still in flight; or in size, so that
+  // it fails its measure before its copy, with the first in flight.
+  for (const bool same_stamps : {true, false}) {
+    SCOPED_TRACE(same_stamps ? "other bytes" : "other size");
+    another_capture();
+    const fs::path first = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+    another_capture();
+    const fs::path second = tree() / "n3" / ("x" + std::to_string(seed_ - 1) + ".fits");
+    const Plan p = plan(job());
+    ASSERT_GE(p.entries.size(), 2U);
+    const size_t last = p.entries.size() - 1;
+    ASSERT_EQ(fs::path(p.entries[last].source).filename(), second.filename());
+    ASSERT_EQ(fs::path(p.entries[last - 1].source).filename(), first.filename());
+    int64_t copies_before = 0;  // new objects before the failing one
+    for (size_t i = 0; i < last; ++i) {
+      if (!fs::exists(destination() / backup_plan::object_path(p.entries[i]))) ++copies_before;
+    }
+    ASSERT_GE(copies_before, 1);
+    const auto stamp = fs::last_write_time(second);
+    std::string bytes = test::read_file(second);
+    if (same_stamps) {
+      bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    } else {
+      bytes += ' ';
+    }
+    test::write_file(second, bytes);
+    fs::last_write_time(second, stamp);
+    const Snapshot before = take();
+    const std::string id = run(p);
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    const std::string expected = (same_stamps ? "checksum mismatch: " : SOURCE_CHANGED) + p.entries[last].source;
+    EXPECT_NE(failed.error.value_or("").find(expected), std::string::npos) << failed.error.value_or("");
+    // Every new object before it is published and recorded, the failed one neither.
+    EXPECT_EQ(failed.copied_files, copies_before);
+    EXPECT_EQ(failed.file_count, static_cast<int64_t>(last));
+    EXPECT_TRUE(fs::exists(destination() / backup_plan::object_path(p.entries[last - 1])));
+    EXPECT_FALSE(fs::exists(destination() / backup_plan::object_path(p.entries[last])));
+    settle_and_check(before);
+    next_run_completes();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -285,6 +286,140 @@ TEST_F(FileOperations, PublicationFallsBackToLinkingAndRefusesWhereNeitherWorks)
       files::NoReplaceUnsupportedError);
   EXPECT_FALSE(fs::exists(refused));
   EXPECT_TRUE(scratch_in(refused.parent_path()).empty());
+}
+
+// Bytes where every block differs, so a block written twice, skipped or out of order cannot
+// give the same file.
+std::string distinct_blocks(int64_t size) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 1048576 * 13) % 251);
+  return bytes;
+}
+
+TEST_F(FileOperations, ADeferredCopyIsPublishedByItsPublishRequestWithTheBytesOfACopyInOneGo) {
+  constexpr int64_t BLOCK = 1048576;
+  const std::vector<int64_t> sizes{0, 1, BLOCK - 1, BLOCK, BLOCK + 1, 3 * BLOCK + 17};
+  std::vector<Json> requests;
+  for (const int64_t size : sizes) {
+    const std::string bytes = distinct_blocks(size);
+    const fs::path source = file("deferred-" + std::to_string(size), bytes);
+    requests.push_back(Json{{"source", source.string()},
+                            {"target", (folder() / "objects" / ("deferred-" + std::to_string(size))).string()},
+                            {"digest", sha256_hex(bytes)}});
+  }
+  // All written before the first is published, as consecutive objects of a run overlap.
+  for (const Json& request : requests) {
+    Json deferred = request;
+    deferred["defer"] = true;
+    EXPECT_EQ(run("copy", deferred), nullptr);
+    EXPECT_FALSE(fs::exists(request["target"].get<std::string>()));
+  }
+  EXPECT_EQ(scratch_in(folder() / "objects").size(), sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    Json publish = requests[i];
+    publish["publish"] = true;
+    std::vector<std::pair<std::string, int64_t>> reports;
+    EXPECT_EQ(run("copy", publish, [&](const std::string& phase, int64_t done) { reports.emplace_back(phase, done); }),
+              nullptr);
+    const fs::path target = requests[i]["target"].get<std::string>();
+    const std::string bytes = distinct_blocks(sizes[i]);
+    EXPECT_EQ(test::read_file(target), bytes);
+    EXPECT_EQ(fs::hard_link_count(target), 1U);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [](const auto& r) { return r.first == "verify"; }));
+    EXPECT_EQ(reports.back(), std::make_pair(std::string("verify"), sizes[i]));
+    // The copy in one request writes the same bytes.
+    Json direct = requests[i];
+    direct["target"] = (folder() / "direct" / target.filename()).string();
+    run("copy", direct);
+    EXPECT_EQ(test::read_file(direct["target"].get<std::string>()), bytes);
+  }
+  EXPECT_TRUE(scratch_in(folder() / "objects").empty());
+  EXPECT_TRUE(scratch_in(folder() / "direct").empty());
+}
+
+TEST_F(FileOperations, ADeferredCopyFailsAtItsPublicationAndTakesTheLaterDeferredCopiesAlong) {
+  const std::string bytes(2 * 1048576 + 5, 'd');
+  const fs::path source = file("big.fits", bytes);
+  const fs::path objects = folder() / "objects";
+  const auto request = [&](const std::string& name, const std::string& digest, const char* step) {
+    Json out{{"source", source.string()}, {"target", (objects / name).string()}, {"digest", digest}};
+    out[step] = true;
+    return out;
+  };
+  // A streamed digest that differs is the mismatch, told when the copy would be published.
+  EXPECT_EQ(run("copy", request("wrong", sha256_hex("other"), "defer")), nullptr);
+  EXPECT_EQ(run("copy", request("later", sha256_hex(bytes), "defer")), nullptr);
+  EXPECT_EQ(error_text<ValueError>([&] { run("copy", request("wrong", sha256_hex("other"), "publish")); }),
+            "checksum mismatch: " + source.string());
+  // The later copy went with it: nothing to publish, nothing left behind.
+  EXPECT_EQ(error_text<ValueError>([&] { run("copy", request("later", sha256_hex(bytes), "publish")); }),
+            "no deferred copy of " + (objects / "later").string());
+  EXPECT_FALSE(fs::exists(objects / "wrong"));
+  EXPECT_FALSE(fs::exists(objects / "later"));
+  EXPECT_TRUE(scratch_in(objects).empty());
+
+  // A failed sync is the error even with a wrong digest too, as for a copy in one request.
+  files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::sync ? EIO : 0; }});
+  EXPECT_EQ(run("copy", request("unsynced", sha256_hex("other"), "defer")), nullptr);
+  EXPECT_EQ(error_number([&] { run("copy", request("unsynced", sha256_hex("other"), "publish")); }), EIO);
+  files::clear_seam();
+  EXPECT_FALSE(fs::exists(objects / "unsynced"));
+  EXPECT_TRUE(scratch_in(objects).empty());
+
+  // A discarded copy is never published.
+  EXPECT_EQ(run("copy", request("discarded", sha256_hex(bytes), "defer")), nullptr);
+  EXPECT_EQ(run("copy", request("discarded", sha256_hex(bytes), "discard")), nullptr);
+  EXPECT_FALSE(fs::exists(objects / "discarded"));
+  EXPECT_TRUE(scratch_in(objects).empty());
+
+  // The same failures through the helper keep their texts and numbers, and it answers on.
+  auto helper = bounded(nullptr, nullptr, real_helper());
+  helper.session().call("copy", nullptr, request("wrong", sha256_hex("other"), "defer"));
+  // A refusal without an error number crosses the wire as an input or output error.
+  const std::string text =
+      error_text<OSError>([&] { helper.session().call("copy", nullptr, request("wrong", sha256_hex("other"), "publish")); });
+  EXPECT_NE(text.find("checksum mismatch: " + source.string()), std::string::npos) << text;
+  helper.session().call("copy", nullptr, request("good", sha256_hex(bytes), "defer"));
+  helper.session().call("copy", nullptr, request("good", sha256_hex(bytes), "publish"));
+  EXPECT_EQ(test::read_file(objects / "good"), bytes);
+  EXPECT_FALSE(helper.session().broken());
+  EXPECT_TRUE(scratch_in(objects).empty());
+}
+
+TEST_F(FileOperations, AFailedScratchWriteIsTheCopysErrorBeforeALaterFailedRead) {
+  const std::string bytes = distinct_blocks(6 * 1048576);
+  const fs::path source = file("big.fits", bytes);
+  const fs::path target = folder() / "objects" / "object";
+  // The second block's write finds the disk full; the fourth block's read fails meanwhile,
+  // as block k+1 is read while block k is written.
+  std::atomic<int> writes{0};
+  std::atomic<int> reads{0};
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    if (call == files::Call::write && path.parent_path() == target.parent_path() && ++writes == 2) return ENOSPC;
+    if (call == files::Call::read && path == source && ++reads == 4) return EIO;
+    return 0;
+  }});
+  EXPECT_EQ(error_number([&] {
+              run("copy", {{"source", source.string()}, {"target", target.string()}, {"digest", sha256_hex(bytes)}});
+            }),
+            ENOSPC);
+  files::clear_seam();
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(scratch_in(target.parent_path()).empty());
+  // A read failing before any write fails is the read's.
+  reads = 0;
+  files::install_seam({[&](files::Call call, const fs::path& path) {
+    return call == files::Call::read && path == source && ++reads == 3 ? EIO : 0;
+  }});
+  EXPECT_EQ(error_number([&] {
+              run("copy", {{"source", source.string()}, {"target", target.string()}, {"digest", sha256_hex(bytes)}});
+            }),
+            EIO);
+  files::clear_seam();
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(scratch_in(target.parent_path()).empty());
 }
 
 // ---- listings, journals, texts ----
