@@ -116,8 +116,8 @@ FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& con
                           std::string(matching::DARK_FLAT)});
   const std::string select = "SELECT f.id, " + std::string(matching::detail::ENTRY_COLUMNS) +
                              " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE ";
-  // Every column read sits in ix_frame_type_rollup under the frame's type and camera: no frame
-  // row is opened.
+  // Every column read sits in ix_frame_type_rollup, where the cameras' frames are picked out of
+  // the entries of their types: no frame row is opened.
   const query::Sql sql = query::Sql(select) + kinds + query::Sql(" AND ") + camera;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     CalibrationFrame f{.id = row.integer(0), .values = matching::detail::entry_of(row, 1, 1)};
