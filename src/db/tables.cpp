@@ -447,6 +447,10 @@ const Table<Frame>& table_of<Frame>() {
           .index("ix_frame_unreviewed", {"frame_type", "processing_origin"}, "analysis_detail IS NULL")
           .index("ix_frame_session_rollup", {"session_id", "frame_type", "capture_purpose", "processing_origin", "filter",
                                              "exposure_seconds", "analysis_status", "captured_at"})
+          .index("ix_frame_type_rollup",
+                 {"frame_type", "project_id", "instrument", "gain", "offset", "set_temp_c", "exposure_seconds",
+                  "binning_x", "binning_y", "read_mode", "filter", "session_id", "telescope", "processing_origin",
+                  "capture_purpose", "analysis_status", "quarantined_at"})
           .build();
   return t;
 }

@@ -306,8 +306,8 @@ TEST_F(SelfCheck, MigrationsNeedTheRunnerFilesAndOneChainOverEveryScript) {
   EXPECT_TRUE(installed.ok) << installed.detail;
   EXPECT_EQ(lines_of(installed.detail),
             (std::vector<std::string>{"script location: " + (STAGED / "migrations").string(),
-                                      "missing runner files: none", "revision files: 3", "head: 0038",
-                                      "chain length: 3"}));
+                                      "missing runner files: none", "revision files: 4", "head: 0039",
+                                      "chain length: 4"}));
 
   const std::string cannot_run = "the migration runner cannot run from this folder - the catalogue will not open";
   const std::string uncovered = "the chain does not cover every revision file on disk";
@@ -320,15 +320,15 @@ TEST_F(SelfCheck, MigrationsNeedTheRunnerFilesAndOneChainOverEveryScript) {
     std::vector<std::string> tail;
   } cases[] = {
       {"template missing", [](const fs::path& m) { fs::remove(m / "script.sql.template"); },
-       {"missing runner files: script.sql.template", "revision files: 3", cannot_run}},
+       {"missing runner files: script.sql.template", "revision files: 4", cannot_run}},
       {"no scripts", [](const fs::path& m) { fs::remove_all(m / "versions"); },
        {"missing runner files: none", "revision files: 0", cannot_run}},
-      {"a second head", [&](const fs::path& m) { test::write_file(m / "versions" / "0039_b.sql", script("0039", "0037")); },
-       {"revision files: 4", "head: none (several: 0038, 0039)", "chain length: 0", uncovered}},
+      {"a second head", [&](const fs::path& m) { test::write_file(m / "versions" / "0098_b.sql", script("0098", "0037")); },
+       {"revision files: 5", "head: none (several: 0039, 0098)", "chain length: 0", uncovered}},
       {"a script off the chain", [&](const fs::path& m) { test::write_file(m / "versions" / "0050_x.sql", script("0050", "0049")); },
-       {"revision files: 4", "head: none (several: 0038, 0050)", "chain length: 0", uncovered}},
+       {"revision files: 5", "head: none (several: 0039, 0050)", "chain length: 0", uncovered}},
       {"two files for one revision", [&](const fs::path& m) { test::write_file(m / "versions" / "0037_copy.sql", script("0037", "0001")); },
-       {"revision files: 4", "head: 0038", "chain length: 3", uncovered}},
+       {"revision files: 5", "head: 0039", "chain length: 4", uncovered}},
   };
   for (const auto& c : cases) {
     const fs::path folder = install({"migrations"});
@@ -386,7 +386,7 @@ TEST_F(SelfCheck, CatalogueIsReadOnlyEvenUnderAFolderNameAUriWouldMisread) {
   const Result r = selfcheck::check_database();
   EXPECT_TRUE(r.ok) << r.detail;
   EXPECT_EQ(lines_of(r.detail),
-            (std::vector<std::string>{"schema revision: 0038", "frame: 0", "project: 1", "session: 0"}));
+            (std::vector<std::string>{"schema revision: 0039", "frame: 0", "project: 1", "session: 0"}));
   EXPECT_EQ(test::read_file(paths::database_path()), before);
   EXPECT_FALSE(fs::exists(root() / "odd "));
 }

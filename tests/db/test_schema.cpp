@@ -196,6 +196,13 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
         "analysis_status", "captured_at"},
        false,
        ""},
+      {"frame",
+       "ix_frame_type_rollup",
+       {"frame_type", "project_id", "instrument", "gain", "offset", "set_temp_c", "exposure_seconds", "binning_x",
+        "binning_y", "read_mode", "filter", "session_id", "telescope", "processing_origin", "capture_purpose",
+        "analysis_status", "quarantined_at"},
+       false,
+       ""},
       {"frame", "uq_frame_location_path", {"storage_location_id", "relative_path"}, true, ""},
       {"frame", "ix_frame_scan_root_id", {"scan_root_id"}, false, ""},
       {"frame", "ix_frame_hash", {"file_hash"}, false, ""},
@@ -213,7 +220,7 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
     const schema::LiveIndex expected{k.name, k.columns, k.unique, k.where};
     EXPECT_THAT(live_table(live, k.table).indexes, testing::Contains(expected));
   }
-  EXPECT_EQ(live_table(live, "frame").indexes.size(), 9u);
+  EXPECT_EQ(live_table(live, "frame").indexes.size(), 10u);
 
   struct ForeignKeyCase {
     const char* table;
@@ -245,14 +252,16 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
 
 TEST_F(SchemaTest, ScriptsFormTheChainFromTheFirstRevisionToTheHead) {
   const auto chain = migrations::chain();
-  ASSERT_EQ(chain.size(), 3u);
+  ASSERT_EQ(chain.size(), 4u);
   EXPECT_EQ(chain[0].id, migrations::INITIAL_REVISION);
   EXPECT_FALSE(chain[0].down_revision.has_value());
   EXPECT_EQ(chain[1].id, "0037");
   EXPECT_EQ(chain[1].down_revision, "0001");
   EXPECT_EQ(chain[2].id, "0038");
   EXPECT_EQ(chain[2].down_revision, "0037");
-  EXPECT_EQ(migrations::head_revision(), "0038");
+  EXPECT_EQ(chain[3].id, "0039");
+  EXPECT_EQ(chain[3].down_revision, "0038");
+  EXPECT_EQ(migrations::head_revision(), "0039");
 }
 
 TEST_F(SchemaTest, MigratingAnEmptyFileToTheHeadGivesTheCreatedSchema) {
@@ -262,13 +271,14 @@ TEST_F(SchemaTest, MigratingAnEmptyFileToTheHeadGivesTheCreatedSchema) {
   EXPECT_EQ(schema::table_names(*migrated).size(), 9u);  // eight tables and the version table
   migrate(*migrated, "0001", "0037");
   migrate(*migrated, "0037", "0038");
+  migrate(*migrated, "0038", "0039");
 
   const auto a = schema::describe_live(*direct);
   const auto b = schema::describe_live(*migrated);
   EXPECT_EQ(schema::difference(a, b), "");
   EXPECT_EQ(names_of(a), names_of(b));
   EXPECT_TRUE(a == b);
-  EXPECT_EQ(migrations::stored_revision(*migrated), "0038");
+  EXPECT_EQ(migrations::stored_revision(*migrated), "0039");
   // The rebuilt tables keep no working names behind.
   EXPECT_EQ(count(*migrated, "SELECT count(*) FROM sqlite_master WHERE name LIKE '\\_%' ESCAPE '\\'"), 0);
 }

@@ -815,11 +815,8 @@ query::Sql pool_rows_query() { return query::Sql("SELECT " + std::string(POOL_RO
 namespace {
 
 // The pool entries among the calibration frames `sql` reads (`pool_rows_query` or a narrowing of
-// it, or that query with more columns after its own, which `also` reads from each row beside the
-// row's night).
-template <class Also>
-std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql,
-                               Also&& also) {
+// it).
+std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& confirmed, const query::Sql& sql) {
   // Grouped here rather than by the catalogue's GROUP BY, which sorted every calibration frame on
   // eleven keys. Nights are looked up as the light groups look them up, instead of a join that
   // sought each frame's capture block in the catalogue.
@@ -832,7 +829,6 @@ std::vector<PoolEntry> pool_of(db::Session& db, const exclusions::Exclusions& co
     for (int i = 0; i < POOL_BLOCK; ++i) read_cell(h, i, cells[static_cast<size_t>(i)], false);
     cells[POOL_BLOCK] = names.night(h, POOL_BLOCK);
     ++groups.of(cells).frames;
-    also(row, cells[POOL_BLOCK]);
   });
   std::vector<PoolEntry> out;
   for (const auto* g : groups.sorted()) {
@@ -864,39 +860,21 @@ std::vector<PoolEntry> pool_of_cameras(db::Session& db, const std::vector<Requir
   if (cameras.contains(std::nullopt)) alternatives.emplace_back("f.instrument IS NULL");
   query::Sql sql = detail::pool_rows_query();
   sql += query::Sql(" AND (" + join(alternatives, " OR ") + ")", std::move(params));
-  return pool_of(db, exclusions::exclusions(db), sql, [](const db::Statement&, const Cell&) {});
+  return pool_of(db, exclusions::exclusions(db), sql);
 }
 
 }  // namespace
 
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed) {
-  return pool_of(db, confirmed, detail::pool_rows_query(), [](const db::Statement&, const Cell&) {});
+  return pool_of(db, confirmed, detail::pool_rows_query());
 }
 
 PoolAndSeries pool_and_series(db::Session& db, const exclusions::Exclusions& confirmed) {
-  // Every measured series frame is a calibration frame the pool reads anyway: its background,
-  // capture time and id ride along, NULL for the rest.
-  const query::Sql sql = query::Sql("SELECT " + std::string(POOL_ROW_COLUMNS) +
-                                         ", f.id, CASE WHEN f.frame_type IN (?, ?, ?) AND f.quality IS NOT NULL THEN " +
-                                         std::string(exclusions::detail::BACKGROUND) + " END, f.captured_at",
-                                     {std::string(DARK), std::string(BIAS), std::string(DARK_FLAT)}) +
-                        pool_rows_from();
-  // Laid out as the series read lays its rows out.
-  constexpr std::array<int, 11> SERIES_COLUMNS{0, 1, 2, 3, 4, 6, 8, 5, 12, 10, 13};
-  std::vector<std::pair<int64_t, db::Row>> measured;
+  // Two reads: the pool's columns all sit in ix_frame_type_rollup, so it never opens a frame row,
+  // while a background sits in the row itself; only the series read opens rows.
   PoolAndSeries out;
-  out.pool = pool_of(db, confirmed, sql, [&](const db::Statement& row, const Cell& night) {
-    if (row.is_null(12)) return;
-    std::vector<db::Value> values;
-    values.reserve(SERIES_COLUMNS.size());
-    for (const int i : SERIES_COLUMNS) values.push_back(i == POOL_BLOCK ? value_of(night) : row.column(i));
-    measured.emplace_back(row.integer(11), db::Row(std::move(values), nullptr));
-  });
-  std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<db::Row> rows;
-  rows.reserve(measured.size());
-  for (auto& [id, row] : measured) rows.push_back(std::move(row));
-  out.series = exclusions::series_of(rows);
+  out.pool = pool(db, confirmed);
+  out.series = exclusions::series(db);
   return out;
 }
 

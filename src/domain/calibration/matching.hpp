@@ -149,8 +149,8 @@ std::vector<PoolEntry> pool(db::Session& db);
 // The same with exclusions the caller has already read.
 std::vector<PoolEntry> pool(db::Session& db, const exclusions::Exclusions& confirmed);
 
-// The pool as `pool` reads it and the measured series as `exclusions::series` reads them, from
-// one pass over the calibration frames.
+// The pool as `pool` reads it and the measured series as `exclusions::series` reads them, in one
+// session.
 struct PoolAndSeries {
   std::vector<PoolEntry> pool;
   std::vector<exclusions::Series> series;

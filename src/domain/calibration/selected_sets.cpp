@@ -1,7 +1,6 @@
 #include "domain/calibration/selected_sets.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 #include <tuple>
@@ -100,38 +99,6 @@ std::vector<Requirement> selected_groups(db::Session& db, std::vector<int64_t> i
   return groups;
 }
 
-// The ids of the calibration frames of `cameras`, or nothing when the walk below cannot vouch
-// for them. Every frame's type and camera sit in ix_frame_project_rollup below its project, so
-// walking that index project by project (and the frames of none) finds them without opening one
-// row, where ix_frame_type leads to every calibration frame of every camera, each row fetched
-// only to compare its camera. The walk is trusted only when it met as many calibration frames as
-// ix_frame_type counts: a frame whose project is gone would be missed.
-std::optional<std::vector<int64_t>> calibration_ids(db::Session& db, const query::Sql& kinds, const query::Sql& camera) {
-  const auto total = db.query_one("SELECT count(*) FROM frame AS f WHERE " + kinds.text, kinds.params);
-  // One walk both counts what it meets and lists the ids of the cameras' frames.
-  const query::Sql walk =
-      query::Sql("SELECT count(*), group_concat(f.id) FILTER (WHERE ") + camera +
-      query::Sql(") FROM (SELECT f.id, f.instrument FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
-                 "f.project_id IN (SELECT id FROM project) AND ") +
-      kinds +
-      query::Sql(" UNION ALL SELECT f.id, f.instrument FROM frame AS f INDEXED BY ix_frame_project_rollup WHERE "
-                 "f.project_id IS NULL AND ") +
-      kinds + query::Sql(") AS f");
-  const auto met = db.query_one(walk.text, walk.params);
-  if (!total || !met || total->integer(0) != met->integer(0)) return std::nullopt;
-  std::vector<int64_t> ids;
-  const std::string listed = met->opt_text(1).value_or("");
-  for (const char* at = listed.data(); at < listed.data() + listed.size();) {
-    int64_t id = 0;
-    const auto [end, error] = std::from_chars(at, listed.data() + listed.size(), id);
-    if (error != std::errc()) return std::nullopt;
-    ids.push_back(id);
-    at = end + 1;  // past the comma
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
 // The calibration frames of `cameras` alone: every rule below compares a frame's camera with the
 // group's, so the frames of other cameras could never be chosen.
 FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& confirmed,
@@ -149,16 +116,13 @@ FrameIndex calibration_frames(db::Session& db, const exclusions::Exclusions& con
                           std::string(matching::DARK_FLAT)});
   const std::string select = "SELECT f.id, " + std::string(matching::detail::ENTRY_COLUMNS) +
                              " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE ";
-  const auto take = [&](const db::Row& row) {
+  // Every column read sits in ix_frame_type_rollup, where the cameras' frames are picked out of
+  // the entries of their types: no frame row is opened.
+  const query::Sql sql = query::Sql(select) + kinds + query::Sql(" AND ") + camera;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
     CalibrationFrame f{.id = row.integer(0), .values = matching::detail::entry_of(row, 1, 1)};
     if (!matching::detail::excluded(keys, f.values)) index.add(std::move(f));
-  };
-  if (const std::optional<std::vector<int64_t>> ids = calibration_ids(db, kinds, camera)) {
-    for (const query::Sql& in : query::in_chunks("f", "id", *ids)) db.each(select + in.text, in.params, take);
-  } else {
-    const query::Sql sql = query::Sql(select) + kinds + query::Sql(" AND ") + camera;
-    db.each(sql.text, sql.params, take);
-  }
+  });
   return index;
 }
 

@@ -403,6 +403,50 @@ namespace files = platform::files;
 
 namespace {
 
+// Each value with a marker of presence and its length or bits, so different facts never give the
+// same text.
+void add_fact(std::string& out, const std::optional<std::string>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  const uint64_t size = value->size();
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += *value;
+}
+template <class Number>
+void add_fact(std::string& out, const std::optional<Number>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  out += '\1';
+  out.append(reinterpret_cast<const char*>(&*value), sizeof(Number));
+}
+
+}  // namespace
+
+void folder_facts(std::string& out, const db::Frame& frame, const db::ObservingSession* session,
+                  const db::Project* project) {
+  out.clear();
+  add_fact(out, session ? std::optional<int64_t>(session->id) : std::nullopt);
+  add_fact(out, project ? std::optional<int64_t>(project->id) : std::nullopt);
+  add_fact(out, frame.frame_type);
+  add_fact(out, frame.processing_origin);
+  add_fact(out, frame.telescope);
+  add_fact(out, frame.instrument);
+  add_fact(out, frame.filter);
+  add_fact(out, frame.gain);
+  add_fact(out, frame.offset);
+  add_fact(out, frame.set_temp_c);
+  add_fact(out, frame.exposure_seconds);
+  add_fact(out, frame.binning_x);
+  add_fact(out, frame.binning_y);
+}
+
+namespace {
+
 // The size of a file at an absolute path; nothing when it cannot be read. A relative source (a
 // volume without a known mount) is never looked up, so nothing resolves against the working folder.
 std::optional<int64_t> size_of(const fs::path& path) {
@@ -1100,45 +1144,6 @@ class RecordsById {
   std::unordered_map<int64_t, Record> records_;
 };
 
-// The facts a frame's folder is rendered from, as one comparable text: each value with a marker
-// of presence and its length or bits, so different facts never give the same text.
-void add_fact(std::string& out, const std::optional<std::string>& value) {
-  if (!value) {
-    out += '\0';
-    return;
-  }
-  const uint64_t size = value->size();
-  out += '\1';
-  out.append(reinterpret_cast<const char*>(&size), sizeof size);
-  out += *value;
-}
-template <class Number>
-void add_fact(std::string& out, const std::optional<Number>& value) {
-  if (!value) {
-    out += '\0';
-    return;
-  }
-  out += '\1';
-  out.append(reinterpret_cast<const char*>(&*value), sizeof(Number));
-}
-void facts_of(std::string& out, const db::Frame& frame, const db::ObservingSession* session,
-              const db::Project* project) {
-  out.clear();
-  add_fact(out, session ? std::optional<int64_t>(session->id) : std::nullopt);
-  add_fact(out, project ? std::optional<int64_t>(project->id) : std::nullopt);
-  add_fact(out, frame.frame_type);
-  add_fact(out, frame.processing_origin);
-  add_fact(out, frame.telescope);
-  add_fact(out, frame.instrument);
-  add_fact(out, frame.filter);
-  add_fact(out, frame.gain);
-  add_fact(out, frame.offset);
-  add_fact(out, frame.set_temp_c);
-  add_fact(out, frame.exposure_seconds);
-  add_fact(out, frame.binning_x);
-  add_fact(out, frame.binning_y);
-}
-
 // The top folder (drive or share root) of a resolved path, when the system has more than one.
 std::optional<fs::path> volume_top(const fs::path& path) {
   if (!destination::WINDOWS) return std::nullopt;
@@ -1249,7 +1254,7 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
     if (checks == SourceChecks::per_file) {
       own = relative_target(frame, session, project, project_template, pool_template, aliases);
     } else {
-      facts_of(facts, frame, session, project);
+      folder_facts(facts, frame, session, project);
       auto found = rendered.find(facts);
       if (found == rendered.end()) {
         found = rendered.emplace(facts, relative_target(frame, session, project, project_template, pool_template, aliases))

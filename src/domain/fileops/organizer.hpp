@@ -97,6 +97,11 @@ std::optional<std::string> relative_target(const db::Frame& frame, const db::Obs
                                            std::string_view pool_template = DEFAULT_POOL_TEMPLATE,
                                            const equipment::Aliases& aliases = {});
 
+// The facts `relative_target` renders a frame's folder from, as one comparable text into `out`:
+// frames with the same text get the same folder under the same rules and aliases.
+void folder_facts(std::string& out, const db::Frame& frame, const db::ObservingSession* session,
+                  const db::Project* project);
+
 // The one English wording of why a frame cannot be placed.
 std::string skip_reason(const db::Frame& frame, const db::ObservingSession* session, const db::Project* project);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "db/coordinated.hpp"
@@ -533,6 +534,10 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   for (const PlanFrame* ordered : order) sources.push_back(source_of(*ordered, volumes));
   const auto found = file_output::regular_sources(sources);
   db::Frame frame{};
+  // The lights of one block share their folder: the rules run once for each distinct set of the
+  // facts a folder is made from, as the organiser runs them.
+  std::string facts;
+  std::unordered_map<std::string, std::optional<std::string>> folders;
   for (size_t at = 0; at < order.size(); ++at) {
     order[at]->widen(frame);
     const int64_t project_id = *frame.project_id;
@@ -549,8 +554,15 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     item.kind = frame.frame_type && !frame.frame_type->empty() ? *frame.frame_type : "light";
     item.size_bytes = frame.file_size_bytes.value_or(0);
     item.file_hash = frame.file_hash;
-    const auto folder = organizer::relative_target(frame, capture, project, rule->second,
-                                                   organizer::DEFAULT_POOL_TEMPLATE, aliases);
+    organizer::folder_facts(facts, frame, capture, project);
+    auto known = folders.find(facts);
+    if (known == folders.end()) {
+      known = folders
+                  .emplace(facts, organizer::relative_target(frame, capture, project, rule->second,
+                                                             organizer::DEFAULT_POOL_TEMPLATE, aliases))
+                  .first;
+    }
+    const std::optional<std::string>& folder = known->second;
     const std::string relative = folder ? *folder + "/" + file_output::output_name(frame, source) : std::string();
     // Nothing reads the source after this: the item takes it over.
     item.source = source ? std::move(*source) : destination::text_path(frame.relative_path);

@@ -648,6 +648,18 @@ TEST_F(Matching, ThePoolLooksUpNightsAsTheCataloguesJoinFindsThem) {
   EXPECT_EQ(both.series, exclusions::series(db()));
 }
 
+// The pool and light reads name only columns of ix_frame_type_rollup: one column more would send
+// each of them back to the frame rows, which carry the whole header. One project's lights are
+// sought there by the project, not scanned.
+TEST_F(Matching, PoolAndLightReadsOpenNoFrameRow) {
+  for (const query::Sql& sql : {matching::detail::pool_rows_query(), matching::detail::light_rows_query(std::nullopt),
+                                matching::detail::light_rows_query(std::string("M 31"))}) {
+    std::string plan;
+    db().each("EXPLAIN QUERY PLAN " + sql.text, sql.params, [&](const db::Row& row) { plan += row.text(3) + "\n"; });
+    EXPECT_NE(plan.find("USING COVERING INDEX ix_frame_type_rollup"), std::string::npos) << sql.text << "\n" << plan;
+  }
+}
+
 // The light groups as the catalogue's own GROUP BY forms them, with their figures.
 std::vector<Requirement> catalogue_groups(db::Session& session, const std::optional<std::string>& project) {
   const query::Sql sql = matching::detail::light_groups_query(project);

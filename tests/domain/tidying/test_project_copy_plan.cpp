@@ -13,7 +13,37 @@ namespace {
 using archive_backup::BackupError;
 using archive_backup::BackupPlan;
 
-class ProjectCopyPlan : public ProjectCopyTest {};
+class ProjectCopyPlan : public ProjectCopyTest {
+ protected:
+  // Every item of `planned` (the project's frames, no calibration) sits where the rules put its
+  // whole frame record, or is unplaceable for the rules' reason.
+  void expect_placed_by_the_rules(const BackupPlan& planned, std::string_view layout, int64_t project_id) {
+    const auto rule = std::find_if(archive_backup::PROJECT_TEMPLATES.begin(), archive_backup::PROJECT_TEMPLATES.end(),
+                                   [&](const auto& entry) { return entry.first == layout; });
+    const auto project = db::get<db::Project>(db(), project_id);
+    const equipment::Aliases aliases = equipment::canonical_names(db());
+    for (const archive_backup::BackupItem& item : planned.items) {
+      SCOPED_TRACE(item.frame_id);
+      const db::Frame frame = *db::get<db::Frame>(db(), item.frame_id);
+      const auto capture = frame.session_id ? db::get<db::ObservingSession>(db(), *frame.session_id) : std::nullopt;
+      const db::ObservingSession* session = capture ? &*capture : nullptr;
+      const auto folder = organizer::relative_target(frame, session, &*project, rule->second,
+                                                     organizer::DEFAULT_POOL_TEMPLATE, aliases);
+      EXPECT_EQ(item.size_bytes, *frame.file_size_bytes);
+      EXPECT_EQ(item.file_hash, frame.file_hash);
+      EXPECT_EQ(item.kind, frame.frame_type.value_or("light"));
+      if (!folder) {
+        EXPECT_EQ(item.status, archive_backup::UNPLACEABLE);
+        EXPECT_EQ(reason(item), organizer::skip_reason(frame, session, &*project));
+        continue;
+      }
+      const auto volume = db::get<db::StorageLocation>(db(), frame.storage_location_id);
+      const auto source = file_output::absolute_source(frame, volume);
+      EXPECT_EQ(destination::path_text(item.relative_target), *folder + "/" + file_output::output_name(frame, source));
+      EXPECT_EQ(item.source, *source);
+    }
+  }
+};
 
 TEST_F(ProjectCopyPlan, RefusalsNameWhatIsWrong) {
   // No candidate at all: a project without raw frames is none.
@@ -280,31 +310,43 @@ TEST_F(ProjectCopyPlan, PlacesMatchTheRulesAppliedToWholeFrameRecords) {
   for (const std::string_view layout : archive_backup::LAYOUTS) {
     SCOPED_TRACE(std::string(layout));
     const BackupPlan planned = plan(std::set<int64_t>{m31}, layout, false);
-    const auto rule = std::find_if(archive_backup::PROJECT_TEMPLATES.begin(), archive_backup::PROJECT_TEMPLATES.end(),
-                                   [&](const auto& entry) { return entry.first == layout; });
     ASSERT_EQ(planned.items.size(), 8U);
-    const auto project = db::get<db::Project>(db(), m31);
-    const equipment::Aliases aliases = equipment::canonical_names(db());
-    for (const archive_backup::BackupItem& item : planned.items) {
-      SCOPED_TRACE(item.frame_id);
-      const db::Frame frame = *db::get<db::Frame>(db(), item.frame_id);
-      const auto capture = frame.session_id ? db::get<db::ObservingSession>(db(), *frame.session_id) : std::nullopt;
-      const db::ObservingSession* session = capture ? &*capture : nullptr;
-      const auto folder = organizer::relative_target(frame, session, &*project, rule->second,
-                                                     organizer::DEFAULT_POOL_TEMPLATE, aliases);
-      EXPECT_EQ(item.size_bytes, *frame.file_size_bytes);
-      EXPECT_EQ(item.file_hash, frame.file_hash);
-      EXPECT_EQ(item.kind, frame.frame_type.value_or("light"));
-      if (!folder) {
-        EXPECT_EQ(item.status, archive_backup::UNPLACEABLE);
-        EXPECT_EQ(reason(item), organizer::skip_reason(frame, session, &*project));
-        continue;
-      }
-      const auto volume = db::get<db::StorageLocation>(db(), frame.storage_location_id);
-      const auto source = file_output::absolute_source(frame, volume);
-      EXPECT_EQ(destination::path_text(item.relative_target), *folder + "/" + file_output::output_name(frame, source));
-      EXPECT_EQ(item.source, *source);
-    }
+    expect_placed_by_the_rules(planned, layout, m31);
+  }
+}
+
+// The plan renders a folder once for each distinct set of the facts it is made from: frames that
+// differ from their neighbours in one such fact each (a zero of either sign among them) must
+// still each get the folder the rules give their own record.
+TEST_F(ProjectCopyPlan, FramesDifferingInOneFactOfTheirFolderEachGetTheirOwn) {
+  const int64_t m31 = project("M 31");
+  const int64_t block = night(m31, "2024-03-01");
+  const int64_t next_night = night(m31, "2024-03-02");
+  const int64_t same_date = night(m31, "2024-03-01");
+  int folder = 0;
+  for (const char* type : {"light", "flat", "dark", "bias"}) {
+    const Frames base{.type = type, .count = 2, .block = block, .filter = "Ha", .telescope = "RedCat 51"};
+    std::vector<Frames> variants(14, base);
+    variants[1].block = next_night;
+    variants[2].block = same_date;
+    variants[3].instrument = "Other camera";
+    variants[4].instrument = std::nullopt;
+    variants[5].gain = 120.0;
+    variants[6].offset = std::nullopt;
+    variants[7].set_temp = 0.0;
+    variants[8].set_temp = -0.0;
+    variants[9].exposure = 0.5;
+    variants[10].binning = 2;
+    variants[11].binning_y = 2;
+    variants[12].filter = std::nullopt;
+    variants[13].telescope = "Other scope";
+    for (const Frames& variant : variants) add(variant, std::string(type) + "/" + std::to_string(++folder));
+  }
+  for (const std::string_view layout : archive_backup::LAYOUTS) {
+    SCOPED_TRACE(std::string(layout));
+    const BackupPlan planned = plan(std::set<int64_t>{m31}, layout, false);
+    ASSERT_EQ(planned.items.size(), 4U * 14U * 2U);
+    expect_placed_by_the_rules(planned, layout, m31);
   }
 }
 
