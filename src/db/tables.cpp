@@ -447,6 +447,11 @@ const Table<Frame>& table_of<Frame>() {
           .index("ix_frame_unreviewed", {"frame_type", "processing_origin"}, "analysis_detail IS NULL")
           .index("ix_frame_session_rollup", {"session_id", "frame_type", "capture_purpose", "processing_origin", "filter",
                                              "exposure_seconds", "analysis_status", "captured_at"})
+          .index("ix_frame_file_evidence",
+                 {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_hash",
+                  "file_mtime", "availability_state", "relative_path", "frame_type", "capture_purpose", "filter",
+                  "bayer_pattern", "frame_ra_deg", "frame_dec_deg"},
+                 "id IS NOT NULL")
           .build();
   return t;
 }

@@ -65,8 +65,8 @@ TEST_F(Upgrades, FailingScriptLeavesTheOldRevisionRowsAndForeignKeys) {
   const fs::path dir = root() / "migrations";
   fs::create_directories(dir / "versions");
   for (const auto& r : migrations::chain()) fs::copy_file(r.file, dir / "versions" / r.file.filename());
-  test::write_file(dir / "versions" / "0039_fails.sql",
-                   "-- revision: 0039\n-- down_revision: 0038\n"
+  test::write_file(dir / "versions" / "0041_fails.sql",
+                   "-- revision: 0041\n-- down_revision: 0040\n"
                    "DELETE FROM frame;\nINSERT INTO no_such_table VALUES (1);\n");
   auto engine = Engine::open_unmigrated(catalogue());
   EXPECT_THROW(migrations::ensure_current(*engine, dir), OperationalError);

@@ -560,7 +560,10 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
                                       "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state, ") +
-                           raw_data::raw_frames_only("f") + " FROM frame AS f ORDER BY f.id";
+                           raw_data::raw_frames_only("f") +
+                           // The index holds these columns of every frame in id order: the table
+                           // would cost a page for every two frames, for the headers they carry.
+                           " FROM frame AS f INDEXED BY ix_frame_file_evidence WHERE f.id IS NOT NULL ORDER BY f.id";
     std::string scratch, path;
     int64_t last_location_id = 0;
     Location* last_location = nullptr;
