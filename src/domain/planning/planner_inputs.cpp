@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
@@ -23,27 +28,101 @@ double real_at(const db::Statement& row, int i) {
   return db::Row({row.column(i)}, nullptr).real(0);
 }
 
+// The distinct values of one text column met in a read, each numbered as met, and then ranked
+// in the order SQLite sorts them (binary collation): NULL, numbers, texts by their bytes, blobs by
+// theirs. Numbering in place spares a text per row.
+class ValueRanks {
+ public:
+  int32_t number(const db::Statement& row, int i) {
+    sqlite3_stmt* const statement = row.handle();
+    const int type = sqlite3_column_type(statement, i);
+    if (type == SQLITE_NULL) return NULL_NUMBER;
+    const char kind = type == SQLITE_BLOB ? BLOB : type == SQLITE_TEXT ? TEXT : NUMBER;
+    scratch_.assign(1, kind);
+    if (kind == NUMBER) {
+      const double number = sqlite3_column_double(statement, i);
+      scratch_.append(reinterpret_cast<const char*>(&number), sizeof number);
+    } else {
+      const void* bytes = kind == BLOB ? sqlite3_column_blob(statement, i) : sqlite3_column_text(statement, i);
+      scratch_.append(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+    }
+    // Rows of one capture block mostly share the value.
+    if (last_ >= 0 && keys_[static_cast<size_t>(last_)] == scratch_) return last_;
+    const auto [at, added] = numbers_.try_emplace(scratch_, static_cast<int32_t>(keys_.size()));
+    if (added) keys_.push_back(scratch_);
+    return last_ = at->second;
+  }
+  // By number plus one (0 is NULL): the rank, equal for values SQLite finds equal.
+  std::vector<int32_t> ranks() const {
+    std::vector<int32_t> order(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+    const auto key = [&](int32_t i) -> const std::string& { return keys_[static_cast<size_t>(i)]; };
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return less(key(a), key(b)); });
+    std::vector<int32_t> rank(keys_.size() + 1, 0);
+    int32_t next = 0;
+    for (size_t r = 0; r < order.size(); ++r) {
+      if (r == 0 || less(key(order[r - 1]), key(order[r]))) ++next;
+      rank[static_cast<size_t>(order[r]) + 1] = next;
+    }
+    return rank;
+  }
+  static constexpr int32_t NULL_NUMBER = -1;
+
+ private:
+  static constexpr char NUMBER = 1, TEXT = 2, BLOB = 3;
+  static bool less(const std::string& a, const std::string& b) {
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a[0] == NUMBER) {
+      double x = 0, y = 0;
+      std::memcpy(&x, a.data() + 1, sizeof x);
+      std::memcpy(&y, b.data() + 1, sizeof y);
+      return x < y;
+    }
+    // Bytewise as unsigned, a prefix first: memcmp, then the length.
+    return std::string_view(a).substr(1) < std::string_view(b).substr(1);
+  }
+  std::vector<std::string> keys_;  // by number: the kind, then the value's bytes
+  std::unordered_map<std::string, int32_t> numbers_;
+  std::string scratch_;
+  int32_t last_ = -1;
+};
+
 // Positioned raw lights of the projects the condition picks, grouped by project in one read.
 // Rows are read in place and grouped by sorting integer keys: building a row object and a map
-// entry per light cost more than the read itself. Each project keeps its lights in the order the
-// read gives them, which is the order `project_centre` sees, so the medians agree to the bit.
+// entry per light cost more than the read itself. The rows come from the frames' covering index,
+// in id order, instead of the table, whose rows carry whole headers. Each project's lights are
+// then put in the order `project_centre` reads them (its filter, Bayer pattern and id, the
+// order of the project index it searches), so the medians agree to the bit.
 std::map<int64_t, target_identification::Pointing> centres_where(db::Session& db, const query::Sql& condition) {
   const query::Sql sql = query::Sql(
-                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
-                             " WHERE frame.frame_ra_deg IS NOT NULL AND frame.frame_dec_deg IS NOT NULL AND ") +
+                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg, frame.filter,"
+                             " frame.bayer_pattern FROM frame INDEXED BY ix_frame_file_evidence"
+                             " WHERE frame.id IS NOT NULL AND frame.frame_ra_deg IS NOT NULL"
+                             " AND frame.frame_dec_deg IS NOT NULL AND ") +
                          condition + query::Sql(" AND ") + raw_data::raw_lights();
   struct Light {
     int64_t project_id;
+    int32_t filter;
+    int32_t bayer;
     double ra_deg;
     double dec_deg;
   };
   std::vector<Light> lights;
+  ValueRanks filters, bayers;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    lights.push_back({row.integer(0), real_at(row, 1), real_at(row, 2)});
+    lights.push_back({row.integer(0), filters.number(row, 3), bayers.number(row, 4), real_at(row, 1), real_at(row, 2)});
   });
-  const auto by_project = [](const Light& a, const Light& b) { return a.project_id < b.project_id; };
-  if (!std::is_sorted(lights.begin(), lights.end(), by_project))
-    std::stable_sort(lights.begin(), lights.end(), by_project);
+  const std::vector<int32_t> filter_rank = filters.ranks(), bayer_rank = bayers.ranks();
+  for (Light& light : lights) {
+    light.filter = filter_rank[static_cast<size_t>(light.filter) + 1];
+    light.bayer = bayer_rank[static_cast<size_t>(light.bayer) + 1];
+  }
+  // Stable: lights that tie keep their id order.
+  const auto in_order = [](const Light& a, const Light& b) {
+    if (a.project_id != b.project_id) return a.project_id < b.project_id;
+    return a.filter != b.filter ? a.filter < b.filter : a.bayer < b.bayer;
+  };
+  if (!std::is_sorted(lights.begin(), lights.end(), in_order)) std::stable_sort(lights.begin(), lights.end(), in_order);
 
   std::map<int64_t, target_identification::Pointing> centres;
   std::vector<std::pair<double, double>> points;
