@@ -448,10 +448,12 @@ const Table<Frame>& table_of<Frame>() {
           .index("ix_frame_session_rollup", {"session_id", "frame_type", "capture_purpose", "processing_origin", "filter",
                                              "exposure_seconds", "analysis_status", "captured_at"})
           .index("ix_frame_file_evidence",
-                 {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_hash",
-                  "file_mtime", "availability_state", "relative_path", "frame_type", "capture_purpose", "filter",
-                  "bayer_pattern", "frame_ra_deg", "frame_dec_deg"},
+                 {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_mtime",
+                  "relative_path", "frame_type", "capture_purpose", "filter", "bayer_pattern", "frame_ra_deg",
+                  "frame_dec_deg"},
                  "id IS NOT NULL")
+          .index("ix_frame_not_present", {"id", "availability_state"},
+                 "availability_state IS NOT NULL AND availability_state <> 'present'")
           .build();
   return t;
 }

@@ -201,11 +201,15 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
       {"frame", "ix_frame_hash", {"file_hash"}, false, ""},
       {"frame",
        "ix_frame_file_evidence",
-       {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_hash", "file_mtime",
-        "availability_state", "relative_path", "frame_type", "capture_purpose", "filter", "bayer_pattern",
-        "frame_ra_deg", "frame_dec_deg"},
+       {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_mtime",
+        "relative_path", "frame_type", "capture_purpose", "filter", "bayer_pattern", "frame_ra_deg", "frame_dec_deg"},
        false,
        "id IS NOT NULL"},
+      {"frame",
+       "ix_frame_not_present",
+       {"id", "availability_state"},
+       false,
+       "availability_state IS NOT NULL AND availability_state <> 'present'"},
       {"session", "ix_session_date", {"session_date"}, false, ""},
       {"session", "ix_session_setup_id", {"setup_id"}, false, ""},
       {"session_merge", "ix_session_merge_key", {"session_date", "project_id", "instrument", "telescope"}, false, ""},
@@ -220,7 +224,7 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
     const schema::LiveIndex expected{k.name, k.columns, k.unique, k.where};
     EXPECT_THAT(live_table(live, k.table).indexes, testing::Contains(expected));
   }
-  EXPECT_EQ(live_table(live, "frame").indexes.size(), 10u);
+  EXPECT_EQ(live_table(live, "frame").indexes.size(), 11u);
 
   struct ForeignKeyCase {
     const char* table;
