@@ -136,6 +136,31 @@ void BM_BarePositionSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePositionSelect)->Unit(benchmark::kMillisecond);
 
+// The same bare rows as the positions now read them, from the frames' covering index.
+void BM_BarePositionSelectIndexed(benchmark::State& state) {
+  const auto& engine = archive().engine();
+  const query::Sql sql = query::Sql(
+                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
+                             " INDEXED BY ix_frame_file_evidence WHERE frame.id IS NOT NULL"
+                             " AND frame.project_id IS NOT NULL AND frame.frame_ra_deg IS NOT NULL"
+                             " AND frame.frame_dec_deg IS NOT NULL AND ") +
+                         raw_data::raw_lights();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    db::session_scope(engine, [&](db::Session& s) {
+      double sum = 0.0;
+      rows = 0;
+      s.each(sql.text, sql.params, [&](const db::Row& row) {
+        sum += static_cast<double>(row.integer(0)) + row.real(1) + row.real(2);
+        ++rows;
+      });
+      benchmark::DoNotOptimize(sum);
+    });
+  }
+  state.counters["lights"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_BarePositionSelectIndexed)->Unit(benchmark::kMillisecond);
+
 // A page reloaded on the catalogue: Munich-like first site, the first project, the Duo.
 ui::planning::PlannerPage& page() {
   static ui::planning::PlannerPage* instance = [] {

@@ -451,6 +451,13 @@ const Table<Frame>& table_of<Frame>() {
                  {"frame_type", "project_id", "instrument", "gain", "offset", "set_temp_c", "exposure_seconds",
                   "binning_x", "binning_y", "read_mode", "filter", "session_id", "telescope", "processing_origin",
                   "capture_purpose", "analysis_status", "quarantined_at"})
+          .index("ix_frame_file_evidence",
+                 {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_mtime",
+                  "relative_path", "frame_type", "capture_purpose", "filter", "bayer_pattern", "frame_ra_deg",
+                  "frame_dec_deg"},
+                 "id IS NOT NULL")
+          .index("ix_frame_not_present", {"id", "availability_state"},
+                 "availability_state IS NOT NULL AND availability_state <> 'present'")
           .build();
   return t;
 }

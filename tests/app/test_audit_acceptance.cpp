@@ -222,7 +222,7 @@ TEST(AuditProcess, TheWholeRunPassesAndLeavesTheUsersProfileAlone) {
   }
   EXPECT_EQ(checks, (std::vector<std::string>{"upgrade", "legacy_filter", "filter_ui", "conflicts", "chain",
                                               "project_undo", "nina_rotation", "large_catalogue", "integrity"}));
-  EXPECT_EQ(report["checks"][0]["detail"]["schema"], "0037 -> 0039");
+  EXPECT_EQ(report["checks"][0]["detail"]["schema"], "0037 -> 0040");
   EXPECT_EQ(report["checks"][0]["detail"]["position_rule"], "2 -> 3");
   EXPECT_EQ(report["checks"][7]["detail"]["stored_frames"], 1101);
   for (const char* key : {"version", "build", "frozen", "executable", "module", "preferences_file"})

@@ -96,12 +96,12 @@ TEST(SelfCheckReport, LayoutOfPassedAndFailedChecks) {
        "[ok  ] time zones\n\n"
        "2 of 2 checks passed"},
       {{{"data directory", false, "data directory: /x\nthe application name appears twice - Qt's path, not ours"},
-        {"migrations", true, "head: 0038"},
+        {"migrations", true, "head: 0040"},
         {"check_catalog", false, "raised KeyError: 'x'"}},
        "CORVANE self check - 2026-08-10T21:30:00\n\n"
        "[FAIL] data directory\n       data directory: /x\n"
        "       the application name appears twice - Qt's path, not ours\n\n"
-       "[ok  ] migrations\n       head: 0038\n\n"
+       "[ok  ] migrations\n       head: 0040\n\n"
        "[FAIL] check_catalog\n       raised KeyError: 'x'\n\n"
        "1 of 3 checks passed\n"
        "failed: data directory, check_catalog"},
@@ -306,8 +306,8 @@ TEST_F(SelfCheck, MigrationsNeedTheRunnerFilesAndOneChainOverEveryScript) {
   EXPECT_TRUE(installed.ok) << installed.detail;
   EXPECT_EQ(lines_of(installed.detail),
             (std::vector<std::string>{"script location: " + (STAGED / "migrations").string(),
-                                      "missing runner files: none", "revision files: 4", "head: 0039",
-                                      "chain length: 4"}));
+                                      "missing runner files: none", "revision files: 5", "head: 0040",
+                                      "chain length: 5"}));
 
   const std::string cannot_run = "the migration runner cannot run from this folder - the catalogue will not open";
   const std::string uncovered = "the chain does not cover every revision file on disk";
@@ -324,11 +324,11 @@ TEST_F(SelfCheck, MigrationsNeedTheRunnerFilesAndOneChainOverEveryScript) {
       {"no scripts", [](const fs::path& m) { fs::remove_all(m / "versions"); },
        {"missing runner files: none", "revision files: 0", cannot_run}},
       {"a second head", [&](const fs::path& m) { test::write_file(m / "versions" / "0098_b.sql", script("0098", "0037")); },
-       {"revision files: 5", "head: none (several: 0039, 0098)", "chain length: 0", uncovered}},
+       {"revision files: 6", "head: none (several: 0040, 0098)", "chain length: 0", uncovered}},
       {"a script off the chain", [&](const fs::path& m) { test::write_file(m / "versions" / "0050_x.sql", script("0050", "0049")); },
-       {"revision files: 5", "head: none (several: 0039, 0050)", "chain length: 0", uncovered}},
+       {"revision files: 6", "head: none (several: 0040, 0050)", "chain length: 0", uncovered}},
       {"two files for one revision", [&](const fs::path& m) { test::write_file(m / "versions" / "0037_copy.sql", script("0037", "0001")); },
-       {"revision files: 5", "head: 0039", "chain length: 4", uncovered}},
+       {"revision files: 6", "head: 0040", "chain length: 5", uncovered}},
   };
   for (const auto& c : cases) {
     const fs::path folder = install({"migrations"});
@@ -386,7 +386,7 @@ TEST_F(SelfCheck, CatalogueIsReadOnlyEvenUnderAFolderNameAUriWouldMisread) {
   const Result r = selfcheck::check_database();
   EXPECT_TRUE(r.ok) << r.detail;
   EXPECT_EQ(lines_of(r.detail),
-            (std::vector<std::string>{"schema revision: 0039", "frame: 0", "project: 1", "session: 0"}));
+            (std::vector<std::string>{"schema revision: 0040", "frame: 0", "project: 1", "session: 0"}));
   EXPECT_EQ(test::read_file(paths::database_path()), before);
   EXPECT_FALSE(fs::exists(root() / "odd "));
 }

@@ -27,7 +27,7 @@ TEST_F(Engines, FirstOpenCreatesTheCatalogueAtTheHeadInWalMode) {
   EXPECT_EQ(names.size(), 32u);  // 31 tables and the version table
   EXPECT_EQ(schema::tables().size(), 31u);
   EXPECT_EQ(migrations::stored_revision(*c), migrations::head_revision());
-  EXPECT_EQ(migrations::head_revision(), "0039");
+  EXPECT_EQ(migrations::head_revision(), "0040");
   EXPECT_FALSE(fs::exists(data_dir() / "backups"));  // a new catalogue needs no copy
 }
 

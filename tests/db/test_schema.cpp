@@ -206,6 +206,17 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
       {"frame", "uq_frame_location_path", {"storage_location_id", "relative_path"}, true, ""},
       {"frame", "ix_frame_scan_root_id", {"scan_root_id"}, false, ""},
       {"frame", "ix_frame_hash", {"file_hash"}, false, ""},
+      {"frame",
+       "ix_frame_file_evidence",
+       {"id", "storage_location_id", "project_id", "processing_origin", "file_size_bytes", "file_mtime",
+        "relative_path", "frame_type", "capture_purpose", "filter", "bayer_pattern", "frame_ra_deg", "frame_dec_deg"},
+       false,
+       "id IS NOT NULL"},
+      {"frame",
+       "ix_frame_not_present",
+       {"id", "availability_state"},
+       false,
+       "availability_state IS NOT NULL AND availability_state <> 'present'"},
       {"session", "ix_session_date", {"session_date"}, false, ""},
       {"session", "ix_session_setup_id", {"setup_id"}, false, ""},
       {"session_merge", "ix_session_merge_key", {"session_date", "project_id", "instrument", "telescope"}, false, ""},
@@ -220,7 +231,7 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
     const schema::LiveIndex expected{k.name, k.columns, k.unique, k.where};
     EXPECT_THAT(live_table(live, k.table).indexes, testing::Contains(expected));
   }
-  EXPECT_EQ(live_table(live, "frame").indexes.size(), 10u);
+  EXPECT_EQ(live_table(live, "frame").indexes.size(), 12u);
 
   struct ForeignKeyCase {
     const char* table;
@@ -261,7 +272,9 @@ TEST_F(SchemaTest, ScriptsFormTheChainFromTheFirstRevisionToTheHead) {
   EXPECT_EQ(chain[2].down_revision, "0037");
   EXPECT_EQ(chain[3].id, "0039");
   EXPECT_EQ(chain[3].down_revision, "0038");
-  EXPECT_EQ(migrations::head_revision(), "0039");
+  EXPECT_EQ(chain[4].id, "0040");
+  EXPECT_EQ(chain[4].down_revision, "0039");
+  EXPECT_EQ(migrations::head_revision(), "0040");
 }
 
 TEST_F(SchemaTest, MigratingAnEmptyFileToTheHeadGivesTheCreatedSchema) {
@@ -271,14 +284,14 @@ TEST_F(SchemaTest, MigratingAnEmptyFileToTheHeadGivesTheCreatedSchema) {
   EXPECT_EQ(schema::table_names(*migrated).size(), 9u);  // eight tables and the version table
   migrate(*migrated, "0001", "0037");
   migrate(*migrated, "0037", "0038");
-  migrate(*migrated, "0038", "0039");
+  migrate(*migrated, "0038", "0040");
 
   const auto a = schema::describe_live(*direct);
   const auto b = schema::describe_live(*migrated);
   EXPECT_EQ(schema::difference(a, b), "");
   EXPECT_EQ(names_of(a), names_of(b));
   EXPECT_TRUE(a == b);
-  EXPECT_EQ(migrations::stored_revision(*migrated), "0039");
+  EXPECT_EQ(migrations::stored_revision(*migrated), "0040");
   // The rebuilt tables keep no working names behind.
   EXPECT_EQ(count(*migrated, "SELECT count(*) FROM sqlite_master WHERE name LIKE '\\_%' ESCAPE '\\'"), 0);
 }
@@ -397,6 +410,7 @@ TEST_F(SchemaTest, UpgradingFromRelease0037KeepsItsRowsAndReferences) {
     before[name] = rows_of(*c, name, columns[name]);
   }
   migrate(*c, "0037", "0038");
+  migrate(*c, "0038", "0040");
 
   for (const auto& [name, cols] : columns) {
     if (name == "frame") continue;  // one value changes, checked below

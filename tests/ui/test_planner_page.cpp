@@ -400,6 +400,44 @@ TEST_F(PlannerPageTest, LightCentresMatchTheProjectCentreOfEach) {
 }
 
 
+// The grouped read takes its rows in id order from the frames' covering index, not in the order
+// `project_centre` reads them (by filter, then Bayer pattern); the medians still agree to the bit
+// with each project's own. Filters (absent, texts apart by case or length, one kept as a blob) and
+// Bayer patterns alternate from light to light, and right ascensions straddle 0 h, so the anchor's
+// sums depend on the order of the lights.
+TEST_F(PlannerPageTest, LightCentresKeepTheOrderEachProjectCentreReads) {
+  std::vector<int64_t> projects;
+  std::vector<int64_t> blocks;
+  for (int p = 0; p < 12; ++p) {
+    projects.push_back(positioned_project("P" + std::to_string(p), std::nullopt, std::nullopt));
+    blocks.push_back(block("2025-01-10", projects.back()));
+  }
+  const std::optional<std::string> filters[] = {std::nullopt, "Ha", "OIII", "L", "ha", "Ha 7nm", "H"};
+  const std::optional<std::string> bayers[] = {std::nullopt, "RGGB", "BGGR"};
+  uint64_t state = 20250110;
+  const auto uniform = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 360; ++i) {
+    double ra = 352.0 + 16.0 * uniform();
+    if (ra >= 360.0) ra -= 360.0;
+    light(blocks[static_cast<size_t>(i) % blocks.size()], "2025-01-10T22:00:00+00:00",
+          {.filter = filters[static_cast<size_t>(i * 5 + i / 12) % 7],
+           .frame_ra_deg = ra,
+           .frame_dec_deg = -20.0 + 40.0 * uniform(),
+           .bayer_pattern = bayers[static_cast<size_t>(i / 3) % 3]});
+  }
+  edit([](db::Session& s) { s.exec("UPDATE frame SET filter = CAST(filter AS BLOB) WHERE filter = 'OIII' AND id % 2 = 0"); });
+  const auto centres = edit([&](db::Session& s) { return planner_inputs::light_centres(s, projects); });
+  ASSERT_EQ(centres.size(), projects.size());
+  for (const int64_t id : projects) {
+    const auto alone = edit([&](db::Session& s) { return target_identification::project_centre(s, id); });
+    ASSERT_TRUE(alone.ra_deg && alone.dec_deg);
+    EXPECT_EQ(centres.at(id), alone) << "project " << id;
+  }
+}
+
 // The reload reads the lights of every unpositioned project in one pass and groups them itself:
 // each project's centre is still exactly its own `project_centre`, with lights of several projects
 // interleaved, of different filters (so a project's lights do not come in capture order), stored

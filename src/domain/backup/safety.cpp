@@ -536,31 +536,58 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     location.confirmed = connected == true && matches == true;
   }
 
-  // The one walk over every frame row in rowid order: the per-volume figures of all frames, and
-  // of the raw ones their confirmed sources, usable and changed files. Frame rows carry each
-  // header, so a second pass over them would cost about as much as the whole call.
+  // Checksums come from their own index, frame ids beside them, numbered in one batch and put in
+  // id order to meet the walk below; and the frames whose file was not last found present from
+  // theirs, in id order. A frame's row carries its header, so none of these reads the table.
   Digests digests;
+  struct Checksum {
+    int64_t frame_id;
+    int32_t sha256;
+  };
+  std::vector<Checksum> checksums;
+  std::vector<int64_t> missing;
+  {
+    std::vector<Digests::Binary> binaries;
+    std::vector<uint32_t> binary_at;  // in `checksums`
+    std::string scratch;
+    db.each_step("SELECT f.id, f.file_hash FROM frame AS f INDEXED BY ix_frame_hash WHERE f.file_hash IS NOT NULL", {},
+                 [&](const db::Statement& row) {
+                   const std::string_view hash = row.text(1, scratch);
+                   if (hash.empty()) return;
+                   Checksum checksum{row.integer(0), Digests::NONE};
+                   Digests::Binary binary;
+                   if (Digests::to_binary(hash, binary)) {
+                     binaries.push_back(binary);
+                     binary_at.push_back(static_cast<uint32_t>(checksums.size()));
+                   } else {
+                     checksum.sha256 = digests.intern_other(hash);  // any other text is numbered at once
+                   }
+                   checksums.push_back(checksum);
+                 });
+    digests.intern_all(binaries, [&](size_t i, int32_t number) { checksums[binary_at[i]].sha256 = number; });
+    std::sort(checksums.begin(), checksums.end(),
+              [](const Checksum& a, const Checksum& b) { return a.frame_id < b.frame_id; });
+    db.each_step("SELECT f.id, f.availability_state FROM frame AS f INDEXED BY ix_frame_not_present "
+                 "WHERE f.availability_state IS NOT NULL AND f.availability_state <> 'present' ORDER BY f.id",
+                 {}, [&](const db::Statement& row) {
+                   if (row.text(1, scratch) == MISSING) missing.push_back(row.integer(0));
+                 });
+  }
+
+  // The one walk over every frame in id order, from the frames' covering index: the per-volume
+  // figures of all frames, and of the raw ones their confirmed sources, usable and changed files.
   RawFrames raw;
   struct Changed {
     size_t position;
     int32_t sha256;
   };
   std::vector<Changed> changed;
-  // Hexadecimal digests wait here to be numbered a batch at a time, their slots fetched ahead.
-  constexpr size_t PENDING = 64;
-  std::array<Digests::Binary, PENDING> pending;
-  std::array<uint32_t, PENDING> pending_at;  // positions of their frames in `raw`
-  size_t pending_count = 0;
-  const auto number_pending = [&] {
-    digests.intern_all(std::span<const Digests::Binary>(pending.data(), pending_count),
-                       [&](size_t i, int32_t number) { raw[pending_at[i]].sha256 = number; });
-    pending_count = 0;
-  };
   VolumeFigures figures(locations.size());
   {
     const query::Sql sql = query::Sql("SELECT f.id, f.project_id, f.storage_location_id, f.relative_path, "
-                                      "f.file_size_bytes, f.file_hash, f.file_mtime, f.availability_state, ") +
-                           raw_data::raw_frames_only("f") + " FROM frame AS f ORDER BY f.id";
+                                      "f.file_size_bytes, f.file_mtime, ") +
+                           raw_data::raw_frames_only("f") +
+                           " FROM frame AS f INDEXED BY ix_frame_file_evidence WHERE f.id IS NOT NULL ORDER BY f.id";
     std::string scratch, path;
     int64_t last_location_id = 0;
     Location* last_location = nullptr;
@@ -574,9 +601,10 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       }
       return last_location;
     };
+    size_t next_checksum = 0, next_missing = 0;
     db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
       sqlite3_stmt* const statement = row.handle();
-      const bool raw_frame = row.integer(8) != 0;
+      const bool raw_frame = row.integer(6) != 0;
       if (sqlite3_column_type(statement, 2) != SQLITE_INTEGER) {
         figures.odd_location = true;
       } else if (location_of(sqlite3_column_int64(statement, 2))) {
@@ -587,24 +615,16 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
                      .size = row.is_null(4) ? std::nullopt : std::optional<int64_t>(row.integer(4))};
-      bool hashed = false;
-      if (!row.is_null(5)) {
-        const std::string_view hash = row.text(5, scratch);
-        if (!hash.empty()) {
-          hashed = true;
-          // Any other text is numbered at once.
-          if (Digests::to_binary(hash, pending[pending_count])) {
-            pending_at[pending_count++] = static_cast<uint32_t>(raw.size());
-          } else {
-            frame.sha256 = digests.intern_other(hash);
-          }
-        }
-      }
+      while (next_checksum < checksums.size() && checksums[next_checksum].frame_id < frame.id) ++next_checksum;
+      const bool hashed = next_checksum < checksums.size() && checksums[next_checksum].frame_id == frame.id;
+      if (hashed) frame.sha256 = checksums[next_checksum].sha256;
+      while (next_missing < missing.size() && missing[next_missing] < frame.id) ++next_missing;
+      const bool is_missing = next_missing < missing.size() && missing[next_missing] == frame.id;
       const Location* location = location_of(frame.location_id);
-      if (location && location->confirmed && !(!row.is_null(7) && row.text(7, scratch) == MISSING)) {
+      if (location && location->confirmed && !is_missing) {
         frame.confirmed_source = true;
-        if (hashed && frame.size && !row.is_null(6)) {
-          const std::optional<long long> stored_mtime = stored_time(row.text(6, scratch));
+        if (hashed && frame.size && !row.is_null(5)) {
+          const std::optional<long long> stored_mtime = stored_time(row.text(5, scratch));
           // An unreadable, vanished or odd file, a stored time that is no integer, or a stored
           // path that leaves its volume proves nothing either way.
           if (stored_mtime && source_path(row.text(3, scratch), location->row.last_known_mount, path)) {
@@ -613,7 +633,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
               if (size == *frame.size && mtime_ns == *stored_mtime) {
                 frame.usable = true;
               } else {
-                changed.push_back(Changed{raw.size(), Digests::NONE});
+                changed.push_back(Changed{raw.size(), frame.sha256});
               }
             } catch (const OSError&) {
             } catch (const ValueError&) {
@@ -623,11 +643,8 @@ SafetyOverview overview(db::Session& db, const Options& options) {
         }
       }
       raw.push_back(frame);
-      if (pending_count == PENDING) number_pending();
     });
   }
-  number_pending();
-  for (Changed& c : changed) c.sha256 = raw[c.position].sha256;
 
   {
     const auto grouped = [&](const query::Sql& sql) {

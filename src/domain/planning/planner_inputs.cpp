@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
@@ -23,36 +28,136 @@ double real_at(const db::Statement& row, int i) {
   return db::Row({row.column(i)}, nullptr).real(0);
 }
 
-// Positioned raw lights of the projects the condition picks, grouped by project in one read.
-// Rows are read in place and grouped by sorting integer keys: building a row object and a map
-// entry per light cost more than the read itself. Each project keeps its lights in the order the
-// read gives them, which is the order `project_centre` sees, so the medians agree to the bit.
-std::map<int64_t, target_identification::Pointing> centres_where(db::Session& db, const query::Sql& condition) {
+// The distinct values of one text column met in a read, each numbered as met, and then ranked
+// in the order SQLite sorts them (binary collation): NULL, numbers, texts by their bytes, blobs by
+// theirs. Numbering in place spares a text per row.
+class ValueRanks {
+ public:
+  int32_t number(const db::Statement& row, int i) {
+    sqlite3_stmt* const statement = row.handle();
+    const int type = sqlite3_column_type(statement, i);
+    if (type == SQLITE_NULL) return NULL_NUMBER;
+    const char kind = type == SQLITE_BLOB ? BLOB : type == SQLITE_TEXT ? TEXT : NUMBER;
+    scratch_.assign(1, kind);
+    if (kind == NUMBER) {
+      const double number = sqlite3_column_double(statement, i);
+      scratch_.append(reinterpret_cast<const char*>(&number), sizeof number);
+    } else {
+      const void* bytes = kind == BLOB ? sqlite3_column_blob(statement, i) : sqlite3_column_text(statement, i);
+      scratch_.append(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+    }
+    // Rows of one capture block mostly share the value.
+    if (last_ >= 0 && keys_[static_cast<size_t>(last_)] == scratch_) return last_;
+    const auto [at, added] = numbers_.try_emplace(scratch_, static_cast<int32_t>(keys_.size()));
+    if (added) keys_.push_back(scratch_);
+    return last_ = at->second;
+  }
+  // By number plus one (0 is NULL): the rank, equal for values SQLite finds equal.
+  std::vector<int32_t> ranks() const {
+    std::vector<int32_t> order(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+    const auto key = [&](int32_t i) -> const std::string& { return keys_[static_cast<size_t>(i)]; };
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return less(key(a), key(b)); });
+    std::vector<int32_t> rank(keys_.size() + 1, 0);
+    int32_t next = 0;
+    for (size_t r = 0; r < order.size(); ++r) {
+      if (r == 0 || less(key(order[r - 1]), key(order[r]))) ++next;
+      rank[static_cast<size_t>(order[r]) + 1] = next;
+    }
+    return rank;
+  }
+  static constexpr int32_t NULL_NUMBER = -1;
+
+ private:
+  static constexpr char NUMBER = 1, TEXT = 2, BLOB = 3;
+  static bool less(const std::string& a, const std::string& b) {
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a[0] == NUMBER) {
+      double x = 0, y = 0;
+      std::memcpy(&x, a.data() + 1, sizeof x);
+      std::memcpy(&y, b.data() + 1, sizeof y);
+      return x < y;
+    }
+    // Bytewise as unsigned, a prefix first: memcmp, then the length.
+    return std::string_view(a).substr(1) < std::string_view(b).substr(1);
+  }
+  std::vector<std::string> keys_;  // by number: the kind, then the value's bytes
+  std::unordered_map<std::string, int32_t> numbers_;
+  std::string scratch_;
+  int32_t last_ = -1;
+};
+
+// Positioned raw lights of the given projects, grouped by project in one read. Rows are read in
+// place and grouped by integer keys: building a row object and a map entry per light cost more
+// than the read itself. The rows come from the frames' covering index, in id order, instead of
+// the table, whose rows carry whole headers; the projects are picked here rather than by the
+// statement, which would search its list for every frame. Each project's lights are then put in
+// the order `project_centre` reads them (filter, Bayer pattern, id: the order of the project
+// index it searches), so the medians agree to the bit.
+std::map<int64_t, target_identification::Pointing> centres_of(db::Session& db, std::vector<int64_t> project_ids) {
+  std::sort(project_ids.begin(), project_ids.end());
+  project_ids.erase(std::unique(project_ids.begin(), project_ids.end()), project_ids.end());
+  if (project_ids.empty()) return {};
   const query::Sql sql = query::Sql(
-                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
-                             " WHERE frame.frame_ra_deg IS NOT NULL AND frame.frame_dec_deg IS NOT NULL AND ") +
-                         condition + query::Sql(" AND ") + raw_data::raw_lights();
+                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg, frame.filter,"
+                             " frame.bayer_pattern FROM frame INDEXED BY ix_frame_file_evidence"
+                             " WHERE frame.id IS NOT NULL AND frame.project_id IS NOT NULL"
+                             " AND frame.frame_ra_deg IS NOT NULL AND frame.frame_dec_deg IS NOT NULL AND ") +
+                         raw_data::raw_lights();
   struct Light {
-    int64_t project_id;
+    uint32_t project;  // index into `project_ids`
+    int32_t filter;
+    int32_t bayer;
     double ra_deg;
     double dec_deg;
   };
   std::vector<Light> lights;
+  std::vector<uint32_t> counts(project_ids.size() + 1, 0);
+  ValueRanks filters, bayers;
+  int64_t last_id = 0;
+  int64_t last_at = -1;  // index of `last_id` in `project_ids`, -1 when not wanted
+  bool any = false;
   db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-    lights.push_back({row.integer(0), real_at(row, 1), real_at(row, 2)});
+    // Only an integer equals a project's id, as the catalogue compares them.
+    if (sqlite3_column_type(row.handle(), 0) != SQLITE_INTEGER) return;
+    const int64_t id = sqlite3_column_int64(row.handle(), 0);
+    if (!any || id != last_id) {
+      const auto found = std::lower_bound(project_ids.begin(), project_ids.end(), id);
+      last_at = found != project_ids.end() && *found == id ? found - project_ids.begin() : -1;
+      last_id = id;
+      any = true;
+    }
+    if (last_at < 0) return;
+    const auto project = static_cast<uint32_t>(last_at);
+    ++counts[project + 1];
+    lights.push_back({project, filters.number(row, 3), bayers.number(row, 4), real_at(row, 1), real_at(row, 2)});
   });
-  const auto by_project = [](const Light& a, const Light& b) { return a.project_id < b.project_id; };
-  if (!std::is_sorted(lights.begin(), lights.end(), by_project))
-    std::stable_sort(lights.begin(), lights.end(), by_project);
+  const std::vector<int32_t> filter_rank = filters.ranks(), bayer_rank = bayers.ranks();
+  // Each project's lights together, still in id order, then by filter and Bayer pattern; stable,
+  // so lights that tie keep their id order.
+  for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+  std::vector<Light> grouped(lights.size());
+  std::vector<uint32_t> next(counts.begin(), counts.end() - 1);
+  for (const Light& light : lights) {
+    Light& placed = grouped[next[light.project]++];
+    placed = light;
+    placed.filter = filter_rank[static_cast<size_t>(light.filter) + 1];
+    placed.bayer = bayer_rank[static_cast<size_t>(light.bayer) + 1];
+  }
+  const auto by_optics = [](const Light& a, const Light& b) {
+    return a.filter != b.filter ? a.filter < b.filter : a.bayer < b.bayer;
+  };
 
   std::map<int64_t, target_identification::Pointing> centres;
   std::vector<std::pair<double, double>> points;
-  for (auto first = lights.begin(); first != lights.end();) {
-    const auto last = std::find_if(first, lights.end(), [&](const Light& l) { return l.project_id != first->project_id; });
+  for (size_t project = 0; project < project_ids.size(); ++project) {
+    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(counts[project]);
+    const auto last = grouped.begin() + static_cast<std::ptrdiff_t>(counts[project + 1]);
+    if (first == last) continue;
+    if (!std::is_sorted(first, last, by_optics)) std::stable_sort(first, last, by_optics);
     points.clear();
     for (auto it = first; it != last; ++it) points.emplace_back(it->ra_deg, it->dec_deg);
-    centres.emplace_hint(centres.end(), first->project_id, target_identification::median_pointing(points));
-    first = last;
+    centres.emplace_hint(centres.end(), project_ids[project], target_identification::median_pointing(points));
   }
   return centres;
 }
@@ -109,8 +214,11 @@ Choices read_choices(db::Session& db) {
                              .threshold_narrowband = site.threshold_narrowband});
   }
   choices.filters = described_filters(db);
-  const auto centres = centres_where(
-      db, query::Sql("frame.project_id IN (SELECT id FROM project WHERE ra IS NULL OR dec IS NULL)"));
+  std::vector<int64_t> unplaced;
+  for (const db::Row& row : db.query("SELECT id FROM project WHERE ra IS NULL OR dec IS NULL")) {
+    unplaced.push_back(row.integer(0));
+  }
+  const auto centres = centres_of(db, std::move(unplaced));
   for (const db::Project& project : db::select<db::Project>(db, "ORDER BY name, id")) {
     if (const auto position = position_of(project, centres))
       choices.projects.push_back(
@@ -121,8 +229,7 @@ Choices read_choices(db::Session& db) {
 
 std::map<int64_t, target_identification::Pointing> light_centres(db::Session& db,
                                                                  const std::vector<int64_t>& project_ids) {
-  if (project_ids.empty()) return {};
-  return centres_where(db, query::in_list("frame.project_id", project_ids));
+  return centres_of(db, project_ids);
 }
 
 std::variant<HandOver, Refusal> hand_over(db::Session& db, int64_t project_id) {

@@ -647,6 +647,14 @@ TEST_F(SafetyRecount, CountsAgreeWithAPlainRecount) {
     frame(b, "p1/h2.fits", {.project = p1, .hash = H2, .availability = "missing"});
     const int64_t vanished = frame(b, "p3/h2.fits", {.project = p3, .hash = H2});
     stamps.erase(path_of(vanished));
+    // Only the word "missing" itself marks a file missing, stored as text or as bytes; the other
+    // findings are read like an absent one. A checksum stored as bytes reads as its text.
+    frame(a, "p1/present.fits", {.project = p1, .hash = H2, .availability = "present"});
+    frame(b, "p1/capital.fits", {.project = p1, .hash = H2, .availability = "Missing"});
+    const int64_t bytes_missing = frame(b, "p3/bytes-missing.fits", {.project = p3, .hash = H1});
+    db().exec("UPDATE frame SET availability_state = CAST('missing' AS BLOB) WHERE id = ?", {bytes_missing});
+    const int64_t bytes_hash = frame(a, "p3/bytes-hash.fits", {.project = p3, .hash = H3});
+    db().exec("UPDATE frame SET file_hash = CAST(file_hash AS BLOB) WHERE id = ?", {bytes_hash});
     // Rewritten after the scan: once without a copy, once with one.
     const int64_t rewritten = frame(a, "p2/h3.fits", {.project = p2, .hash = H3});
     stamps[path_of(rewritten)] = {100, 999};
