@@ -183,7 +183,6 @@ TEST_F(FileSystemInterface, SeamFailsChosenCallsAndHidesFileIds) {
   EXPECT_NE(held.status().file_id, 0u);
 }
 
-#if !defined(_WIN32)
 // The real path read from one walk of the path answers what the C library's realpath answers,
 // name by name: the same path, or the same failure.
 TEST_F(FileSystemInterface, RealPathAnswersAsRealpath) {
@@ -243,7 +242,6 @@ TEST_F(FileSystemInterface, RealPathAnswersAsRealpath) {
   ASSERT_EQ(::chdir(before.c_str()), 0);
   ASSERT_EQ(::chmod((base / "folder/inner").c_str(), 0755), 0);
 }
-#endif
 
 TEST_F(FileSystemInterface, CreateExclusiveNeverOpensAnExistingName) {
   test::write_file(root() / "a", "A");
