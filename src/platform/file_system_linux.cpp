@@ -3,10 +3,15 @@
 #if defined(__linux__)
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system_posix.hpp"
@@ -51,6 +56,23 @@ int native_rename_call(const char* source, const char* target) {
   const Renameat2 function = renameat2_function();
   if (!function) return ENOSYS;
   return function(AT_FDCWD_VALUE, source, AT_FDCWD_VALUE, target, RENAME_NOREPLACE_VALUE) == 0 ? 0 : errno;
+}
+
+std::optional<std::filesystem::path> walked_real_path(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
+  const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (handle < 0) return std::nullopt;
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+  char buffer[PATH_MAX + 1];
+  const ssize_t size = ::readlink(link, buffer, sizeof buffer);
+  ::close(handle);
+  // No /proc, a path too long, one outside this process's root ("(unreachable)/…") or a name
+  // removed meanwhile ("… (deleted)", which a real name can also end with): realpath decides.
+  if (size <= 0 || size >= PATH_MAX || buffer[0] != '/') return std::nullopt;
+  const std::string_view text(buffer, static_cast<size_t>(size));
+  if (text.ends_with(" (deleted)")) return std::nullopt;
+  return std::filesystem::path(std::string(text));
 }
 
 void copy_extended(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -37,6 +37,8 @@ int native_rename_call(const char* source, const char* target) {
   return function(source, target, RENAME_EXCL_VALUE) == 0 ? 0 : errno;
 }
 
+std::optional<std::filesystem::path> walked_real_path(const std::filesystem::path&) { return std::nullopt; }
+
 void copy_extended(const std::filesystem::path& from, const std::filesystem::path& to) {
   const ssize_t size = ::listxattr(from.c_str(), nullptr, 0, 0);
   if (size > 0) {

@@ -216,6 +216,7 @@ void remove_folder(const fs::path& folder) {
 
 fs::path real_path(const fs::path& path) {
   seam(Call::resolve, path);
+  if (auto walked = detail::walked_real_path(path)) return std::move(*walked);
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) throw_os_error(errno, path.string());
   fs::path out(real);

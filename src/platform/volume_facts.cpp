@@ -32,6 +32,7 @@ std::string system_name(System system) {
   return "unix";
 }
 
+MountKey VolumeFacts::mount_key(const std::string& path) { return MountKey{status(path).device, std::nullopt}; }
 std::optional<std::string> VolumeFacts::disk_uuid(const std::string&) { return std::nullopt; }
 std::optional<WindowsVolume> VolumeFacts::windows_volume(const std::string&) { return std::nullopt; }
 DriveKind VolumeFacts::drive_kind(const std::string&) { return DriveKind::Unknown; }

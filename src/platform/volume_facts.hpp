@@ -31,6 +31,15 @@ struct FileStatus {
   bool operator==(const FileStatus&) const = default;
 };
 
+// The mount an existing path is reached through, links followed: its device and, where the
+// system tells it (Linux 5.8 and later), the mount's id, which tells apart two mounts of one
+// device (a bind mount, one disk mounted twice) and is never shared by two mounts at once.
+struct MountKey {
+  uint64_t device = 0;
+  std::optional<uint64_t> mount_id;
+  bool operator==(const MountKey&) const = default;
+};
+
 // The storage information of one mounted volume. Paths are native text (backslashes on
 // Windows); `root_path` is absolute with links resolved. Sizes are as the system reports them,
 // negative when unknown.
@@ -75,6 +84,9 @@ class VolumeFacts {
   virtual FileStatus status(const std::string& path) = 0;
   // Whether the path exists (links followed); never raises.
   virtual bool exists(const std::string& path) = 0;
+  // The mount of an existing path; failures raise as `status` does. Without a mount id from the
+  // system it is `status`'s device alone.
+  virtual MountKey mount_key(const std::string& path);
   // The storage holding an existing, resolved path. A caller that already holds the path's
   // device number passes it, so no file-system call is needed for an already seen volume. A
   // path that cannot be examined gives invalid facts.

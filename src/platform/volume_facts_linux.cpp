@@ -2,8 +2,10 @@
 // from the links of /dev/disk.
 #if defined(__linux__)
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +59,17 @@ class LinuxVolumeFacts final : public VolumeFacts {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw_os_error(errno, path);
     return FileStatus{static_cast<uint64_t>(st.st_dev), S_ISDIR(st.st_mode)};
+  }
+
+  MountKey mount_key(const std::string& path) override {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0) {
+      if (errno != ENOSYS) throw_os_error(errno, path);
+      return VolumeFacts::mount_key(path);  // a kernel without statx
+    }
+    MountKey key{makedev(st.stx_dev_major, st.stx_dev_minor), std::nullopt};
+    if (st.stx_mask & STATX_MNT_ID) key.mount_id = st.stx_mnt_id;
+    return key;
   }
 
   bool exists(const std::string& path) override {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/file_system.hpp"
@@ -180,6 +181,66 @@ TEST_F(FileSystemInterface, SeamFailsChosenCallsAndHidesFileIds) {
   EXPECT_EQ(error_of([&] { held.sync(); }), ENOSPC);
   files::clear_seam();
   EXPECT_NE(held.status().file_id, 0u);
+}
+
+// The real path read from one walk of the path answers what the C library's realpath answers,
+// name by name: the same path, or the same failure.
+TEST_F(FileSystemInterface, RealPathAnswersAsRealpath) {
+  const fs::path base = root() / "real";
+  test::write_file(base / "folder/file", "x");
+  test::write_file(base / "folder (deleted)/file", "x");
+  fs::create_directories(base / "folder/inner");
+  fs::create_directory_symlink(base / "folder", base / "linked");
+  fs::create_directory_symlink("folder/inner", base / "relative link");
+  fs::create_symlink(base / "folder/file", base / "file link");
+  fs::create_symlink(base / "nowhere", base / "dangling");
+  fs::create_symlink(base / "loop", base / "loop");
+  ASSERT_EQ(::chmod((base / "folder/inner").c_str(), 0), 0);  // no search permission below it
+  const std::string long_name(200, 'n');
+  fs::path deep = base;
+  for (int i = 0; i < 22; ++i) deep /= long_name;  // longer than PATH_MAX
+  const fs::path cases[] = {
+      base / "folder",
+      base / "folder/",
+      base / "folder/file",
+      base / "folder/./file",
+      base / "folder/inner/../file",
+      base / "linked/file",
+      base / "linked/inner/..",
+      base / "relative link",
+      base / "relative link/../file",
+      base / "file link",
+      base / "folder (deleted)/file",
+      base / "folder/file/",
+      base / "folder/missing",
+      base / "missing/file",
+      base / "dangling",
+      base / "loop",
+      base / "folder/inner/x",
+      deep,
+      fs::path("/"),
+      fs::path("."),
+      fs::path("relative"),
+      fs::path(),
+  };
+  const fs::path before = fs::current_path();
+  ASSERT_EQ(::chdir(base.c_str()), 0);
+  test::write_file(base / "relative", "x");
+  for (const fs::path& path : cases) {
+    SCOPED_TRACE(path.string());
+    errno = 0;
+    char* expected = ::realpath(path.c_str(), nullptr);
+    const int expected_error = expected ? 0 : errno;
+    fs::path got;
+    const int error = error_of([&] { got = files::real_path(path); });
+    EXPECT_EQ(error, expected_error);
+    if (expected) {
+      EXPECT_EQ(got, fs::path(expected));
+      ::free(expected);
+    }
+  }
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  ASSERT_EQ(::chmod((base / "folder/inner").c_str(), 0755), 0);
 }
 
 TEST_F(FileSystemInterface, CreateExclusiveNeverOpensAnExistingName) {

@@ -1051,9 +1051,11 @@ std::optional<RouteRecord> Manifest::route_for(const MoveRecord& move, const Rou
                      std::string(NO_PROOF_RECORDED)};
 }
 
-std::optional<Json> Manifest::last_line() const {
+namespace {
+
+std::optional<Json> last_line_at(const fs::path& path) {
   try {
-    const files::Handle in = files::open_read(path_);
+    const files::Handle in = files::open_read(path);
     const uint64_t size = in.status().size;
     const uint64_t start = size > TAIL_BYTES ? size - TAIL_BYTES : 0;
     std::string tail(static_cast<size_t>(size - start), '\0');
@@ -1081,13 +1083,19 @@ std::optional<Json> Manifest::last_line() const {
   return std::nullopt;
 }
 
-bool Manifest::is_open() const {
-  if (!journaled()) return false;
-  const std::optional<Json> last = last_line();
-  if (!last) return true;
+bool closes(const std::optional<Json>& last) {
+  if (!last) return false;
   const std::string kind = kind_of_line(*last);
-  return !((kind == "end" || kind == "reconciled") && nothing_open(*last));
+  return (kind == "end" || kind == "reconciled") && nothing_open(*last);
 }
+
+}  // namespace
+
+std::optional<Json> Manifest::last_line() const { return last_line_at(path_); }
+
+bool Manifest::is_open() const { return journaled() && !closes(last_line()); }
+
+bool Manifest::closed_at_end(const fs::path& path) { return closes(last_line_at(path)); }
 
 std::optional<Json> Manifest::closing() const {
   std::optional<Json> out;

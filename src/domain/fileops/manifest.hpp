@@ -317,6 +317,9 @@ class Manifest {
   std::optional<Json> last_line() const;
   // A journaled run whose last line is not a closing line with no open operations.
   bool is_open() const;
+  // Whether the file at `path` ends in a closing line with no open operations, read from its
+  // tail alone: such a run is not open whatever its header says, and a header can be long.
+  static bool closed_at_end(const fs::path& path);
   // The latest end or reconciled line; the latest end line.
   std::optional<Json> closing() const;
   std::optional<Json> ended() const;

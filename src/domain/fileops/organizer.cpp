@@ -1440,6 +1440,7 @@ class FactsWhenAsked final : public platform::VolumeFacts {
   std::string resolve(const std::string& path) override { return facts().resolve(path); }
   platform::FileStatus status(const std::string& path) override { return facts().status(path); }
   bool exists(const std::string& path) override { return facts().exists(path); }
+  platform::MountKey mount_key(const std::string& path) override { return facts().mount_key(path); }
   platform::StorageFacts storage(const std::string& path, std::optional<uint64_t> device) override {
     return facts().storage(path, device);
   }
@@ -1491,35 +1492,61 @@ std::optional<storage_identity::VolumeDescription> TargetVolumes::in_snapshot(co
   }
 }
 
+std::optional<storage_identity::VolumeDescription> TargetVolumes::on_known_mount(const platform::MountKey& key) {
+  if (!key.mount_id) return std::nullopt;
+  const auto known = mounts_.find({key.device, *key.mount_id});
+  if (known == mounts_.end()) return std::nullopt;
+  // A mount id is free again once its mount is gone: the mount still standing at the volume's
+  // root tells that the target is on the very mount looked up before.
+  try {
+    if (facts_->mount_key(known->second.last_known_mount) != key) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return known->second;
+}
+
+void TargetVolumes::remember(const std::string& folder, const platform::MountKey& key,
+                             const storage_identity::VolumeDescription& volume) {
+  folders_.insert_or_assign(folder, Known{key.device, volume});
+  if (key.mount_id) mounts_.insert_or_assign({key.device, *key.mount_id}, volume);
+}
+
 db::StorageLocation TargetVolumes::location_for(db::Session& db, const fs::path& target) {
   const std::string path = destination::path_text(target);
   const std::string folder = destination::path_text(target.parent_path());
   if (!facts_) facts_ = platform::read_volume_facts();
-  std::optional<uint64_t> device;
+  std::optional<platform::MountKey> key;
   try {
-    device = facts_->status(path).device;
+    key = facts_->mount_key(path);
   } catch (const std::exception&) {
-    device.reset();  // not there: the full look-up climbs to what is
+    key.reset();  // not there: the full look-up climbs to what is
   }
-  if (device) {
+  if (key) {
     const auto known = folders_.find(folder);
-    if (known != folders_.end() && known->second.device == *device) {
+    if (known != folders_.end() && known->second.device == key->device) {
       storage_identity::VolumeDescription volume = known->second.volume;
       if (sizes_now(volume)) return known_volume_row(db, volume, facts_->system());
     }
+    if (auto volume = on_known_mount(*key)) {
+      if (sizes_now(*volume)) {
+        folders_.insert_or_assign(folder, Known{key->device, *volume});
+        return known_volume_row(db, *volume, facts_->system());
+      }
+    }
   }
   ++full_lookups_;
-  if (device) {
-    if (const auto volume = in_snapshot(path, *device)) {
-      folders_.insert_or_assign(folder, Known{*device, *volume});
+  if (key) {
+    if (const auto volume = in_snapshot(path, key->device)) {
+      remember(folder, *key, *volume);
       return known_volume_row(db, *volume, facts_->system());
     }
   }
   auto facts = platform::read_volume_facts();
   const std::string ancestor = storage_identity::existing_ancestor(path, *facts);
   const storage_identity::VolumeDescription volume = storage_identity::volume_info(ancestor, *facts);
-  if (device) {
-    folders_.insert_or_assign(folder, Known{*device, volume});
+  if (key) {
+    remember(folder, *key, volume);
     facts_ = std::move(facts);  // a newer snapshot, which knows the volumes mounted since
   }
   return scanner::get_or_create_storage_location(db, volume);

@@ -420,11 +420,12 @@ db::StorageLocation location_for(db::Session& db, const fs::path& target);
 
 // `location_for` for the many targets of one run or undo, where every file would otherwise read
 // the mount table and the volume's facts again: the volumes are looked up in one snapshot of the
-// system's facts, and each target folder's volume once. The row is still found (or created) and
-// refreshed for every file, with the volume's sizes read again, so each file writes what
-// `location_for` writes. A target that is not there, on another device than its folder's first
-// file, or on a volume mounted since the snapshot is looked up afresh. Kept for one run only: a
-// drive can be swapped between runs.
+// system's facts, and each target folder's volume once; a new folder on a mount already looked up
+// (the same device and mount id, that mount still at its root) takes that mount's volume. The
+// row is still found (or created) and refreshed for every file, with the volume's sizes read
+// again, so each file writes what `location_for` writes. A target that is not there, on another
+// device than its folder's first file, or on a volume mounted since the snapshot is looked up
+// afresh. Kept for one run only: a drive can be swapped between runs.
 class TargetVolumes {
  public:
   TargetVolumes();
@@ -437,12 +438,16 @@ class TargetVolumes {
 
  private:
   std::optional<storage_identity::VolumeDescription> in_snapshot(const std::string& path, uint64_t device);
+  std::optional<storage_identity::VolumeDescription> on_known_mount(const platform::MountKey& key);
+  void remember(const std::string& folder, const platform::MountKey& key,
+                const storage_identity::VolumeDescription& volume);
   struct Known {
     uint64_t device = 0;
     storage_identity::VolumeDescription volume;
   };
   std::unique_ptr<platform::VolumeFacts> facts_;
   std::unordered_map<std::string, Known> folders_;
+  std::map<std::pair<uint64_t, uint64_t>, storage_identity::VolumeDescription> mounts_;
   int64_t full_lookups_ = 0;
 };
 

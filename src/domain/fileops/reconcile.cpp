@@ -460,6 +460,9 @@ std::vector<fs::path> open_runs() {
   for (size_t k = 0; k < std::size(JOURNALED_KINDS); ++k) {
     for (const fs::path& path : manifest::list_manifests(JOURNALED_KINDS[k])) {
       try {
+        // The tail first: a closed run is not read further, whatever its header (a duplicate
+        // run's names every group it kept) holds.
+        if (Manifest::closed_at_end(path)) continue;
         const Manifest run = Manifest::open(path);
         if (member::text_of(run.run(), "run_kind").value_or("") != JOURNALED_KINDS[k]) continue;
         if (run.is_open()) found.push_back({time_key(path), k, path});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "domain/fileops/durable_run.hpp"
@@ -155,6 +156,40 @@ TEST_F(DurableRun, ACompanionTargetTakenAfterPlanningKeepsTheWholeUnit) {
   EXPECT_EQ(count_kind(lines, "intent"), 0);
   ASSERT_EQ(count_kind(lines, "failed"), 1);
   EXPECT_EQ(end_of(lines)["failed"], 1);
+}
+
+// The runs a pass settles are told by their last line, and a closed run's header is never read:
+// a closed run with a damaged header is passed over as it was when the header was read first.
+TEST_F(DurableRun, OpenRunsAreThoseNotClosedByTheirLastLine) {
+  const fs::path root = tree() / "out";
+  const auto made = [&](std::optional<int64_t> open_ops, bool closed, bool damaged) {
+    manifest::Manifest run = manifest::Manifest::create(root, {.evidence = true, .journal = true});
+    if (closed) run.finish(0, 0, open_ops);
+    if (damaged) {
+      std::string text = test::read_file(run.path());
+      text.replace(0, text.find('\n'), "{\"run_kind\": ");
+      test::write_file(run.path(), text);
+    }
+    return run.path();
+  };
+  const fs::path closed = made(0, true, false);
+  const fs::path left_open = made(2, true, false);
+  const fs::path unfinished = made(std::nullopt, false, false);
+  const fs::path closed_damaged = made(0, true, true);
+  const fs::path open_damaged = made(1, true, true);
+  const std::vector<fs::path> open = reconcile::open_runs();
+  const auto listed = [&](const fs::path& path) { return std::count(open.begin(), open.end(), path) == 1; };
+  EXPECT_FALSE(listed(closed));
+  EXPECT_TRUE(listed(left_open));
+  EXPECT_TRUE(listed(unfinished));
+  EXPECT_FALSE(listed(closed_damaged));
+  EXPECT_FALSE(listed(open_damaged));
+  EXPECT_EQ(open.size(), 2u);
+  EXPECT_TRUE(manifest::Manifest::closed_at_end(closed));
+  EXPECT_TRUE(manifest::Manifest::closed_at_end(closed_damaged));
+  EXPECT_FALSE(manifest::Manifest::closed_at_end(left_open));
+  EXPECT_FALSE(manifest::Manifest::closed_at_end(unfinished));
+  EXPECT_FALSE(manifest::Manifest::closed_at_end(tree() / "missing.jsonl"));
 }
 
 TEST_F(DurableRun, APassSettlesAnIntentWhoseFileNeverMoved) {
