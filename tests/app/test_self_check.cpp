@@ -320,7 +320,7 @@ TEST_F(SelfCheck, MigrationsNeedTheRunnerFilesAndOneChainOverEveryScript) {
     std::vector<std::string> tail;
   } cases[] = {
       {"template missing", [](const fs::path& m) { fs::remove(m / "script.sql.template"); },
-       {"missing runner files: script.sql.template", "revision files: 4", cannot_run}},
+       {"missing runner files: script.sql.template", "revision files: 5", cannot_run}},
       {"no scripts", [](const fs::path& m) { fs::remove_all(m / "versions"); },
        {"missing runner files: none", "revision files: 0", cannot_run}},
       {"a second head", [&](const fs::path& m) { test::write_file(m / "versions" / "0098_b.sql", script("0098", "0037")); },

@@ -263,7 +263,7 @@ TEST_F(SchemaTest, CreatedIndexesAndForeignKeysAreTheDeclaredOnes) {
 
 TEST_F(SchemaTest, ScriptsFormTheChainFromTheFirstRevisionToTheHead) {
   const auto chain = migrations::chain();
-  ASSERT_EQ(chain.size(), 4u);
+  ASSERT_EQ(chain.size(), 5u);
   EXPECT_EQ(chain[0].id, migrations::INITIAL_REVISION);
   EXPECT_FALSE(chain[0].down_revision.has_value());
   EXPECT_EQ(chain[1].id, "0037");
