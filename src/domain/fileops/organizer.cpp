@@ -487,11 +487,11 @@ namespace {
 // A path taken over from its text: where the text already is the native form, the path keeps the
 // text instead of a copy of it.
 PathText owned_path(std::string&& text) {
-  if constexpr (destination::WINDOWS) {
-    return destination::text_path(text);
-  } else {
-    return PathText::of_native(std::move(text));
-  }
+#if defined(_WIN32)
+  return destination::text_path(text);
+#else
+  return PathText::of_native(std::move(text));
+#endif
 }
 
 // Whether a stored path is relative and has no empty, "." or ".." segment: the volume's rule then

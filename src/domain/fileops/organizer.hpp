@@ -137,20 +137,15 @@ class PathText {
   bool empty() const noexcept { return text_.empty(); }
   fs::path path() const { return fs::path(text_); }
   operator fs::path() const { return path(); }  // NOLINT: implicit
-  std::string string() const {
-    if constexpr (std::is_same_v<string_type, std::string>) {
-      return text_;
-    } else {
-      return path().string();
-    }
-  }
-  bool is_absolute() const {
-    if constexpr (std::is_same_v<string_type, std::string>) {
-      return !text_.empty() && text_.front() == '/';
-    } else {
-      return path().is_absolute();
-    }
-  }
+  // Outside a template both branches of an `if constexpr` are compiled, so the native text's
+  // kind is told apart by the system instead.
+#if defined(_WIN32)
+  std::string string() const { return path().string(); }
+  bool is_absolute() const { return path().is_absolute(); }
+#else
+  std::string string() const { return text_; }
+  bool is_absolute() const { return !text_.empty() && text_.front() == '/'; }
+#endif
   bool is_relative() const { return !is_absolute(); }
   fs::path filename() const { return path().filename(); }
   fs::path parent_path() const { return path().parent_path(); }
