@@ -105,6 +105,23 @@ void sync_while_checking(const files::Handle& out, const std::function<void()>& 
   if (check_failure) std::rethrow_exception(check_failure);
 }
 
+// A scratch on the device and checked, put at `target` and the folder's new name flushed.
+void publish_scratch(const fs::path& scratch, const fs::path& target, Publication publication) {
+  reach("before publication");
+  if (publication == Publication::replace) {
+    platform::replace_file(scratch, target);
+  } else {
+    files::_no_replace(scratch, target);
+  }
+  reach("after publication");
+  files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+}
+
+// A rename took the scratch name along; where the link fallback had to link, it removed it.
+void drop_published_scratch(const fs::path& scratch) {
+  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+}
+
 // Writes a scratch file beside `target` (exclusive create) through `write`, forces it to the
 // device, lets `check` read it back (meanwhile, when `check_while_syncing`), and publishes it:
 // without replacing, or replacing atomically. A failure removes the scratch; only a killed
@@ -125,21 +142,13 @@ void publish_through_scratch(const fs::path& scratch, const fs::path& target, Pu
       out.close();
       if (check) check();
     }
-    reach("before publication");
-    if (publication == Publication::replace) {
-      platform::replace_file(scratch, target);
-    } else {
-      files::_no_replace(scratch, target);
-    }
-    reach("after publication");
-    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    publish_scratch(scratch, target, publication);
   } catch (...) {
     out.close();
     discard_scratch(scratch);
     throw;
   }
-  // A rename took the scratch name along; where the link fallback had to link, it removed it.
-  if (files::status_if_exists(scratch, false)) remove_scratch(scratch);
+  drop_published_scratch(scratch);
 }
 
 
@@ -501,17 +510,13 @@ Json publish_deferred(const OperationCall& call, const fs::path& target) {
     copy->out.close();
     if (copy->check_failure) std::rethrow_exception(copy->check_failure);
     call.progress("verify", copy->verified);
-    reach("before publication");
-    files::_no_replace(copy->scratch, target);
-    reach("after publication");
-    files::sync_folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    publish_scratch(copy->scratch, target, Publication::no_replace);
   } catch (...) {
     DeferredCopies::abandon(*copy);
     while (const std::shared_ptr<Deferred> later = deferred_copies().take_oldest()) DeferredCopies::abandon(*later);
     throw;
   }
-  // A rename took the scratch name along; where the link fallback had to link, it removed it.
-  if (files::status_if_exists(copy->scratch, false)) remove_scratch(copy->scratch);
+  drop_published_scratch(copy->scratch);
   return nullptr;
 }
 
