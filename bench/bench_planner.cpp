@@ -112,13 +112,13 @@ void BM_ProjectPositions(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectPositions)->Unit(benchmark::kMillisecond);
 
-// The yardstick of the positions: the bare rows they are computed from.
-void BM_BarePositionSelect(benchmark::State& state) {
+// Reads the bare position rows of `from` (a table or an index named with it) as often as asked.
+void bare_positions(benchmark::State& state, const std::string& from, const std::string& condition) {
   const auto& engine = archive().engine();
-  const query::Sql sql = query::Sql(
-                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
-                             " WHERE frame.project_id IS NOT NULL AND frame.frame_ra_deg IS NOT NULL"
-                             " AND frame.frame_dec_deg IS NOT NULL AND ") +
+  const query::Sql sql = query::Sql("SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM " + from +
+                                    " WHERE " + condition +
+                                    "frame.project_id IS NOT NULL AND frame.frame_ra_deg IS NOT NULL"
+                                    " AND frame.frame_dec_deg IS NOT NULL AND ") +
                          raw_data::raw_lights();
   int64_t rows = 0;
   for (auto _ : state) {
@@ -134,30 +134,14 @@ void BM_BarePositionSelect(benchmark::State& state) {
   }
   state.counters["lights"] = static_cast<double>(rows);
 }
+
+// The yardstick of the positions: the bare rows they are computed from.
+void BM_BarePositionSelect(benchmark::State& state) { bare_positions(state, "frame", ""); }
 BENCHMARK(BM_BarePositionSelect)->Unit(benchmark::kMillisecond);
 
 // The same bare rows as the positions now read them, from the frames' covering index.
 void BM_BarePositionSelectIndexed(benchmark::State& state) {
-  const auto& engine = archive().engine();
-  const query::Sql sql = query::Sql(
-                             "SELECT frame.project_id, frame.frame_ra_deg, frame.frame_dec_deg FROM frame"
-                             " INDEXED BY ix_frame_file_evidence WHERE frame.id IS NOT NULL"
-                             " AND frame.project_id IS NOT NULL AND frame.frame_ra_deg IS NOT NULL"
-                             " AND frame.frame_dec_deg IS NOT NULL AND ") +
-                         raw_data::raw_lights();
-  int64_t rows = 0;
-  for (auto _ : state) {
-    db::session_scope(engine, [&](db::Session& s) {
-      double sum = 0.0;
-      rows = 0;
-      s.each(sql.text, sql.params, [&](const db::Row& row) {
-        sum += static_cast<double>(row.integer(0)) + row.real(1) + row.real(2);
-        ++rows;
-      });
-      benchmark::DoNotOptimize(sum);
-    });
-  }
-  state.counters["lights"] = static_cast<double>(rows);
+  bare_positions(state, "frame INDEXED BY ix_frame_file_evidence", "frame.id IS NOT NULL AND ");
 }
 BENCHMARK(BM_BarePositionSelectIndexed)->Unit(benchmark::kMillisecond);
 
