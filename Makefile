@@ -52,6 +52,9 @@ audit: deps $(AUDIT_BUILD)/build.ninja
 # FUZZ_JOBS jobs at once (one per core by default), each for FUZZ_SECONDS, over a seed corpus
 # written from the test fixtures and the files that once broke a reader. What the jobs find is
 # kept in build/fuzz/findings, their logs in build/fuzz/logs/<target>; any finding fails the run.
+# Leaks are looked for by the fuzzer after each input that allocates more than it frees; the leak
+# checker's own pass at exit is left out: it runs outside any input, so it can blame none, and when
+# it cannot stop the process's threads it failed a run with an empty "crash" input.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell nproc)
 FUZZERS       = fits_reader xisf_reader fits_image wbpp_log destination sky_cache backup_io_lines \
@@ -70,7 +73,8 @@ fuzz: deps $(BUILD_FUZZ)/build.ninja
 	set -e; for f in $(FUZZERS); do \
 	  logs=$(FUZZ_DIR)/logs/$$f; rm -rf $$logs; mkdir -p $$logs; touch $$logs/.start; \
 	  status=0; \
-	  (cd $$logs && $(FUZZ_DIR)/bin/fuzz_$$f -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
+	  (cd $$logs && ASAN_OPTIONS=leak_check_at_exit=0$${ASAN_OPTIONS:+:$$ASAN_OPTIONS} \
+	    $(FUZZ_DIR)/bin/fuzz_$$f -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) \
 	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$f- $(FUZZ_DIR)/corpus/$$f \
 	    > $$logs/driver.log 2>&1) || status=$$?; \
@@ -79,7 +83,8 @@ fuzz: deps $(BUILD_FUZZ)/build.ninja
 	  echo "fuzz_$$f: $$runs executions in $(FUZZ_JOBS) jobs of $(FUZZ_SECONDS) s, $$found findings, exit $$status"; \
 	  if [ "$$found" -ne 0 ] || [ "$$status" -ne 0 ]; then \
 	    find $(FUZZ_DIR)/findings -name "$$f-*" -newer $$logs/.start; \
-	    grep -l -E "ERROR: (libFuzzer|AddressSanitizer|UndefinedBehaviorSanitizer)|runtime error" $$logs/fuzz-*.log || true; \
+	    for log in $$(grep -l -E "ERROR: (libFuzzer|[A-Za-z]+Sanitizer)|Sanitizer has encountered|runtime error" \
+	                  $$logs/fuzz-*.log); do echo "== $$log"; tail -n 25 $$log; done; \
 	    exit 1; \
 	  fi; \
 	done
