@@ -1,4 +1,5 @@
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_carried.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -383,6 +384,14 @@ fs::path resolve(const fs::path& path) {
 StatResult stat(const fs::path& path) {
   if (Session* session = current()) return stat_from_json(through_helper(*session, "stat", path));
   return stat_path(path.string());
+}
+
+StatResult carried_stat(const Json& value, const fs::path& path) {
+  if (value.is_object() && value.contains("error")) {
+    const Answer answer = classify(value);
+    std::rethrow_exception(error_of_answer(answer.number, answer.text, path.string()));
+  }
+  return stat_from_json(value);
 }
 
 bool exists(const fs::path& path) {

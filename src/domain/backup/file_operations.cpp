@@ -482,10 +482,27 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   return nullptr;
 }
 
+// A path's status as a "stat" request answers it, or its failure as that request's error line
+// words it, for the asker to raise as its own "stat" would have.
+Json status_or_error(const std::string& path) {
+  try {
+    return to_json(stat_path(path));
+  } catch (...) {
+    const FailureReport failure = describe_failure(std::current_exception());
+    Json error = Json::object();
+    error["error"] = failure.text;
+    error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
+    return error;
+  }
+}
+
 // "copy" with "publish": waits for the deferred copy of `target`, reporting its read-back as
 // "verify", and publishes it as a copy without deferral would. A failure removes its scratch and
-// abandons every later deferred copy, as nothing after a failed copy is published.
-Json publish_deferred(const OperationCall& call, const fs::path& target) {
+// abandons every later deferred copy, as nothing after a failed copy is published. With
+// "statuses", the answer carries what the asker measures next, the published object's status and
+// the source's, each measured after the publication as its own request would be: two round trips
+// fewer per object.
+Json publish_deferred(const OperationCall& call, const fs::path& target, const std::string& source, bool statuses) {
   const std::shared_ptr<Deferred> copy = deferred_copies().take(target.string());
   if (!copy) throw ValueError("no deferred copy of " + target.string());
   try {
@@ -517,7 +534,11 @@ Json publish_deferred(const OperationCall& call, const fs::path& target) {
     throw;
   }
   drop_published_scratch(copy->scratch);
-  return nullptr;
+  if (!statuses) return nullptr;
+  Json out = Json::object();
+  out["object"] = status_or_error(target.string());
+  out["source"] = status_or_error(source);
+  return out;
 }
 
 bool flag(const Json& request, const char* name) {
@@ -531,7 +552,7 @@ Json copy_operation(const OperationCall& call) {
   const std::string& source = text_member(call.request, "source");
   const fs::path target = text_member(call.request, "target");
   const std::string& expected = text_member(call.request, "digest");
-  if (flag(call.request, "publish")) return publish_deferred(call, target);
+  if (flag(call.request, "publish")) return publish_deferred(call, target, source, flag(call.request, "statuses"));
   if (flag(call.request, "discard")) {
     if (const std::shared_ptr<Deferred> copy = deferred_copies().take(target.string())) DeferredCopies::abandon(*copy);
     return nullptr;

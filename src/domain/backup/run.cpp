@@ -23,6 +23,7 @@
 #include "db/sqlite.hpp"
 #include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_carried.hpp"
 #include "domain/backup/backup_io_operations.hpp"
 #include "domain/backup/backup_log.hpp"
 #include "domain/backup/backup_reports.hpp"
@@ -143,7 +144,7 @@ class Run {
   void copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overlap);
   void settle_flight();
   void discard_copy(const Entry& entry, const fs::path& object) noexcept;
-  void published(size_t index, const fs::path& object);
+  void published(size_t index, const fs::path& object, const Json* measured = nullptr);
   void record(size_t index, const fs::path& object, bool fresh);
   void copy_catalogue();
   void copy_logs();
@@ -375,14 +376,19 @@ void Run::settle_flight() {
   const Entry& entry = plan_.entries[flight.index];
   const std::string name = file_name(entry.relative);
   const int64_t verify_base = loop_.verified_bytes;
-  backup_io::file_operation(
+  Json request = copy_request(entry.source, flight.object, entry.digest, "publish");
+  request["statuses"] = true;
+  const Json answer = backup_io::file_operation(
       "copy", flight.object,
       [&](const std::string& phase, int64_t done) {
         _check_stop(options_.stop);
         if (phase != "copy") recorder_->update("verify", verify_base + done, name);
       },
-      copy_request(entry.source, flight.object, entry.digest, "publish"));
-  published(flight.index, flight.object);
+      request);
+  if (!answer.is_object() || !answer.contains("object") || !answer.contains("source")) {
+    throw ValueError("the backup file helper sent no statuses of the published copy");
+  }
+  published(flight.index, flight.object, &answer);
 }
 
 void Run::discard_copy(const Entry& entry, const fs::path& object) noexcept {
@@ -395,14 +401,18 @@ void Run::discard_copy(const Entry& entry, const fs::path& object) noexcept {
   }
 }
 
-// A new object is published: its measures, then its entry's record.
-void Run::published(size_t index, const fs::path& object) {
+// A new object is published: its measures, then its entry's record. A publication's answer may
+// carry both measures already, taken by the helper as the two requests would have.
+void Run::published(size_t index, const fs::path& object, const Json* measured) {
   const Entry& entry = plan_.entries[index];
   db::fault_points::reach("backup-object-published");
   loop_.verified_bytes += entry.size;
   ++copied_;
-  const backup_io::StatResult status = backup_io::stat(object);
-  const backup_io::StatResult after = backup_io::stat(entry.source);
+  const fs::path source(entry.source);
+  const backup_io::StatResult status =
+      measured ? backup_io::carried_stat((*measured)["object"], object) : backup_io::stat(object);
+  const backup_io::StatResult after =
+      measured ? backup_io::carried_stat((*measured)["source"], source) : backup_io::stat(source);
   if (after.mtime_ns != entry.mtime_ns) throw ValueError(SOURCE_CHANGED_COPYING + entry.source);
   loop_.object_times[entry.digest] = status.mtime_ns;
   record(index, object, true);

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "domain/backup/backup_io.hpp"
+#include "domain/backup/backup_io_carried.hpp"
 #include "domain/backup/file_operations.hpp"
 #include "platform/file_system.hpp"
 #include "support/private_mounts.hpp"
@@ -386,6 +389,91 @@ TEST_F(FileOperations, ADeferredCopyFailsAtItsPublicationAndTakesTheLaterDeferre
   EXPECT_EQ(test::read_file(objects / "good"), bytes);
   EXPECT_FALSE(helper.session().broken());
   EXPECT_TRUE(scratch_in(objects).empty());
+}
+
+TEST_F(FileOperations, APublicationAskedForStatusesCarriesWhatTheStatRequestsAfterItAnswer) {
+  // The source as the publication finds it: kept, touched, gone, or its folder replaced by a
+  // file. Each carried status, or its error, must be what a "stat" request sent right after the
+  // publication gives, through the real helper as a run asks.
+  enum class Source { kept, touched, removed, folder_is_file };
+  const std::pair<Source, const char*> cases[] = {{Source::kept, "kept"},
+                                                  {Source::touched, "touched"},
+                                                  {Source::removed, "removed"},
+                                                  {Source::folder_is_file, "folder is a file"}};
+  auto helper = bounded(nullptr, nullptr, real_helper());
+  Session& session = helper.session();
+  const std::string bytes = distinct_blocks(2 * 1048576 + 9);
+  int index = 0;
+  for (const auto& [what, name] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path night = folder() / ("night" + std::to_string(index));
+    const fs::path source = night / "light.fits";
+    test::write_file(source, bytes);
+    const fs::path target = folder() / "objects" / ("object" + std::to_string(index++));
+    Json request{{"path", target.string()}, {"source", source.string()}, {"target", target.string()},
+                 {"digest", sha256_hex(bytes)}, {"speed_limit_mibps", 0}};
+    Json deferred = request;
+    deferred["defer"] = true;
+    session.call("copy", nullptr, deferred);
+    if (what == Source::touched) {
+      fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(3));
+    } else if (what == Source::removed) {
+      fs::remove(source);
+    } else if (what == Source::folder_is_file) {
+      fs::remove_all(night);
+      test::write_file(night, "not a folder");
+    }
+    Json publish = request;
+    publish["publish"] = true;
+    publish["statuses"] = true;
+    const Json answer = session.call("copy", nullptr, publish);
+    ASSERT_TRUE(answer.is_object()) << answer.dump();
+    EXPECT_EQ(test::read_file(target), bytes);
+    // The two measures as separate requests give them.
+    const auto same = [&](const Json& carried, const fs::path& path) -> std::string {
+      std::string carried_error = "<no error>";
+      std::string asked_error = "<no error>";
+      std::optional<StatResult> carried_status;
+      std::optional<StatResult> asked_status;
+      try {
+        carried_status = backup_io::carried_stat(carried, path);
+      } catch (const OSError& e) {
+        carried_error = std::string(e.kind()) + " " + e.message() + " " + std::to_string(e.error_number());
+      }
+      try {
+        asked_status = backup_io::stat(path);
+      } catch (const OSError& e) {
+        asked_error = std::string(e.kind()) + " " + e.message() + " " + std::to_string(e.error_number());
+      }
+      EXPECT_EQ(carried_error, asked_error);
+      EXPECT_EQ(carried_status.has_value(), asked_status.has_value());
+      if (carried_status && asked_status) {
+        EXPECT_EQ(carried_status->size, asked_status->size);
+        EXPECT_EQ(carried_status->mtime_ns, asked_status->mtime_ns);
+        EXPECT_EQ(carried_status->mtime, asked_status->mtime);
+        EXPECT_EQ(carried_status->dev, asked_status->dev);
+        EXPECT_EQ(carried_status->nlink, asked_status->nlink);
+      }
+      return carried_error;
+    };
+    EXPECT_EQ(same(answer["object"], target), "<no error>");
+    const std::string source_error = same(answer["source"], source);
+    const bool missing = what == Source::removed || what == Source::folder_is_file;
+    EXPECT_EQ(source_error == "<no error>", !missing) << source_error;
+  }
+  // Without asking, a publication answers nothing, as before.
+  const fs::path source = file("plain.fits", bytes);
+  const fs::path target = folder() / "objects" / "plain";
+  Json request{{"path", target.string()}, {"source", source.string()}, {"target", target.string()},
+               {"digest", sha256_hex(bytes)}, {"speed_limit_mibps", 0}};
+  Json deferred = request;
+  deferred["defer"] = true;
+  session.call("copy", nullptr, deferred);
+  Json publish = request;
+  publish["publish"] = true;
+  EXPECT_EQ(session.call("copy", nullptr, publish), nullptr);
+  EXPECT_TRUE(scratch_in(folder() / "objects").empty());
+  EXPECT_FALSE(session.broken());
 }
 
 TEST_F(FileOperations, AFailedScratchWriteIsTheCopysErrorBeforeALaterFailedRead) {
