@@ -200,7 +200,8 @@ namespace {
 // and is raised by the next wait.
 class BlockWriter {
  public:
-  explicit BlockWriter(const files::Handle& out) : out_(out), worker_([this] { run(); }) {}
+  BlockWriter(const files::Handle& out, bool start_writeback)
+      : out_(out), start_writeback_(start_writeback), worker_([this] { run(); }) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   // Blocks still queued are dropped; the one being written is waited for.
@@ -243,8 +244,10 @@ class BlockWriter {
         reach("before scratch write");
         out_.write_all(data, size);
         // The disk starts writing this block back now, so the final sync finds little left.
-        ::sync_file_range(static_cast<int>(out_.native()), static_cast<off_t>(written_), static_cast<off_t>(size),
-                          SYNC_FILE_RANGE_WRITE);
+        if (start_writeback_) {
+          ::sync_file_range(static_cast<int>(out_.native()), static_cast<off_t>(written_), static_cast<off_t>(size),
+                            SYNC_FILE_RANGE_WRITE);
+        }
         reach("after scratch write");
         written_ += static_cast<int64_t>(size);
       } catch (...) {
@@ -258,6 +261,7 @@ class BlockWriter {
   }
 
   const files::Handle& out_;
+  const bool start_writeback_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<const char*, size_t>> queue_;
@@ -271,12 +275,15 @@ class BlockWriter {
 // Streams an unlimited copy: block k+1 is read while block k is hashed and written. The same
 // bytes reach the scratch in the same order as one block after another; a failure of an earlier
 // block's write is raised before a later block's read failure.
-std::string stream_unlimited(const OperationCall& call, const files::Handle& in, const files::Handle& out) {
+std::string stream_unlimited(const OperationCall& call, const files::Handle& in, const files::Handle& out,
+                             bool start_writeback) {
   constexpr size_t DEPTH = 3;
-  std::vector<char> blocks[DEPTH] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE),
-                                     std::vector<char>(BLOCK_SIZE)};
+  // Kept for the thread's next copy: fresh ones would be zeroed and faulted in for every object.
+  // Idle between copies, as the hasher and the writer below are gone before this returns.
+  thread_local std::vector<char> blocks[DEPTH] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE),
+                                                  std::vector<char>(BLOCK_SIZE)};
   BlockHasher hash;
-  BlockWriter writer(out);
+  BlockWriter writer(out, start_writeback);
   int64_t total = 0;
   double last_report = clock::monotonic_seconds();
   for (size_t k = 0;; ++k) {
@@ -309,14 +316,15 @@ std::string stream_unlimited(const OperationCall& call, const files::Handle& in,
 
 // Streams `source` into the open scratch `out`, reporting phase "copy"; the digest of what was
 // written.
-std::string stream_into(const OperationCall& call, const std::string& source, const files::Handle& out, Pacer& pacer) {
+std::string stream_into(const OperationCall& call, const std::string& source, const files::Handle& out, Pacer& pacer,
+                        bool start_writeback = true) {
   call.progress("copy", 0);
   const files::Handle in = files::open_read(source);
   const files::Status status = in.status();
   if (!status.is_regular()) throw_os_error(EINVAL, source);
   ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
   // A file of a block or two gains nothing from a writing thread of its own.
-  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out);
+  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out, start_writeback);
   // Two blocks: the next one is read while the hash of the one just written runs.
   std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
   int at = 0;
@@ -376,6 +384,23 @@ struct Deferred {
   bool done = false;  // under `mutex`
   std::exception_ptr sync_failure;
   std::exception_ptr check_failure;
+  // The sync waits until the next copy starts or this one is published or left: a folder sync
+  // meanwhile, publishing the copy before, then waits for none of this one's data in the
+  // filesystem's journal.
+  std::condition_variable sync_allowed;
+  bool may_sync = false;  // under `mutex`
+
+  void allow_sync() {
+    {
+      const std::lock_guard lock(mutex);
+      may_sync = true;
+    }
+    sync_allowed.notify_all();
+  }
+  void wait_until_sync_allowed() {
+    std::unique_lock lock(mutex);
+    sync_allowed.wait(lock, [this] { return may_sync; });
+  }
 };
 
 // The deferred copies of this process, oldest first. Left over when the helper ends (its parent
@@ -384,6 +409,7 @@ class DeferredCopies {
  public:
   ~DeferredCopies() {
     for (const std::shared_ptr<Deferred>& copy : copies_) {
+      copy->allow_sync();
       if (copy->worker.joinable()) copy->worker.join();
       copy->out.close();
       ::unlink(copy->scratch.c_str());
@@ -392,6 +418,11 @@ class DeferredCopies {
   void add(std::shared_ptr<Deferred> copy) {
     const std::lock_guard lock(mutex_);
     copies_.push_back(std::move(copy));
+  }
+  // A next copy starts: the syncs of those before it may go to the device meanwhile.
+  void allow_syncs() {
+    const std::lock_guard lock(mutex_);
+    for (const std::shared_ptr<Deferred>& copy : copies_) copy->allow_sync();
   }
   std::shared_ptr<Deferred> take(const std::string& target) {
     const std::lock_guard lock(mutex_);
@@ -410,6 +441,7 @@ class DeferredCopies {
   }
   // Waits for the copy's thread and removes its scratch.
   static void abandon(Deferred& copy) noexcept {
+    copy.allow_sync();
     if (copy.worker.joinable()) copy.worker.join();
     copy.out.close();
     discard_scratch(copy.scratch);
@@ -438,6 +470,7 @@ void check_copy(const std::string& source, const fs::path& scratch, const std::s
 // "copy" with "defer": the scratch written and its sync and read-back started; nothing published.
 Json defer_copy(const OperationCall& call, const std::string& source, const fs::path& target,
                 const std::string& expected) {
+  deferred_copies().allow_syncs();
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / copy_scratch_name();
@@ -447,7 +480,9 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   copy->out = files::create_exclusive(scratch);
   std::string streamed;
   try {
-    streamed = stream_into(call, source, copy->out, pacer);
+    // Left in the cache until its sync: blocks sent to the disk now would be waited for by the
+    // folder sync that publishes the copy before this one.
+    streamed = stream_into(call, source, copy->out, pacer, false);
     reach("before scratch sync");
   } catch (...) {
     copy->out.close();
@@ -460,6 +495,7 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
     // after the sync is reached by the publishing request, on the thread that answers it.
     std::thread syncing([running] {
       try {
+        running->wait_until_sync_allowed();
         running->out.sync();
       } catch (...) {
         running->sync_failure = std::current_exception();
@@ -505,6 +541,7 @@ Json status_or_error(const std::string& path) {
 Json publish_deferred(const OperationCall& call, const fs::path& target, const std::string& source, bool statuses) {
   const std::shared_ptr<Deferred> copy = deferred_copies().take(target.string());
   if (!copy) throw ValueError("no deferred copy of " + target.string());
+  copy->allow_sync();
   try {
     call.progress("verify", 0);
     // Progress only when bytes were read: a drive that stopped answering keeps the helper

@@ -391,6 +391,50 @@ TEST_F(FileOperations, ADeferredCopyFailsAtItsPublicationAndTakesTheLaterDeferre
   EXPECT_TRUE(scratch_in(objects).empty());
 }
 
+TEST_F(FileOperations, ADeferredCopysSyncWaitsForNoOneWhoNeverComesAndItsFailureStaysItsOwn) {
+  // A deferred copy is synced once the next copy starts, or when it is published or left; each
+  // of those must let it go, and a failed sync started by the next copy is still the first copy's.
+  const std::string bytes = distinct_blocks(3 * 1048576 + 1);
+  const fs::path source = file("big.fits", bytes);
+  const fs::path objects = folder() / "objects";
+  const auto request = [&](const std::string& name, const char* step) {
+    Json out{{"source", source.string()}, {"target", (objects / name).string()}, {"digest", sha256_hex(bytes)}};
+    out[step] = true;
+    return out;
+  };
+  // Published with no copy after it, or discarded: nothing else starts its sync.
+  EXPECT_EQ(run("copy", request("alone", "defer")), nullptr);
+  EXPECT_EQ(run("copy", request("alone", "publish")), nullptr);
+  EXPECT_EQ(test::read_file(objects / "alone"), bytes);
+  EXPECT_EQ(run("copy", request("left", "defer")), nullptr);
+  EXPECT_EQ(run("copy", request("left", "discard")), nullptr);
+  EXPECT_FALSE(fs::exists(objects / "left"));
+
+  // Every sync fails: the first copy's sync runs while the second is written, and its failure is
+  // told by its own publication, taking the second along.
+  files::install_seam({[](files::Call call, const fs::path&) { return call == files::Call::sync ? EIO : 0; }});
+  EXPECT_EQ(run("copy", request("first", "defer")), nullptr);
+  EXPECT_EQ(run("copy", request("second", "defer")), nullptr);
+  EXPECT_EQ(error_number([&] { run("copy", request("first", "publish")); }), EIO);
+  files::clear_seam();
+  EXPECT_EQ(error_text<ValueError>([&] { run("copy", request("second", "publish")); }),
+            "no deferred copy of " + (objects / "second").string());
+  EXPECT_FALSE(fs::exists(objects / "first"));
+  EXPECT_FALSE(fs::exists(objects / "second"));
+  EXPECT_TRUE(scratch_in(objects).empty());
+
+  // The helper ending with a copy never published or discarded lets its sync go, ends by itself
+  // and leaves no scratch behind.
+  Session session(nullptr, nullptr, real_helper());
+  session.call("copy", nullptr, request("unclaimed", "defer"));
+  EXPECT_EQ(scratch_in(objects).size(), 1U);
+  session.close();
+  ASSERT_NE(session.process(), nullptr);
+  EXPECT_EQ(session.process()->exit_code(), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(objects / "unclaimed"));
+  EXPECT_TRUE(scratch_in(objects).empty());
+}
+
 TEST_F(FileOperations, APublicationAskedForStatusesCarriesWhatTheStatRequestsAfterItAnswer) {
   // The source as the publication finds it: kept, touched, gone, or its folder replaced by a
   // file. Each carried status, or its error, must be what a "stat" request sent right after the
