@@ -326,10 +326,13 @@ TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBe
     const char* operation;  // null: a point of the run itself
     int error;              // 0: the helper is killed there
   };
+  // The run's journal batch after the first publication meets the second copy written and not
+  // yet synced, as its sync waits for the next copy or its own publication.
   const Case cases[] = {
       {"backup-object-published", nullptr, 0},  {"backup-object-published", nullptr, EIO},
       {"after scratch sync", "copy", 0},        {"before publication", "copy", 0},
       {"after publication", "copy", EIO},       {"before publication", "copy", ENOSPC},
+      {"backup-journal-batch", nullptr, 0},     {"backup-journal-batch", nullptr, EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.point) + " " + (c.operation ? c.operation : "run") + " " + std::to_string(c.error));
@@ -338,9 +341,11 @@ TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBe
     const Snapshot before = take();
     delivered.clear();
     bool fired = false;
+    bool published = false;
     if (!c.operation) {
       db::fault_points::install([&, name = std::string(c.point), error = c.error](std::string_view reached) {
-        if (reached != name || fired) return;
+        if (reached == "backup-object-published") published = true;
+        if (reached != name || fired || !published) return;
         fired = true;
         if (error) throw_os_error(error, name);
         platform::ChildProcess* process = failing_->session().process();
