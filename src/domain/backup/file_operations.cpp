@@ -200,8 +200,8 @@ namespace {
 // and is raised by the next wait.
 class BlockWriter {
  public:
-  BlockWriter(const files::Handle& out, bool start_writeback)
-      : out_(out), start_writeback_(start_writeback), worker_([this] { run(); }) {}
+  // Up to `unsent` bytes behind the end written may stay in the cache until the final sync.
+  BlockWriter(const files::Handle& out, int64_t unsent) : out_(out), unsent_(unsent), worker_([this] { run(); }) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   // Blocks still queued are dropped; the one being written is waited for.
@@ -243,10 +243,13 @@ class BlockWriter {
       try {
         reach("before scratch write");
         out_.write_all(data, size);
-        // The disk starts writing this block back now, so the final sync finds little left.
-        if (start_writeback_) {
-          ::sync_file_range(static_cast<int>(out_.native()), static_cast<off_t>(written_), static_cast<off_t>(size),
-                            SYNC_FILE_RANGE_WRITE);
+        // The disk starts writing back what lies beyond the unsent part now, so the final sync
+        // finds little left.
+        const int64_t send_to = written_ + static_cast<int64_t>(size) - unsent_;
+        if (send_to > sent_) {
+          ::sync_file_range(static_cast<int>(out_.native()), static_cast<off_t>(sent_),
+                            static_cast<off_t>(send_to - sent_), SYNC_FILE_RANGE_WRITE);
+          sent_ = send_to;
         }
         reach("after scratch write");
         written_ += static_cast<int64_t>(size);
@@ -261,7 +264,7 @@ class BlockWriter {
   }
 
   const files::Handle& out_;
-  const bool start_writeback_;
+  const int64_t unsent_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<const char*, size_t>> queue_;
@@ -269,6 +272,7 @@ class BlockWriter {
   bool closing_ = false;
   std::exception_ptr failure_;
   int64_t written_ = 0;  // the writing thread's own
+  int64_t sent_ = 0;     // the writing thread's own
   std::thread worker_;   // last: starts once everything it uses is there
 };
 
@@ -276,14 +280,14 @@ class BlockWriter {
 // bytes reach the scratch in the same order as one block after another; a failure of an earlier
 // block's write is raised before a later block's read failure.
 std::string stream_unlimited(const OperationCall& call, const files::Handle& in, const files::Handle& out,
-                             bool start_writeback) {
+                             int64_t unsent) {
   constexpr size_t DEPTH = 3;
   // Kept for the thread's next copy: fresh ones would be zeroed and faulted in for every object.
   // Idle between copies, as the hasher and the writer below are gone before this returns.
   thread_local std::vector<char> blocks[DEPTH] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE),
                                                   std::vector<char>(BLOCK_SIZE)};
   BlockHasher hash;
-  BlockWriter writer(out, start_writeback);
+  BlockWriter writer(out, unsent);
   int64_t total = 0;
   double last_report = clock::monotonic_seconds();
   for (size_t k = 0;; ++k) {
@@ -317,14 +321,14 @@ std::string stream_unlimited(const OperationCall& call, const files::Handle& in,
 // Streams `source` into the open scratch `out`, reporting phase "copy"; the digest of what was
 // written.
 std::string stream_into(const OperationCall& call, const std::string& source, const files::Handle& out, Pacer& pacer,
-                        bool start_writeback = true) {
+                        int64_t unsent = 0) {
   call.progress("copy", 0);
   const files::Handle in = files::open_read(source);
   const files::Status status = in.status();
   if (!status.is_regular()) throw_os_error(EINVAL, source);
   ::posix_fadvise(static_cast<int>(in.native()), 0, 0, POSIX_FADV_SEQUENTIAL);
   // A file of a block or two gains nothing from a writing thread of its own.
-  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out, start_writeback);
+  if (pacer.rate() <= 0 && status.size > 2 * BLOCK_SIZE) return stream_unlimited(call, in, out, unsent);
   // Two blocks: the next one is read while the hash of the one just written runs.
   std::vector<char> blocks[2] = {std::vector<char>(BLOCK_SIZE), std::vector<char>(BLOCK_SIZE)};
   int at = 0;
@@ -467,6 +471,9 @@ void check_copy(const std::string& source, const fs::path& scratch, const std::s
   }
 }
 
+// What a deferred copy may leave in the cache for its sync.
+constexpr int64_t DEFERRED_UNSENT = 64 * 1048576;
+
 // "copy" with "defer": the scratch written and its sync and read-back started; nothing published.
 Json defer_copy(const OperationCall& call, const std::string& source, const fs::path& target,
                 const std::string& expected) {
@@ -481,8 +488,9 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   std::string streamed;
   try {
     // Left in the cache until its sync: blocks sent to the disk now would be waited for by the
-    // folder sync that publishes the copy before this one.
-    streamed = stream_into(call, source, copy->out, pacer, false);
+    // folder sync that publishes the copy before this one. Only so much, so that the sync of a
+    // large file still ends well within the parent's silence limit on a slow drive.
+    streamed = stream_into(call, source, copy->out, pacer, DEFERRED_UNSENT);
     reach("before scratch sync");
   } catch (...) {
     copy->out.close();
