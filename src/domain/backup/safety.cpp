@@ -379,6 +379,36 @@ class IdentityCount {
   int64_t unhashed_ = 0;
 };
 
+// The cells of the current row, each looked up in the statement once: a column call finds the
+// row and checks for errors again every time, and the walks make millions of them. Reads follow
+// `db::Statement`'s rules; a cell of an unexpected type is read through the statement as before.
+// The values are unprotected, which is sound as the session's connection serves one thread.
+template <int N>
+class Cells {
+ public:
+  explicit Cells(const db::Statement& row) : row_(row) {
+    for (int i = 0; i < N; ++i) {
+      values_[i] = sqlite3_column_value(row.handle(), i);
+      types_[i] = sqlite3_value_type(values_[i]);
+    }
+  }
+  int type(int i) const { return types_[i]; }
+  bool is_null(int i) const { return types_[i] == SQLITE_NULL; }
+  int64_t integer(int i) const {
+    return types_[i] == SQLITE_INTEGER ? sqlite3_value_int64(values_[i]) : row_.integer(i);
+  }
+  std::string_view text(int i, std::string& scratch) const {
+    if (types_[i] != SQLITE_TEXT) return row_.text(i, scratch);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values_[i]));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(values_[i]))) : std::string_view();
+  }
+
+ private:
+  const db::Statement& row_;
+  std::array<sqlite3_value*, N> values_{};
+  std::array<int, N> types_{};
+};
+
 // The per-volume figures as the walk meets frame rows (project in column 1, size in column 4):
 // frames and bytes of every frame, distinct projects of the raw ones. A value the fold could not
 // add up exactly as the catalogue does marks its figure odd, and the caller asks for it instead.
@@ -386,20 +416,21 @@ class VolumeFigures {
  public:
   explicit VolumeFigures(size_t locations) : frames(locations, 0), bytes(locations, 0), projects_(locations) {}
 
-  void add(size_t location, sqlite3_stmt* row, bool raw) {
+  template <class Row>
+  void add(size_t location, const Row& row, bool raw) {
     ++frames[location];
-    if (const int type = sqlite3_column_type(row, 4); type == SQLITE_INTEGER) {
+    if (const int type = row.type(4); type == SQLITE_INTEGER) {
       // Sizes below zero could overflow in one order of adding and not in another.
-      const int64_t size = sqlite3_column_int64(row, 4);
+      const int64_t size = row.integer(4);
       if (size < 0 || __builtin_add_overflow(bytes[location], size, &bytes[location])) odd_bytes = true;
     } else if (type != SQLITE_NULL) {
       odd_bytes = true;
     }
     if (!raw) return;
-    if (const int type = sqlite3_column_type(row, 1); type == SQLITE_INTEGER) {
+    if (const int type = row.type(1); type == SQLITE_INTEGER) {
       // A project's frames mostly come together: only a change is kept.
       std::vector<int64_t>& ids = projects_[location];
-      const int64_t project = sqlite3_column_int64(row, 1);
+      const int64_t project = row.integer(1);
       if (ids.empty() || ids.back() != project) ids.push_back(project);
     } else if (type != SQLITE_NULL) {
       odd_project = true;
@@ -551,7 +582,8 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     std::vector<uint32_t> binary_at;  // in `checksums`
     std::string scratch;
     db.each_step("SELECT f.id, f.file_hash FROM frame AS f INDEXED BY ix_frame_hash WHERE f.file_hash IS NOT NULL", {},
-                 [&](const db::Statement& row) {
+                 [&](const db::Statement& statement) {
+                   const Cells<2> row(statement);
                    const std::string_view hash = row.text(1, scratch);
                    if (hash.empty()) return;
                    Checksum checksum{row.integer(0), Digests::NONE};
@@ -602,13 +634,13 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       return last_location;
     };
     size_t next_checksum = 0, next_missing = 0;
-    db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-      sqlite3_stmt* const statement = row.handle();
+    db.each_step(sql.text, sql.params, [&](const db::Statement& statement) {
+      const Cells<7> row(statement);
       const bool raw_frame = row.integer(6) != 0;
-      if (sqlite3_column_type(statement, 2) != SQLITE_INTEGER) {
+      if (row.type(2) != SQLITE_INTEGER) {
         figures.odd_location = true;
-      } else if (location_of(sqlite3_column_int64(statement, 2))) {
-        figures.add(last_index, statement, raw_frame);
+      } else if (location_of(row.integer(2))) {
+        figures.add(last_index, row, raw_frame);
       }
       if (!raw_frame) return;
       RawFrame frame{.id = row.integer(0),
@@ -739,8 +771,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
     db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id "
                  "FROM backup_evidence AS e WHERE e.valid AND e.independent ORDER BY e.id",
-                 {}, [&](const db::Statement& row) {
-                   const int type = sqlite3_column_type(row.handle(), 7);
+                 {}, [&](const db::Statement& statement) {
+                   const Cells<8> row(statement);
+                   const int type = row.type(7);
                    const std::string_view job_id = row.text(7, scratch);
                    if (!last_job || last_job->type != type || last_job->id != job_id) {
                      const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
