@@ -219,7 +219,18 @@ struct Copy {
   int32_t position = 0;  // of its frame in the walk
   uint32_t backup = 0;   // index into the backup volumes
   uint32_t job = 0;      // index into the job names
-  uint32_t order = 0;    // among the copies, by evidence id
+};
+
+// One frame's copies in evidence order: indices into all copies.
+struct CopiesOf {
+  const std::vector<Copy>& all;
+  std::span<const uint32_t> at;
+  bool empty() const { return at.empty(); }
+  const Copy& front() const { return all[at.front()]; }
+  template <class Each>
+  void each(Each&& each) const {
+    for (const uint32_t i : at) each(all[i]);
+  }
 };
 
 struct BackupVolume {
@@ -327,14 +338,16 @@ std::optional<long long> stored_time(std::string_view text) {
 // The frame's source row (with the first copy's digest) and one row per copy, or the frame's own
 // row when it has no copies.
 template <class Emit>
-void expand(const RawFrame& frame, const std::string* label, std::span<const Copy> copies,
+void expand(const RawFrame& frame, const std::string* label, const CopiesOf& copies,
             const std::deque<std::string>& job_names, Emit&& emit) {
   if (copies.empty()) {
     emit(Expanded{frame.location_id, label, frame.sha256, frame.size.value_or(0), frame.usable});
     return;
   }
   emit(Expanded{frame.location_id, label, copies.front().digest, frame.size.value_or(0), frame.confirmed_source});
-  for (const Copy& copy : copies) emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
+  copies.each([&](const Copy& copy) {
+    emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
+  });
 }
 
 struct KeyTally {
@@ -829,7 +842,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    const int64_t size = row.integer(4);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
-                                                 *job.name_at, static_cast<uint32_t>(found_copies.size())});
+                                                 *job.name_at});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
@@ -838,19 +851,22 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                  });
   }
   // Copies grouped by frame, keeping their evidence order within a frame: frame i's copies are
-  // copies[first_copy[i], first_copy[i + 1]).
-  // Sorted where they lie: a second array of them would be fresh memory, dearer than the sort.
-  std::vector<Copy>& copies = found_copies;
-  const auto by_frame = [](const Copy& a, const Copy& b) {
-    return a.position != b.position ? a.position < b.position : a.order < b.order;
-  };
-  if (!std::is_sorted(copies.begin(), copies.end(), by_frame)) std::sort(copies.begin(), copies.end(), by_frame);
+  // by_frame[first_copy[i], first_copy[i + 1]), placed by counting rather than sorted.
+  const std::vector<Copy>& copies = found_copies;
   std::vector<uint32_t> first_copy(copies.empty() ? 0 : raw.size() + 1, 0);
   for (const Copy& copy : copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
   for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
-  const auto copies_of = [&](size_t position) -> std::span<const Copy> {
-    if (first_copy.empty()) return {};
-    return std::span<const Copy>(copies).subspan(first_copy[position], first_copy[position + 1] - first_copy[position]);
+  std::vector<uint32_t> by_frame(copies.size());
+  {
+    std::vector<uint32_t> next(first_copy);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      by_frame[next[static_cast<size_t>(copies[i].position)]++] = static_cast<uint32_t>(i);
+    }
+  }
+  const auto copies_of = [&](size_t position) {
+    if (first_copy.empty()) return CopiesOf{copies, {}};
+    const uint32_t first = first_copy[position], count = first_copy[position + 1] - first;
+    return CopiesOf{copies, std::span<const uint32_t>(by_frame).subspan(first, count)};
   };
 
   // Changed files that no proven copy stands for: their digests prove nothing, in their project
@@ -915,8 +931,8 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     ProjectTally& tally = tallies[index];
     const auto sums = changed_sums.find(project.id);
     const std::unordered_set<int32_t>* disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
-    const std::span<const Copy> list = copies_of(position);
-    for (const Copy& copy : list) backups[copy.backup].projects.push_back(project.id);
+    const CopiesOf list = copies_of(position);
+    list.each([&](const Copy& copy) { backups[copy.backup].projects.push_back(project.id); });
     expand(frame, &locations[location->second].row.label, list, job_names, [&](const Expanded& row) {
       add_unique(tally.labels, row.label);
       add_unique(tally.locations, row.location_id);
