@@ -289,20 +289,19 @@ std::string fourth_ancestor(const std::string& target) {
 
 // A stored path of plain segments (none empty, "." or "..", no backslash or colon) joins its
 // mount as it is; anything else takes the full rules of `absolute_source`.
+// Each character is looked for with the library's search, which tests many at a time.
 bool plain_relative(std::string_view relative) {
-  if (relative.empty()) return false;
-  size_t start = 0;
-  for (size_t at = 0; at <= relative.size(); ++at) {
-    if (at < relative.size()) {
-      const char c = relative[at];
-      if (c == '\\' || c == ':') return false;
-      if (c != '/') continue;
-    }
-    const std::string_view segment = relative.substr(start, at - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    start = at + 1;
+  if (relative.empty() || relative.find('\\') != std::string_view::npos ||
+      relative.find(':') != std::string_view::npos) {
+    return false;
   }
-  return true;
+  for (size_t start = 0;;) {
+    const size_t end = relative.find('/', start);
+    const std::string_view segment = relative.substr(start, end == std::string_view::npos ? end : end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
 }
 
 // Writes the file's place into `out` (reused from row to row); false when there is none.
