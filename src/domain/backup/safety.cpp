@@ -579,8 +579,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     location.confirmed = connected == true && matches == true;
   }
 
-  // Checksums come from their own index, frame ids beside them, numbered in one batch and put in
-  // id order to meet the walk below; and the frames whose file was not last found present from
+  // Checksums come from their own index, frame ids beside them, numbered in one batch and put by
+  // frame id to meet the walk below (a direct table while the ids are dense enough, else sorted
+  // by id); and the frames whose file was not last found present from
   // theirs, in id order. A frame's row carries its header, so none of these reads the table.
   Digests digests;
   struct Checksum {
@@ -588,6 +589,8 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     int32_t sha256;
   };
   std::vector<Checksum> checksums;
+  std::vector<int32_t> checksum_by_id;  // from `lowest_id`, when dense
+  int64_t lowest_id = 0;
   std::vector<int64_t> missing;
   {
     std::vector<Digests::Binary> binaries;
@@ -609,8 +612,21 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    checksums.push_back(checksum);
                  });
     digests.intern_all(binaries, [&](size_t i, int32_t number) { checksums[binary_at[i]].sha256 = number; });
-    std::sort(checksums.begin(), checksums.end(),
-              [](const Checksum& a, const Checksum& b) { return a.frame_id < b.frame_id; });
+    if (!checksums.empty()) {
+      const auto by_id = [](const Checksum& a, const Checksum& b) { return a.frame_id < b.frame_id; };
+      const auto [low, high] = std::minmax_element(checksums.begin(), checksums.end(), by_id);
+      lowest_id = low->frame_id;
+      const uint64_t width = static_cast<uint64_t>(high->frame_id) - static_cast<uint64_t>(lowest_id);
+      if (width < 4 * checksums.size() + 4096) {
+        checksum_by_id.assign(width + 1, Digests::NONE);
+        for (const Checksum& c : checksums) {
+          checksum_by_id[static_cast<uint64_t>(c.frame_id) - static_cast<uint64_t>(lowest_id)] = c.sha256;
+        }
+        checksums.clear();
+      } else {
+        std::sort(checksums.begin(), checksums.end(), by_id);
+      }
+    }
     db.each_step("SELECT f.id, f.availability_state FROM frame AS f INDEXED BY ix_frame_not_present "
                  "WHERE f.availability_state IS NOT NULL AND f.availability_state <> 'present' ORDER BY f.id",
                  {}, [&](const db::Statement& row) {
@@ -659,9 +675,16 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
                      .size = row.is_null(4) ? std::nullopt : std::optional<int64_t>(row.integer(4))};
-      while (next_checksum < checksums.size() && checksums[next_checksum].frame_id < frame.id) ++next_checksum;
-      const bool hashed = next_checksum < checksums.size() && checksums[next_checksum].frame_id == frame.id;
-      if (hashed) frame.sha256 = checksums[next_checksum].sha256;
+      if (!checksum_by_id.empty()) {
+        const uint64_t at = static_cast<uint64_t>(frame.id) - static_cast<uint64_t>(lowest_id);
+        if (frame.id >= lowest_id && at < checksum_by_id.size()) frame.sha256 = checksum_by_id[at];
+      } else {
+        while (next_checksum < checksums.size() && checksums[next_checksum].frame_id < frame.id) ++next_checksum;
+        if (next_checksum < checksums.size() && checksums[next_checksum].frame_id == frame.id) {
+          frame.sha256 = checksums[next_checksum].sha256;
+        }
+      }
+      const bool hashed = frame.sha256 != Digests::NONE;
       while (next_missing < missing.size() && missing[next_missing] < frame.id) ++next_missing;
       const bool is_missing = next_missing < missing.size() && missing[next_missing] == frame.id;
       const Location* location = location_of(frame.location_id);
@@ -903,36 +926,47 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     if (static_cast<size_t>(first.tally) == tally) return first.key;
     return shared[(static_cast<uint64_t>(tally) << 32) | static_cast<uint32_t>(digest)];
   };
+  // A project's frames mostly come together, as do a volume's: each is looked up on a change.
   int64_t last_project_id = 0;
   const ProjectRow* last_project = nullptr;
+  size_t index = 0;  // of the last project's tally
+  const std::unordered_set<int32_t>* disqualified = nullptr;  // the last project's changed digests
+  int64_t last_location_id = 0;
+  const std::string* label = nullptr;  // of the last location, none while it is unknown
   for (size_t position = 0; position < raw.size(); ++position) {
     const RawFrame& frame = raw[position];
     if (!frame.project_id) continue;
-    const auto location = location_at.find(frame.location_id);
-    if (location == location_at.end()) continue;
+    if (!label || last_location_id != frame.location_id) {
+      const auto location = location_at.find(frame.location_id);
+      label = location == location_at.end() ? nullptr : &locations[location->second].row.label;
+      last_location_id = frame.location_id;
+    }
+    if (!label) continue;
     if (!last_project || last_project_id != *frame.project_id) {
       const auto project = project_rows.find(*frame.project_id);
       last_project = project == project_rows.end() ? nullptr : &project->second;
       last_project_id = *frame.project_id;
+      if (last_project) {
+        auto at = tally_at.find(last_project->id);
+        if (at == tally_at.end()) {
+          at = tally_at.emplace(last_project->id, tallies.size()).first;
+          ProjectTally tally;
+          tally.record.project_id = last_project->id;
+          tally.record.name = last_project->name;
+          tally.record.status = last_project->status;
+          tallies.push_back(std::move(tally));
+        }
+        index = at->second;
+        const auto sums = changed_sums.find(last_project->id);
+        disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
+      }
     }
     if (!last_project) continue;
     const ProjectRow& project = *last_project;
-    auto at = tally_at.find(project.id);
-    if (at == tally_at.end()) {
-      at = tally_at.emplace(project.id, tallies.size()).first;
-      ProjectTally tally;
-      tally.record.project_id = project.id;
-      tally.record.name = project.name;
-      tally.record.status = project.status;
-      tallies.push_back(std::move(tally));
-    }
-    const size_t index = at->second;
     ProjectTally& tally = tallies[index];
-    const auto sums = changed_sums.find(project.id);
-    const std::unordered_set<int32_t>* disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
     const CopiesOf list = copies_of(position);
     list.each([&](const Copy& copy) { backups[copy.backup].projects.push_back(project.id); });
-    expand(frame, &locations[location->second].row.label, list, job_names, [&](const Expanded& row) {
+    expand(frame, label, list, job_names, [&](const Expanded& row) {
       add_unique(tally.labels, row.label);
       add_unique(tally.locations, row.location_id);
       if (row.sha256 == Digests::NONE) {
