@@ -804,12 +804,12 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     });
     Job* last_job = nullptr;
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
-    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id "
+    db.each_step("SELECT e.id, e.frame_id, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id, e.target "
                  "FROM backup_evidence AS e WHERE e.valid AND e.independent ORDER BY e.id",
                  {}, [&](const db::Statement& statement) {
-                   const Cells<8> row(statement);
-                   const int type = row.type(7);
-                   const std::string_view job_id = row.text(7, scratch);
+                   const Cells<7> row(statement);  // the target, last, is read once per volume
+                   const int type = row.type(6);
+                   const std::string_view job_id = row.text(6, scratch);
                    if (!last_job || last_job->type != type || last_job->id != job_id) {
                      const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
                        return job.type == type && job.id == job_id;
@@ -827,7 +827,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                    : !independent[static_cast<size_t>(position)]) {
                      return;
                    }
-                   const std::string_view identity = row.text(5, other);
+                   const std::string_view identity = row.text(4, other);
                    auto at = std::find_if(volume_at.begin(), volume_at.end(),
                                           [&](const auto& known) { return known.first == identity; });
                    if (at == volume_at.end()) {
@@ -836,11 +836,11 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                     [&](const BackupVolume& b) { return b.id == volume; });
                      const auto index = static_cast<size_t>(same - backups.begin());
                      if (same == backups.end()) {
-                       std::string target(row.text(2, scratch));
+                       std::string target(statement.text(7, scratch));
                        backups.push_back(BackupVolume{.id = volume,
                                                       .label = job.name,
                                                       .mount = fourth_ancestor(target),
-                                                      .latest = std::string(row.text(6, scratch))});
+                                                      .latest = std::string(row.text(5, scratch))});
                        // Room that is never written costs nothing; growing by doubling would
                        // touch fresh pages again and again.
                        const size_t most = summary.records.size();
@@ -860,15 +860,15 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    // A copy mostly carries its frame's own digest.
                    const int32_t own =
                        position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
-                   const int32_t digest = digests.intern(row.text(3, scratch), own);
-                   const int64_t size = row.integer(4);
+                   const int32_t digest = digests.intern(row.text(2, scratch), own);
+                   const int64_t size = row.integer(3);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
                                                  *job.name_at});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
-                   const std::string_view verified_at = row.text(6, scratch);
+                   const std::string_view verified_at = row.text(5, scratch);
                    if (verified_at > backup.latest) backup.latest = verified_at;
                  });
   }
@@ -995,16 +995,19 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   for (const auto& [at, key] : shared) count_key(static_cast<size_t>(at >> 32), key);
 
   for (BackupVolume& backup : backups) {
-    // The size of each digest as last met, counted once.
-    std::stable_sort(backup.sizes.begin(), backup.sizes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The size of each digest as last met, counted once. A run mostly writes its evidence in
+    // frame order, which often leaves these in order already.
+    const auto digest_order = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(backup.sizes.begin(), backup.sizes.end(), digest_order)) {
+      std::stable_sort(backup.sizes.begin(), backup.sizes.end(), digest_order);
+    }
     int64_t size = 0;
     for (size_t i = 0; i < backup.sizes.size(); ++i) {
       const bool last = i + 1 == backup.sizes.size() || backup.sizes[i + 1].first != backup.sizes[i].first;
       if (last) size += backup.sizes[i].second;
     }
     const auto distinct = [](std::vector<int64_t>& ids) {
-      std::sort(ids.begin(), ids.end());
+      if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
       return static_cast<int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
     };
     out.volumes.push_back(VolumeSafety{.location_id = backup.id,
