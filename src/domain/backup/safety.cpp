@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -43,15 +45,6 @@ struct Location {
 // catalogue writes) is kept as its 32 bytes in one flat open-addressed table: per row that costs
 // a probe and one compare instead of a node, a heap text and their cache misses. Any other text
 // is kept as it is, apart, so no text ever meets a different one.
-// The value of a lowercase hexadecimal digit; 0x80 for any other character.
-constexpr std::array<uint8_t, 256> NIBBLES = [] {
-  std::array<uint8_t, 256> table{};
-  table.fill(0x80);
-  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<uint8_t>(c);
-  for (int c = 0; c < 6; ++c) table[static_cast<size_t>('a' + c)] = static_cast<uint8_t>(10 + c);
-  return table;
-}();
-
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
@@ -60,17 +53,34 @@ class Digests {
   // A digest in binary, or false for a text that is not lowercase hexadecimal of 64 digits.
   static bool to_binary(std::string_view text, Binary& out) {
     if (text.size() != 64) return false;
-    uint8_t bad = 0;
+    bool good = true;
     for (size_t word = 0; word < 4; ++word) {
-      uint64_t value = 0;
-      for (size_t i = 0; i < 16; ++i) {
-        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
-        bad |= nibble;
-        value = (value << 4) | (nibble & 0x0f);
-      }
-      out[word] = value;
+      good &= eight_digits(text.data() + word * 16, out[word]);
+      uint64_t low = 0;
+      good &= eight_digits(text.data() + word * 16 + 8, low);
+      out[word] = (out[word] << 32) | low;
     }
-    return (bad & 0x80) == 0;
+    return good;
+  }
+
+  // Eight hexadecimal digits at once, eight bytes in one word: false unless each is 0-9 or a-f.
+  static bool eight_digits(const char* text, uint64_t& out) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x80 * ONES;
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);  // first digit on top
+    // Each byte at or above a bound shows its high bit after the subtraction; the bytes are made
+    // 0x80 or more first, so no byte borrows from its neighbour.
+    const uint64_t raised = word | HIGH;
+    const auto at_least = [&](uint64_t bound) { return (raised - bound * ONES) & HIGH; };
+    const uint64_t digit = at_least('0') & ~at_least('9' + 1);
+    const uint64_t letter = at_least('a') & ~at_least('f' + 1);
+    const bool good = (word & HIGH) == 0 && (digit | letter) == HIGH;
+    uint64_t value = (word & 0x0f * ONES) + (letter >> 7) * 9;  // one nibble a byte
+    value = (value | (value >> 4)) & 0x00ff00ff00ff00ffULL;
+    value = (value | (value >> 8)) & 0x0000ffff0000ffffULL;
+    out = (value | (value >> 16)) & 0x00000000ffffffffULL;
+    return good;
   }
 
   // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.

@@ -826,6 +826,23 @@ TEST(SafetyIdentity, FilesAreCountedByChecksumElseByFrame) {
   EXPECT_EQ(safety::_identity_summary({}), (std::pair<int64_t, int64_t>{0, 0}));
 }
 
+// Each checksum text is one file, whatever byte stands at whatever place: only equal texts pair.
+TEST(SafetyIdentity, EveryDistinctChecksumTextIsAFileOfItsOwn) {
+  using safety::IdentityRow;
+  for (const size_t at : {0, 7, 8, 15, 16, 31, 40, 63}) {
+    SCOPED_TRACE(at);
+    std::vector<IdentityRow> rows;
+    int64_t frame = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+      std::string text = "0123456789abcdef0123456789abcdeffedcba98765432100123456789abcdef";
+      text[at] = static_cast<char>(byte);
+      rows.push_back({++frame, 10, text, true});
+      rows.push_back({++frame, 11, text, true});
+    }
+    EXPECT_EQ(safety::_identity_summary(rows), (std::pair<int64_t, int64_t>{255, 255}));
+  }
+}
+
 class SafetyFiles : public ProfileTest {};
 
 TEST_F(SafetyFiles, TheDefaultStampReadsRegularFilesOnly) {
