@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -43,15 +45,6 @@ struct Location {
 // catalogue writes) is kept as its 32 bytes in one flat open-addressed table: per row that costs
 // a probe and one compare instead of a node, a heap text and their cache misses. Any other text
 // is kept as it is, apart, so no text ever meets a different one.
-// The value of a lowercase hexadecimal digit; 0x80 for any other character.
-constexpr std::array<uint8_t, 256> NIBBLES = [] {
-  std::array<uint8_t, 256> table{};
-  table.fill(0x80);
-  for (int c = 0; c < 10; ++c) table[static_cast<size_t>('0' + c)] = static_cast<uint8_t>(c);
-  for (int c = 0; c < 6; ++c) table[static_cast<size_t>('a' + c)] = static_cast<uint8_t>(10 + c);
-  return table;
-}();
-
 class Digests {
  public:
   static constexpr int32_t NONE = -1;
@@ -60,17 +53,34 @@ class Digests {
   // A digest in binary, or false for a text that is not lowercase hexadecimal of 64 digits.
   static bool to_binary(std::string_view text, Binary& out) {
     if (text.size() != 64) return false;
-    uint8_t bad = 0;
+    bool good = true;
     for (size_t word = 0; word < 4; ++word) {
-      uint64_t value = 0;
-      for (size_t i = 0; i < 16; ++i) {
-        const uint8_t nibble = NIBBLES[static_cast<unsigned char>(text[word * 16 + i])];
-        bad |= nibble;
-        value = (value << 4) | (nibble & 0x0f);
-      }
-      out[word] = value;
+      good &= eight_digits(text.data() + word * 16, out[word]);
+      uint64_t low = 0;
+      good &= eight_digits(text.data() + word * 16 + 8, low);
+      out[word] = (out[word] << 32) | low;
     }
-    return (bad & 0x80) == 0;
+    return good;
+  }
+
+  // Eight hexadecimal digits at once, eight bytes in one word: false unless each is 0-9 or a-f.
+  static bool eight_digits(const char* text, uint64_t& out) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x80 * ONES;
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);  // first digit on top
+    // Each byte at or above a bound shows its high bit after the subtraction; the bytes are made
+    // 0x80 or more first, so no byte borrows from its neighbour.
+    const uint64_t raised = word | HIGH;
+    const auto at_least = [&](uint64_t bound) { return (raised - bound * ONES) & HIGH; };
+    const uint64_t digit = at_least('0') & ~at_least('9' + 1);
+    const uint64_t letter = at_least('a') & ~at_least('f' + 1);
+    const bool good = (word & HIGH) == 0 && (digit | letter) == HIGH;
+    uint64_t value = (word & 0x0f * ONES) + (letter >> 7) * 9;  // one nibble a byte
+    value = (value | (value >> 4)) & 0x00ff00ff00ff00ffULL;
+    value = (value | (value >> 8)) & 0x0000ffff0000ffffULL;
+    out = (value | (value >> 16)) & 0x00000000ffffffffULL;
+    return good;
   }
 
   // `likely`, when given, is the number the digest probably has: checked first, it saves a probe.
@@ -219,7 +229,18 @@ struct Copy {
   int32_t position = 0;  // of its frame in the walk
   uint32_t backup = 0;   // index into the backup volumes
   uint32_t job = 0;      // index into the job names
-  uint32_t order = 0;    // among the copies, by evidence id
+};
+
+// One frame's copies in evidence order: indices into all copies.
+struct CopiesOf {
+  const std::vector<Copy>& all;
+  std::span<const uint32_t> at;
+  bool empty() const { return at.empty(); }
+  const Copy& front() const { return all[at.front()]; }
+  template <class Each>
+  void each(Each&& each) const {
+    for (const uint32_t i : at) each(all[i]);
+  }
 };
 
 struct BackupVolume {
@@ -278,20 +299,19 @@ std::string fourth_ancestor(const std::string& target) {
 
 // A stored path of plain segments (none empty, "." or "..", no backslash or colon) joins its
 // mount as it is; anything else takes the full rules of `absolute_source`.
+// Each character is looked for with the library's search, which tests many at a time.
 bool plain_relative(std::string_view relative) {
-  if (relative.empty()) return false;
-  size_t start = 0;
-  for (size_t at = 0; at <= relative.size(); ++at) {
-    if (at < relative.size()) {
-      const char c = relative[at];
-      if (c == '\\' || c == ':') return false;
-      if (c != '/') continue;
-    }
-    const std::string_view segment = relative.substr(start, at - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    start = at + 1;
+  if (relative.empty() || relative.find('\\') != std::string_view::npos ||
+      relative.find(':') != std::string_view::npos) {
+    return false;
   }
-  return true;
+  for (size_t start = 0;;) {
+    const size_t end = relative.find('/', start);
+    const std::string_view segment = relative.substr(start, end == std::string_view::npos ? end : end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
 }
 
 // Writes the file's place into `out` (reused from row to row); false when there is none.
@@ -327,14 +347,16 @@ std::optional<long long> stored_time(std::string_view text) {
 // The frame's source row (with the first copy's digest) and one row per copy, or the frame's own
 // row when it has no copies.
 template <class Emit>
-void expand(const RawFrame& frame, const std::string* label, std::span<const Copy> copies,
+void expand(const RawFrame& frame, const std::string* label, const CopiesOf& copies,
             const std::deque<std::string>& job_names, Emit&& emit) {
   if (copies.empty()) {
     emit(Expanded{frame.location_id, label, frame.sha256, frame.size.value_or(0), frame.usable});
     return;
   }
   emit(Expanded{frame.location_id, label, copies.front().digest, frame.size.value_or(0), frame.confirmed_source});
-  for (const Copy& copy : copies) emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
+  copies.each([&](const Copy& copy) {
+    emit(Expanded{copy.volume_id, &job_names[copy.job], copy.digest, copy.size, true});
+  });
 }
 
 struct KeyTally {
@@ -379,6 +401,36 @@ class IdentityCount {
   int64_t unhashed_ = 0;
 };
 
+// The cells of the current row, each looked up in the statement once: a column call finds the
+// row and checks for errors again every time, and the walks make millions of them. Reads follow
+// `db::Statement`'s rules; a cell of an unexpected type is read through the statement as before.
+// The values are unprotected, which is sound as the session's connection serves one thread.
+template <int N>
+class Cells {
+ public:
+  explicit Cells(const db::Statement& row) : row_(row) {
+    for (int i = 0; i < N; ++i) {
+      values_[i] = sqlite3_column_value(row.handle(), i);
+      types_[i] = sqlite3_value_type(values_[i]);
+    }
+  }
+  int type(int i) const { return types_[i]; }
+  bool is_null(int i) const { return types_[i] == SQLITE_NULL; }
+  int64_t integer(int i) const {
+    return types_[i] == SQLITE_INTEGER ? sqlite3_value_int64(values_[i]) : row_.integer(i);
+  }
+  std::string_view text(int i, std::string& scratch) const {
+    if (types_[i] != SQLITE_TEXT) return row_.text(i, scratch);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values_[i]));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(values_[i]))) : std::string_view();
+  }
+
+ private:
+  const db::Statement& row_;
+  std::array<sqlite3_value*, N> values_{};
+  std::array<int, N> types_{};
+};
+
 // The per-volume figures as the walk meets frame rows (project in column 1, size in column 4):
 // frames and bytes of every frame, distinct projects of the raw ones. A value the fold could not
 // add up exactly as the catalogue does marks its figure odd, and the caller asks for it instead.
@@ -386,20 +438,21 @@ class VolumeFigures {
  public:
   explicit VolumeFigures(size_t locations) : frames(locations, 0), bytes(locations, 0), projects_(locations) {}
 
-  void add(size_t location, sqlite3_stmt* row, bool raw) {
+  template <class Row>
+  void add(size_t location, const Row& row, bool raw) {
     ++frames[location];
-    if (const int type = sqlite3_column_type(row, 4); type == SQLITE_INTEGER) {
+    if (const int type = row.type(4); type == SQLITE_INTEGER) {
       // Sizes below zero could overflow in one order of adding and not in another.
-      const int64_t size = sqlite3_column_int64(row, 4);
+      const int64_t size = row.integer(4);
       if (size < 0 || __builtin_add_overflow(bytes[location], size, &bytes[location])) odd_bytes = true;
     } else if (type != SQLITE_NULL) {
       odd_bytes = true;
     }
     if (!raw) return;
-    if (const int type = sqlite3_column_type(row, 1); type == SQLITE_INTEGER) {
+    if (const int type = row.type(1); type == SQLITE_INTEGER) {
       // A project's frames mostly come together: only a change is kept.
       std::vector<int64_t>& ids = projects_[location];
-      const int64_t project = sqlite3_column_int64(row, 1);
+      const int64_t project = row.integer(1);
       if (ids.empty() || ids.back() != project) ids.push_back(project);
     } else if (type != SQLITE_NULL) {
       odd_project = true;
@@ -536,8 +589,9 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     location.confirmed = connected == true && matches == true;
   }
 
-  // Checksums come from their own index, frame ids beside them, numbered in one batch and put in
-  // id order to meet the walk below; and the frames whose file was not last found present from
+  // Checksums come from their own index, frame ids beside them, numbered in one batch and put by
+  // frame id to meet the walk below (a direct table while the ids are dense enough, else sorted
+  // by id); and the frames whose file was not last found present from
   // theirs, in id order. A frame's row carries its header, so none of these reads the table.
   Digests digests;
   struct Checksum {
@@ -545,13 +599,16 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     int32_t sha256;
   };
   std::vector<Checksum> checksums;
+  std::vector<int32_t> checksum_by_id;  // from `lowest_id`, when dense
+  int64_t lowest_id = 0;
   std::vector<int64_t> missing;
   {
     std::vector<Digests::Binary> binaries;
     std::vector<uint32_t> binary_at;  // in `checksums`
     std::string scratch;
     db.each_step("SELECT f.id, f.file_hash FROM frame AS f INDEXED BY ix_frame_hash WHERE f.file_hash IS NOT NULL", {},
-                 [&](const db::Statement& row) {
+                 [&](const db::Statement& statement) {
+                   const Cells<2> row(statement);
                    const std::string_view hash = row.text(1, scratch);
                    if (hash.empty()) return;
                    Checksum checksum{row.integer(0), Digests::NONE};
@@ -565,8 +622,21 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    checksums.push_back(checksum);
                  });
     digests.intern_all(binaries, [&](size_t i, int32_t number) { checksums[binary_at[i]].sha256 = number; });
-    std::sort(checksums.begin(), checksums.end(),
-              [](const Checksum& a, const Checksum& b) { return a.frame_id < b.frame_id; });
+    if (!checksums.empty()) {
+      const auto by_id = [](const Checksum& a, const Checksum& b) { return a.frame_id < b.frame_id; };
+      const auto [low, high] = std::minmax_element(checksums.begin(), checksums.end(), by_id);
+      lowest_id = low->frame_id;
+      const uint64_t width = static_cast<uint64_t>(high->frame_id) - static_cast<uint64_t>(lowest_id);
+      if (width < 4 * checksums.size() + 4096) {
+        checksum_by_id.assign(width + 1, Digests::NONE);
+        for (const Checksum& c : checksums) {
+          checksum_by_id[static_cast<uint64_t>(c.frame_id) - static_cast<uint64_t>(lowest_id)] = c.sha256;
+        }
+        checksums.clear();
+      } else {
+        std::sort(checksums.begin(), checksums.end(), by_id);
+      }
+    }
     db.each_step("SELECT f.id, f.availability_state FROM frame AS f INDEXED BY ix_frame_not_present "
                  "WHERE f.availability_state IS NOT NULL AND f.availability_state <> 'present' ORDER BY f.id",
                  {}, [&](const db::Statement& row) {
@@ -602,22 +672,29 @@ SafetyOverview overview(db::Session& db, const Options& options) {
       return last_location;
     };
     size_t next_checksum = 0, next_missing = 0;
-    db.each_step(sql.text, sql.params, [&](const db::Statement& row) {
-      sqlite3_stmt* const statement = row.handle();
+    db.each_step(sql.text, sql.params, [&](const db::Statement& statement) {
+      const Cells<7> row(statement);
       const bool raw_frame = row.integer(6) != 0;
-      if (sqlite3_column_type(statement, 2) != SQLITE_INTEGER) {
+      if (row.type(2) != SQLITE_INTEGER) {
         figures.odd_location = true;
-      } else if (location_of(sqlite3_column_int64(statement, 2))) {
-        figures.add(last_index, statement, raw_frame);
+      } else if (location_of(row.integer(2))) {
+        figures.add(last_index, row, raw_frame);
       }
       if (!raw_frame) return;
       RawFrame frame{.id = row.integer(0),
                      .project_id = row.is_null(1) ? std::nullopt : std::optional<int64_t>(row.integer(1)),
                      .location_id = row.integer(2),
                      .size = row.is_null(4) ? std::nullopt : std::optional<int64_t>(row.integer(4))};
-      while (next_checksum < checksums.size() && checksums[next_checksum].frame_id < frame.id) ++next_checksum;
-      const bool hashed = next_checksum < checksums.size() && checksums[next_checksum].frame_id == frame.id;
-      if (hashed) frame.sha256 = checksums[next_checksum].sha256;
+      if (!checksum_by_id.empty()) {
+        const uint64_t at = static_cast<uint64_t>(frame.id) - static_cast<uint64_t>(lowest_id);
+        if (frame.id >= lowest_id && at < checksum_by_id.size()) frame.sha256 = checksum_by_id[at];
+      } else {
+        while (next_checksum < checksums.size() && checksums[next_checksum].frame_id < frame.id) ++next_checksum;
+        if (next_checksum < checksums.size() && checksums[next_checksum].frame_id == frame.id) {
+          frame.sha256 = checksums[next_checksum].sha256;
+        }
+      }
+      const bool hashed = frame.sha256 != Digests::NONE;
       while (next_missing < missing.size() && missing[next_missing] < frame.id) ++next_missing;
       const bool is_missing = next_missing < missing.size() && missing[next_missing] == frame.id;
       const Location* location = location_of(frame.location_id);
@@ -737,11 +814,12 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     });
     Job* last_job = nullptr;
     auto record = summary.records.begin();  // rows come by ascending id, as the records are kept
-    db.each_step("SELECT e.id, e.frame_id, e.target, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id "
+    db.each_step("SELECT e.id, e.frame_id, e.digest, e.size_bytes, e.volume_id, e.verified_at, e.job_id, e.target "
                  "FROM backup_evidence AS e WHERE e.valid AND e.independent ORDER BY e.id",
-                 {}, [&](const db::Statement& row) {
-                   const int type = sqlite3_column_type(row.handle(), 7);
-                   const std::string_view job_id = row.text(7, scratch);
+                 {}, [&](const db::Statement& statement) {
+                   const Cells<7> row(statement);  // the target, last, is read once per volume
+                   const int type = row.type(6);
+                   const std::string_view job_id = row.text(6, scratch);
                    if (!last_job || last_job->type != type || last_job->id != job_id) {
                      const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) {
                        return job.type == type && job.id == job_id;
@@ -759,7 +837,7 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                    : !independent[static_cast<size_t>(position)]) {
                      return;
                    }
-                   const std::string_view identity = row.text(5, other);
+                   const std::string_view identity = row.text(4, other);
                    auto at = std::find_if(volume_at.begin(), volume_at.end(),
                                           [&](const auto& known) { return known.first == identity; });
                    if (at == volume_at.end()) {
@@ -768,11 +846,11 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                                                     [&](const BackupVolume& b) { return b.id == volume; });
                      const auto index = static_cast<size_t>(same - backups.begin());
                      if (same == backups.end()) {
-                       std::string target(row.text(2, scratch));
+                       std::string target(statement.text(7, scratch));
                        backups.push_back(BackupVolume{.id = volume,
                                                       .label = job.name,
                                                       .mount = fourth_ancestor(target),
-                                                      .latest = std::string(row.text(6, scratch))});
+                                                      .latest = std::string(row.text(5, scratch))});
                        // Room that is never written costs nothing; growing by doubling would
                        // touch fresh pages again and again.
                        const size_t most = summary.records.size();
@@ -792,32 +870,35 @@ SafetyOverview overview(db::Session& db, const Options& options) {
                    // A copy mostly carries its frame's own digest.
                    const int32_t own =
                        position == Positions::NONE ? Digests::NONE : raw[static_cast<size_t>(position)].sha256;
-                   const int32_t digest = digests.intern(row.text(3, scratch), own);
-                   const int64_t size = row.integer(4);
+                   const int32_t digest = digests.intern(row.text(2, scratch), own);
+                   const int64_t size = row.integer(3);
                    if (position != Positions::NONE) {
                      found_copies.push_back(Copy{size, backup.id, digest, position, static_cast<uint32_t>(at->second),
-                                                 *job.name_at, static_cast<uint32_t>(found_copies.size())});
+                                                 *job.name_at});
                    }
                    backup.frames.push_back(frame);
                    backup.sizes.emplace_back(digest, size);
-                   const std::string_view verified_at = row.text(6, scratch);
+                   const std::string_view verified_at = row.text(5, scratch);
                    if (verified_at > backup.latest) backup.latest = verified_at;
                  });
   }
   // Copies grouped by frame, keeping their evidence order within a frame: frame i's copies are
-  // copies[first_copy[i], first_copy[i + 1]).
-  // Sorted where they lie: a second array of them would be fresh memory, dearer than the sort.
-  std::vector<Copy>& copies = found_copies;
-  const auto by_frame = [](const Copy& a, const Copy& b) {
-    return a.position != b.position ? a.position < b.position : a.order < b.order;
-  };
-  if (!std::is_sorted(copies.begin(), copies.end(), by_frame)) std::sort(copies.begin(), copies.end(), by_frame);
+  // by_frame[first_copy[i], first_copy[i + 1]), placed by counting rather than sorted.
+  const std::vector<Copy>& copies = found_copies;
   std::vector<uint32_t> first_copy(copies.empty() ? 0 : raw.size() + 1, 0);
   for (const Copy& copy : copies) ++first_copy[static_cast<size_t>(copy.position) + 1];
   for (size_t i = 1; i < first_copy.size(); ++i) first_copy[i] += first_copy[i - 1];
-  const auto copies_of = [&](size_t position) -> std::span<const Copy> {
-    if (first_copy.empty()) return {};
-    return std::span<const Copy>(copies).subspan(first_copy[position], first_copy[position + 1] - first_copy[position]);
+  std::vector<uint32_t> by_frame(copies.size());
+  {
+    std::vector<uint32_t> next(first_copy);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      by_frame[next[static_cast<size_t>(copies[i].position)]++] = static_cast<uint32_t>(i);
+    }
+  }
+  const auto copies_of = [&](size_t position) {
+    if (first_copy.empty()) return CopiesOf{copies, {}};
+    const uint32_t first = first_copy[position], count = first_copy[position + 1] - first;
+    return CopiesOf{copies, std::span<const uint32_t>(by_frame).subspan(first, count)};
   };
 
   // Changed files that no proven copy stands for: their digests prove nothing, in their project
@@ -855,36 +936,47 @@ SafetyOverview overview(db::Session& db, const Options& options) {
     if (static_cast<size_t>(first.tally) == tally) return first.key;
     return shared[(static_cast<uint64_t>(tally) << 32) | static_cast<uint32_t>(digest)];
   };
+  // A project's frames mostly come together, as do a volume's: each is looked up on a change.
   int64_t last_project_id = 0;
   const ProjectRow* last_project = nullptr;
+  size_t index = 0;  // of the last project's tally
+  const std::unordered_set<int32_t>* disqualified = nullptr;  // the last project's changed digests
+  int64_t last_location_id = 0;
+  const std::string* label = nullptr;  // of the last location, none while it is unknown
   for (size_t position = 0; position < raw.size(); ++position) {
     const RawFrame& frame = raw[position];
     if (!frame.project_id) continue;
-    const auto location = location_at.find(frame.location_id);
-    if (location == location_at.end()) continue;
+    if (!label || last_location_id != frame.location_id) {
+      const auto location = location_at.find(frame.location_id);
+      label = location == location_at.end() ? nullptr : &locations[location->second].row.label;
+      last_location_id = frame.location_id;
+    }
+    if (!label) continue;
     if (!last_project || last_project_id != *frame.project_id) {
       const auto project = project_rows.find(*frame.project_id);
       last_project = project == project_rows.end() ? nullptr : &project->second;
       last_project_id = *frame.project_id;
+      if (last_project) {
+        auto at = tally_at.find(last_project->id);
+        if (at == tally_at.end()) {
+          at = tally_at.emplace(last_project->id, tallies.size()).first;
+          ProjectTally tally;
+          tally.record.project_id = last_project->id;
+          tally.record.name = last_project->name;
+          tally.record.status = last_project->status;
+          tallies.push_back(std::move(tally));
+        }
+        index = at->second;
+        const auto sums = changed_sums.find(last_project->id);
+        disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
+      }
     }
     if (!last_project) continue;
     const ProjectRow& project = *last_project;
-    auto at = tally_at.find(project.id);
-    if (at == tally_at.end()) {
-      at = tally_at.emplace(project.id, tallies.size()).first;
-      ProjectTally tally;
-      tally.record.project_id = project.id;
-      tally.record.name = project.name;
-      tally.record.status = project.status;
-      tallies.push_back(std::move(tally));
-    }
-    const size_t index = at->second;
     ProjectTally& tally = tallies[index];
-    const auto sums = changed_sums.find(project.id);
-    const std::unordered_set<int32_t>* disqualified = sums == changed_sums.end() ? nullptr : &sums->second;
-    const std::span<const Copy> list = copies_of(position);
-    for (const Copy& copy : list) backups[copy.backup].projects.push_back(project.id);
-    expand(frame, &locations[location->second].row.label, list, job_names, [&](const Expanded& row) {
+    const CopiesOf list = copies_of(position);
+    list.each([&](const Copy& copy) { backups[copy.backup].projects.push_back(project.id); });
+    expand(frame, label, list, job_names, [&](const Expanded& row) {
       add_unique(tally.labels, row.label);
       add_unique(tally.locations, row.location_id);
       if (row.sha256 == Digests::NONE) {
@@ -913,16 +1005,19 @@ SafetyOverview overview(db::Session& db, const Options& options) {
   for (const auto& [at, key] : shared) count_key(static_cast<size_t>(at >> 32), key);
 
   for (BackupVolume& backup : backups) {
-    // The size of each digest as last met, counted once.
-    std::stable_sort(backup.sizes.begin(), backup.sizes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The size of each digest as last met, counted once. A run mostly writes its evidence in
+    // frame order, which often leaves these in order already.
+    const auto digest_order = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(backup.sizes.begin(), backup.sizes.end(), digest_order)) {
+      std::stable_sort(backup.sizes.begin(), backup.sizes.end(), digest_order);
+    }
     int64_t size = 0;
     for (size_t i = 0; i < backup.sizes.size(); ++i) {
       const bool last = i + 1 == backup.sizes.size() || backup.sizes[i + 1].first != backup.sizes[i].first;
       if (last) size += backup.sizes[i].second;
     }
     const auto distinct = [](std::vector<int64_t>& ids) {
-      std::sort(ids.begin(), ids.end());
+      if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
       return static_cast<int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
     };
     out.volumes.push_back(VolumeSafety{.location_id = backup.id,

@@ -439,6 +439,33 @@ TEST_F(Safety, BackupVolumesAreMadeFromTheProvenIndependentEvidence) {
   EXPECT_EQ(found.archive_verified_files, 3);
 }
 
+// A stored path is stamped at the place the full path rules give it, whichever way it is spelt;
+// one they refuse is not stamped at all.
+TEST_F(Safety, AFrameIsStampedWhereThePathRulesPutIt) {
+  const char* relatives[] = {"night/l1.fits",  "l1.fits",         "night//l1.fits", "./night/l1.fits",
+                             "night/./l1.fits", "night/../l1.fits", "../l1.fits",     "/abs/l1.fits",
+                             "night/",          "night\\l1.fits",   "c:night/l1.fits", "...",
+                             ".hidden/l1",      "night/..l1",       "..night/l1",     "night/.",
+                             "night/..",        "",                 "a/b/c/d/e/f.fits"};
+  for (const char* mount : {"/mnt/A", "/mnt/A/"}) {
+    for (const char* relative : relatives) {
+      SCOPED_TRACE(std::string(relative) + " under " + mount);
+      clear();
+      const int64_t a = volume("A", std::string(mount));
+      frame(a, relative, {.project = project("P"), .hash = H1});
+      std::vector<std::string> asked;
+      safety::Options stamped = options();
+      stamped.file_stamp = [&](const std::string& path) {
+        asked.push_back(path);
+        return std::pair<int64_t, int64_t>{100, 1000};
+      };
+      safety::overview(db(), stamped);
+      const std::optional<std::string> expected = checksum_backfill::absolute_source(relative, std::string(mount));
+      EXPECT_EQ(asked, expected ? std::vector<std::string>{*expected} : std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(Safety, WithoutFileChecksNoFileDriveOrEvidenceIsAsked) {
   EXPECT_EQ(run(), SafetyOverview{}) << "an empty catalogue";
   EXPECT_EQ(run(false), SafetyOverview{});
@@ -797,6 +824,23 @@ TEST(SafetyIdentity, FilesAreCountedByChecksumElseByFrame) {
   };
   EXPECT_EQ(safety::_identity_summary(rows), (std::pair<int64_t, int64_t>{5, 1}));
   EXPECT_EQ(safety::_identity_summary({}), (std::pair<int64_t, int64_t>{0, 0}));
+}
+
+// Each checksum text is one file, whatever byte stands at whatever place: only equal texts pair.
+TEST(SafetyIdentity, EveryDistinctChecksumTextIsAFileOfItsOwn) {
+  using safety::IdentityRow;
+  for (const size_t at : {0, 7, 8, 15, 16, 31, 40, 63}) {
+    SCOPED_TRACE(at);
+    std::vector<IdentityRow> rows;
+    int64_t frame = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+      std::string text = "0123456789abcdef0123456789abcdeffedcba98765432100123456789abcdef";
+      text[at] = static_cast<char>(byte);
+      rows.push_back({++frame, 10, text, true});
+      rows.push_back({++frame, 11, text, true});
+    }
+    EXPECT_EQ(safety::_identity_summary(rows), (std::pair<int64_t, int64_t>{255, 255}));
+  }
 }
 
 class SafetyFiles : public ProfileTest {};
