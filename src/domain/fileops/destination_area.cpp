@@ -47,8 +47,10 @@ files::Status confirm_anchor(const Area& area, Scope& scope) {
 }
 
 // The root's folders below the anchor that exist so far (the rest is made when the first file is
-// written): a link or a non-folder among them means the area changed.
-void confirm_own_folders(const Area& area) {
+// written): a link or a non-folder among them means the area changed. Returns their statuses, so
+// the walk down to a target that follows at once need not read them again.
+std::vector<files::Status> confirm_own_folders(const Area& area) {
+  std::vector<files::Status> found;
   fs::path current = area.anchor;
   for (const std::string& name : area.missing_below_anchor()) {
     current /= text_path(name);
@@ -60,7 +62,9 @@ void confirm_own_folders(const Area& area) {
     }
     if (!status) break;
     if (redirects(*status) || !status->is_folder()) area_changed(changed(area.root, WHY_FOLDER_CHANGED));
+    found.push_back(*status);
   }
+  return found;
 }
 
 #if defined(_WIN32)
@@ -217,8 +221,8 @@ Scope Area::writing(const fs::path& folder) const {
   const files::Status base = confirm_anchor(*this, scope);
   // The root's own folders made since approval belong to the area: one of them replaced by a
   // link or a file changes the area itself, not just this target.
-  confirm_own_folders(*this);
-  _hold_way(anchor, way, scope, true, base.device);
+  const std::vector<files::Status> own = confirm_own_folders(*this);
+  _hold_way(anchor, way, scope, true, base.device, &own);
   return scope;
 }
 
@@ -455,8 +459,9 @@ Confirmed _confirm_base(const fs::path& base, Scope& scope) {
 }
 
 fs::path _hold_way(const fs::path& base, const std::vector<std::string>& names, Scope& scope, bool create,
-                   std::optional<uint64_t> device) {
+                   std::optional<uint64_t> device, const std::vector<files::Status>* known) {
   fs::path current = base;
+  size_t at = 0;
 #if defined(_WIN32)
   // Sits in the parent while a folder is made in it, so the parent cannot become a junction
   // meanwhile; closed (and so removed) once the new folder is held, or on any failure.
@@ -464,7 +469,9 @@ fs::path _hold_way(const fs::path& base, const std::vector<std::string>& names, 
 #endif
   for (const std::string& name : names) {
     const fs::path child = current / text_path(name);
-    std::optional<files::Status> status = files::status_if_exists(child, false);
+    std::optional<files::Status> status =
+        known && at < known->size() ? std::optional<files::Status>((*known)[at]) : files::status_if_exists(child, false);
+    ++at;
     if (!status) {
       if (!create) files::status(child, false);  // raises the not-found failure
 #if defined(_WIN32)

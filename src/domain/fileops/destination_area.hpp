@@ -171,9 +171,10 @@ Confirmed _confirm_base(const fs::path& base, Scope& scope);
 // Walks from a confirmed base down `names`, creating missing folders when `create` (a folder
 // another process created meanwhile is accepted), refusing links, files and (with `device`)
 // other volumes; on Windows each folder stays held and the deepest gets a guard file. Without
-// `create` a missing folder raises the not-found failure. Returns the deepest folder.
+// `create` a missing folder raises the not-found failure. Returns the deepest folder. `known`
+// holds statuses of the first names read a moment before, which are not read again.
 fs::path _hold_way(const fs::path& base, const std::vector<std::string>& names, Scope& scope, bool create,
-                   std::optional<uint64_t> device);
+                   std::optional<uint64_t> device, const std::vector<platform::files::Status>* known = nullptr);
 // The folder itself when its entry can be read, else the nearest ancestor that can; the top of
 // the path when nothing exists. Failures other than not-found and not-a-folder are raised.
 fs::path _nearest_existing(const fs::path& folder);

@@ -266,8 +266,8 @@ class Run {
           in.frame_id = job.id;
           in.source = source;
           in.target = target;
-          in.identity = pin.identity();
           const platform::files::Status held = pin.stat();
+          in.identity = file_transfer::Pinned::identity_of(held);
           in.size = held.size;
           in.digest = job.hash;
           in.route = job.route;
@@ -512,8 +512,8 @@ class Undo {
         in.frame_id = record.frame_id;
         in.source = record.target;
         in.target = record.source;
-        in.identity = pin.identity();
         const platform::files::Status held = pin.stat();
+        in.identity = file_transfer::Pinned::identity_of(held);
         in.size = held.size;
         in.at = now_text();
         in.device = held.device;

@@ -319,8 +319,9 @@ files::Status Pinned::stat() const {
   return handle_.status();
 }
 
-std::optional<Identity> Pinned::identity() const {
-  const files::Status status = stat();
+std::optional<Identity> Pinned::identity() const { return identity_of(stat()); }
+
+std::optional<Identity> Pinned::identity_of(const files::Status& status) {
   if (status.file_id == 0) return std::nullopt;
   return Identity{status.file_id, status.size};
 }

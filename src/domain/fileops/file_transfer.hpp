@@ -102,6 +102,8 @@ class Pinned {
   platform::files::Status stat() const;
   // (file id, size), absent when the file system reports file id 0.
   std::optional<Identity> identity() const;
+  // The identity a status of the held file gives, for a caller that needs both from one look.
+  static std::optional<Identity> identity_of(const platform::files::Status& status);
   // Renames the held file without replacing (by its held name; on Windows through the handle).
   void rename(const fs::path& target);
   // After a rename: the transfer, once it is proven that the held file is what now sits at

@@ -80,7 +80,7 @@ Look look_at(const std::string& text, const std::optional<Wanted>& wanted = std:
     const files::Status held = pin.stat();
     Look out;
     out.kind = Kind::file;
-    out.identity = pin.identity();
+    out.identity = file_transfer::Pinned::identity_of(held);
     out.size = held.size;
     out.device = held.device;
     if (wanted && !(wanted->size && *wanted->size != held.size)) {

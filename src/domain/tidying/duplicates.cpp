@@ -289,13 +289,19 @@ struct Row {
   std::string relative_path;
   std::optional<std::string> mount;
 };
-std::optional<Row> read_row(db::Session& db, int64_t frame_id) {
-  const auto row = db.query_one(
-      "SELECT f.storage_location_id, f.file_hash, f.relative_path, sl.last_known_mount FROM frame AS f "
-      "LEFT JOIN storage_location AS sl ON sl.id = f.storage_location_id WHERE f.id = ?",
-      {frame_id});
-  if (!row) return std::nullopt;
-  return Row{row->is_null(0) ? 0 : row->integer(0), row->opt_text(1), row->text(2), row->opt_text(3)};
+// The rows of the copy that stays and of a surplus copy, in one reading of the catalogue.
+std::pair<std::optional<Row>, std::optional<Row>> read_rows(db::Session& db, int64_t kept_id, int64_t surplus_id) {
+  std::pair<std::optional<Row>, std::optional<Row>> out;
+  db.each(
+      "SELECT f.id, f.storage_location_id, f.file_hash, f.relative_path, sl.last_known_mount FROM frame AS f "
+      "LEFT JOIN storage_location AS sl ON sl.id = f.storage_location_id WHERE f.id IN (?, ?)",
+      {kept_id, surplus_id}, [&](const db::Row& row) {
+        Row found{row.is_null(1) ? 0 : row.integer(1), row.opt_text(2), row.text(3), row.opt_text(4)};
+        const int64_t id = row.integer(0);
+        if (id == kept_id) out.first = found;
+        if (id == surplus_id) out.second = std::move(found);
+      });
+  return out;
 }
 
 // Whether the row still places the copy where the plan found it, in the group.
@@ -341,10 +347,11 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
                                               file_transfer::Pinned& held) -> std::shared_ptr<void> {
     const DuplicateItem& item = *by_frame.at(move.frame_id);
     const RetainedCopy& copy = *kept.at(item.key);
-    if (!still_planned(read_row(db, copy.frame_id), copy, copy.source)) {
+    const auto [kept_row, surplus_row] = read_rows(db, copy.frame_id, item.frame_id);
+    if (!still_planned(kept_row, copy, copy.source)) {
       throw refused(destination::DUPLICATE_CATALOGUE_CHANGED, copy.source);
     }
-    if (!still_planned(read_row(db, item.frame_id), copy, item.source)) {
+    if (!still_planned(surplus_row, copy, item.source)) {
       throw refused(destination::DUPLICATE_CATALOGUE_CHANGED, item.source);
     }
     auto hold = std::make_shared<RetainedHold>(hold_retained(copy, &held));

@@ -319,6 +319,32 @@ TEST_F(Areas, WritingWalksAndCreatesTheWay) {
   EXPECT_THROW((void)area.writing(area.root / "2024-03-01"), AreaChangedError);
 }
 
+TEST_F(Areas, TheRootsOwnFoldersMadeSinceApprovalStayPartOfTheArea) {
+  const fs::path anchor = folder("out");
+  const Area area = approve(anchor / "organised" / "night");
+  (void)area.writing(area.root / "M 31");
+  EXPECT_TRUE(fs::is_directory(area.root / "M 31"));
+  // Once they exist, the way below them still leads through them, name by name.
+  (void)area.writing(area.root / "M 31" / "L");
+  EXPECT_TRUE(fs::is_directory(area.root / "M 31" / "L"));
+  EXPECT_FALSE(fs::exists(anchor / "organised" / "M 31"));
+
+  // The deeper one replaced by a link: the area changed, and nothing is made through the link.
+  fs::rename(area.root, anchor / "moved-night");
+  fs::create_directory_symlink(anchor / "moved-night", area.root);
+  EXPECT_THROW((void)area.writing(area.root / "M 42"), AreaChangedError);
+  EXPECT_FALSE(fs::exists(anchor / "moved-night" / "M 42"));
+  // A file in its place.
+  fs::remove(area.root);
+  test::write_file(area.root, "x");
+  EXPECT_THROW((void)area.writing(area.root / "M 42"), AreaChangedError);
+  // The upper one gone: both are made again below the anchor.
+  fs::remove(area.root);
+  fs::remove_all(anchor / "organised");
+  (void)area.writing(area.root / "M 42");
+  EXPECT_TRUE(fs::is_directory(area.root / "M 42"));
+}
+
 TEST_F(Areas, TwoWritersCreatingOneFolderBothSucceed) {
   const Area area = approve(folder("out"));
   const fs::path night = area.root / "2024-03-01";

@@ -346,6 +346,8 @@ TEST_F(DuplicateRuns, TheGuardRefusesASurplusCopyWhenEitherCopyChangedAfterPlann
       {"kept-removed", "duplicate_retained_missing"},
       {"surplus-edited", "duplicate_surplus_changed"},
       {"surplus-row-moved", "duplicate_catalogue_changed"},
+      {"kept-row-gone", "duplicate_catalogue_changed"},
+      {"surplus-row-gone", "duplicate_catalogue_changed"},
   };
   std::map<std::string, std::pair<int64_t, int64_t>> ids;
   for (const Case& c : cases) {
@@ -371,6 +373,8 @@ TEST_F(DuplicateRuns, TheGuardRefusesASurplusCopyWhenEitherCopyChangedAfterPlann
   fs::remove(tree() / "k/kept-removed.fits");
   write_file(tree() / "s/surplus-edited.fits", "edited after planning");
   db().exec("UPDATE frame SET relative_path = 'somewhere/else.fits' WHERE id = ?", {ids["surplus-row-moved"].second});
+  db().exec("DELETE FROM frame WHERE id = ?", {ids["kept-row-gone"].first});
+  db().exec("DELETE FROM frame WHERE id = ?", {ids["surplus-row-gone"].second});
   db().commit();
 
   const manifest::Manifest run = duplicates::execute(db(), plan);
