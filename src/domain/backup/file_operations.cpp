@@ -393,6 +393,7 @@ struct Deferred {
   // filesystem's journal.
   std::condition_variable sync_allowed;
   bool may_sync = false;  // under `mutex`
+  bool dropped = false;   // under `mutex`: never to be published, so never synced
 
   void allow_sync() {
     {
@@ -401,9 +402,19 @@ struct Deferred {
     }
     sync_allowed.notify_all();
   }
-  void wait_until_sync_allowed() {
+  // A copy left unpublished needs no sync: the helper ending or a discard then waits for none.
+  void drop() {
+    {
+      const std::lock_guard lock(mutex);
+      dropped = true;
+    }
+    sync_allowed.notify_all();
+  }
+  // False when the copy was dropped before its sync was allowed.
+  bool wait_until_sync_allowed() {
     std::unique_lock lock(mutex);
-    sync_allowed.wait(lock, [this] { return may_sync; });
+    sync_allowed.wait(lock, [this] { return may_sync || dropped; });
+    return !dropped;
   }
 };
 
@@ -413,7 +424,7 @@ class DeferredCopies {
  public:
   ~DeferredCopies() {
     for (const std::shared_ptr<Deferred>& copy : copies_) {
-      copy->allow_sync();
+      copy->drop();
       if (copy->worker.joinable()) copy->worker.join();
       copy->out.close();
       ::unlink(copy->scratch.c_str());
@@ -445,7 +456,7 @@ class DeferredCopies {
   }
   // Waits for the copy's thread and removes its scratch.
   static void abandon(Deferred& copy) noexcept {
-    copy.allow_sync();
+    copy.drop();
     if (copy.worker.joinable()) copy.worker.join();
     copy.out.close();
     discard_scratch(copy.scratch);
@@ -503,8 +514,7 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
     // after the sync is reached by the publishing request, on the thread that answers it.
     std::thread syncing([running] {
       try {
-        running->wait_until_sync_allowed();
-        running->out.sync();
+        if (running->wait_until_sync_allowed()) running->out.sync();
       } catch (...) {
         running->sync_failure = std::current_exception();
       }
