@@ -395,26 +395,23 @@ struct Deferred {
   bool may_sync = false;  // under `mutex`
   bool dropped = false;   // under `mutex`: never to be published, so never synced
 
-  void allow_sync() {
-    {
-      const std::lock_guard lock(mutex);
-      may_sync = true;
-    }
-    sync_allowed.notify_all();
-  }
+  void allow_sync() { release(&Deferred::may_sync); }
   // A copy left unpublished needs no sync: the helper ending or a discard then waits for none.
-  void drop() {
-    {
-      const std::lock_guard lock(mutex);
-      dropped = true;
-    }
-    sync_allowed.notify_all();
-  }
+  void drop() { release(&Deferred::dropped); }
   // False when the copy was dropped before its sync was allowed.
   bool wait_until_sync_allowed() {
     std::unique_lock lock(mutex);
     sync_allowed.wait(lock, [this] { return may_sync || dropped; });
     return !dropped;
+  }
+
+ private:
+  void release(bool Deferred::*flag) {
+    {
+      const std::lock_guard lock(mutex);
+      this->*flag = true;
+    }
+    sync_allowed.notify_all();
   }
 };
 
