@@ -104,6 +104,15 @@ std::string hash_through(const files::Handle& handle, const std::function<void(u
 // The file read again by its name.
 std::string hash_by_name(const fs::path& path, uint64_t size) { return hash_through(files::open_read(path), {}, size); }
 
+// Drops the cached pages of a flushed file; a hint that a system may ignore.
+void release_cached(const files::Handle& handle) {
+#if defined(__linux__)
+  (void)::posix_fadvise(static_cast<int>(handle.native()), 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)handle;
+#endif
+}
+
 Transfer _transfer(std::optional<std::string> digest, const files::Status& status) {
   if (status.file_id == 0) return Transfer{std::move(digest), std::nullopt, std::string(NO_FILE_ID)};
   return Transfer{std::move(digest), Identity{status.file_id, status.size}, std::nullopt};
@@ -133,7 +142,8 @@ struct Copied {
 };
 
 Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
-                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {}) {
+                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {},
+                      CopyCache cache = CopyCache::keep) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -184,7 +194,11 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
     out.sync();
     out.close();
     db::fault_points::reach("partial flushed");
-    if (hash_by_name(partial, before.size) != digest) throw CopyNotVerifiedError(partial);
+    {
+      const files::Handle back = files::open_read(partial);
+      if (hash_through(back, {}, before.size) != digest) throw CopyNotVerifiedError(partial);
+      if (cache == CopyCache::release) release_cached(back);
+    }
     if (by_status && (!same_status(in.status(), before) || changed_ns(in) != changed_at)) throw changed();
     in.close();
     if (!same_status(files::status(source, true), before)) throw changed();
@@ -445,8 +459,8 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
 }
 
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
-                 const std::optional<std::string>& recorded) {
-  return _copy_verified(source, target, std::nullopt, check, recorded).digest;
+                 const std::optional<std::string>& recorded, CopyCache cache) {
+  return _copy_verified(source, target, std::nullopt, check, recorded, cache).digest;
 }
 
 }  // namespace corvane::file_transfer

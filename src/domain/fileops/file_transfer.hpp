@@ -142,9 +142,17 @@ enum class SourceCheck {
   // differs from the bytes read falls back to reading the source again.
   status,
 };
+// Whether a verified copy's bytes stay in the system's file cache.
+enum class CopyCache {
+  keep,
+  // Dropped once the copy has been flushed and read back: a copy that nobody reads soon would push
+  // other files out, and the next copy's writes reuse the memory it held instead of fresh pages,
+  // which a virtual machine may have to fetch from its host one by one.
+  release,
+};
 // A verified copy of `source` at `target`; returns its SHA-256. The source is never touched.
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check = SourceCheck::read_again,
-                 const std::optional<std::string>& recorded = std::nullopt);
+                 const std::optional<std::string>& recorded = std::nullopt, CopyCache cache = CopyCache::keep);
 // The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
 // version-4 UUID and ".corvane-part" (30 characters).
 fs::path partial_path(const fs::path& target);

@@ -643,8 +643,9 @@ manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, cons
       try {
         const destination_area::Scope way = area.writing(item.target.parent_path());
         // One read of the source: its status held unchanged, or its recorded checksum, proves it.
+        // The copy is for elsewhere: its bytes need not stay cached.
         digest = file_output::copy_verified(item.source, item.target, file_transfer::SourceCheck::status,
-                                            item.file_hash);
+                                            item.file_hash, file_transfer::CopyCache::release);
       } catch (const destination::AreaChangedError& e) {
         area_changed = recorded_text(e);
         error = area_changed;

@@ -348,6 +348,36 @@ TEST_F(Transfers, ALargeCopyIsCheckedAsASmallOne) {
   EXPECT_TRUE(partials().empty());
 }
 
+// A copy whose cached bytes are released afterwards is checked as one that keeps them: the
+// same digest and bytes, and a partial changed after its flush is still refused.
+TEST_F(Transfers, ACopyThatReleasesItsCacheIsCheckedAsOneThatKeepsIt) {
+  const std::string bytes = pattern(9 * 1048576 + 5);
+  const fs::path source = file("large.fits", bytes);
+  const auto released = [&](const fs::path& target) {
+    return file_transfer::copy(source, target, file_transfer::SourceCheck::status, std::nullopt,
+                               file_transfer::CopyCache::release);
+  };
+  EXPECT_EQ(released(root() / "kept.fits"), file_transfer::copy(source, root() / "plain.fits"));
+  EXPECT_EQ(released(root() / "copy.fits"), sha256_hex(bytes));
+  EXPECT_EQ(test::read_file(root() / "copy.fits"), bytes);
+  EXPECT_EQ(test::read_file(source), bytes);
+
+  db::fault_points::install([&](std::string_view point) {
+    if (point != "partial flushed") return;
+    for (const fs::path& p : partials()) {
+      std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(6 * 1048576);
+      out.put('x');
+    }
+  });
+  const auto [err, text] = failure_of([&] { released(root() / "b.fits"); });
+  db::fault_points::clear();
+  EXPECT_EQ(err, EIO);
+  EXPECT_EQ(text.rfind("CopyNotVerifiedError:", 0), 0u) << text;
+  EXPECT_FALSE(fs::exists(root() / "b.fits"));
+  EXPECT_TRUE(partials().empty());
+}
+
 TEST_F(Transfers, ACopyThatFailsRemovesItsPartialAndLeavesNoFinalName) {
   struct Case {
     const char* name;
