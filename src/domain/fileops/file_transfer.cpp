@@ -143,7 +143,7 @@ struct Copied {
 
 Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
                       SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {},
-                      CopyCache cache = CopyCache::keep) {
+                      CopyCache cache = CopyCache::keep, const ReadAhead* ahead = nullptr) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -169,17 +169,22 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
       changed_at = changed_ns(in);
       if (!same_status(in.status(), before)) throw changed();
     }
+    // A source unchanged since it was read ahead holds the bytes that were hashed then.
+    const bool foreseen = by_status && ahead && changed_at != 0 && ahead->source == source &&
+                          same_status(ahead->status, before) && ahead->changed_ns == changed_at;
     {
       // Two buffers in turn: one is hashed while the other is read and written.
       char* const buffers[2] = {chunk_buffer().data(), second_buffer().data()};
-      BlockHasher hash(before.size > 4 * CHUNK_BYTES);
+      BlockHasher hash(!foreseen && before.size > 4 * CHUNK_BYTES);
       uint64_t written = 0;
       uint64_t handed = 0;  // bytes already handed to the device
       for (int k = 0;; k ^= 1) {
         const size_t got = in.read(buffers[k], CHUNK_BYTES);
         if (got == 0) break;
-        hash.wait();
-        hash.start(buffers[k], got);
+        if (!foreseen) {
+          hash.wait();
+          hash.start(buffers[k], got);
+        }
         out.write_all(buffers[k], got);
         written += got;
         if (written - handed >= WRITEBACK_BYTES) {
@@ -188,7 +193,7 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
         }
       }
       hash.wait();
-      digest = hash.hex_digest();
+      digest = foreseen ? ahead->digest : hash.hex_digest();
     }
     if (!by_status) in.close();
     out.sync();
@@ -458,9 +463,37 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   return _transfer(copied.digest, status);
 }
 
+std::optional<ReadAhead> read_ahead(const fs::path& source, const std::function<bool()>& cancelled) {
+#if defined(_WIN32)
+  // Without a change time a rewrite that sets its time back would pass for the bytes read ahead.
+  (void)source;
+  (void)cancelled;
+  return std::nullopt;
+#else
+  struct Cancelled {};
+  try {
+    const files::Handle in = files::open_read(source);
+    const files::Status status = in.status();
+    if (!status.is_regular()) return std::nullopt;
+    const int64_t changed = changed_ns(in);
+    const auto between_blocks = [&](uint64_t) {
+      if (cancelled && cancelled()) throw Cancelled{};
+    };
+    std::string digest = hash_through(in, between_blocks, status.size);
+    if (changed == 0 || !same_status(in.status(), status) || changed_ns(in) != changed) return std::nullopt;
+    return ReadAhead{source, status, changed, std::move(digest)};
+  } catch (const Cancelled&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    // The copy itself reads the source again and reports what fails.
+    return std::nullopt;
+  }
+#endif
+}
+
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
-                 const std::optional<std::string>& recorded, CopyCache cache) {
-  return _copy_verified(source, target, std::nullopt, check, recorded, cache).digest;
+                 const std::optional<std::string>& recorded, CopyCache cache, const ReadAhead* ahead) {
+  return _copy_verified(source, target, std::nullopt, check, recorded, cache, ahead).digest;
 }
 
 }  // namespace corvane::file_transfer
