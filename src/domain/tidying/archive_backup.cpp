@@ -286,7 +286,7 @@ void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration
     NeedParts& need = parts[owner.at(id)];
     const std::optional<fs::path>& source = sources[at];
     const std::optional<platform::files::Status>& status = found[at++];
-    BackupItem& item = plan.items.emplace_back();
+    BackupItem item;
     item.frame_id = id;
     item.kind = need.representative.kind;
     item.source = source ? *source : destination::text_path(frame.relative_path);
@@ -300,6 +300,7 @@ void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration
     checker.check(item, status, relative);
     ++need.counted;
     need.bytes += item.size_bytes;
+    plan.items.push_back(std::move(item));
   }
   for (const NeedParts& part : parts) {
     const selected_sets::SelectedSet& set = part.representative;
@@ -550,8 +551,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
     const auto found_project = projects.find(project_id);
     const db::Project* project = found_project == projects.end() ? nullptr : &found_project->second;
 
-    // Made in its place: moving an item costs about as much as filling it.
-    BackupItem& item = plan.items.emplace_back();
+    BackupItem item;
     item.frame_id = frame.id;
     item.project_id = project_id;
     item.project_name = names.at(project_id);
@@ -576,9 +576,10 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
       item.target = item.source;
       item.relative_target = item.source.filename();
       item.size_bytes = std::max<int64_t>(item.size_bytes, 0);
+      plan.items.push_back(std::move(item));
       continue;
     }
-    checker.check(item, found[at], relative);
+    checker.check(plan.items.emplace_back(std::move(item)), found[at], relative);
   }
 
   if (calibration) add_calibration(plan, checker, std::move(*calibration), volumes);
