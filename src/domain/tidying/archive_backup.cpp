@@ -716,7 +716,7 @@ manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, cons
       // Only file-system errors are one file's failure; anything else ends the run unfinished.
       try {
         const destination_area::Scope way = area.writing(item.target.parent_path());
-        // One read of the source: its status held unchanged, or its recorded checksum, proves it.
+        // Not read again to prove it: its status held unchanged, or its recorded checksum, does.
         // The copy is for elsewhere: its bytes need not stay cached.
         digest = file_output::copy_verified(item.source, item.target, file_transfer::SourceCheck::status,
                                             item.file_hash, file_transfer::CopyCache::release,
