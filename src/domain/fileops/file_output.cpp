@@ -120,8 +120,9 @@ fs::path below_root(const fs::path& root, const fs::path& relative) {
 }
 
 std::string copy_verified(const fs::path& source, const fs::path& target, file_transfer::SourceCheck check,
-                          const std::optional<std::string>& recorded) {
-  return file_transfer::copy(source, target, check, recorded);
+                          const std::optional<std::string>& recorded, file_transfer::CopyCache cache,
+                          const file_transfer::ReadAhead* ahead) {
+  return file_transfer::copy(source, target, check, recorded, cache, ahead);
 }
 
 bool same_file_content(const fs::path& source, const fs::path& target) {

@@ -74,11 +74,13 @@ std::optional<platform::files::Status> regular_source(const std::optional<fs::pa
 // `regular_source` of each path, with each folder looked up once: a plan's thousands of files
 // sit in a few folders.
 std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths);
-// A verified copy through the transfer engine; its SHA-256. `check` and `recorded` as for the
-// engine's copy.
+// A verified copy through the transfer engine; its SHA-256. `check`, `recorded`, `cache` and
+// `ahead` as for the engine's copy.
 std::string copy_verified(const fs::path& source, const fs::path& target,
                           file_transfer::SourceCheck check = file_transfer::SourceCheck::read_again,
-                          const std::optional<std::string>& recorded = std::nullopt);
+                          const std::optional<std::string>& recorded = std::nullopt,
+                          file_transfer::CopyCache cache = file_transfer::CopyCache::keep,
+                          const file_transfer::ReadAhead* ahead = nullptr);
 // Same size and same SHA-256; false on any failure.
 bool same_file_content(const fs::path& source, const fs::path& target);
 // The free space at `root`, or at its nearest existing folder; absent when unreadable.

@@ -104,6 +104,15 @@ std::string hash_through(const files::Handle& handle, const std::function<void(u
 // The file read again by its name.
 std::string hash_by_name(const fs::path& path, uint64_t size) { return hash_through(files::open_read(path), {}, size); }
 
+// Drops the cached pages of a flushed file; a hint that a system may ignore.
+void release_cached(const files::Handle& handle) {
+#if defined(__linux__)
+  (void)::posix_fadvise(static_cast<int>(handle.native()), 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)handle;
+#endif
+}
+
 Transfer _transfer(std::optional<std::string> digest, const files::Status& status) {
   if (status.file_id == 0) return Transfer{std::move(digest), std::nullopt, std::string(NO_FILE_ID)};
   return Transfer{std::move(digest), Identity{status.file_id, status.size}, std::nullopt};
@@ -133,7 +142,8 @@ struct Copied {
 };
 
 Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
-                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {}) {
+                      SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {},
+                      CopyCache cache = CopyCache::keep, const ReadAhead* ahead = nullptr) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -159,17 +169,22 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
       changed_at = changed_ns(in);
       if (!same_status(in.status(), before)) throw changed();
     }
+    // A source unchanged since it was read ahead holds the bytes that were hashed then.
+    const bool foreseen = by_status && ahead && changed_at != 0 && ahead->source == source &&
+                          same_status(ahead->status, before) && ahead->changed_ns == changed_at;
     {
       // Two buffers in turn: one is hashed while the other is read and written.
       char* const buffers[2] = {chunk_buffer().data(), second_buffer().data()};
-      BlockHasher hash(before.size > 4 * CHUNK_BYTES);
+      BlockHasher hash(!foreseen && before.size > 4 * CHUNK_BYTES);
       uint64_t written = 0;
       uint64_t handed = 0;  // bytes already handed to the device
       for (int k = 0;; k ^= 1) {
         const size_t got = in.read(buffers[k], CHUNK_BYTES);
         if (got == 0) break;
-        hash.wait();
-        hash.start(buffers[k], got);
+        if (!foreseen) {
+          hash.wait();
+          hash.start(buffers[k], got);
+        }
         out.write_all(buffers[k], got);
         written += got;
         if (written - handed >= WRITEBACK_BYTES) {
@@ -178,13 +193,17 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
         }
       }
       hash.wait();
-      digest = hash.hex_digest();
+      digest = foreseen ? ahead->digest : hash.hex_digest();
     }
     if (!by_status) in.close();
     out.sync();
     out.close();
     db::fault_points::reach("partial flushed");
-    if (hash_by_name(partial, before.size) != digest) throw CopyNotVerifiedError(partial);
+    {
+      const files::Handle back = files::open_read(partial);
+      if (hash_through(back, {}, before.size) != digest) throw CopyNotVerifiedError(partial);
+      if (cache == CopyCache::release) release_cached(back);
+    }
     if (by_status && (!same_status(in.status(), before) || changed_ns(in) != changed_at)) throw changed();
     in.close();
     if (!same_status(files::status(source, true), before)) throw changed();
@@ -444,9 +463,37 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   return _transfer(copied.digest, status);
 }
 
+std::optional<ReadAhead> read_ahead(const fs::path& source, const std::function<bool()>& cancelled) {
+#if defined(_WIN32)
+  // Without a change time a rewrite that sets its time back would pass for the bytes read ahead.
+  (void)source;
+  (void)cancelled;
+  return std::nullopt;
+#else
+  struct Cancelled {};
+  try {
+    const files::Handle in = files::open_read(source);
+    const files::Status status = in.status();
+    if (!status.is_regular()) return std::nullopt;
+    const int64_t changed = changed_ns(in);
+    const auto between_blocks = [&](uint64_t) {
+      if (cancelled && cancelled()) throw Cancelled{};
+    };
+    std::string digest = hash_through(in, between_blocks, status.size);
+    if (changed == 0 || !same_status(in.status(), status) || changed_ns(in) != changed) return std::nullopt;
+    return ReadAhead{source, status, changed, std::move(digest)};
+  } catch (const Cancelled&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    // The copy itself reads the source again and reports what fails.
+    return std::nullopt;
+  }
+#endif
+}
+
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
-                 const std::optional<std::string>& recorded) {
-  return _copy_verified(source, target, std::nullopt, check, recorded).digest;
+                 const std::optional<std::string>& recorded, CopyCache cache, const ReadAhead* ahead) {
+  return _copy_verified(source, target, std::nullopt, check, recorded, cache, ahead).digest;
 }
 
 }  // namespace corvane::file_transfer

@@ -142,9 +142,34 @@ enum class SourceCheck {
   // differs from the bytes read falls back to reading the source again.
   status,
 };
+// Whether a verified copy's bytes stay in the system's file cache.
+enum class CopyCache {
+  keep,
+  // Dropped once the copy has been flushed and read back: a copy that nobody reads soon would push
+  // other files out, and the next copy's writes reuse the memory it held instead of fresh pages,
+  // which a virtual machine may have to fetch from its host one by one.
+  release,
+};
+// The SHA-256 of a source read before its copy, with the source's status and change time as they
+// were while it was read.
+struct ReadAhead {
+  fs::path source;
+  platform::files::Status status;
+  int64_t changed_ns = 0;
+  std::string digest;
+};
+// Reads and hashes `source` for a later copy with `SourceCheck::status`, so that one file can be
+// hashed while another is flushed and read back. Nothing when the source cannot be read, changes
+// while it is read, where the system keeps no change time, or once `cancelled` (asked between
+// blocks) says so. Reads only.
+std::optional<ReadAhead> read_ahead(const fs::path& source, const std::function<bool()>& cancelled = {});
 // A verified copy of `source` at `target`; returns its SHA-256. The source is never touched.
+// `ahead`, with `SourceCheck::status`: when the open source still shows the status and change time
+// it had while it was read ahead, its bytes are not hashed again; the copy is still read back and
+// compared with that digest. Otherwise it is ignored.
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check = SourceCheck::read_again,
-                 const std::optional<std::string>& recorded = std::nullopt);
+                 const std::optional<std::string>& recorded = std::nullopt, CopyCache cache = CopyCache::keep,
+                 const ReadAhead* ahead = nullptr);
 // The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
 // version-4 UUID and ".corvane-part" (30 characters).
 fs::path partial_path(const fs::path& target);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "db/coordinated.hpp"
 #include "db/crud.hpp"
@@ -618,6 +622,73 @@ Json header_of(const BackupPlan& plan) {
   return out;
 }
 
+// Reads and hashes one source at a time on a thread of its own, so that the next file's source is
+// hashed while the current file is flushed and read back; the copy uses the digest only when the
+// source shows no change since. A read still going when the run ends is abandoned.
+class ReadingAhead {
+ public:
+  ReadingAhead() : worker_([this] { work(); }) {}
+  ReadingAhead(const ReadingAhead&) = delete;
+  ReadingAhead& operator=(const ReadingAhead&) = delete;
+  ~ReadingAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+
+  // Starts reading `source`; the read started before must have been taken.
+  void start(const fs::path& source) {
+    {
+      const std::lock_guard lock(mutex_);
+      wanted_ = source;
+      pending_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits for the read started last; nothing when none was started or it came to nothing.
+  std::optional<file_transfer::ReadAhead> take() {
+    std::unique_lock lock(mutex_);
+    if (!pending_) return std::nullopt;
+    changed_.wait(lock, [&] { return !wanted_ && !reading_; });
+    pending_ = false;
+    return std::exchange(result_, std::nullopt);
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return closing_ || wanted_; });
+      if (closing_) return;
+      const fs::path source = std::move(*wanted_);
+      wanted_.reset();
+      reading_ = true;
+      lock.unlock();
+      std::optional<file_transfer::ReadAhead> read = file_transfer::read_ahead(source, [&] { return closing(); });
+      lock.lock();
+      result_ = std::move(read);
+      reading_ = false;
+      changed_.notify_all();
+    }
+  }
+  bool closing() {
+    const std::lock_guard lock(mutex_);
+    return closing_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<fs::path> wanted_;
+  std::optional<file_transfer::ReadAhead> result_;
+  bool pending_ = false;
+  bool reading_ = false;
+  bool closing_ = false;
+  std::thread worker_;  // last: starts once everything it uses is there
+};
+
 manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, const ShouldStop& should_stop) {
   if (!plan.can_execute()) throw BackupError(std::string(NOT_SAFE));
   const destination_area::Area& area = *plan.area;
@@ -632,19 +703,24 @@ manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, cons
   int64_t written = 0;
   int64_t failed = 0;
   std::optional<std::string> area_changed;
+  ReadingAhead reading;
   for (int64_t at = 0; at < total; ++at) {
     if (should_stop && should_stop()) break;
     const BackupItem& item = ready[static_cast<size_t>(at)];
     if (on_progress) on_progress(at + 1, total, item);
     std::optional<std::string> error = area_changed;
     std::string digest;
+    const std::optional<file_transfer::ReadAhead> ahead = reading.take();
     if (!error) {
+      if (at + 1 < total) reading.start(ready[static_cast<size_t>(at + 1)].source);
       // Only file-system errors are one file's failure; anything else ends the run unfinished.
       try {
         const destination_area::Scope way = area.writing(item.target.parent_path());
-        // One read of the source: its status held unchanged, or its recorded checksum, proves it.
+        // Not read again to prove it: its status held unchanged, or its recorded checksum, does.
+        // The copy is for elsewhere: its bytes need not stay cached.
         digest = file_output::copy_verified(item.source, item.target, file_transfer::SourceCheck::status,
-                                            item.file_hash);
+                                            item.file_hash, file_transfer::CopyCache::release,
+                                            ahead ? &*ahead : nullptr);
       } catch (const destination::AreaChangedError& e) {
         area_changed = recorded_text(e);
         error = area_changed;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/file_transfer.hpp"
@@ -346,6 +347,96 @@ TEST_F(Transfers, ALargeCopyIsCheckedAsASmallOne) {
   EXPECT_FALSE(fs::exists(root() / "b.fits"));
   EXPECT_FALSE(fs::exists(root() / "c.fits"));
   EXPECT_TRUE(partials().empty());
+}
+
+// A copy whose cached bytes are released afterwards is checked as one that keeps them: the
+// same digest and bytes, and a partial changed after its flush is still refused.
+TEST_F(Transfers, ACopyThatReleasesItsCacheIsCheckedAsOneThatKeepsIt) {
+  const std::string bytes = pattern(9 * 1048576 + 5);
+  const fs::path source = file("large.fits", bytes);
+  const auto released = [&](const fs::path& target) {
+    return file_transfer::copy(source, target, file_transfer::SourceCheck::status, std::nullopt,
+                               file_transfer::CopyCache::release);
+  };
+  EXPECT_EQ(released(root() / "kept.fits"), file_transfer::copy(source, root() / "plain.fits"));
+  EXPECT_EQ(released(root() / "copy.fits"), sha256_hex(bytes));
+  EXPECT_EQ(test::read_file(root() / "copy.fits"), bytes);
+  EXPECT_EQ(test::read_file(source), bytes);
+
+  db::fault_points::install([&](std::string_view point) {
+    if (point != "partial flushed") return;
+    for (const fs::path& p : partials()) {
+      std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(6 * 1048576);
+      out.put('x');
+    }
+  });
+  const auto [err, text] = failure_of([&] { released(root() / "b.fits"); });
+  db::fault_points::clear();
+  EXPECT_EQ(err, EIO);
+  EXPECT_EQ(text.rfind("CopyNotVerifiedError:", 0), 0u) << text;
+  EXPECT_FALSE(fs::exists(root() / "b.fits"));
+  EXPECT_TRUE(partials().empty());
+}
+
+// A digest read ahead stands in for hashing the copied bytes only while the source shows the
+// status and change time it had then; the copy is read back and compared with it all the same.
+TEST_F(Transfers, ASourceReadAheadIsTrustedOnlyWhileItIsUnchanged) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no change time to trust a read ahead by";
+#endif
+  const std::string bytes = pattern(5 * 1048576 + 7);
+  std::string other = bytes;
+  other[3 * 1048576] = static_cast<char>(other[3 * 1048576] ^ 1);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& source, ReadAhead& ahead)> between;  // after the read ahead
+    std::string copied;  // what the copy must hold
+    int error_number;    // 0: the copy succeeds
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&, ReadAhead&) {}, bytes, 0},
+#if defined(__unix__)
+      {"rewritten with its time set back",
+       [&](const fs::path& source, ReadAhead&) {
+         const auto stamp = fs::last_write_time(source);
+         std::ofstream(source, std::ios::binary | std::ios::trunc) << other;
+         fs::last_write_time(source, stamp);
+       },
+       other, 0},
+#endif
+      {"read ahead for another file",
+       [&](const fs::path&, ReadAhead& ahead) { ahead.source = root() / "elsewhere.fits"; }, bytes, 0},
+      {"a digest the bytes do not have",
+       [](const fs::path&, ReadAhead& ahead) { ahead.digest = std::string(64, '0'); }, "", EIO},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = file("ahead" + std::to_string(++n) + ".fits", bytes);
+    const fs::path target = root() / ("copy" + std::to_string(n) + ".fits");
+    std::optional<ReadAhead> ahead = read_ahead(source);
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_EQ(ahead->digest, sha256_hex(bytes));
+    c.between(source, *ahead);
+    const auto copy_now = [&] {
+      return copy(source, target, SourceCheck::status, std::nullopt, CopyCache::keep, &*ahead);
+    };
+    if (c.error_number != 0) {
+      const auto [err, text] = failure_of(copy_now);
+      EXPECT_EQ(err, c.error_number);
+      EXPECT_EQ(text.rfind("CopyNotVerifiedError:", 0), 0u) << text;
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_EQ(copy_now(), sha256_hex(c.copied));
+      EXPECT_EQ(test::read_file(target), c.copied);
+    }
+    EXPECT_TRUE(partials().empty());
+  }
+  EXPECT_FALSE(read_ahead(root() / "missing.fits").has_value());
+  fs::create_directories(root() / "folder.fits");
+  EXPECT_FALSE(read_ahead(root() / "folder.fits").has_value());
+  EXPECT_FALSE(read_ahead(file("stopped.fits", bytes), [] { return true; }).has_value());
 }
 
 TEST_F(Transfers, ACopyThatFailsRemovesItsPartialAndLeavesNoFinalName) {

@@ -12,6 +12,7 @@
 #include "domain/fileops/destination.hpp"
 #include "platform/file_system.hpp"
 #include "domain/tidying/project_copy_fixture.hpp"
+#include "util/text.hpp"
 
 namespace corvane::test {
 namespace {
@@ -175,6 +176,30 @@ TEST_F(ProjectCopyRun, AFailingFileIsRecordedAndTheRunGoesOn) {
   for (const auto& entry : fs::recursive_directory_iterator(out())) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".corvane-part")) << entry.path();
   }
+}
+
+// The next file's source is read ahead while one is copied: a source rewritten after that, to the
+// same size with its time set back, is copied as it is when its turn comes.
+TEST_F(ProjectCopyRun, ASourceRewrittenAfterItWasReadAheadIsCopiedAsItIsThen) {
+  const BackupPlan reviewed = plan(std::nullopt);
+  const std::vector<archive_backup::BackupItem> ready = reviewed.ready_items();
+  ASSERT_EQ(ready.size(), 5U);
+  const fs::path source = ready[2].source;
+  std::string rewritten = read_file(source);
+  rewritten[0] = rewritten[0] == 'x' ? 'y' : 'x';
+  const manifest::Manifest run = archive_backup::execute(
+      reviewed, [&](int64_t at, int64_t, const archive_backup::BackupItem&) {
+        if (at != 3) return;
+        const auto stamp = fs::last_write_time(source);
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << rewritten;
+        fs::last_write_time(source, stamp);
+      });
+  const std::vector<Json> lines = lines_of(run.path());
+  ASSERT_EQ(lines.size(), 7U);
+  EXPECT_EQ(lines[3]["kind"], "move");
+  EXPECT_EQ(lines[3]["file_hash"], sha256_hex(rewritten));
+  EXPECT_EQ(read_file(ready[2].target), rewritten);
+  EXPECT_EQ(lines[6]["moved"], 5);
 }
 
 // The copy reads each source once: what it compares afterwards must still catch a source that
