@@ -8,15 +8,18 @@
 //                                      on standard error, as "cpu <seconds>")
 //   bench_organise list <folder> <n>   prints the volume-relative paths of the first n frames of
 //                                      the first volume (the files the runs below move)
-//   bench_organise run <folder> <n>    organises those frames into <folder>/organised (the durable
-//                                      run: one flushed intent and one commit per file) and
-//                                      prints the seconds of the run alone (its processor seconds,
-//                                      which the disk's flush latency does not move, on stderr)
+//   bench_organise run <folder> <n> [<root>]   organises those frames into <root> (by default
+//                                      <folder>/organised; the durable run: one flushed intent
+//                                      and one commit per file) and prints the seconds of the run
+//                                      alone (its processor seconds, which the disk's flush
+//                                      latency does not move, on stderr)
 //   bench_organise undo <folder>       puts the newest organise run back; prints its seconds
 //   bench_organise reference <from> <to> <journal>   the reference loop: per listed file (read
 //                                      from standard input) one appended line flushed to the
 //                                      device, then a no-replace rename into the same place
 //                                      below <to>; prints its seconds
+//   bench_organise lines <journal>     the reference loop's journal alone: per listed file one
+//                                      appended line flushed to the device; prints its seconds
 // The plan writes nothing (its only catalogue writes, hashes of colliding frames, are rolled back).
 
 #include <fcntl.h>
@@ -116,12 +119,12 @@ int list(const fs::path& folder, int n) {
   return 0;
 }
 
-int run(const fs::path& folder, int n) {
+int run(const fs::path& folder, int n, const fs::path& root) {
   auto engine = open_catalogue(folder);
   db::Session s(engine);
   std::set<int64_t> ids;
   for (const auto& [id, path] : first_frames(s, n)) ids.insert(id);
-  organizer::OrganisePlan made = organizer::build_plan(s, folder / "organised", organizer::DEFAULT_PROJECT_TEMPLATE,
+  organizer::OrganisePlan made = organizer::build_plan(s, root, organizer::DEFAULT_PROJECT_TEMPLATE,
                                                        organizer::DEFAULT_POOL_TEMPLATE, true, ids);
   s.commit();
   std::optional<manifest::Manifest> journal;
@@ -151,7 +154,8 @@ int undo(const fs::path& folder) {
   return 0;
 }
 
-int reference(const fs::path& from, const fs::path& to, const fs::path& journal) {
+// The reference loop, or its journal alone when there is no `to`.
+int reference(const fs::path& from, const std::optional<fs::path>& to, const fs::path& journal) {
   std::vector<std::string> names;
   for (std::string line; std::getline(std::cin, line);) names.push_back(line);
   const int out = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -162,7 +166,8 @@ int reference(const fs::path& from, const fs::path& to, const fs::path& journal)
       if (::write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fdatasync(out) != 0) {
         std::exit(1);
       }
-      const fs::path target = to / name;
+      if (!to) continue;
+      const fs::path target = *to / name;
       fs::create_directories(target.parent_path());
       if (::renameat2(AT_FDCWD, (from / name).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) std::exit(1);
     }
@@ -179,10 +184,14 @@ int main(int argc, char** argv) {
   if (mode == "generate" && argc == 3) return generate(fs::absolute(argv[2]));
   if (mode == "plan" && argc == 3) return plan(fs::absolute(argv[2]));
   if (mode == "list" && argc == 4) return list(fs::absolute(argv[2]), std::stoi(argv[3]));
-  if (mode == "run" && argc == 4) return run(fs::absolute(argv[2]), std::stoi(argv[3]));
+  if (mode == "run" && (argc == 4 || argc == 5)) {
+    const fs::path folder = fs::absolute(argv[2]);
+    return run(folder, std::stoi(argv[3]), argc == 5 ? fs::absolute(argv[4]) : folder / "organised");
+  }
+  if (mode == "lines" && argc == 3) return reference({}, std::nullopt, fs::absolute(argv[2]));
   if (mode == "undo" && argc == 3) return undo(fs::absolute(argv[2]));
   if (mode == "reference" && argc == 5) return reference(fs::absolute(argv[2]), fs::absolute(argv[3]), fs::absolute(argv[4]));
-  std::fprintf(stderr, "usage: %s [generate|plan <folder> | list|run <folder> <n> | undo <folder> | "
-               "reference <from> <to> <journal>]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s [generate|plan <folder> | list <folder> <n> | run <folder> <n> [<root>] | undo <folder> | "
+               "reference <from> <to> <journal> | lines <journal>]\n", argv[0]);
   return 2;
 }

@@ -6,7 +6,12 @@
 #                  and rsync -a --fsync --remove-source-files of the same files   target <= 1.2
 #   undo           beside that organise run (target <= 1.2) and the reference loop (<= 1.5)
 # with mv -t per folder printed beside, and the processor seconds of the run and of the undo
-# with the number of files each moved. One run of each (every figure moves the files once).
+# with the number of files each moved; then across file systems, onto a memory file system:
+#   organise run   beside the reference loop's flushed lines alone plus cp -a of the same files,
+#                  sha256sum of both trees and rm of the sources   target <= 2
+#                  with rsync -a --fsync --remove-source-files printed beside
+# One run of each (every figure moves the files once). The memory file system is /dev/shm (or
+# $SHM); without one the part across is skipped.
 # Usage: bench/compare_durable_run.sh [build folder, default build/release] [files, default 10000]
 set -euo pipefail
 
@@ -45,6 +50,10 @@ start=$(date +%s.%N); mv_all "$VOLUME" "$WORK/mv"; end=$(date +%s.%N)
 t_mv=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
 mv_all "$WORK/mv" "$VOLUME"
 
+# The catalogue as generated, for the run across below: the undo files each frame put back under
+# the volume that truly holds it, which for this generated archive's stand-in volumes (plain
+# folders, not mounts) is another one than before.
+cp -a "$WORK/data" "$WORK/data.generated"
 t_run=$("$BIN/bench_organise" run "$WORK" "$N" 2> "$WORK/run.err")
 t_undo=$("$BIN/bench_organise" undo "$WORK" 2> "$WORK/undo.err")
 # Processor seconds: what the run costs beyond waiting for the disk's flushes.
@@ -62,3 +71,37 @@ printf 'undo         %6d files %8.3f s   organise run   %8.3f s   ratio %s (targ
 printf '                                     reference loop %8.3f s   ratio %s (target <= 1.5)\n' \
   "$t_ref" "$(ratio "$t_undo" "$t_ref")"
 printf '             processor %8.3f s (%s)\n' "${cpu_undo:-0}" "$(sed -n 's/, cpu.*//p' "$WORK/undo.err")"
+
+# Across file systems, once the undo has put every file back, from the catalogue as generated.
+rm -rf "$WORK/data"
+mv "$WORK/data.generated" "$WORK/data"
+SHM=${SHM:-/dev/shm}
+if [[ "$(stat -f -c %T "$SHM" 2> /dev/null)" != tmpfs ]]; then
+  echo "across: skipped, $SHM is not a memory file system"
+  exit 0
+fi
+MEM=$(mktemp -d "$SHM/corvane-run-XXXXXX")
+trap 'rm -rf "$WORK" "$MEM"' EXIT
+t_lines=$("$BIN/bench_organise" lines "$WORK/lines.jsonl" < "$WORK/list")
+by_hand() {
+  (cd "$VOLUME" && xargs -d '\n' cp -a --parents -t "$MEM/hand" < "$WORK/list")
+  (cd "$VOLUME" && xargs -d '\n' sha256sum < "$WORK/list") > /dev/null
+  (cd "$MEM/hand" && xargs -d '\n' sha256sum < "$WORK/list") > /dev/null
+  (cd "$VOLUME" && xargs -d '\n' rm -- < "$WORK/list")
+}
+put_back() {
+  (cd "$1" && xargs -d '\n' cp -a --parents -t "$VOLUME" < "$WORK/list")
+  rm -rf "$1"
+}
+mkdir "$MEM/hand"
+t_hand=$(wall by_hand)
+put_back "$MEM/hand"
+t_rsync_across=$(wall rsync -a --fsync --remove-source-files --files-from="$WORK/list" "$VOLUME/" "$MEM/rsync/")
+put_back "$MEM/rsync"
+t_across=$("$BIN/bench_organise" run "$WORK" "$N" "$MEM/organised" 2> "$WORK/across.err")
+cpu_across=$(sed -n 's/.*cpu \([0-9.]*\) s.*/\1/p' "$WORK/across.err")
+reference_across=$(awk -v a="$t_lines" -v b="$t_hand" 'BEGIN { printf "%.6f", a + b }')
+printf 'run across   %6d files %8.3f s   flushed lines + cp, sha256sum, rm %8.3f s (%.3f + %.3f)   ratio %s (target <= 2)\n' \
+  "$N" "$t_across" "$reference_across" "$t_lines" "$t_hand" "$(ratio "$t_across" "$reference_across")"
+printf '                                     rsync --fsync  %8.3f s\n' "$t_rsync_across"
+printf '             processor %8.3f s (%s)\n' "${cpu_across:-0}" "$(sed -n 's/, cpu.*//p' "$WORK/across.err")"
