@@ -30,6 +30,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 # Planning in the large catalogue.
 "$BIN/bench_project_copy" make-plan "$WORK/plan" 5000 2> /dev/null
+# The catalogue and the sources just written go to the disk first, so that neither the plan nor
+# find is timed while the system writes them back.
+sync
 find "$WORK/plan/raw" -type f > /dev/null
 candidates() { "$BIN/bench_project_copy" candidates "$WORK/plan" 2> /dev/null; }
 plan() { "$BIN/bench_project_copy" plan "$WORK/plan" 2> /dev/null; }
