@@ -592,7 +592,7 @@ HeldFile taking_from(const fs::path& path, const fs::path& root, const std::opti
     _hold_way(root, *names, scope, false, std::nullopt);
   }
   HeldFile out{std::move(scope), file_transfer::Pinned::take(path, true)};
-  const bool other_file = identity && out.file.identity() != identity;
+  const bool other_file = identity && file_transfer::Pinned::identity_of(out.file.held_status()) != identity;
   if (other_file || (reference && reference->is_set() && !reference->holds_for(out.file))) {
     refuse(Issue(SOURCE_REPLACED, english::SOURCE_REPLACED, {{"path", path}}));
   }

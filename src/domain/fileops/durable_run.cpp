@@ -266,7 +266,7 @@ class Run {
           in.frame_id = job.id;
           in.source = source;
           in.target = target;
-          const platform::files::Status held = pin.stat();
+          const platform::files::Status& held = pin.held_status();
           in.identity = file_transfer::Pinned::identity_of(held);
           in.size = held.size;
           in.digest = job.hash;
@@ -512,7 +512,7 @@ class Undo {
         in.frame_id = record.frame_id;
         in.source = record.target;
         in.target = record.source;
-        const platform::files::Status held = pin.stat();
+        const platform::files::Status& held = pin.held_status();
         in.identity = file_transfer::Pinned::identity_of(held);
         in.size = held.size;
         in.at = now_text();
