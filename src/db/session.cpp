@@ -31,6 +31,14 @@ void Session::before_write() {
   if (!c.in_transaction()) c.exec_script("BEGIN");
 }
 
+void Session::begin_write() {
+  if (!schedule_stop_ && !holds_activity()) {
+    lease_.emplace(ownership::activity_resolved(engine_->path(), false));
+  }
+  Connection& c = connection();
+  if (!c.in_transaction()) c.exec_script("BEGIN IMMEDIATE");
+}
+
 int64_t Session::exec(std::string_view sql, const Params& params) {
   auto stmt = connection().cached(sql);
   if (!stmt->readonly()) before_write();

@@ -44,6 +44,10 @@ class Session {
   // The hook before any write: takes the activity unless the session carries the
   // schedule-stop marker or holds one already, then begins the transaction.
   void before_write();
+  // As `before_write`, but the transaction holds the write lock from its start (when none is
+  // open yet): the reads before its first write then see the very catalogue it writes over, and
+  // a read followed by a write costs one transaction, not one for each read.
+  void begin_write();
 
   void commit();
   void rollback() noexcept;

@@ -127,6 +127,36 @@ TEST_F(Sessions, AnotherConnectionsWriteLockSurfacesAsLockedAfterTheTimeout) {
   outside->exec_script("ROLLBACK");
 }
 
+// A write begun before its reads takes the activity and SQLite's write lock at once, so another
+// writer is kept out from the first read on; the reads and the write commit together, and a
+// second begin inside the open transaction changes nothing.
+TEST_F(Sessions, AWriteBegunBeforeItsReadsHoldsTheLockFromTheStart) {
+  session_scope(engine, [](Session& s) { s.exec("INSERT INTO item VALUES ('first')"); });
+  auto outside = Connection::open(engine->path());
+  outside->set_busy_timeout(0);
+  {
+    Session s(engine);
+    s.begin_write();
+    EXPECT_TRUE(s.in_transaction());
+    EXPECT_TRUE(s.holds_activity());
+    const auto locked = capture([&] { outside->exec_script("BEGIN IMMEDIATE"); });
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(is_locked(locked));
+    EXPECT_EQ(std::get<int64_t>(*s.scalar("SELECT count(*) FROM item")), 1);
+    s.begin_write();
+    s.exec("INSERT INTO item VALUES ('second')");
+    s.commit();
+    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(s.holds_activity());
+    s.begin_write();
+    s.exec("INSERT INTO item VALUES ('dropped')");
+    s.rollback();
+  }
+  outside->exec_script("BEGIN IMMEDIATE");
+  outside->exec_script("ROLLBACK");
+  EXPECT_EQ(names(), (std::vector<std::string>{"first", "second"}));
+}
+
 // Reads in place must answer what a built row answers, for every storage class.
 TEST_F(Sessions, InPlaceReadsAgreeWithBuiltRows) {
   session_scope(engine, [](Session& s) {

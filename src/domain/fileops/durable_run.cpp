@@ -210,6 +210,8 @@ class Run {
       return;
     }
     try {
+      // The frame's reads and its write in one transaction, begun only now that the file moved.
+      db_.begin_write();
       organizer::apply_to_catalogue(db_, move.frame_id, move.target, flag_, std::nullopt, kind_, &volumes_);
       db_.commit();
       db::fault_points::reach("catalogue committed");
@@ -266,7 +268,7 @@ class Run {
           in.frame_id = job.id;
           in.source = source;
           in.target = target;
-          const platform::files::Status held = pin.stat();
+          const platform::files::Status& held = pin.held_status();
           in.identity = file_transfer::Pinned::identity_of(held);
           in.size = held.size;
           in.digest = job.hash;
@@ -512,7 +514,7 @@ class Undo {
         in.frame_id = record.frame_id;
         in.source = record.target;
         in.target = record.source;
-        const platform::files::Status held = pin.stat();
+        const platform::files::Status& held = pin.held_status();
         in.identity = file_transfer::Pinned::identity_of(held);
         in.size = held.size;
         in.at = now_text();
@@ -604,6 +606,7 @@ class Undo {
   void catalogue(const MoveRecord& record) {
     try {
       if (record.frame_id) {
+        db_.begin_write();
         organizer::apply_to_catalogue(db_, *record.frame_id, destination::text_path(record.source), flag_,
                                       std::nullopt, run_kind_, &volumes_);
       }

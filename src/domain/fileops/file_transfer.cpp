@@ -327,7 +327,8 @@ Pinned::Pinned(const fs::path& path, bool movable, files::Sharing sharing) : pat
     }
     throw;
   }
-  if (!handle_.status().is_regular()) {
+  held_status_ = handle_.status();
+  if (!held_status_.is_regular()) {
     handle_.close();
     not_regular(path);
   }
@@ -336,6 +337,11 @@ Pinned::Pinned(const fs::path& path, bool movable, files::Sharing sharing) : pat
 files::Status Pinned::stat() const {
   if (!held()) throw ValueError(std::string(NOT_HELD));
   return handle_.status();
+}
+
+const files::Status& Pinned::held_status() const {
+  if (!held()) throw ValueError(std::string(NOT_HELD));
+  return held_status_;
 }
 
 std::optional<Identity> Pinned::identity() const { return identity_of(stat()); }
@@ -372,7 +378,7 @@ std::string Pinned::digest(const std::function<void(uint64_t)>& on_progress) con
 }
 
 std::string Pinned::sample() const {
-  const uint64_t size = stat().size;
+  const uint64_t size = held_status().size;
   Sha256 hash;
   hash.update(SAMPLE_TAG);
   unsigned char size_bytes[8];

@@ -100,6 +100,10 @@ class Pinned {
 
   // The held file's own status; ValueError NOT_HELD after release.
   platform::files::Status stat() const;
+  // The status read when the file was held (what proved it a regular file), kept: the steps that
+  // follow the hold at once (an intent, a sample, a check of identity) need no second read of it.
+  // ValueError NOT_HELD after release.
+  const platform::files::Status& held_status() const;
   // (file id, size), absent when the file system reports file id 0.
   std::optional<Identity> identity() const;
   // The identity a status of the held file gives, for a caller that needs both from one look.
@@ -112,7 +116,8 @@ class Pinned {
   // SHA-256 of the held file read through its handle from the start; `on_progress` hears 0, then
   // the bytes read so far after every chunk.
   std::string digest(const std::function<void(uint64_t)>& on_progress = {}) const;
-  // SHA-256 of the tag, the size (8 bytes little-endian) and the first and last 1 MiB.
+  // SHA-256 of the tag, the size (8 bytes little-endian) and the first and last 1 MiB; the size is
+  // the one read when the file was held.
   std::string sample() const;
   // Removes the held file's name, once it is proven the name still leads to it.
   void unlink();
@@ -124,6 +129,7 @@ class Pinned {
   fs::path path_;
   bool movable_ = true;
   platform::files::Handle handle_;
+  platform::files::Status held_status_;
 };
 
 // Called with the held file before anything is renamed or copied; what it raises ends the move.

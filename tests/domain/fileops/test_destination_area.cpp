@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -437,6 +439,112 @@ TEST_F(Areas, ReturningFollowsOnlyTheRecordedRoute) {
   EXPECT_EQ(changed->code(), "route_changed");
   EXPECT_EQ(changed->text(), "the way back to " + text(place.parent_path()) +
                                  " no longer leads where the run found the file");
+}
+
+// Without a test seam the way back takes its first look as the base's confirmation; with one it
+// looks twice, as it always did. Both must answer alike for every kind of way.
+TEST_F(Areas, ReturningAnswersAlikeWithOneLookOrTwo) {
+  struct Case {
+    const char* name;
+    // Builds the case below `base` and returns the target and its recorded route.
+    std::function<std::pair<fs::path, std::optional<std::string>>(const fs::path& base)> make;
+  };
+  const auto made = [](const fs::path& path) {
+    fs::create_directories(path);
+    return path;
+  };
+  const Case cases[] = {
+      {"a plain folder", [&](const fs::path& base) { return std::pair{made(base / "night") / "a.fits", std::optional<std::string>{}}; }},
+      {"a plain folder with its route",
+       [&](const fs::path& base) {
+         const fs::path night = made(base / "night");
+         return std::pair{night / "a.fits", route_of(night)};
+       }},
+      {"missing folders below an existing one",
+       [&](const fs::path& base) { return std::pair{made(base / "night") / "new" / "deeper" / "a.fits", std::optional<std::string>{}}; }},
+      {"a link with its route",
+       [&](const fs::path& base) {
+         made(base / "disk" / "night");
+         fs::create_directory_symlink(base / "disk", base / "linked");
+         return std::pair{base / "linked" / "night" / "a.fits", route_of(base / "linked" / "night")};
+       }},
+      {"a link without a route",
+       [&](const fs::path& base) {
+         made(base / "disk" / "night");
+         fs::create_directory_symlink(base / "disk", base / "linked");
+         return std::pair{base / "linked" / "night" / "a.fits", std::optional<std::string>{}};
+       }},
+      {"the folder itself a link",
+       [&](const fs::path& base) {
+         made(base / "disk");
+         fs::create_directory_symlink(base / "disk", base / "night");
+         return std::pair{base / "night" / "a.fits", std::optional<std::string>{}};
+       }},
+      {"a file where the folder was",
+       [&](const fs::path& base) {
+         made(base);
+         test::write_file(base / "night", "x");
+         return std::pair{base / "night" / "a.fits", std::optional<std::string>{}};
+       }},
+      {"a dangling link where the folder was",
+       [&](const fs::path& base) {
+         made(base);
+         fs::create_directory_symlink(base / "gone", base / "night");
+         return std::pair{base / "night" / "a.fits", std::optional<std::string>{}};
+       }},
+      {"the recorded folder swapped for a link",
+       [&](const fs::path& base) {
+         const fs::path night = made(base / "night");
+         const std::optional<std::string> route = route_of(night);
+         fs::rename(night, base / "moved");
+         made(base / "disk");
+         fs::create_directory_symlink(base / "disk", night);
+         return std::pair{night / "a.fits", route};
+       }},
+      {"a route recorded elsewhere",
+       [&](const fs::path& base) {
+         made(base / "other");
+         return std::pair{made(base / "night") / "a.fits", route_of(base / "other")};
+       }},
+  };
+  // The answer with the case's folder written as "@", and the folders below it afterwards.
+  const auto answer = [&](const Case& c, const fs::path& base) {
+    const auto [target, route] = c.make(base);
+    std::string out;
+    try {
+      out = "path " + returning(target, route).path.string();
+    } catch (const TargetRefusedError& e) {
+      out = "refused " + e.issue().code();
+    }
+    std::vector<std::string> below;
+    for (const auto& entry : fs::recursive_directory_iterator(base)) below.push_back(entry.path().string());
+    std::sort(below.begin(), below.end());
+    for (const std::string& path : below) out += " | " + path;
+    std::string shown;
+    const std::string from = base.string();
+    for (size_t at = 0; at < out.size();) {
+      if (out.compare(at, from.size(), from) == 0) {
+        shown += "@";
+        at += from.size();
+      } else {
+        shown += out[at++];
+      }
+    }
+    return shown;
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const fs::path once = root() / ("once" + std::to_string(index));
+    const fs::path twice = root() / ("twice" + std::to_string(index));
+    ++index;
+    files::clear_seam();
+    const std::string plain = answer(c, once);
+    files::install_seam({[](files::Call, const fs::path&) { return 0; }});
+    EXPECT_EQ(answer(c, twice), plain) << c.name;
+    files::clear_seam();
+  }
+  files::clear_seam();
+  EXPECT_EQ(answer(cases[0], root() / "shown"), "path @/night/a.fits | @/night");
 }
 
 TEST_F(Areas, ASourceIsTakenFromTheFolderThePlanFoundItIn) {

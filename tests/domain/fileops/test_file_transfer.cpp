@@ -223,6 +223,36 @@ TEST_F(Transfers, Samples) {
   EXPECT_NE(Pinned(file("longer", longer)).sample(), first);
 }
 
+// What a run records of a held file (its identity, size and sample) comes from the one status read
+// when it was held: a file that grows afterwards is described as it was held, and no step reads
+// the status again, while `stat` still reads it now.
+TEST_F(Transfers, TheHeldStatusDescribesTheFileAsItWasHeld) {
+  const std::string tag = "corvane-sample-1:";
+  std::string size_bytes(8, '\0');
+  size_bytes[0] = 3;
+  const fs::path path = file("growing", "abc");
+  Pinned pin(path);
+  {
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    more << "def";
+  }
+  int statuses = 0;
+  files::install_seam({[&](files::Call call, const fs::path&) {
+    if (call == files::Call::status) ++statuses;
+    return 0;
+  }});
+  EXPECT_EQ(pin.held_status().size, 3u);
+  EXPECT_EQ(Pinned::identity_of(pin.held_status())->size, 3u);
+  EXPECT_EQ(pin.sample(), sha256_hex(tag + size_bytes + "abc"));
+  EXPECT_EQ(statuses, 0);
+  EXPECT_EQ(pin.stat().size, 6u);
+  EXPECT_EQ(statuses, 1);
+  files::clear_seam();
+  EXPECT_EQ(pin.held_status().file_id, files::status(path, false).file_id);
+  pin.release();
+  EXPECT_THROW(pin.held_status(), ValueError);
+}
+
 TEST_F(Transfers, DigestAndProgressGoThroughTheHeldFile) {
   std::vector<uint64_t> progress;
   EXPECT_EQ(Pinned(file("empty", "")).digest([&](uint64_t done) { progress.push_back(done); }), sha256_hex(""));
