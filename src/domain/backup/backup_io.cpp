@@ -617,13 +617,15 @@ int worker_main() {
   const std::shared_ptr<platform::PipeEnd> input = platform::standard_input();
   const std::shared_ptr<platform::PipeEnd> output = platform::standard_output();
   LineReader lines([&input](char* buffer, size_t size) { return input->read_some(buffer, size); });
+  int ended = 0;
   try {
     serve(lines, [&output](const std::string& line) { output->write_all(line); }, helper_operation);
   } catch (...) {
     // The parent has gone (or the input cannot be read): nobody is left to answer.
-    return 1;
+    ended = 1;
   }
-  return 0;
+  end_deferred_copies();
+  return ended;
 }
 
 }  // namespace corvane::backup_io

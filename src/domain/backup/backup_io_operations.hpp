@@ -57,6 +57,12 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
 inline constexpr size_t HASH_THREADS = 4;
 Json hash_files_operation(const OperationCall& call);
 
+// Lets go of the deferred copies nobody published: each dropped unsynced, its thread joined, its
+// scratch removed. The helper calls it before it ends, while everything those threads use still
+// exists; left to the end of the process, a thread still reading back would meet what the
+// process had already taken down.
+void end_deferred_copies() noexcept;
+
 // The operation the helper answers under `name` (either table), or null.
 const Operation* helper_operation(const std::string& name);
 // The operation of the shared table under `name`, or null.

@@ -419,8 +419,14 @@ struct Deferred {
 // gone or stopped): their threads are joined and their scratch removed, nothing published.
 class DeferredCopies {
  public:
-  ~DeferredCopies() {
-    for (const std::shared_ptr<Deferred>& copy : copies_) {
+  ~DeferredCopies() { end(); }
+  void end() noexcept {
+    std::vector<std::shared_ptr<Deferred>> left;
+    {
+      const std::lock_guard lock(mutex_);
+      left.swap(copies_);
+    }
+    for (const std::shared_ptr<Deferred>& copy : left) {
       copy->drop();
       if (copy->worker.joinable()) copy->worker.join();
       copy->out.close();
@@ -468,6 +474,12 @@ DeferredCopies& deferred_copies() {
   static DeferredCopies copies;
   return copies;
 }
+
+}  // namespace
+
+void end_deferred_copies() noexcept { deferred_copies().end(); }
+
+namespace {
 
 // The check of a copy: the streamed digest, then a fresh read of the whole scratch once every
 // byte is written.
