@@ -412,7 +412,7 @@ TEST_F(Transfers, ACopyThatReleasesItsCacheIsCheckedAsOneThatKeepsIt) {
 // A digest read ahead stands in for hashing the copied bytes only while the source shows the
 // status and change time it had then; the copy is read back and compared with it all the same.
 TEST_F(Transfers, ASourceReadAheadIsTrustedOnlyWhileItIsUnchanged) {
-#if defined(_WIN32)
+#if !defined(__unix__) && !defined(__APPLE__)
   GTEST_SKIP() << "no change time to trust a read ahead by";
 #endif
   const std::string bytes = pattern(5 * 1048576 + 7);
