@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <deque>
-#include <mutex>
-#include <thread>
+#include <future>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -622,71 +622,37 @@ Json header_of(const BackupPlan& plan) {
   return out;
 }
 
-// Reads and hashes one source at a time on a thread of its own, so that the next file's source is
-// hashed while the current file is flushed and read back; the copy uses the digest only when the
-// source shows no change since. A read still going when the run ends is abandoned.
+// Reads and hashes the next file's source on a thread of its own while the current file is
+// flushed and read back; the copy uses the digest only when the source shows no change since. A
+// read still going when the run ends is abandoned.
 class ReadingAhead {
  public:
-  ReadingAhead() : worker_([this] { work(); }) {}
+  ReadingAhead() = default;
   ReadingAhead(const ReadingAhead&) = delete;
   ReadingAhead& operator=(const ReadingAhead&) = delete;
-  ~ReadingAhead() {
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
+  // The pending read's future waits for it when destroyed, after this has told it to stop.
+  ~ReadingAhead() { cancelled_ = true; }
 
-  // Starts reading `source`; the read started before must have been taken.
+  // Starts reading `source`; the read started before must have been taken. A thread that cannot be
+  // started means no read ahead: the copy then hashes the source itself.
   void start(const fs::path& source) {
-    {
-      const std::lock_guard lock(mutex_);
-      wanted_ = source;
-      pending_ = true;
+    try {
+      pending_ = std::async(std::launch::async, [this, source] {
+        return file_transfer::read_ahead(source, [this] { return cancelled_.load(); });
+      });
+    } catch (const std::system_error&) {
+      pending_ = {};
     }
-    changed_.notify_all();
   }
   // Waits for the read started last; nothing when none was started or it came to nothing.
   std::optional<file_transfer::ReadAhead> take() {
-    std::unique_lock lock(mutex_);
-    if (!pending_) return std::nullopt;
-    changed_.wait(lock, [&] { return !wanted_ && !reading_; });
-    pending_ = false;
-    return std::exchange(result_, std::nullopt);
+    if (!pending_.valid()) return std::nullopt;
+    return pending_.get();
   }
 
  private:
-  void work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return closing_ || wanted_; });
-      if (closing_) return;
-      const fs::path source = std::move(*wanted_);
-      wanted_.reset();
-      reading_ = true;
-      lock.unlock();
-      std::optional<file_transfer::ReadAhead> read = file_transfer::read_ahead(source, [&] { return closing(); });
-      lock.lock();
-      result_ = std::move(read);
-      reading_ = false;
-      changed_.notify_all();
-    }
-  }
-  bool closing() {
-    const std::lock_guard lock(mutex_);
-    return closing_;
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<fs::path> wanted_;
-  std::optional<file_transfer::ReadAhead> result_;
-  bool pending_ = false;
-  bool reading_ = false;
-  bool closing_ = false;
-  std::thread worker_;  // last: starts once everything it uses is there
+  std::atomic<bool> cancelled_{false};
+  std::future<std::optional<file_transfer::ReadAhead>> pending_;  // after `cancelled_`: gone first
 };
 
 manifest::Manifest run(const BackupPlan& plan, const Progress& on_progress, const ShouldStop& should_stop) {

@@ -38,6 +38,17 @@ class Transfers : public test::ProfileTest {
       return 0;
     }});
   }
+  // Changes one byte, 6 MiB in, of every partial once it has been flushed.
+  void change_partials_once_flushed() const {
+    db::fault_points::install([this](std::string_view point) {
+      if (point != "partial flushed") return;
+      for (const fs::path& p : partials()) {
+        std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(6 * 1048576);
+        out.put('x');
+      }
+    });
+  }
   std::vector<fs::path> partials() const {
     std::vector<fs::path> out;
     for (const auto& entry : fs::recursive_directory_iterator(root())) {
@@ -347,14 +358,7 @@ TEST_F(Transfers, ALargeCopyIsCheckedAsASmallOne) {
   EXPECT_EQ(file_transfer::copy(source, root() / "copy.fits"), sha256_hex(bytes));
   EXPECT_EQ(test::read_file(root() / "copy.fits"), bytes);
 
-  db::fault_points::install([&](std::string_view point) {
-    if (point != "partial flushed") return;
-    for (const fs::path& p : partials()) {
-      std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
-      out.seekp(6 * 1048576);
-      out.put('x');
-    }
-  });
+  change_partials_once_flushed();
   const auto [partial_err, partial_text] = failure_of([&] { file_transfer::copy(source, root() / "b.fits"); });
   EXPECT_EQ(partial_err, EIO);
   EXPECT_EQ(partial_text.rfind("CopyNotVerifiedError:", 0), 0u) << partial_text;
@@ -393,14 +397,7 @@ TEST_F(Transfers, ACopyThatReleasesItsCacheIsCheckedAsOneThatKeepsIt) {
   EXPECT_EQ(test::read_file(root() / "copy.fits"), bytes);
   EXPECT_EQ(test::read_file(source), bytes);
 
-  db::fault_points::install([&](std::string_view point) {
-    if (point != "partial flushed") return;
-    for (const fs::path& p : partials()) {
-      std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
-      out.seekp(6 * 1048576);
-      out.put('x');
-    }
-  });
+  change_partials_once_flushed();
   const auto [err, text] = failure_of([&] { released(root() / "b.fits"); });
   db::fault_points::clear();
   EXPECT_EQ(err, EIO);
