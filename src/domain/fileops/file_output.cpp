@@ -70,32 +70,34 @@ std::optional<platform::files::Status> regular_source(const std::optional<fs::pa
 
 namespace {
 
-// `path`'s folder and name as `parent_path` and `filename` give them. On POSIX a path whose last
-// separator stands alone between a folder and a plain name splits at it, without parsing.
-std::pair<fs::path::string_type, fs::path::string_type> folder_and_name(const fs::path& path) {
+// A path's folder and name, from its native text, as `parent_path` and `filename` give them. On
+// POSIX a text whose last separator stands alone between a folder and a plain name splits at it,
+// without parsing.
+std::pair<fs::path::string_type, fs::path::string_type> folder_and_name(const fs::path::string_type& text) {
 #if !defined(_WIN32)
-  const std::string& text = path.native();
   const size_t cut = text.rfind('/');
   if (cut != std::string::npos && cut > 0 && text[cut - 1] != '/' && cut + 1 < text.size()) {
     std::string name = text.substr(cut + 1);
     if (name != "." && name != "..") return {text.substr(0, cut), std::move(name)};
   }
 #endif
+  const fs::path path(text);
   return {path.parent_path().native(), path.filename().native()};
 }
 
 }  // namespace
 
-std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths) {
-  std::vector<std::optional<platform::files::Status>> out(paths.size());
+std::vector<std::optional<platform::files::Status>> regular_sources(
+    const std::vector<const fs::path::string_type*>& natives) {
+  std::vector<std::optional<platform::files::Status>> out(natives.size());
   struct Folder {
     std::vector<size_t> members;
     std::vector<fs::path::string_type> names;
   };
   std::unordered_map<fs::path::string_type, Folder> folders;
-  for (size_t at = 0; at < paths.size(); ++at) {
-    if (!paths[at]) continue;
-    auto [folder, name] = folder_and_name(*paths[at]);
+  for (size_t at = 0; at < natives.size(); ++at) {
+    if (!natives[at]) continue;
+    auto [folder, name] = folder_and_name(*natives[at]);
     Folder& members = folders[std::move(folder)];
     members.members.push_back(at);
     members.names.push_back(std::move(name));
@@ -108,6 +110,13 @@ std::vector<std::optional<platform::files::Status>> regular_sources(const std::v
     }
   }
   return out;
+}
+
+std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths) {
+  std::vector<const fs::path::string_type*> natives;
+  natives.reserve(paths.size());
+  for (const std::optional<fs::path>& path : paths) natives.push_back(path ? &path->native() : nullptr);
+  return regular_sources(natives);
 }
 
 fs::path below_root(const fs::path& root, const fs::path& relative) {

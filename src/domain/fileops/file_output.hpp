@@ -74,6 +74,10 @@ std::optional<platform::files::Status> regular_source(const std::optional<fs::pa
 // `regular_source` of each path, with each folder looked up once: a plan's thousands of files
 // sit in a few folders.
 std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths);
+// The same for paths given by their native texts (null for no path): a plan that keeps its paths
+// as text need not parse each one into a path first.
+std::vector<std::optional<platform::files::Status>> regular_sources(
+    const std::vector<const fs::path::string_type*>& natives);
 // A verified copy through the transfer engine; its SHA-256. `check`, `recorded`, `cache` and
 // `ahead` as for the engine's copy.
 std::string copy_verified(const fs::path& source, const fs::path& target,

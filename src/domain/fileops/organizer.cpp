@@ -484,16 +484,6 @@ ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
 
 namespace {
 
-// A path taken over from its text: where the text already is the native form, the path keeps the
-// text instead of a copy of it.
-PathText owned_path(std::string&& text) {
-#if defined(_WIN32)
-  return destination::text_path(text);
-#else
-  return PathText::of_native(std::move(text));
-#endif
-}
-
 // Whether a stored path is relative and has no empty, "." or ".." segment: the volume's rule then
 // leaves it as it is.
 bool plain_relative(std::string_view stored) {
@@ -809,7 +799,7 @@ const std::string& Placement::name_at_target(const db::Frame& frame, const PathT
 PathText Placement::target_in(const TargetFolder& into, const std::string& name) {
   // A plain name joins as text: the path is then taken apart once rather than copied and grown.
   return !destination::WINDOWS && !name.empty() && name.find('/') == std::string::npos
-             ? owned_path(joined(into.text, name))
+             ? PathText::of_text(joined(into.text, name))
              : PathText(into.path / destination::text_path(name));
 }
 
@@ -1236,7 +1226,7 @@ OrganisePlan plan_with(db::Session& db, const fs::path& root, std::string_view p
                                                                                        : std::nullopt;
     if (mount) {
       try {
-        slot.source = owned_path(checks == SourceChecks::per_file
+        slot.source = PathText::of_text(checks == SourceChecks::per_file
                                      ? storage_paths::file_on_volume(*mount, frame.relative_path)
                                      : source_on_volume(*mount, frame.relative_path));
       } catch (const storage_paths::PathOutsideVolumeError& e) {

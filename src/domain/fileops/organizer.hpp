@@ -132,6 +132,16 @@ class PathText {
     return out;
   }
 
+  // The path a text in the catalogue's notation names (as `destination::text_path`); where that
+  // text already is the native form, the path keeps it instead of a copy.
+  static PathText of_text(std::string&& text) {
+#if defined(_WIN32)
+    return PathText(destination::text_path(text));
+#else
+    return of_native(std::move(text));
+#endif
+  }
+
   const string_type& native() const noexcept { return text_; }
   const typename string_type::value_type* c_str() const noexcept { return text_.c_str(); }
   bool empty() const noexcept { return text_.empty(); }
@@ -147,6 +157,7 @@ class PathText {
   bool is_absolute() const { return !text_.empty() && text_.front() == '/'; }
 #endif
   bool is_relative() const { return !is_absolute(); }
+  std::string generic_string() const { return path().generic_string(); }
   fs::path filename() const { return path().filename(); }
   fs::path parent_path() const { return path().parent_path(); }
   fs::path stem() const { return path().stem(); }

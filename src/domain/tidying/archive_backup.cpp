@@ -20,6 +20,7 @@
 #include "domain/backup/safety.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/reference/equipment.hpp"
+#include "domain/volumes/storage_paths.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -162,26 +163,45 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
   return out;
 }
 
+using organizer::PathText;
+
 // As `file_output::absolute_source` of a frame (a whole record or the plan's columns of one) and
-// its volume, without copying the volume's record for each of thousands of frames.
+// its volume, kept as text, without copying the volume's record for each of thousands of frames.
 template <class Record>
-std::optional<fs::path> source_of(const Record& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
-  static const std::optional<std::string> no_mount;
+std::optional<PathText> source_of(const Record& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
   const auto volume = volumes.find(frame.storage_location_id);
-  return file_output::absolute_source(frame.relative_path,
-                                      volume == volumes.end() ? no_mount : volume->second.last_known_mount);
+  if (volume == volumes.end()) return std::nullopt;
+  const std::optional<std::string>& mount = volume->second.last_known_mount;
+  if (!mount || mount->empty()) return std::nullopt;
+  std::optional<std::string> joined = storage_paths::path_on_volume(*mount, frame.relative_path);
+  if (!joined) return std::nullopt;
+  return PathText::of_text(std::move(*joined));
+}
+
+std::vector<std::optional<platform::files::Status>> regular(const std::vector<std::optional<PathText>>& sources) {
+  std::vector<const fs::path::string_type*> natives;
+  natives.reserve(sources.size());
+  for (const std::optional<PathText>& source : sources) natives.push_back(source ? &source->native() : nullptr);
+  return file_output::regular_sources(natives);
+}
+
+// `file_output::output_name`; the source's name is only looked at for a frame without a stored one.
+std::string name_of(const db::Frame& frame, const std::optional<PathText>& source) {
+  if ((frame.file_name && !frame.file_name->empty()) || !source) return file_output::output_name(frame, std::nullopt);
+  return file_output::output_name(frame, source->path());
 }
 
 // Judges one file against the plan's targets and the disk.
 class Checker {
  public:
-  explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
+  explicit Checker(const destination_area::Area& area)
+      : targets_(area), root_(area.root), root_has_filename_(root_.has_filename()) {}
 
   // Judges `item` in place, as an item is costly to move. `found`: the source's status when it is
   // a regular file, read beforehand by `regular_sources`.
   void check(BackupItem& item, const std::optional<platform::files::Status>& found, const std::string& relative) {
-    item.relative_target = destination::text_path(relative);
-    item.target = file_output::below_root(root_, item.relative_target);
+    item.target = below_root(relative);
+    item.relative_target = PathText::of_text(std::string(relative));
     item.status = std::string(READY);
     if (found) {
       if (item.size_bytes <= 0) item.size_bytes = static_cast<int64_t>(found->size);
@@ -214,8 +234,24 @@ class Checker {
   }
 
  private:
+  // `file_output::below_root` of the text, joined as text where that needs no parsing.
+  PathText below_root(const std::string& relative) const {
+#if !defined(_WIN32)
+    if (relative.empty() || relative.front() != '/') {
+      std::string text;
+      text.reserve(root_.native().size() + 1 + relative.size());
+      text = root_.native();
+      if (root_has_filename_) text += '/';
+      text += relative;
+      return PathText::of_native(std::move(text));
+    }
+#endif
+    return file_output::below_root(root_, destination::text_path(relative));
+  }
+
   destination_area::Targets targets_;
   fs::path root_;
+  bool root_has_filename_ = false;
   std::set<std::string> claimed_;
 };
 
@@ -277,26 +313,26 @@ Calibration calibration_of(db::Session& session, const std::map<int64_t, std::ve
 void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration,
                      const std::map<int64_t, db::StorageLocation>& volumes) {
   auto& [parts, owner, frames] = calibration;
-  std::vector<std::optional<fs::path>> sources;
+  std::vector<std::optional<PathText>> sources;
   sources.reserve(frames.size());
   for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
-  const auto found = file_output::regular_sources(sources);
+  const auto found = regular(sources);
   size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
-    const std::optional<fs::path>& source = sources[at];
+    const std::optional<PathText>& source = sources[at];
     const std::optional<platform::files::Status>& status = found[at++];
     BackupItem item;
     item.frame_id = id;
     item.kind = need.representative.kind;
-    item.source = source ? *source : destination::text_path(frame.relative_path);
+    item.source = source ? *source : PathText::of_text(std::string(frame.relative_path));
     item.size_bytes = frame.file_size_bytes.value_or(0);
     item.file_hash = frame.file_hash;
     std::string relative;
     for (const fs::path& part : file_output::calibration_hierarchy(frame, need.representative)) {
       relative += path_text(part) + "/";
     }
-    relative += file_output::output_name(frame, source);
+    relative += name_of(frame, source);
     checker.check(item, status, relative);
     ++need.counted;
     need.bytes += item.size_bytes;
@@ -533,10 +569,10 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
 
   Checker checker(area);
   plan.items.reserve(frames.size() + (calibration ? calibration->frames.size() : 0));
-  std::vector<std::optional<fs::path>> sources;
+  std::vector<std::optional<PathText>> sources;
   sources.reserve(order.size());
   for (const PlanFrame* ordered : order) sources.push_back(source_of(*ordered, volumes));
-  const auto found = file_output::regular_sources(sources);
+  const auto found = regular(sources);
   db::Frame frame{};
   // The lights of one block share their folder: the rules run once for each distinct set of the
   // facts a folder is made from, as the organiser runs them.
@@ -545,7 +581,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   for (size_t at = 0; at < order.size(); ++at) {
     order[at]->widen(frame);
     const int64_t project_id = *frame.project_id;
-    std::optional<fs::path>& source = sources[at];
+    std::optional<PathText>& source = sources[at];
     const auto found_session = frame.session_id ? sessions.find(*frame.session_id) : sessions.end();
     const db::ObservingSession* capture = found_session == sessions.end() ? nullptr : &found_session->second;
     const auto found_project = projects.find(project_id);
@@ -567,9 +603,9 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
                   .first;
     }
     const std::optional<std::string>& folder = known->second;
-    const std::string relative = folder ? *folder + "/" + file_output::output_name(frame, source) : std::string();
+    const std::string relative = folder ? *folder + "/" + name_of(frame, source) : std::string();
     // Nothing reads the source after this: the item takes it over.
-    item.source = source ? std::move(*source) : destination::text_path(frame.relative_path);
+    item.source = source ? std::move(*source) : PathText::of_text(std::string(frame.relative_path));
     if (!folder) {
       item.status = std::string(UNPLACEABLE);
       item.reason = Reason(organizer::skip_reason(frame, capture, project));

@@ -93,9 +93,11 @@ struct BackupItem {
   std::optional<int64_t> project_id;  // none for a file that came in through a calibration need
   std::optional<std::string> project_name;
   std::string kind;
-  fs::path source;
-  fs::path target;           // the source itself for an unplaceable frame
-  fs::path relative_target;  // the source's file name for an unplaceable frame
+  // Kept as text: a plan holds thousands of items, and each is only turned into a path when a
+  // file is opened.
+  organizer::PathText source;
+  organizer::PathText target;           // the source itself for an unplaceable frame
+  organizer::PathText relative_target;  // the source's file name for an unplaceable frame
   int64_t size_bytes = 0;
   std::optional<std::string> file_hash;  // the catalogue's SHA-256 of the source, when recorded
   std::string status;
