@@ -102,6 +102,8 @@ fs::path below_root(const fs::path& root, const fs::path& relative);
 // Where the frame's file is now: the stored path joined to the volume's known mount by the
 // volumes' join rule. Absent without a known mount or when the rule refuses the stored path.
 std::optional<fs::path> absolute_source(std::string_view relative_path, const std::optional<std::string>& mount);
+// The same as the catalogue's text of the path, for a plan that keeps thousands of them as text.
+std::optional<std::string> absolute_source_text(std::string_view relative_path, const std::optional<std::string>& mount);
 std::optional<fs::path> absolute_source(const db::Frame& frame, const std::optional<db::StorageLocation>& location);
 
 // "frame-<id>.fits".

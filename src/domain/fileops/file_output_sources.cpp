@@ -7,9 +7,13 @@
 
 namespace corvane::file_output {
 
-std::optional<fs::path> absolute_source(std::string_view relative_path, const std::optional<std::string>& mount) {
+std::optional<std::string> absolute_source_text(std::string_view relative_path, const std::optional<std::string>& mount) {
   if (!mount || mount->empty()) return std::nullopt;
-  const auto joined = storage_paths::path_on_volume(*mount, relative_path);
+  return storage_paths::path_on_volume(*mount, relative_path);
+}
+
+std::optional<fs::path> absolute_source(std::string_view relative_path, const std::optional<std::string>& mount) {
+  const auto joined = absolute_source_text(relative_path, mount);
   if (!joined) return std::nullopt;
   return destination::text_path(*joined);
 }

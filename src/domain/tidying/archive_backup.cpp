@@ -20,7 +20,6 @@
 #include "domain/backup/safety.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/reference/equipment.hpp"
-#include "domain/volumes/storage_paths.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -165,15 +164,14 @@ std::map<int64_t, Record> records_by_id(db::Session& session, std::string_view t
 
 using organizer::PathText;
 
-// As `file_output::absolute_source` of a frame (a whole record or the plan's columns of one) and
-// its volume, kept as text, without copying the volume's record for each of thousands of frames.
+// `file_output::absolute_source` of a frame (a whole record or the plan's columns of one) and its
+// volume, kept as text, without copying the volume's record for each of thousands of frames.
 template <class Record>
 std::optional<PathText> source_of(const Record& frame, const std::map<int64_t, db::StorageLocation>& volumes) {
   const auto volume = volumes.find(frame.storage_location_id);
   if (volume == volumes.end()) return std::nullopt;
-  const std::optional<std::string>& mount = volume->second.last_known_mount;
-  if (!mount || mount->empty()) return std::nullopt;
-  std::optional<std::string> joined = storage_paths::path_on_volume(*mount, frame.relative_path);
+  std::optional<std::string> joined =
+      file_output::absolute_source_text(frame.relative_path, volume->second.last_known_mount);
   if (!joined) return std::nullopt;
   return PathText::of_text(std::move(*joined));
 }
