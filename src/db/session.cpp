@@ -23,21 +23,17 @@ Connection& Session::connection() {
   return connection_->get();
 }
 
-void Session::before_write() {
+void Session::begin_writing(const char* statement) {
   if (!schedule_stop_ && !holds_activity()) {
     lease_.emplace(ownership::activity_resolved(engine_->path(), false));
   }
   Connection& c = connection();
-  if (!c.in_transaction()) c.exec_script("BEGIN");
+  if (!c.in_transaction()) c.exec_script(statement);
 }
 
-void Session::begin_write() {
-  if (!schedule_stop_ && !holds_activity()) {
-    lease_.emplace(ownership::activity_resolved(engine_->path(), false));
-  }
-  Connection& c = connection();
-  if (!c.in_transaction()) c.exec_script("BEGIN IMMEDIATE");
-}
+void Session::before_write() { begin_writing("BEGIN"); }
+
+void Session::begin_write() { begin_writing("BEGIN IMMEDIATE"); }
 
 int64_t Session::exec(std::string_view sql, const Params& params) {
   auto stmt = connection().cached(sql);

@@ -66,6 +66,8 @@ class Session {
 
  private:
   void end_outermost() noexcept;
+  // Takes the activity as `before_write` says, then opens the transaction with `statement`.
+  void begin_writing(const char* statement);
 
   std::shared_ptr<Engine> engine_;
   std::optional<Engine::Lease> connection_;

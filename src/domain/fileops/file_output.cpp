@@ -112,11 +112,18 @@ std::vector<std::optional<platform::files::Status>> regular_sources(
   return out;
 }
 
-std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths) {
-  std::vector<const fs::path::string_type*> natives;
-  natives.reserve(paths.size());
-  for (const std::optional<fs::path>& path : paths) natives.push_back(path ? &path->native() : nullptr);
-  return regular_sources(natives);
+fs::path::string_type below_root_text(const fs::path& root, const std::string& relative) {
+#if !defined(_WIN32)
+  if (relative.empty() || relative.front() != '/') {
+    std::string text;
+    text.reserve(root.native().size() + 1 + relative.size());
+    text = root.native();
+    if (root.has_filename()) text += '/';
+    text += relative;
+    return text;
+  }
+#endif
+  return below_root(root, destination::text_path(relative)).native();
 }
 
 fs::path below_root(const fs::path& root, const fs::path& relative) {

@@ -73,11 +73,18 @@ TargetCheck check_target(destination_area::Targets& targets, std::set<std::strin
 std::optional<platform::files::Status> regular_source(const std::optional<fs::path>& path);
 // `regular_source` of each path, with each folder looked up once: a plan's thousands of files
 // sit in a few folders.
-std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<fs::path>>& paths);
-// The same for paths given by their native texts (null for no path): a plan that keeps its paths
-// as text need not parse each one into a path first.
+// By the paths' native texts (null for no path).
 std::vector<std::optional<platform::files::Status>> regular_sources(
     const std::vector<const fs::path::string_type*>& natives);
+// `Path`: a `fs::path`, or a path kept as its native text (`organizer::PathText`), which is then
+// never parsed.
+template <class Path>
+std::vector<std::optional<platform::files::Status>> regular_sources(const std::vector<std::optional<Path>>& paths) {
+  std::vector<const fs::path::string_type*> natives;
+  natives.reserve(paths.size());
+  for (const std::optional<Path>& path : paths) natives.push_back(path ? &path->native() : nullptr);
+  return regular_sources(natives);
+}
 // A verified copy through the transfer engine; its SHA-256. `check`, `recorded`, `cache` and
 // `ahead` as for the engine's copy.
 std::string copy_verified(const fs::path& source, const fs::path& target,
@@ -98,6 +105,9 @@ std::optional<std::string> destination_issue(db::Session& session, const fs::pat
 // `root / relative` with the joined text parsed once: `operator/` copies the root's parsed parts
 // and then parses again, which thousands of planned targets feel.
 fs::path below_root(const fs::path& root, const fs::path& relative);
+// `below_root` of a relative target in the catalogue's notation, as the joined path's native text:
+// on POSIX a relative text is joined as text, never parsed.
+fs::path::string_type below_root_text(const fs::path& root, const std::string& relative);
 
 // Where the frame's file is now: the stored path joined to the volume's known mount by the
 // volumes' join rule. Absent without a known mount or when the rule refuses the stored path.

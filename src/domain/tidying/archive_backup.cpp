@@ -176,13 +176,6 @@ std::optional<PathText> source_of(const Record& frame, const std::map<int64_t, d
   return PathText::of_text(std::move(*joined));
 }
 
-std::vector<std::optional<platform::files::Status>> regular(const std::vector<std::optional<PathText>>& sources) {
-  std::vector<const fs::path::string_type*> natives;
-  natives.reserve(sources.size());
-  for (const std::optional<PathText>& source : sources) natives.push_back(source ? &source->native() : nullptr);
-  return file_output::regular_sources(natives);
-}
-
 // `file_output::output_name`; the source's name is only looked at for a frame without a stored one.
 std::string name_of(const db::Frame& frame, const std::optional<PathText>& source) {
   if ((frame.file_name && !frame.file_name->empty()) || !source) return file_output::output_name(frame, std::nullopt);
@@ -192,13 +185,12 @@ std::string name_of(const db::Frame& frame, const std::optional<PathText>& sourc
 // Judges one file against the plan's targets and the disk.
 class Checker {
  public:
-  explicit Checker(const destination_area::Area& area)
-      : targets_(area), root_(area.root), root_has_filename_(root_.has_filename()) {}
+  explicit Checker(const destination_area::Area& area) : targets_(area), root_(area.root) {}
 
   // Judges `item` in place, as an item is costly to move. `found`: the source's status when it is
   // a regular file, read beforehand by `regular_sources`.
   void check(BackupItem& item, const std::optional<platform::files::Status>& found, const std::string& relative) {
-    item.target = below_root(relative);
+    item.target = PathText::of_native(file_output::below_root_text(root_, relative));
     item.relative_target = PathText::of_text(std::string(relative));
     item.status = std::string(READY);
     if (found) {
@@ -232,24 +224,8 @@ class Checker {
   }
 
  private:
-  // `file_output::below_root` of the text, joined as text where that needs no parsing.
-  PathText below_root(const std::string& relative) const {
-#if !defined(_WIN32)
-    if (relative.empty() || relative.front() != '/') {
-      std::string text;
-      text.reserve(root_.native().size() + 1 + relative.size());
-      text = root_.native();
-      if (root_has_filename_) text += '/';
-      text += relative;
-      return PathText::of_native(std::move(text));
-    }
-#endif
-    return file_output::below_root(root_, destination::text_path(relative));
-  }
-
   destination_area::Targets targets_;
   fs::path root_;
-  bool root_has_filename_ = false;
   std::set<std::string> claimed_;
 };
 
@@ -314,7 +290,7 @@ void add_calibration(BackupPlan& plan, Checker& checker, Calibration calibration
   std::vector<std::optional<PathText>> sources;
   sources.reserve(frames.size());
   for (const auto& [id, frame] : frames) sources.push_back(source_of(frame, volumes));
-  const auto found = regular(sources);
+  const auto found = file_output::regular_sources(sources);
   size_t at = 0;
   for (const auto& [id, frame] : frames) {
     NeedParts& need = parts[owner.at(id)];
@@ -570,7 +546,7 @@ BackupPlan build_plan(db::Session& session, const std::optional<std::set<int64_t
   std::vector<std::optional<PathText>> sources;
   sources.reserve(order.size());
   for (const PlanFrame* ordered : order) sources.push_back(source_of(*ordered, volumes));
-  const auto found = regular(sources);
+  const auto found = file_output::regular_sources(sources);
   db::Frame frame{};
   // The lights of one block share their folder: the rules run once for each distinct set of the
   // facts a folder is made from, as the organiser runs them.
