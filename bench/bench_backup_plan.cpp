@@ -24,7 +24,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
 #include "util/text.hpp"

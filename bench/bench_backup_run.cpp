@@ -24,7 +24,7 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"

@@ -17,9 +17,9 @@
 
 #include "data_folder.hpp"
 #include "db/engine.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_trash.hpp"
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/repository.hpp"
 #include "util/text.hpp"
 

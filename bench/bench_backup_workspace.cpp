@@ -16,7 +16,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 #include "domain/backup/workspace.hpp"
 #include "generated_archive.hpp"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "platform/child_process.hpp"
 
 using namespace corvane;

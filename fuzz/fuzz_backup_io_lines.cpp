@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;

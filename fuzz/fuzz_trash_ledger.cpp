@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/trash_ledger.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"

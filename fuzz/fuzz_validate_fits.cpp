@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/backup/fits_validation.hpp"
+#include "domain/backup/helper/fits_validation.hpp"
 #include "input_file.hpp"
 #include "util/error.hpp"
 

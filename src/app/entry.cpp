@@ -12,7 +12,7 @@
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/backup/backup_dispatch.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"

@@ -13,9 +13,9 @@
 
 #include "db/fault_points.hpp"
 #include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/backup_settle.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/repository.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"

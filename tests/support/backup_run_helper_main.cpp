@@ -10,7 +10,7 @@
 #include <string>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/run.hpp"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_trash.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_operations.hpp"
-#include "wrapped_file_io.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_operations.hpp"
 #include "util/error.hpp"
+#include "wrapped_file_io.hpp"
 
 namespace {
 

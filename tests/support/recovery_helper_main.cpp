@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_recovery_test.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/recovery.hpp"
 #include "platform/paths.hpp"
 

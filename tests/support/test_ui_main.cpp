@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <cstring>
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 
 int main(int argc, char** argv) {
   // A page that reads through the backup file helper starts the running program as its helper.

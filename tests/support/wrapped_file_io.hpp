@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_operations.hpp"
 #include "platform/child_process.hpp"
 
 namespace corvane::test {

@@ -14,17 +14,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "domain/backup/backup_io.hpp"
+#include "app/lifecycle.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_activity.hpp"
-#include "app/lifecycle.hpp"
-#include "ui/startup_support.hpp"
-#include "ui/window/main_window.hpp"
-#include "util/time_text.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
+#include "ui/startup_support.hpp"
 #include "ui/tasks/task_availability.hpp"
+#include "ui/window/main_window.hpp"
+#include "util/time_text.hpp"
 
 namespace corvane::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_review_dialogs.hpp"
 #include "ui/kit/modal.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/errors.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "ui/backup/backup_worker.hpp"
 #include "ui/kit/workers.hpp"
 #include "util/error.hpp"

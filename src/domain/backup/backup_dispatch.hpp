@@ -14,8 +14,8 @@
 #include <string>
 
 #include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_io.hpp"
 #include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 
 namespace corvane::backup_dispatch {

@@ -1,6 +1,6 @@
 #include "domain/backup/backup_log.hpp"
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 

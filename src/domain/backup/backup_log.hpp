@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/time_text.hpp"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/trash_ledger.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "util/json.hpp"

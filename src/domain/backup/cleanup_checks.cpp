@@ -3,7 +3,7 @@
 #include <set>
 #include <tuple>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string_view>
 
-#include "domain/backup/backup_devices.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/devices.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/repository.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "domain/archive/raw_data.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "util/error.hpp"

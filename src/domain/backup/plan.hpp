@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 #include "util/json.hpp"
 

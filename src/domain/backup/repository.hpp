@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_repository {

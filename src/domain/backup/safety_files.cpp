@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "util/error.hpp"
 
 namespace corvane::safety_files {

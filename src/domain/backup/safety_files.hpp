@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 #include "domain/backup/safety.hpp"
 
 namespace corvane::safety_files {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "util/error.hpp"
 
 namespace corvane::backup_trash {

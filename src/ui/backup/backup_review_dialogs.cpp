@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/text.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/tasks/task_adapters.hpp"
 
 class QAbstractButton;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/safety.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/safety/safety_cards.hpp"

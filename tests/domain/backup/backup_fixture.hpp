@@ -12,7 +12,7 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
 #include "domain/headers/readers_fixtures.hpp"
 #include "support/profile.hpp"

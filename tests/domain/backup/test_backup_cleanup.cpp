@@ -8,8 +8,8 @@
 
 #include "db/named_locks.hpp"
 #include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_settle.hpp"
+#include "domain/backup/helper/devices.hpp"
 #include "domain/backup/jobs.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "support/process.hpp"

@@ -3,7 +3,7 @@
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
-#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/helper/devices.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/volumes/fake_volume_facts.hpp"
 #include "domain/volumes/storage_identity.hpp"

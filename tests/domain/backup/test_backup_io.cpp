@@ -20,9 +20,9 @@
 
 #include "db/engine.hpp"
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_inventory.hpp"
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_inventory.hpp"
 #include "domain/backup/plan.hpp"
 #include "support/profile.hpp"
 #include "util/log.hpp"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
 
 using namespace corvane;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "db/crud.hpp"
-#include "db/records.hpp"
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_devices.hpp"
+#include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/backup_reports.hpp"
+#include "domain/backup/helper/devices.hpp"
 #include "domain/backup/jobs.hpp"
 
 using namespace corvane;

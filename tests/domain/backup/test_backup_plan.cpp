@@ -11,8 +11,8 @@
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_devices.hpp"
 #include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/helper/devices.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/calibration/selected_sets.hpp"

@@ -19,7 +19,7 @@
 #include "db/snapshots.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/backup_reports.hpp"
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/plan.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/backup/run.hpp"

@@ -1,7 +1,7 @@
 // Physical-disk identities read from Windows descriptor and extent layouts, as byte buffers.
 #include <gtest/gtest.h>
 
-#include "domain/backup/backup_storage.hpp"
+#include "domain/backup/helper/storage.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

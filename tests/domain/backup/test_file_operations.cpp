@@ -14,9 +14,9 @@
 #include <set>
 #include <utility>
 
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_carried.hpp"
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_carried.hpp"
 #include "platform/file_system.hpp"
 #include "support/private_mounts.hpp"
 #include "support/profile.hpp"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/fits_validation.hpp"
+#include "domain/backup/helper/fits_validation.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/headers/fits_reader.hpp"
 #include "support/profile.hpp"
 

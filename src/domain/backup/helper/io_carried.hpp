@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/helper/io_operations.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_io {

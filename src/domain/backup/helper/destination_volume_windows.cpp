@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
 
 namespace corvane::backup_io {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::string> windows_volume_name(const std::string& path) {
 
 #else
 
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
 
 namespace corvane::backup_io {
 

@@ -9,7 +9,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
 #include "util/error.hpp"
 
 namespace corvane::backup_devices {

@@ -1,4 +1,4 @@
-#include "domain/backup/fits_validation.hpp"
+#include "domain/backup/helper/fits_validation.hpp"
 
 #include <fcntl.h>
 #include <fitsio.h>

@@ -1,10 +1,10 @@
-#include "domain/backup/backup_devices.hpp"
+#include "domain/backup/helper/devices.hpp"
 
 #include <filesystem>
 
 #include "db/crud.hpp"
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_io.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "util/time_text.hpp"
 

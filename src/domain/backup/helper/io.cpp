@@ -1,5 +1,5 @@
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_carried.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_carried.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "platform/volume_facts.hpp"
 

@@ -1,4 +1,4 @@
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 
 #include <algorithm>
 #include <cerrno>

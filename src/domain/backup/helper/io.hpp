@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_io_operations.hpp"
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_operations.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "platform/child_process.hpp"
 #include "util/error.hpp"

@@ -1,8 +1,8 @@
-#include "domain/backup/backup_io_inventory.hpp"
+#include "domain/backup/helper/io_inventory.hpp"
 
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/file_operations.hpp"
-#include "domain/backup/inventory_format.hpp"
+#include "domain/backup/helper/file_operations.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
+#include "domain/backup/helper/io.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"

@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-#include "domain/backup/backup_storage.hpp"
+#include "domain/backup/helper/storage.hpp"
 
 namespace corvane::backup_storage {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/backup/backup_io_wire.hpp"
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 
 namespace corvane::backup_io {
 

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_storage.hpp"
+#include "domain/backup/helper/storage.hpp"
 
 #include <algorithm>
 #include <cctype>

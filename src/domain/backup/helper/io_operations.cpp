@@ -1,4 +1,4 @@
-#include "domain/backup/backup_io_operations.hpp"
+#include "domain/backup/helper/io_operations.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "domain/backup/backup_io_inventory.hpp"
+#include "domain/backup/helper/io_inventory.hpp"
 #include "domain/backup/safety_files.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/file_operations.hpp"
+#include "domain/backup/helper/file_operations.hpp"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -26,10 +26,10 @@
 
 #include "db/fault_points.hpp"
 #include "db/snapshots.hpp"
-#include "domain/backup/backup_io.hpp"
-#include "domain/backup/backup_io_operations.hpp"
-#include "domain/backup/backup_storage.hpp"
-#include "domain/backup/fits_validation.hpp"
+#include "domain/backup/helper/fits_validation.hpp"
+#include "domain/backup/helper/io.hpp"
+#include "domain/backup/helper/io_operations.hpp"
+#include "domain/backup/helper/storage.hpp"
 #include "domain/volumes/native_paths.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_io_wire.hpp"
+#include "domain/backup/helper/io_wire.hpp"
 
 namespace corvane::backup_io {
 
