@@ -14,8 +14,8 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_history.hpp"
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/history.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "platform/paths.hpp"
 #include "util/text.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/activity.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 

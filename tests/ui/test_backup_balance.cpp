@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_balance.hpp"
 #include "ui/kit_support.hpp"

@@ -13,15 +13,15 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_manager_refresh.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
 #include "ui/backup/backup_schedule_worker.hpp"
-#include "ui/window/main_window.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/kit/dialogs.hpp"
+#include "ui/window/main_window.hpp"
 
 namespace corvane::test {
 namespace {

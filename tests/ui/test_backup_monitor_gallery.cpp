@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_balance.hpp"
 #include "ui/gallery_support.hpp"

@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_report_dialog.hpp"
 #include "ui/gallery_support.hpp"

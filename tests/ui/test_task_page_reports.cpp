@@ -6,7 +6,7 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "ui/backup/backup_report_dialog.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/task_ui_support.hpp"

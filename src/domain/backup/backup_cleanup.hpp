@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/tasks/task_adapters.hpp"
 
 namespace corvane::backup_cleanup {

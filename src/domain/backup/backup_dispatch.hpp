@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
+#include "domain/backup/records/activity.hpp"
 
 namespace corvane::backup_dispatch {
 

@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/backup/recovery.hpp"
 #include "util/json.hpp"
 

@@ -10,7 +10,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/errors.hpp"
-#include "domain/backup/backup_history.hpp"
+#include "domain/backup/records/history.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"

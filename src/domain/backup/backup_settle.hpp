@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/tasks/task_adapters.hpp"
 
 namespace corvane::backup_settle {

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/backup/trash_ledger.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "util/json.hpp"

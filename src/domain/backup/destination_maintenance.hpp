@@ -12,7 +12,7 @@
 
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "util/json.hpp"
 

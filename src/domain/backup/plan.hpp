@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/jobs.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_plan {

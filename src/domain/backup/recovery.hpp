@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "util/error.hpp"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/plan.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_run {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/plan.hpp"
+#include "domain/backup/records/activity.hpp"
 
 namespace corvane::backup_verify {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "util/json.hpp"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "ui/backup/backup_activity.hpp"
 
 class QLabel;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/backup/workspace.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "ui/kit/dialogs.hpp"

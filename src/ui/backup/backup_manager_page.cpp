@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_log.hpp"
+#include "domain/backup/records/log.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_text.hpp"
 #include "platform/paths.hpp"

@@ -15,15 +15,15 @@
 #include <unordered_set>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_log.hpp"
+#include "domain/backup/records/log.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_jobs_tab.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_manager_refresh.hpp"
-#include "ui/backup/backup_schedule_worker.hpp"
 #include "ui/backup/backup_recovery_history.hpp"
+#include "ui/backup/backup_schedule_worker.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/window/main_window.hpp"
 #include "util/error.hpp"

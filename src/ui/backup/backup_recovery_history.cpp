@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_history.hpp"
+#include "domain/backup/records/history.hpp"
 #include "ui/backup/backup_report_dialog.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/kit/modal.hpp"

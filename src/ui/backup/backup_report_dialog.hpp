@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/states.hpp"
 #include "util/json.hpp"

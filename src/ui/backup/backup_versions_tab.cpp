@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_history.hpp"
-#include "domain/backup/backup_log.hpp"
 #include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/records/history.hpp"
+#include "domain/backup/records/log.hpp"
 #include "domain/backup/repository.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_activity.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "domain/backup/backup_recovery_test.hpp"
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_activity.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/tasks/task_adapters.hpp"
 
 class QAbstractButton;

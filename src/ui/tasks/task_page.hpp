@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_model.hpp"
 #include "domain/tasks/task_text.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"
 

@@ -6,7 +6,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_history.hpp"
+#include "domain/backup/records/history.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "support/profile.hpp"
 #include "util/error.hpp"

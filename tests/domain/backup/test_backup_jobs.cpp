@@ -6,9 +6,9 @@
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
-#include "domain/backup/backup_reports.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/jobs.hpp"
+#include "domain/backup/records/reports.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_jobs;

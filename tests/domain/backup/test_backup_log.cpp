@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_log.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/records/log.hpp"
 #include "support/profile.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"

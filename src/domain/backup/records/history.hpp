@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "util/json.hpp"
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_reports {

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_history.hpp"
+#include "domain/backup/records/history.hpp"
 
 #include <algorithm>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/reports.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -8,9 +8,9 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_history.hpp"
-#include "domain/backup/backup_log.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/records/history.hpp"
+#include "domain/backup/records/log.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "platform/paths.hpp"

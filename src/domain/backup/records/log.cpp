@@ -1,4 +1,4 @@
-#include "domain/backup/backup_log.hpp"
+#include "domain/backup/records/log.hpp"
 
 #include "domain/backup/helper/io.hpp"
 #include "util/error.hpp"

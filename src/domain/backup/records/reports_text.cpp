@@ -5,8 +5,8 @@
 #include <limits>
 #include <set>
 
-#include "domain/backup/backup_activity.hpp"
-#include "domain/backup/backup_reports.hpp"
+#include "domain/backup/records/activity.hpp"
+#include "domain/backup/records/reports.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 

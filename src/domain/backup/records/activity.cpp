@@ -1,4 +1,4 @@
-#include "domain/backup/backup_activity.hpp"
+#include "domain/backup/records/activity.hpp"
 
 #include <algorithm>
 #include <cmath>
