@@ -17,10 +17,10 @@
 #include "data_folder.hpp"
 #include "db/engine.hpp"
 #include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

@@ -21,10 +21,10 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/evidence.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/evidence.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

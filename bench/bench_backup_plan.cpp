@@ -25,8 +25,8 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

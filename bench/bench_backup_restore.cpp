@@ -16,11 +16,11 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/recovery.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/recovery.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

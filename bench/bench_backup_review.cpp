@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "domain/backup/plan.hpp"
+#include "domain/backup/repository/plan.hpp"
 #include "ui/backup/backup_review_dialogs.hpp"
 
 using namespace corvane;

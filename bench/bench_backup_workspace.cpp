@@ -17,7 +17,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "domain/backup/workspace.hpp"
 #include "generated_archive.hpp"
 #include "util/text.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "domain/backup/helper/inventory_format.hpp"
-#include "domain/backup/trash_ledger.hpp"
+#include "domain/backup/repository/trash_ledger.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "domain/backup/helper/inventory_format.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 

@@ -11,9 +11,9 @@
 
 #include "db/fault_points.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "platform/paths.hpp"
 #include "util/json.hpp"
 

@@ -13,8 +13,8 @@
 
 #include "db/fault_points.hpp"
 #include "domain/backup/backup_retention.hpp"
-#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_recovery_test.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/recovery.hpp"
+#include "domain/backup/repository/recovery_test.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

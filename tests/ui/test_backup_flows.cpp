@@ -23,7 +23,7 @@
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/backup/backup_flows.hpp"

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "domain/backup/backup_fixture.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/recovery.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/recovery.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "ui/backup/backup_review_dialogs.hpp"
 
 namespace corvane::test {

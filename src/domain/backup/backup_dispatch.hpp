@@ -15,8 +15,8 @@
 
 #include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/repository/jobs.hpp"
 
 namespace corvane::backup_dispatch {
 

@@ -13,7 +13,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "platform/system_programs.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"

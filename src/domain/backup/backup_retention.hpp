@@ -18,9 +18,9 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_trash.hpp"
-#include "domain/backup/jobs.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_retention {

@@ -16,10 +16,10 @@
 
 #include "db/session.hpp"
 #include "domain/backup/backup_schedule.hpp"
-#include "domain/backup/jobs.hpp"
-#include "domain/backup/backup_recovery_test.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/recovery.hpp"
+#include "domain/backup/repository/recovery_test.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
 

@@ -19,7 +19,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/evidence.hpp"
+#include "domain/backup/repository/evidence.hpp"
 #include "platform/volume_facts.hpp"
 
 namespace corvane::safety {

@@ -10,11 +10,11 @@
 #include "db/session.hpp"
 #include "domain/backup/backup_cleanup.hpp"
 #include "domain/backup/backup_tasks.hpp"
-#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/file_operations.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/history.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"
 

@@ -14,9 +14,9 @@
 #include "db/records.hpp"
 #include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_schedule.hpp"
-#include "domain/backup/evidence.hpp"
 #include "domain/backup/helper/devices.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/evidence.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "domain/tasks/tasks.hpp"
 #include "util/json.hpp"
 

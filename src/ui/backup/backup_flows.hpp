@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/jobs.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/recovery.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/engine.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

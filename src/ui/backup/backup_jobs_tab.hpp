@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "domain/backup/backup_schedule.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/backup/backup_recovery_test.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/repository/recovery_test.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "util/json.hpp"
 

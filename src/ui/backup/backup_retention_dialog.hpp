@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "domain/backup/backup_retention.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "domain/backup/backup_trash.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/recovery.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "util/json.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "domain/backup/backup_schedule.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_recovery_test.hpp"
 #include "domain/backup/records/reports.hpp"
+#include "domain/backup/repository/recovery_test.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 

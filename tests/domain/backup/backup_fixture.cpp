@@ -1,7 +1,7 @@
 #include "domain/backup/backup_fixture.hpp"
 
 #include "db/crud.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "util/log.hpp"
 

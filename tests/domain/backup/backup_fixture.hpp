@@ -13,7 +13,7 @@
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "domain/headers/readers_fixtures.hpp"
 #include "support/profile.hpp"
 

@@ -10,8 +10,8 @@
 #include "domain/backup/backup_cleanup.hpp"
 #include "domain/backup/backup_settle.hpp"
 #include "domain/backup/helper/devices.hpp"
-#include "domain/backup/jobs.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "support/process.hpp"
 
 using namespace corvane;

@@ -23,7 +23,7 @@
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/backup_tasks.hpp"
-#include "domain/backup/plan.hpp"
+#include "domain/backup/repository/plan.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -12,7 +12,7 @@
 #include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/backup_tasks.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "support/backup_destination.hpp"
 #include "support/process.hpp"

@@ -23,7 +23,7 @@
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/helper/io_inventory.hpp"
-#include "domain/backup/plan.hpp"
+#include "domain/backup/repository/plan.hpp"
 #include "support/profile.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"

@@ -7,8 +7,8 @@
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/helper/devices.hpp"
-#include "domain/backup/jobs.hpp"
 #include "domain/backup/records/reports.hpp"
+#include "domain/backup/repository/jobs.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_jobs;

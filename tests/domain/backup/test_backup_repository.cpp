@@ -5,7 +5,7 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 

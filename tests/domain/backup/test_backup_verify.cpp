@@ -6,8 +6,8 @@
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/helper/devices.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/verify.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/verify.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

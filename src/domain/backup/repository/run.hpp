@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/plan.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/repository/plan.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_run {

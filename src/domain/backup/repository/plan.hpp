@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/jobs.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/repository/jobs.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_plan {

@@ -1,11 +1,11 @@
-#include "domain/backup/destination_maintenance.hpp"
+#include "domain/backup/repository/destination_maintenance.hpp"
 
 #include <map>
 #include <string_view>
 
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/error.hpp"
 #include "util/time_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "domain/backup/jobs.hpp"
+#include "domain/backup/repository/jobs.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,8 +13,8 @@
 #include "domain/backup/helper/file_operations.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/records/reports.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

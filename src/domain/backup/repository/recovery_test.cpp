@@ -1,4 +1,4 @@
-#include "domain/backup/backup_recovery_test.hpp"
+#include "domain/backup/repository/recovery_test.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include "db/session.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/plan.hpp"
 #include "domain/backup/records/history.hpp"
 #include "domain/backup/records/log.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/plan.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/repository/plan.hpp"
 
 namespace corvane::backup_verify {
 

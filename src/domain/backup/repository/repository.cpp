@@ -1,4 +1,4 @@
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 
 #include <limits>
 #include <map>
@@ -7,9 +7,9 @@
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
-#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/log.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_trash.hpp"
+#include "domain/backup/repository/trash.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,12 +14,12 @@
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/destination_maintenance.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/helper/io_inventory.hpp"
-#include "domain/backup/plan.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/destination_maintenance.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -1,11 +1,11 @@
-#include "domain/backup/evidence.hpp"
+#include "domain/backup/repository/evidence.hpp"
 
 #include <algorithm>
 #include <cerrno>
 
 #include "domain/archive/raw_data.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "domain/backup/records/activity.hpp"
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/recovery.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_recovery_test {

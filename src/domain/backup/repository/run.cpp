@@ -1,4 +1,4 @@
-#include "domain/backup/run.hpp"
+#include "domain/backup/repository/run.hpp"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,14 +21,14 @@
 #include "db/session.hpp"
 #include "db/snapshots.hpp"
 #include "db/sqlite.hpp"
-#include "domain/backup/backup_trash.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/helper/io_carried.hpp"
 #include "domain/backup/helper/io_operations.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/records/reports.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "platform/paths.hpp"

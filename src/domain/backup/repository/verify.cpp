@@ -1,4 +1,4 @@
-#include "domain/backup/verify.hpp"
+#include "domain/backup/repository/verify.hpp"
 
 #include <map>
 #include <set>
@@ -9,7 +9,7 @@
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/log.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/plan.hpp"
+#include "domain/backup/repository/plan.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io_operations.hpp"
 #include "domain/backup/records/log.hpp"
-#include "domain/backup/repository.hpp"
+#include "domain/backup/repository/repository.hpp"
 #include "domain/calibration/matching.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/fileops/file_output.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/recovery.hpp"
+#include "domain/backup/repository/recovery.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -9,12 +9,12 @@
 #include "db/session.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/plan.hpp"
 #include "domain/backup/records/history.hpp"
 #include "domain/backup/records/log.hpp"
-#include "domain/backup/repository.hpp"
-#include "domain/backup/run.hpp"
-#include "domain/backup/verify.hpp"
+#include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
+#include "domain/backup/repository/verify.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"

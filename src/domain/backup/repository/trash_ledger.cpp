@@ -1,4 +1,4 @@
-#include "domain/backup/trash_ledger.hpp"
+#include "domain/backup/repository/trash_ledger.hpp"
 
 #include <algorithm>
 #include <string>

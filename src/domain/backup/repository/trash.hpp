@@ -27,7 +27,7 @@
 
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/activity.hpp"
-#include "domain/backup/trash_ledger.hpp"
+#include "domain/backup/repository/trash_ledger.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "util/json.hpp"
 
