@@ -16,9 +16,9 @@
 
 #include "data_folder.hpp"
 #include "db/engine.hpp"
-#include "domain/backup/backup_cleanup.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/trash.hpp"
 #include "util/text.hpp"

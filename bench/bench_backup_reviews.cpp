@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_retention.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "ui/backup/backup_cleanup_dialog.hpp"
 #include "ui/backup/backup_retention_dialog.hpp"
 

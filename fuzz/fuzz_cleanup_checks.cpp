@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/backup/cleanup_checks.hpp"
+#include "domain/backup/maintenance/cleanup_checks.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 

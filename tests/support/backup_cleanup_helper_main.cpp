@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_scratch.hpp"
-#include "domain/backup/backup_settle.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 #include "platform/paths.hpp"
 
 using namespace corvane;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_retention.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/repository/trash.hpp"
 #include "platform/paths.hpp"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "db/records.hpp"
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_retention.hpp"
-#include "domain/backup/backup_scratch.hpp"
-#include "domain/backup/backup_settle.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/retention.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/theme_support.hpp"
 

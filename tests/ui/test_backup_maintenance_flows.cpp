@@ -13,10 +13,10 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_retention.hpp"
-#include "domain/backup/backup_scratch.hpp"
 #include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/retention.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/backup/repository/trash.hpp"
 #include "domain/tasks/task_runtime_support.hpp"

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_retention.hpp"
-#include "domain/backup/backup_scratch.hpp"
-#include "domain/backup/backup_settle.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/retention.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_cleanup_dialog.hpp"

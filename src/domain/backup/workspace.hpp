@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/records.hpp"
-#include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/repository/evidence.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "domain/tasks/tasks.hpp"

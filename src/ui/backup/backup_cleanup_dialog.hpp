@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_cleanup.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_retention.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "ui/kit/dialogs.hpp"
 

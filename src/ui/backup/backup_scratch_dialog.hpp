@@ -5,7 +5,7 @@
 // the removal after acceptance of a plan with fragments. Context "ScratchReview". GUI thread
 // only.
 
-#include "domain/backup/backup_scratch.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "domain/backup/backup_settle.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 
 class QLabel;
 class QPushButton;

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_retention.hpp"
 #include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/records/history.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/repository.hpp"

@@ -7,9 +7,9 @@
 #include <csignal>
 
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_settle.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "support/process.hpp"

@@ -10,7 +10,7 @@
 #include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
-#include "domain/backup/backup_retention.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_scratch.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 
 using namespace corvane;

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "db/named_locks.hpp"
-#include "domain/backup/backup_cleanup.hpp"
-#include "domain/backup/backup_scratch.hpp"
-#include "domain/backup/backup_settle.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "support/process.hpp"
 

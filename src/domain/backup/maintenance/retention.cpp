@@ -1,4 +1,4 @@
-#include "domain/backup/backup_retention.hpp"
+#include "domain/backup/maintenance/retention.hpp"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_cleanup.hpp"
+#include "domain/backup/maintenance/cleanup.hpp"
 
 #include <algorithm>
 #include <map>
@@ -13,10 +13,10 @@
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/cleanup_checks.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/cleanup_checks.hpp"
 #include "domain/backup/repository/destination_maintenance.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_settle.hpp"
+#include "domain/backup/maintenance/settle.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "domain/backup/cleanup_checks.hpp"
+#include "domain/backup/maintenance/cleanup_checks.hpp"
 
 #include <set>
 #include <tuple>

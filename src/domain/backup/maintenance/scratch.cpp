@@ -1,4 +1,4 @@
-#include "domain/backup/backup_scratch.hpp"
+#include "domain/backup/maintenance/scratch.hpp"
 
 #include <algorithm>
 
