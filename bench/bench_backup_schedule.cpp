@@ -11,7 +11,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_schedule.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "platform/paths.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -12,7 +12,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "platform/paths.hpp"
 #include "util/text.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/backup/backup_systemd.hpp"
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/systemd.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "platform/system_programs.hpp"
 #include "util/error.hpp"
 

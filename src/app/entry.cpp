@@ -11,8 +11,8 @@
 
 #include "db/engine.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/schedule/dispatch.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"

@@ -9,7 +9,7 @@
 
 #include "app/entry.hpp"
 #include "db/fault_points.hpp"
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 
 using namespace corvane;
 

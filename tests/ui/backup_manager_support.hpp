@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "ui/task_ui_support.hpp"

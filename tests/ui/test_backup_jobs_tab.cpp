@@ -23,7 +23,7 @@
 
 #include "db/crud.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "ui/backup/backup_job_dialog.hpp"
 #include "ui/backup/backup_jobs_tab.hpp"

@@ -13,12 +13,12 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/maintenance/cleanup.hpp"
 #include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/maintenance/scratch.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/backup/repository/trash.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_cleanup_dialog.hpp"

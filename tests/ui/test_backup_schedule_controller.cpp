@@ -7,7 +7,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/backup/backup_schedule_worker.hpp"

@@ -14,8 +14,8 @@
 #include <QTimeEdit>
 #include <functional>
 
-#include "domain/backup/backup_platform.hpp"
-#include "domain/backup/backup_schedule.hpp"
+#include "domain/backup/schedule/platform.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "platform/paths.hpp"
 #include "ui/backup/backup_schedule_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "db/records.hpp"
-#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/repository/evidence.hpp"
 #include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "domain/tasks/tasks.hpp"
 #include "util/json.hpp"
 

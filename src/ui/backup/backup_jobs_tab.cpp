@@ -15,7 +15,7 @@
 
 #include "db/crud.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_job_dialog.hpp"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 

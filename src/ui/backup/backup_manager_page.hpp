@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/records/activity.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/backup/workspace.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 #include "platform/paths.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"

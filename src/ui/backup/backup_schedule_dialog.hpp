@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 #include "ui/backup/backup_schedule_worker.hpp"
 
-#include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/records/log.hpp"
+#include "domain/backup/schedule/dispatch.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "ui/backup/backup_task_service.hpp"
 #include "util/error.hpp"

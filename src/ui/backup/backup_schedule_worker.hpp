@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/tasks.hpp"
 #include "ui/kit/page_widgets.hpp"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/tasks.hpp"
 
 namespace corvane::db {

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/maintenance/retention.hpp"
@@ -21,6 +20,7 @@
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/trash.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/backup_activity.hpp"
 #include "ui/backup/backup_manager_page.hpp"

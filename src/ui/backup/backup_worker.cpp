@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "db/errors.hpp"
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 
 namespace corvane::ui::backup {
 

@@ -16,8 +16,8 @@
 #include <exception>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/safety_files.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/states.hpp"

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/records/reports.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "ui/backup/backup_report_dialog.hpp"
 #include "ui/theme/palette.hpp"

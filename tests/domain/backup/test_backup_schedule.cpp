@@ -13,7 +13,7 @@
 #include "db/errors.hpp"
 #include "db/ownership.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_schedule.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "support/profile.hpp"
 #include "util/error.hpp"

@@ -6,7 +6,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 #include "support/profile.hpp"
 
 using namespace corvane;

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/windows.hpp"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_schedule.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 
 #include <QDate>
 #include <QDateTime>

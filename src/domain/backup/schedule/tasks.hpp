@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/recovery.hpp"
 #include "domain/backup/repository/recovery_test.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 
 namespace corvane::backup_notifications {
 

@@ -1,10 +1,10 @@
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 
 #include <mutex>
 
-#include "domain/backup/backup_notifications.hpp"
-#include "domain/backup/backup_systemd.hpp"
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/notifications.hpp"
+#include "domain/backup/schedule/systemd.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "util/error.hpp"
 
 namespace corvane::backup_platform {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 
 namespace corvane::backup_systemd {
 

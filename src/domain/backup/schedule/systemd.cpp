@@ -1,4 +1,4 @@
-#include "domain/backup/backup_systemd.hpp"
+#include "domain/backup/schedule/systemd.hpp"
 
 #include <QDir>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_programs.hpp"
 #include "util/error.hpp"

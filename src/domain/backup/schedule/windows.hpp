@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "domain/backup/backup_platform.hpp"
+#include "domain/backup/schedule/platform.hpp"
 
 namespace corvane::backup_windows {
 

@@ -1,4 +1,4 @@
-#include "domain/backup/backup_dispatch.hpp"
+#include "domain/backup/schedule/dispatch.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -15,14 +15,14 @@
 #include "db/ownership.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/backup_notifications.hpp"
-#include "domain/backup/backup_schedule.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/recovery_test.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
+#include "domain/backup/schedule/notifications.hpp"
+#include "domain/backup/schedule/schedule.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "platform/paths.hpp"

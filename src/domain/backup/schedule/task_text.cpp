@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/backup/backup_systemd.hpp"
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/systemd.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 

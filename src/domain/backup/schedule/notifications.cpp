@@ -1,4 +1,4 @@
-#include "domain/backup/backup_notifications.hpp"
+#include "domain/backup/schedule/notifications.hpp"
 
 #include <QDir>
 #include <QString>

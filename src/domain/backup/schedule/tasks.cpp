@@ -1,4 +1,4 @@
-#include "domain/backup/backup_tasks.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 
 #include <algorithm>
 #include <map>
@@ -10,9 +10,9 @@
 #include "db/ownership.hpp"
 #include "db/records.hpp"
 #include "db/snapshots.hpp"
-#include "domain/backup/backup_dispatch.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
+#include "domain/backup/schedule/dispatch.hpp"
 #include "domain/tasks/task_history.hpp"
 #include "domain/volumes/native_paths.hpp"
 #include "platform/paths.hpp"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "domain/backup/backup_platform.hpp"
-#include "domain/backup/backup_windows.hpp"
+#include "domain/backup/schedule/platform.hpp"
+#include "domain/backup/schedule/windows.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_programs.hpp"
 #include "util/error.hpp"

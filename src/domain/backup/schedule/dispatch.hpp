@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "domain/backup/backup_tasks.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/activity.hpp"
 #include "domain/backup/repository/jobs.hpp"
+#include "domain/backup/schedule/tasks.hpp"
 
 namespace corvane::backup_dispatch {
 
