@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "domain/backup/workspace.hpp"
+#include "domain/backup/overview/workspace.hpp"
 
 namespace corvane::bench {
 

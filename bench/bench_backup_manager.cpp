@@ -10,8 +10,8 @@
 #include "backup_workspace_sample.hpp"
 #include "data_folder.hpp"
 #include "db/session.hpp"
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/records/activity.hpp"
-#include "domain/backup/workspace.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "util/time_text.hpp"
 

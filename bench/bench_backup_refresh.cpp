@@ -11,7 +11,7 @@
 #include "backup_workspace_sample.hpp"
 #include "data_folder.hpp"
 #include "db/session.hpp"
-#include "domain/backup/workspace.hpp"
+#include "domain/backup/overview/workspace.hpp"
 #include "ui/backup/backup_coverage_view.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/kit/dialogs.hpp"

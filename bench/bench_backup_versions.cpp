@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-#include "domain/backup/workspace.hpp"
+#include "domain/backup/overview/workspace.hpp"
 #include "ui/backup/backup_manager_page.hpp"
 #include "ui/backup/backup_versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"

@@ -30,7 +30,7 @@
 #include "db/crud.hpp"
 #include "db/engine.hpp"
 #include "db/records.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "generated_archive.hpp"
 #include "util/text.hpp"

@@ -35,7 +35,7 @@
 #include "db/session.hpp"
 #include "db/snapshots.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/safety_files.hpp"
+#include "domain/backup/overview/safety_files.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "generated_archive.hpp"
 #include "platform/fs.hpp"

@@ -11,7 +11,7 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/file_system.hpp"
 #include "ui/safety/safety_page.hpp"

@@ -17,7 +17,7 @@
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/reference/equipment.hpp"
 #include "platform/file_system.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/backup/workspace.hpp"
+#include "domain/backup/overview/workspace.hpp"
 
 class QGridLayout;
 class QLineEdit;

@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/recovery.hpp"
-#include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 
 class QMessageBox;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/repository/jobs.hpp"
 #include "domain/backup/schedule/schedule.hpp"
-#include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 
 class QVBoxLayout;

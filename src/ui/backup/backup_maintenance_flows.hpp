@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/records/activity.hpp"
-#include "domain/backup/workspace.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "ui/kit/dialogs.hpp"
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/records/activity.hpp"
 #include "domain/backup/schedule/tasks.hpp"
-#include "domain/backup/workspace.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
 #include "ui/backup/backup_recovery_history.hpp"

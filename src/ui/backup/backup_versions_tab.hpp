@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/recovery_test.hpp"
-#include "domain/backup/workspace.hpp"
 #include "util/json.hpp"
 
 class QLabel;

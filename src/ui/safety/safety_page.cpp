@@ -16,7 +16,7 @@
 #include <exception>
 
 #include "db/session.hpp"
-#include "domain/backup/safety_files.hpp"
+#include "domain/backup/overview/safety_files.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/page_widgets.hpp"

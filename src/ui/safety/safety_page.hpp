@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "domain/backup/helper/io.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/safety/safety_cards.hpp"
 #include "ui/safety/safety_presenter.hpp"

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "ui/kit/record_table_model.hpp"
 
 namespace corvane::ui::safety {

@@ -11,11 +11,11 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/trash.hpp"
-#include "domain/backup/workspace.hpp"
 #include "ui/busy_catalogue.hpp"
 #include "util/json.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 #include "domain/ingest/checksum_backfill.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "support/catalogue_test.hpp"

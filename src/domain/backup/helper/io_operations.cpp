@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "domain/backup/helper/io_inventory.hpp"
-#include "domain/backup/safety_files.hpp"
+#include "domain/backup/overview/safety_files.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"

@@ -1,4 +1,4 @@
-#include "domain/backup/workspace.hpp"
+#include "domain/backup/overview/workspace.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 
 #include <sqlite3.h>
 

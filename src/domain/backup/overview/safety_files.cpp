@@ -1,4 +1,4 @@
-#include "domain/backup/safety_files.hpp"
+#include "domain/backup/overview/safety_files.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "domain/backup/helper/io_wire.hpp"
-#include "domain/backup/safety.hpp"
+#include "domain/backup/overview/safety.hpp"
 
 namespace corvane::safety_files {
 
