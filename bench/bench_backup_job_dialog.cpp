@@ -15,7 +15,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_job_dialog.hpp"
+#include "ui/backup/repository/job_dialog.hpp"
 
 using namespace corvane;
 namespace fs = std::filesystem;

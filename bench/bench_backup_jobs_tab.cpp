@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 
 #include "domain/backup/overview/workspace.hpp"
-#include "ui/backup/backup_jobs_tab.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_wrapped_text.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/repository/jobs_tab.hpp"
+#include "ui/backup/wrapped_text.hpp"
 
 using namespace corvane;
 

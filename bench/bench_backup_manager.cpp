@@ -12,7 +12,7 @@
 #include "db/session.hpp"
 #include "domain/backup/overview/workspace.hpp"
 #include "domain/backup/records/activity.hpp"
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/manager_page.hpp"
 #include "util/time_text.hpp"
 
 using namespace corvane;

@@ -12,8 +12,8 @@
 #include "data_folder.hpp"
 #include "db/session.hpp"
 #include "domain/backup/overview/workspace.hpp"
-#include "ui/backup/backup_coverage_view.hpp"
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/overview/coverage_view.hpp"
 #include "ui/kit/dialogs.hpp"
 
 using namespace corvane;

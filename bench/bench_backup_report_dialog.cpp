@@ -13,8 +13,8 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/recovery_history.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "domain/backup/repository/plan.hpp"
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 
 using namespace corvane;
 

@@ -13,8 +13,8 @@
 
 #include "domain/backup/maintenance/cleanup.hpp"
 #include "domain/backup/maintenance/retention.hpp"
-#include "ui/backup/backup_cleanup_dialog.hpp"
-#include "ui/backup/backup_retention_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
 
 using namespace corvane;
 

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 
 #include "domain/backup/overview/workspace.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_versions_tab.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
 
 using namespace corvane;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "domain/backup/schedule/tasks.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_task_service.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/task_service.hpp"
 #include "ui/task_ui_support.hpp"
 
 namespace corvane::test {

@@ -6,8 +6,8 @@
 #include <QLabel>
 
 #include "domain/backup/records/activity.hpp"
-#include "ui/backup/backup_activity.hpp"
-#include "ui/backup/backup_balance.hpp"
+#include "ui/backup/overview/balance.hpp"
+#include "ui/backup/records/activity.hpp"
 #include "ui/kit_support.hpp"
 
 namespace corvane::test {

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_cleanup_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 #include "ui/theme_support.hpp"
 

@@ -13,8 +13,8 @@
 #include <QScrollBar>
 
 #include "db/session.hpp"
-#include "ui/backup/backup_coverage_view.hpp"
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/overview/coverage_view.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"

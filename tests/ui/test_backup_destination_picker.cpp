@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/backup/backup_maintenance_flows.hpp"
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/maintenance/maintenance_flows.hpp"
+#include "ui/backup/manager_page.hpp"
 #include "ui/backup_review_support.hpp"
 #include "ui/gallery_support.hpp"
 

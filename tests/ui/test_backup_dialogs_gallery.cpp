@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "ui/backup/backup_job_dialog.hpp"
-#include "ui/backup/backup_recovery_dialogs.hpp"
-#include "ui/backup/backup_schedule_dialog.hpp"
+#include "ui/backup/repository/job_dialog.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
+#include "ui/backup/schedule/schedule_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"
 #include "ui/gallery_support.hpp"
 

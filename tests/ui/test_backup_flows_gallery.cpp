@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/backup/backup_flows.hpp"
+#include "ui/backup/repository/flows.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit_support.hpp"
 

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QComboBox>
 
-#include "ui/backup/backup_job_dialog.hpp"
+#include "ui/backup/repository/job_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"
 #include "ui/kit/modal.hpp"
 

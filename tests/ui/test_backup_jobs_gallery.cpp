@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QScrollArea>
 
-#include "ui/backup/backup_jobs_tab.hpp"
+#include "ui/backup/repository/jobs_tab.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/gallery_support.hpp"
 

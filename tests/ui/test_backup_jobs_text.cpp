@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/backup/backup_wrapped_text.hpp"
+#include "ui/backup/wrapped_text.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit_support.hpp"
 

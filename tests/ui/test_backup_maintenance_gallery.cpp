@@ -10,10 +10,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "ui/backup/backup_cleanup_dialog.hpp"
-#include "ui/backup/backup_retention_dialog.hpp"
-#include "ui/backup/backup_scratch_dialog.hpp"
-#include "ui/backup/backup_settle_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
+#include "ui/backup/maintenance/scratch_dialog.hpp"
+#include "ui/backup/maintenance/settle_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 #include "ui/gallery_support.hpp"
 

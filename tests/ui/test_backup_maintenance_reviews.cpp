@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_scratch_dialog.hpp"
-#include "ui/backup/backup_settle_dialog.hpp"
+#include "ui/backup/maintenance/scratch_dialog.hpp"
+#include "ui/backup/maintenance/settle_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 #include "ui/theme_support.hpp"
 

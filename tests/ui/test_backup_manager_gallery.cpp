@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include "ui/backup/records/activity.hpp"
 #include "ui/backup_manager_support.hpp"
-#include "ui/backup/backup_activity.hpp"
 #include "ui/gallery_support.hpp"
 #include "util/time_text.hpp"
 

@@ -17,7 +17,7 @@
 #include "app/lifecycle.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_activity.hpp"
+#include "ui/backup/records/activity.hpp"
 #include "ui/backup_manager_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"

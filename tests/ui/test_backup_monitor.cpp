@@ -14,8 +14,8 @@
 
 #include "domain/backup/records/activity.hpp"
 #include "platform/settings.hpp"
-#include "ui/backup/backup_activity.hpp"
-#include "ui/backup/backup_balance.hpp"
+#include "ui/backup/overview/balance.hpp"
+#include "ui/backup/records/activity.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit_support.hpp"
 #include "util/time_text.hpp"

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "domain/backup/records/activity.hpp"
-#include "ui/backup/backup_activity.hpp"
-#include "ui/backup/backup_balance.hpp"
+#include "ui/backup/overview/balance.hpp"
+#include "ui/backup/records/activity.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit_support.hpp"

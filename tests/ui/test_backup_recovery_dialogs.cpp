@@ -14,7 +14,7 @@
 
 #include "domain/text/quantities.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_recovery_dialogs.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
 #include "ui/backup_dialogs_support.hpp"
 #include "ui/kit/modal.hpp"
 

@@ -8,7 +8,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
+#include "ui/backup/records/recovery_history.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/states.hpp"

@@ -7,7 +7,7 @@
 
 #include "domain/backup/records/reports.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit_support.hpp"

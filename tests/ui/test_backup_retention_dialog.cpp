@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_retention_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 #include "ui/theme_support.hpp"
 

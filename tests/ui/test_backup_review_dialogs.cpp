@@ -16,7 +16,7 @@
 
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit_support.hpp"
 

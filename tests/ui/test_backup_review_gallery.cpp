@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit_support.hpp"
 

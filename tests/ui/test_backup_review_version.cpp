@@ -16,7 +16,7 @@
 #include "domain/backup/repository/recovery.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 
 namespace corvane::test {
 namespace {

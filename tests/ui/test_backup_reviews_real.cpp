@@ -15,10 +15,10 @@
 #include "domain/backup/maintenance/settle.hpp"
 #include "domain/backup/maintenance_fixture.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_cleanup_dialog.hpp"
-#include "ui/backup/backup_retention_dialog.hpp"
-#include "ui/backup/backup_scratch_dialog.hpp"
-#include "ui/backup/backup_settle_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
+#include "ui/backup/maintenance/scratch_dialog.hpp"
+#include "ui/backup/maintenance/settle_dialog.hpp"
 #include "ui/backup_review_support.hpp"
 
 using namespace corvane;

@@ -10,8 +10,8 @@
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
-#include "ui/backup/backup_schedule_worker.hpp"
-#include "ui/backup/backup_task_service.hpp"
+#include "ui/backup/schedule/schedule_worker.hpp"
+#include "ui/backup/task_service.hpp"
 #include "ui/kit_support.hpp"
 #include "ui/tasks/task_page.hpp"
 

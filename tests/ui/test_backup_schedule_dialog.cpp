@@ -17,7 +17,7 @@
 #include "domain/backup/schedule/platform.hpp"
 #include "domain/backup/schedule/schedule.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_schedule_dialog.hpp"
+#include "ui/backup/schedule/schedule_dialog.hpp"
 #include "ui/backup_dialogs_support.hpp"
 #include "util/error.hpp"
 

@@ -9,8 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_versions_tab.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/modal.hpp"

@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
-#include "ui/backup/backup_versions_tab.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/records/report_dialog.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"

@@ -14,7 +14,7 @@
 
 #include "db/errors.hpp"
 #include "domain/backup/helper/io.hpp"
-#include "ui/backup/backup_worker.hpp"
+#include "ui/backup/worker.hpp"
 #include "ui/kit/workers.hpp"
 #include "util/error.hpp"
 

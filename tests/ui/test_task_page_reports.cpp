@@ -7,7 +7,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/backup/records/reports.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/task_ui_support.hpp"
 #include "ui/tasks/task_page.hpp"

@@ -17,7 +17,7 @@
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_adapters.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/error.hpp"
 

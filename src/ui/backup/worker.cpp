@@ -1,4 +1,4 @@
-#include "ui/backup/backup_worker.hpp"
+#include "ui/backup/worker.hpp"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

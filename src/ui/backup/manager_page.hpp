@@ -23,8 +23,8 @@
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_adapters.hpp"
 #include "domain/tasks/tasks.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
-#include "ui/backup/backup_worker.hpp"
+#include "ui/backup/records/recovery_history.hpp"
+#include "ui/backup/worker.hpp"
 #include "ui/kit/workers.hpp"
 #include "ui/window/page.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_flows.hpp"
+#include "ui/backup/repository/flows.hpp"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,8 +24,8 @@
 #include "domain/backup/repository/verify.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/window/main_window.hpp"

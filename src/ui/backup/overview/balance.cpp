@@ -1,4 +1,4 @@
-#include "ui/backup/backup_balance.hpp"
+#include "ui/backup/overview/balance.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_recovery_dialogs.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

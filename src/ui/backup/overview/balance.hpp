@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/backup/records/activity.hpp"
-#include "ui/backup/backup_activity.hpp"
+#include "ui/backup/records/activity.hpp"
 
 class QLabel;
 class QVBoxLayout;

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_maintenance_flows.hpp"
+#include "ui/backup/maintenance/maintenance_flows.hpp"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,12 +21,12 @@
 #include "domain/backup/maintenance/settle.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_cleanup_dialog.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_retention_dialog.hpp"
-#include "ui/backup/backup_review_support.hpp"
-#include "ui/backup/backup_scratch_dialog.hpp"
-#include "ui/backup/backup_settle_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
+#include "ui/backup/maintenance/scratch_dialog.hpp"
+#include "ui/backup/maintenance/settle_dialog.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/review_support.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/window/fill.hpp"

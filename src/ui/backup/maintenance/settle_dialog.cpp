@@ -1,4 +1,4 @@
-#include "ui/backup/backup_settle_dialog.hpp"
+#include "ui/backup/maintenance/settle_dialog.hpp"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-#include "ui/backup/backup_review_support.hpp"
+#include "ui/backup/review_support.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/window/fill.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_task_service.hpp"
+#include "ui/backup/task_service.hpp"
 
 #include "db/engine.hpp"
 #include "domain/tasks/task_adapters.hpp"

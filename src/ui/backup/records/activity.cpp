@@ -1,4 +1,4 @@
-#include "ui/backup/backup_activity.hpp"
+#include "ui/backup/records/activity.hpp"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
-#include "ui/backup/backup_balance.hpp"
+#include "ui/backup/overview/balance.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/text.hpp"
 #include "ui/theme/palette.hpp"

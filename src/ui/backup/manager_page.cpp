@@ -1,4 +1,4 @@
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/manager_page.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,14 +23,14 @@
 #include "domain/tasks/task_controller.hpp"
 #include "domain/tasks/task_text.hpp"
 #include "platform/paths.hpp"
-#include "ui/backup/backup_activity.hpp"
-#include "ui/backup/backup_coverage_view.hpp"
-#include "ui/backup/backup_flows.hpp"
-#include "ui/backup/backup_jobs_tab.hpp"
-#include "ui/backup/backup_maintenance_flows.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
-#include "ui/backup/backup_task_service.hpp"
-#include "ui/backup/backup_versions_tab.hpp"
+#include "ui/backup/maintenance/maintenance_flows.hpp"
+#include "ui/backup/overview/coverage_view.hpp"
+#include "ui/backup/records/activity.hpp"
+#include "ui/backup/records/recovery_history.hpp"
+#include "ui/backup/repository/flows.hpp"
+#include "ui/backup/repository/jobs_tab.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
+#include "ui/backup/task_service.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/page_widgets.hpp"

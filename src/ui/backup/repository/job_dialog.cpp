@@ -1,4 +1,4 @@
-#include "ui/backup/backup_job_dialog.hpp"
+#include "ui/backup/repository/job_dialog.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_versions_tab.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -22,13 +22,13 @@
 #include "domain/backup/repository/trash.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_activity.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_recovery_dialogs.hpp"
-#include "ui/backup/backup_recovery_history.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
-#include "ui/backup/backup_review_dialogs.hpp"
-#include "ui/backup/backup_worker.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/records/activity.hpp"
+#include "ui/backup/records/recovery_history.hpp"
+#include "ui/backup/records/report_dialog.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
+#include "ui/backup/worker.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"

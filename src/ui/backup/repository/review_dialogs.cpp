@@ -1,4 +1,4 @@
-#include "ui/backup/backup_review_dialogs.hpp"
+#include "ui/backup/repository/review_dialogs.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

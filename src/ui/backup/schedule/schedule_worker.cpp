@@ -1,9 +1,9 @@
-#include "ui/backup/backup_schedule_worker.hpp"
+#include "ui/backup/schedule/schedule_worker.hpp"
 
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/schedule/dispatch.hpp"
 #include "domain/tasks/task_controller.hpp"
-#include "ui/backup/backup_task_service.hpp"
+#include "ui/backup/task_service.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 

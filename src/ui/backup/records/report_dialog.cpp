@@ -1,4 +1,4 @@
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -12,7 +12,7 @@
 
 #include "domain/backup/records/activity.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_activity.hpp"
+#include "ui/backup/records/activity.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/theme/palette.hpp"

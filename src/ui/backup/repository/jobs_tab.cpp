@@ -1,4 +1,4 @@
-#include "ui/backup/backup_jobs_tab.hpp"
+#include "ui/backup/repository/jobs_tab.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -18,10 +18,10 @@
 #include "domain/backup/schedule/windows.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/text/quantities.hpp"
-#include "ui/backup/backup_job_dialog.hpp"
-#include "ui/backup/backup_manager_page.hpp"
-#include "ui/backup/backup_schedule_dialog.hpp"
-#include "ui/backup/backup_wrapped_text.hpp"
+#include "ui/backup/manager_page.hpp"
+#include "ui/backup/repository/job_dialog.hpp"
+#include "ui/backup/schedule/schedule_dialog.hpp"
+#include "ui/backup/wrapped_text.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/modal.hpp"

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_wrapped_text.hpp"
+#include "ui/backup/wrapped_text.hpp"
 
 #include <QFont>
 #include <QHash>

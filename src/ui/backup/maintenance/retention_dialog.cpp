@@ -1,4 +1,4 @@
-#include "ui/backup/backup_retention_dialog.hpp"
+#include "ui/backup/maintenance/retention_dialog.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -16,7 +16,7 @@
 #include <array>
 #include <utility>
 
-#include "ui/backup/backup_review_support.hpp"
+#include "ui/backup/review_support.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/text.hpp"
 #include "ui/theme/palette.hpp"

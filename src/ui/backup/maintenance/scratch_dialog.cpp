@@ -1,4 +1,4 @@
-#include "ui/backup/backup_scratch_dialog.hpp"
+#include "ui/backup/maintenance/scratch_dialog.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/backup/backup_review_support.hpp"
+#include "ui/backup/review_support.hpp"
 #include "ui/window/fill.hpp"
 
 namespace corvane::ui::backup {

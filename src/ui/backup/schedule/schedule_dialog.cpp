@@ -1,4 +1,4 @@
-#include "ui/backup/backup_schedule_dialog.hpp"
+#include "ui/backup/schedule/schedule_dialog.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

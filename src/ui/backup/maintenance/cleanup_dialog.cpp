@@ -1,4 +1,4 @@
-#include "ui/backup/backup_cleanup_dialog.hpp"
+#include "ui/backup/maintenance/cleanup_dialog.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,7 +14,7 @@
 #include <array>
 #include <utility>
 
-#include "ui/backup/backup_review_support.hpp"
+#include "ui/backup/review_support.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"

@@ -1,4 +1,4 @@
-#include "ui/backup/backup_coverage_view.hpp"
+#include "ui/backup/overview/coverage_view.hpp"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -14,7 +14,7 @@
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/assistant/task_backup.hpp"
-#include "ui/backup/backup_manager_page.hpp"
+#include "ui/backup/manager_page.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/figures.hpp"
 #include "ui/kit/page_widgets.hpp"

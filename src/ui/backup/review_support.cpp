@@ -1,4 +1,4 @@
-#include "ui/backup/backup_review_support.hpp"
+#include "ui/backup/review_support.hpp"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -1,11 +1,11 @@
-#include "ui/backup/backup_recovery_history.hpp"
+#include "ui/backup/records/recovery_history.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 
 #include "db/session.hpp"
 #include "domain/backup/records/history.hpp"
-#include "ui/backup/backup_report_dialog.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/states.hpp"
