@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "domain/backup/helper/file_facts.hpp"
 #include "domain/backup/helper/io_inventory.hpp"
-#include "domain/backup/overview/safety_files.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -131,9 +131,9 @@ const Table& shared() {
       {"destination_info", destination_info_operation},
       {"list_tree", list_tree_operation},
       {"inventory_objects", inventory_objects_operation},
-      {safety_files::EXISTS, safety_files::exists_operation},
-      {safety_files::VOLUME_ID, safety_files::volume_id_operation},
-      {safety_files::STAMP, safety_files::stamp_operation},
+      {file_facts::EXISTS, file_facts::exists_operation},
+      {file_facts::VOLUME_ID, file_facts::volume_id_operation},
+      {file_facts::STAMP, file_facts::stamp_operation},
       {"stat_names", stat_names_operation},
   };
   return table;

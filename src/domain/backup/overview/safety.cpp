@@ -511,30 +511,6 @@ std::pair<std::optional<bool>, std::optional<bool>> _availability(const db::Stor
   return {true, *mounted == location.volume_id};
 }
 
-std::optional<std::string> _mounted_volume_id(const std::string& mount, platform::VolumeFacts& facts) {
-  try {
-    return storage_identity::volume_info(mount, facts).volume_id;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<std::string> _mounted_volume_id(const std::string& mount) {
-  const std::unique_ptr<platform::VolumeFacts> facts = platform::read_volume_facts();
-  return _mounted_volume_id(mount, *facts);
-}
-
-std::pair<int64_t, int64_t> stamp(const std::string& path) {
-  // Opened without waiting, before the type is known: a FIFO at the path would otherwise wait
-  // for a writer for ever.
-  platform::files::Handle handle = platform::files::open_read(path, false);
-  const platform::files::Status status = handle.status();
-  if (!status.is_regular()) throw ValueError("not a regular raw file");
-  char byte = 0;
-  (void)handle.read(&byte, 1);
-  return {static_cast<int64_t>(status.size), status.modified_ns};
-}
-
 std::pair<int64_t, int64_t> _identity_summary(const std::vector<IdentityRow>& rows) {
   Digests digests;
   std::vector<int32_t> numbers;

@@ -19,6 +19,7 @@
 
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/backup/helper/file_facts.hpp"
 #include "domain/backup/repository/evidence.hpp"
 #include "platform/volume_facts.hpp"
 
@@ -107,14 +108,15 @@ std::pair<std::optional<bool>, std::optional<bool>> _availability(const db::Stor
                                                                    const PathExists& path_exists,
                                                                    const MountedVolumeId& mounted_volume_id);
 
-// The identity the scan derives now for the volume mounted at `mount`; none when it cannot be
-// derived. The second form reads the given snapshot instead of a fresh one.
-std::optional<std::string> _mounted_volume_id(const std::string& mount);
-std::optional<std::string> _mounted_volume_id(const std::string& mount, platform::VolumeFacts& facts);
-
-// Opens without waiting (a FIFO never blocks), checks for a regular file ("not a regular raw
-// file" otherwise, a ValueError), reads one byte and returns (size, modification time in ns).
-std::pair<int64_t, int64_t> stamp(const std::string& path);
+// The identity the scan derives now for the volume mounted at `mount`, and a file's stamp: the
+// file facts the helper answers too.
+inline std::optional<std::string> _mounted_volume_id(const std::string& mount) {
+  return file_facts::mounted_volume_id(mount);
+}
+inline std::optional<std::string> _mounted_volume_id(const std::string& mount, platform::VolumeFacts& facts) {
+  return file_facts::mounted_volume_id(mount, facts);
+}
+using file_facts::stamp;
 
 // One location of one file for the counts: none for `sha256` means the frame is its own key.
 struct IdentityRow {

@@ -1,42 +1,24 @@
 #include "domain/backup/overview/safety_files.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "domain/backup/helper/io.hpp"
 #include "util/error.hpp"
 
 namespace corvane::safety_files {
 
-Json exists_operation(const backup_io::OperationCall& call) {
-  std::error_code error;
-  return Json(std::filesystem::exists(std::filesystem::path(call.path), error));
-}
-
-Json volume_id_operation(const backup_io::OperationCall& call) {
-  const std::optional<std::string> id = safety::_mounted_volume_id(call.path);
-  return id ? Json(*id) : Json(nullptr);
-}
-
-Json stamp_operation(const backup_io::OperationCall& call) {
-  const auto [size, mtime_ns] = safety::stamp(call.path);
-  return Json::array({size, mtime_ns});
-}
-
 safety::Options through_helper() {
   safety::Options options;
   options.path_exists = [](const std::string& path) {
-    const Json answer = backup_io::file_operation(EXISTS, path);
+    const Json answer = backup_io::file_operation(file_facts::EXISTS, path);
     if (!answer.is_boolean()) throw ValueError("the helper's answer to an existence question is not a truth value");
     return answer.get<bool>();
   };
   options.mounted_volume_id = [](const std::string& mount) -> std::optional<std::string> {
-    const Json answer = backup_io::file_operation(VOLUME_ID, mount);
+    const Json answer = backup_io::file_operation(file_facts::VOLUME_ID, mount);
     if (answer.is_string()) return answer.get<std::string>();
     return std::nullopt;
   };
   options.file_stamp = [](const std::string& path) {
-    const Json answer = backup_io::file_operation(STAMP, path);
+    const Json answer = backup_io::file_operation(file_facts::STAMP, path);
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_number_integer() || !answer[1].is_number_integer()) {
       throw ValueError("the helper's stamp is not a size and a time");
     }
