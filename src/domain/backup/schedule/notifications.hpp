@@ -4,15 +4,12 @@
 // delivery state on the job's schedule record. Showing goes through this system's notifier
 // (`backup_platform`); the Windows one runs PowerShell with a fixed script.
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "domain/backup/schedule/platform.hpp"
+#include "domain/backup/schedule/toasts.hpp"
 
 namespace corvane::backup_notifications {
-
-inline constexpr const char* APP_ID = "CORVANE.Desktop";
 
 // The toast document (no XML declaration): "CORVANE · <operation> <outcome>", the job's name cut
 // to 200 characters, and the hint to open the Backup manager, in German ("de") or English.
@@ -35,10 +32,5 @@ void deliver(const std::string& job_id, const std::string& job_name, const std::
 // Hands the outcomes of backups that no schedule started to `deliver` (the backup run's
 // receiver); the application installs it at start.
 void install();
-
-// The PowerShell script that shows the toast file named by its first argument.
-std::string toast_script();
-// Windows toasts through PowerShell, as a notifier.
-std::shared_ptr<backup_platform::Notifier> toast_notifier();
 
 }  // namespace corvane::backup_notifications

@@ -2,9 +2,11 @@
 
 #include <mutex>
 
-#include "domain/backup/schedule/notifications.hpp"
+#include "domain/backup/schedule/toasts.hpp"
 #include "domain/backup/schedule/systemd.hpp"
 #include "domain/backup/schedule/windows.hpp"
+#include "db/engine.hpp"
+#include "platform/paths.hpp"
 #include "util/error.hpp"
 
 namespace corvane::backup_platform {
@@ -68,3 +70,13 @@ std::shared_ptr<Notifier> system_notifier() { return unavailable_notifier(); }
 #endif
 
 }  // namespace corvane::backup_platform
+
+namespace corvane::backup_windows {
+
+// Beside the implementations: it syncs whichever background task is in place.
+void sync() {
+  const bool wanted = db::session_scope([](db::Session& db) { return needed(db); });
+  backup_platform::background_task()->sync(wanted, paths::data_dir());
+}
+
+}  // namespace corvane::backup_windows

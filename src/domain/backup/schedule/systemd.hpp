@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/backup/schedule/platform.hpp"
+#include "domain/backup/schedule/system_interfaces.hpp"
 
 namespace corvane::backup_systemd {
 

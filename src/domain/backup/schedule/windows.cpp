@@ -12,7 +12,6 @@
 
 #include "db/engine.hpp"
 #include "platform/fs.hpp"
-#include "platform/paths.hpp"
 #include "platform/system_programs.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -207,10 +206,5 @@ void sync_task(bool needed, const fs::path& data_folder) {
 }
 
 std::shared_ptr<backup_platform::BackgroundTask> scheduled_task() { return std::make_shared<ScheduledTask>(); }
-
-void sync() {
-  const bool wanted = db::session_scope([](db::Session& db) { return needed(db); });
-  backup_platform::background_task()->sync(wanted, paths::data_dir());
-}
 
 }  // namespace corvane::backup_windows

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "domain/backup/schedule/platform.hpp"
+#include "domain/backup/schedule/system_interfaces.hpp"
 
 namespace corvane::backup_windows {
 
@@ -59,7 +59,8 @@ void sync_task(bool needed, const fs::path& data_folder);
 // The Windows Task Scheduler as the background task.
 std::shared_ptr<backup_platform::BackgroundTask> scheduled_task();
 
-// Brings this system's background start of the current profile up to date with the catalogue.
+// Brings this system's background start of the current profile up to date with the catalogue
+// (defined in platform.cpp, beside the implementations it chooses from).
 void sync();
 
 }  // namespace corvane::backup_windows
