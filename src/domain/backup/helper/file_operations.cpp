@@ -27,7 +27,6 @@
 #include "db/fault_points.hpp"
 #include "db/snapshots.hpp"
 #include "domain/backup/helper/fits_validation.hpp"
-#include "domain/backup/helper/io.hpp"
 #include "domain/backup/helper/io_operations.hpp"
 #include "domain/backup/helper/storage.hpp"
 #include "domain/volumes/native_paths.hpp"

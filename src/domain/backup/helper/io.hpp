@@ -43,17 +43,6 @@ inline constexpr double POLL_INTERVAL = 0.1;
 // Each of the two waits for a closing helper to end.
 inline constexpr double CLOSE_GRACE = 0.5;
 
-// The parent stopped waiting because the operation's stop event was set. No text; callers map it
-// to a stopped or cancelled outcome. The backup run's own stop error derives from it.
-class OperationStopped : public Error {
- public:
-  OperationStopped() : Error("") {}
-  std::string kind() const override { return "OperationStopped"; }
-
- protected:
-  explicit OperationStopped(std::string message) : Error(std::move(message)) {}
-};
-
 // A helper stayed silent for the session's timeout: "File access timed out after 30s (hash): /x".
 class FileAccessTimeout : public RuntimeError {
  public:

@@ -12,10 +12,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "util/error.hpp"
 #include "util/json.hpp"
 
 namespace corvane::backup_io {
+
+// The parent stopped waiting because the operation's stop event was set. No text; callers map it
+// to a stopped or cancelled outcome. The backup run's own stop error derives from it.
+class OperationStopped : public Error {
+ public:
+  OperationStopped() : Error("") {}
+  std::string kind() const override { return "OperationStopped"; }
+
+ protected:
+  explicit OperationStopped(std::string message) : Error(std::move(message)) {}
+};
 
 // Receives (phase, integer) for every progress report of an operation.
 using Progress = std::function<void(const std::string& phase, int64_t value)>;
