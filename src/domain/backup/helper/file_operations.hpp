@@ -1,6 +1,6 @@
 #pragma once
 // What the backup engine does to a drive, one function per helper operation, and the pacer that
-// holds reading and copying to the job's speed limit. The tables in backup_io_operations name
+// holds reading and copying to the job's speed limit. The tables in io_operations name
 // these functions; each takes the request as the helper received it.
 //
 // Named fault points (db::fault_points) surround every scratch write, sync, publication and
