@@ -45,6 +45,7 @@
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_calendar.hpp"
 #include "ui/planning/planner_heatmap.hpp"
+#include "ui/planning/planner_widgets.hpp"
 #include "ui/planning/planning_rank_worker.hpp"
 #include "ui/planning/project_schedule_worker.hpp"
 #include "ui/planning/scientific_provenance.hpp"
@@ -55,34 +56,8 @@
 namespace corvane::ui::planning {
 namespace {
 
-constexpr const char* CONTEXT = "PlannerPage";
-const QString DASH = QStringLiteral("\u2013");
 constexpr int SLIDER_MINUTES = 1440;
 constexpr int SEARCH_LIMIT = 25;
-
-QString tx(const char* text) { return QCoreApplication::translate(CONTEXT, text); }
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-QString whole(double value) { return qtext(format_fixed(value, 0)); }
-QString duration(double seconds) { return qtext(quantities::format_duration(seconds)); }
-
-// A label with the style role (and tone) that shows outside text as plain text.
-QLabel* styled(const QString& text, const QString& role, const QString& tone = {}, bool wrap = false) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  if (!role.isEmpty()) label->setProperty("role", role);
-  if (!tone.isEmpty()) label->setProperty("tone", tone);
-  label->setWordWrap(wrap);
-  return label;
-}
-
-kit::WrappingLabel* wrapping(const QString& text, const QString& role, const QString& tone = {}) {
-  auto* label = new kit::WrappingLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  if (!role.isEmpty()) label->setProperty("role", role);
-  if (!tone.isEmpty()) label->setProperty("tone", tone);
-  return label;
-}
 
 // The field's text upper-cased over the control; the control's accessible name is the text.
 QWidget* form_field(const QString& text, QWidget* control) {
@@ -136,17 +111,6 @@ kit::Card* context_card(const QString& hint, QGridLayout*& grid) {
   for (int column = 0; column < 4; ++column) grid->setColumnStretch(column, 1);
   card->add(holder);
   return card;
-}
-
-QScrollArea* tab_scroll(QWidget* body, const QString& object_name = {}) {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  if (!object_name.isEmpty()) scroll->setObjectName(object_name);
-  scroll->setProperty("component", "planner-scroll");
-  body->setProperty("component", "planner-body");
-  scroll->setWidget(body);
-  return scroll;
 }
 
 template <class T>
@@ -477,7 +441,7 @@ QStringList recommendation(const project_schedule::OpenGoal& goal, const std::ve
                            : QT_TRANSLATE_NOOP("PlannerPage",
                                                "{line} offers {minutes} model minutes. The remaining {remaining} "
                                                "needs at least %n comparable nights.");
-    sentences << window::fill(QCoreApplication::translate(CONTEXT, text, nullptr, nights),
+    sentences << window::fill(QCoreApplication::translate(PLANNER_CONTEXT, text, nullptr, nights),
                               {{QStringLiteral("filter"), goal_label},
                                {QStringLiteral("line"), line},
                                {QStringLiteral("minutes"), minutes},
@@ -1521,7 +1485,7 @@ void PlannerPage::schedule_finished(const project_schedule::ScheduleResult& resu
   schedule_heatmap_->set_nights(nights);
   if (schedule_selected_date_) schedule_heatmap_->select_date(*schedule_selected_date_);
   refresh_schedule_view();
-  emit work_->finished(QCoreApplication::translate(CONTEXT, "%n roadmap nights calculated", nullptr,
+  emit work_->finished(QCoreApplication::translate(PLANNER_CONTEXT, "%n roadmap nights calculated", nullptr,
                                                    static_cast<int>(result.nights.size())));
 }
 
