@@ -44,6 +44,7 @@
 #include "ui/kit/table_views.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_calendar.hpp"
+#include "ui/planning/planner_context.hpp"
 #include "ui/planning/planner_heatmap.hpp"
 #include "ui/planning/planner_runs.hpp"
 #include "ui/planning/planner_widgets.hpp"
@@ -58,105 +59,6 @@ namespace corvane::ui::planning {
 namespace {
 
 constexpr int SLIDER_MINUTES = 1440;
-constexpr int SEARCH_LIMIT = 25;
-
-// The field's text upper-cased over the control; the control's accessible name is the text.
-QWidget* form_field(const QString& text, QWidget* control) {
-  auto* field = new QWidget;
-  auto* layout = new QVBoxLayout(field);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(theme::SPACE_XS);
-  layout->addWidget(styled(text.toUpper(), QStringLiteral("label")));
-  layout->addWidget(control);
-  if (control->accessibleName().isEmpty()) control->setAccessibleName(text);
-  return field;
-}
-
-QWidget* form_field(const QString& text, QLayout* controls, QWidget* accessible) {
-  auto* holder = new QWidget;
-  holder->setLayout(controls);
-  if (accessible->accessibleName().isEmpty()) accessible->setAccessibleName(text);
-  return form_field(text, holder);
-}
-
-// "Target search": the text field with its "Find" button beside it.
-QWidget* target_search(QLineEdit*& field, QPushButton*& find) {
-  field = new QLineEdit;
-  field->setPlaceholderText(tx("M 33, NGC 7000, Veil…"));
-  find = new QPushButton(tx("Find"));
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(theme::SPACE_SM);
-  row->addWidget(field, 1);
-  row->addWidget(find);
-  return form_field(tx("Target search"), row, field);
-}
-
-QComboBox* choice_list() {
-  auto* list = new QComboBox;
-  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  list->setMinimumContentsLength(12);
-  return list;
-}
-
-// The context card's frame: heading, hint and a four-column grid of equal stretch.
-kit::Card* context_card(const QString& hint, QGridLayout*& grid) {
-  auto* card = new kit::Card(QStringLiteral("true"), nullptr, 14, 10);
-  card->add(styled(tx("Planning context"), QStringLiteral("lead")));
-  card->add(wrapping(hint, QStringLiteral("caption")));
-  auto* holder = new QWidget;
-  grid = new QGridLayout(holder);
-  grid->setContentsMargins(0, 2, 0, 0);
-  grid->setHorizontalSpacing(theme::SPACE_MD);
-  grid->setVerticalSpacing(theme::SPACE_MD);
-  for (int column = 0; column < 4; ++column) grid->setColumnStretch(column, 1);
-  card->add(holder);
-  return card;
-}
-
-template <class T>
-std::optional<T> entry_data(const QComboBox* list) {
-  if (list->currentIndex() < 0) return std::nullopt;
-  const QVariant data = list->currentData();
-  if (!data.canConvert<T>()) return std::nullopt;
-  return data.value<T>();
-}
-
-// The text before "  (" of a site entry: the site's name.
-QString site_name_of(const QString& text) {
-  const qsizetype cut = text.indexOf(QStringLiteral("  ("));
-  return cut < 0 ? text : text.left(cut);
-}
-
-planner::SiteChoice site_choice(const planner_inputs::SiteEntry& site) {
-  return {.latitude = site.latitude,
-          .longitude = site.longitude,
-          .sqm = site.sqm,
-          .timezone = site.timezone,
-          .threshold_broadband = site.threshold_broadband,
-          .threshold_narrowband = site.threshold_narrowband};
-}
-
-// The catalogue objects matching the field's text replace the list's entries, the first one
-// selected, without notifications. None for an empty text (nothing changes), else whether
-// anything matched.
-std::optional<bool> search_into(const QLineEdit& field, QComboBox& list) {
-  const std::string text = strip(field.text().toStdString());
-  if (text.empty()) return std::nullopt;
-  const std::vector<catalog::CatalogObject> hits = catalog::search(text, SEARCH_LIMIT);
-  const QSignalBlocker quiet(&list);
-  list.clear();
-  for (const catalog::CatalogObject& object : hits)
-    list.addItem(qtext(object.label()),
-                 QVariant::fromValue(planner::TargetChoice{object.label(), object.ra_deg, object.dec_deg}));
-  if (!hits.empty()) list.setCurrentIndex(0);
-  return !hits.empty();
-}
-
-void add_filter_entry(QComboBox* list, const capture_goals::DescribedFilter& described) {
-  list->addItem(qtext(described.label),
-                QVariant::fromValue(planner::FilterChoice{.kind = described.kind, .bands = described.bands}));
-}
 
 // One row of the roadmap's window table.
 struct ScheduleWindowRow {
@@ -186,46 +88,14 @@ QString segments_text(const std::vector<night::Interval>& segments, const std::o
 
 QString Row::span() const { return segments.empty() ? QStringLiteral("-") : segments_text(segments, timezone); }
 
-const project_schedule::OpenGoal& ProjectPlan::focus_goal() const {
-  const auto found = std::find_if(goals.begin(), goals.end(),
-                                  [this](const project_schedule::OpenGoal& goal) { return goal.goal_id() == focus_goal_id; });
-  return found == goals.end() ? goals.front() : *found;
-}
-
 QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone) {
   if (!instant_ms) return DASH;
   return clock_text(*instant_ms, display_zone(timezone));
 }
 
-QString site_text(const planner_inputs::SiteEntry& site) {
-  return qtext(site.name) + QStringLiteral("  (SQM ") + qtext(format_fixed(site.sqm, 2)) + QStringLiteral(")");
-}
-
 int midnight_minute(const night::NightResult& night) {
   const double minutes = static_cast<double>(night.astro_midnight_ms - night.window_start_ms) / 60'000.0;
   return static_cast<int>(std::clamp(round_half_even(minutes), 0.0, static_cast<double>(SLIDER_MINUTES)));
-}
-
-namespace {
-
-bool represents(const night::EvalFilter& band, const std::string& wanted) {
-  return casefold(band.key) == wanted || casefold(band.label).starts_with(wanted);
-}
-
-}  // namespace
-
-std::optional<int> matching_filter(const project_schedule::OpenGoal& goal,
-                                   const std::vector<std::pair<QString, std::vector<night::EvalFilter>>>& entries) {
-  const std::string wanted = capture_goals::normalize_label(goal.label());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& [text, bands] = entries[i];
-    const bool match = goal.kind() == project_schedule::KIND_FILTER
-                           ? capture_goals::normalize_label(text.toStdString()) == wanted
-                           : std::any_of(bands.begin(), bands.end(),
-                                         [&wanted](const night::EvalFilter& band) { return represents(band, wanted); });
-    if (match) return static_cast<int>(i);
-  }
-  return std::nullopt;
 }
 
 QStringList recommendation(const project_schedule::OpenGoal& goal, const std::vector<Row>& rows,
@@ -295,28 +165,6 @@ QStringList night_caption(const night_detail::NightDetail& detail, const NightCo
   else
     sentences << tx("No line opens at all on this night.");
   return sentences;
-}
-
-QString focus_text(const ProjectPlan& plan) {
-  const project_schedule::OpenGoal& goal = plan.focus_goal();
-  QString remaining = duration(goal.remaining_seconds());
-  if (goal.remaining_frames() && *goal.remaining_frames() > 0)
-    remaining = window::fill(tx("{duration} and {frames}"),
-                             {{QStringLiteral("duration"), remaining},
-                              {QStringLiteral("frames"), qtext(plurals::frames(*goal.remaining_frames()))}});
-  return window::fill(tx("{project} · {count} open goals · next: {goal} ({remaining})"),
-                      {{QStringLiteral("project"), qtext(plan.project_name)},
-                       {QStringLiteral("count"), QString::number(plan.goals.size())},
-                       {QStringLiteral("goal"), qtext(goal.label())},
-                       {QStringLiteral("remaining"), remaining}});
-}
-
-QString provenance_text(const ProjectPlan& plan) {
-  QStringList used;
-  if (plan.setup_name) used << qtext(*plan.setup_name);
-  if (plan.site_name) used << qtext(*plan.site_name);
-  if (used.isEmpty()) return tx("No previous setup or site is assigned.");
-  return window::fill(tx("Last used: {context}"), {{QStringLiteral("context"), used.join(QStringLiteral(" · "))}});
 }
 
 }  // namespace planner
@@ -597,24 +445,6 @@ QList<QFrame*> PlannerPage::window_cards() const {
 }
 
 // ---- Choices --------------------------------------------------------------------------------
-
-void PlannerPage::fill_sites(QComboBox* list, const std::vector<planner_inputs::SiteEntry>& sites) {
-  const std::optional<planner::SiteChoice> remembered = entry_data<planner::SiteChoice>(list);
-  const QSignalBlocker quiet(list);
-  list->clear();
-  for (const planner_inputs::SiteEntry& site : sites)
-    list->addItem(planner::site_text(site), QVariant::fromValue(site_choice(site)));
-  int selected = list->count() > 0 ? 0 : -1;
-  // The first entry whose six values equal the remembered ones.
-  if (remembered)
-    for (int i = 0; i < list->count(); ++i)
-      if (list->itemData(i).value<planner::SiteChoice>() == *remembered) {
-        selected = i;
-        break;
-      }
-  list->setToolTip(kit::glossary(QStringLiteral("SQM")));
-  list->setCurrentIndex(selected);
-}
 
 void PlannerPage::reload() {
   const planner_inputs::Choices choices =

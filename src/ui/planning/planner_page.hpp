@@ -29,6 +29,7 @@
 #include "domain/planning/project_schedule.hpp"
 #include "domain/sky/night.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/planning/planner_context.hpp"
 #include "ui/window/page.hpp"
 
 class QAbstractButton;
@@ -69,35 +70,6 @@ class ProjectScheduleWorker;
 
 namespace planner {
 
-// The item role under which a night filter entry carries its kind text.
-inline constexpr int FILTER_KIND_ROLE = Qt::UserRole + 1;
-
-// The data of a target entry: a catalogue object's label or a project's name, and its position.
-struct TargetChoice {
-  std::string name;
-  double ra_deg = 0.0;
-  double dec_deg = 0.0;
-  bool operator==(const TargetChoice&) const = default;
-};
-
-// The data of a site entry; two entries are the same site when all six values agree.
-struct SiteChoice {
-  double latitude = 0.0;
-  double longitude = 0.0;
-  double sqm = 0.0;
-  std::optional<std::string> timezone;
-  std::optional<double> threshold_broadband;
-  std::optional<double> threshold_narrowband;
-  bool operator==(const SiteChoice&) const = default;
-};
-
-// The data of a filter entry: its kind text and its evaluation bands.
-struct FilterChoice {
-  std::string kind;
-  std::vector<night::EvalFilter> bands;
-  bool operator==(const FilterChoice&) const = default;
-};
-
 // One band's window of the shown night.
 struct Row {
   std::string key;
@@ -117,17 +89,6 @@ struct Row {
   bool operator==(const Row&) const = default;
 };
 
-// A handed-over project; `focus_goal_id` names one of `goals`.
-struct ProjectPlan {
-  int64_t project_id = 0;
-  std::string project_name;
-  std::vector<project_schedule::OpenGoal> goals;
-  int64_t focus_goal_id = 0;
-  std::optional<std::string> site_name;
-  std::optional<std::string> setup_name;
-  const project_schedule::OpenGoal& focus_goal() const;
-};
-
 // What a night's caption needs beside its figures.
 struct NightContext {
   std::string target_name;
@@ -139,22 +100,14 @@ struct NightContext {
 QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone);
 // Each segment as its start and end clock times joined by "–", the segments joined by ", ".
 QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone);
-// "{name}  (SQM {sqm:.2f})", not translated.
-QString site_text(const planner_inputs::SiteEntry& site);
 // The slider minute of astronomical midnight: minutes after the window start, halves to even,
 // within 0..1440.
 int midnight_minute(const night::NightResult& night);
-// The first entry (text, bands) that represents the goal, or none.
-std::optional<int> matching_filter(const project_schedule::OpenGoal& goal,
-                                   const std::vector<std::pair<QString, std::vector<night::EvalFilter>>>& entries);
 // The sentences of the project recommendation for the chosen filter's rows (request order).
 QStringList recommendation(const project_schedule::OpenGoal& goal, const std::vector<Row>& rows,
                            const QString& filter_text);
 // The caption of a drawn night, without the project recommendation.
 QStringList night_caption(const night_detail::NightDetail& detail, const NightContext& context);
-// The project strip's two lines.
-QString focus_text(const ProjectPlan& plan);
-QString provenance_text(const ProjectPlan& plan);
 
 }  // namespace planner
 
@@ -276,7 +229,6 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
   void rebuild_window_cards(const std::vector<planner::Row>& rows);
   QFrame* window_card(const planner::Row& row);
-  void fill_sites(QComboBox* list, const std::vector<planner_inputs::SiteEntry>& sites);
   void reset_schedule_heatmap();
   std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
   std::shared_ptr<db::Engine> engine();
@@ -353,7 +305,3 @@ class PlannerPage : public window::PageOf<PlannerPage> {
 void add_planner_workspace(window::Workspaces& workspaces);
 
 }  // namespace corvane::ui::planning
-
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::TargetChoice)
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::SiteChoice)
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::FilterChoice)
