@@ -21,6 +21,7 @@
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_context.hpp"
 #include "ui/planning/planner_page.hpp"
+#include "ui/planning/planner_time_readout.hpp"
 #include "ui/planning/planner_widgets.hpp"
 #include "ui/planning/scientific_provenance.hpp"
 #include "ui/theme/palette.hpp"

@@ -48,6 +48,7 @@
 #include "ui/planning/planner_heatmap.hpp"
 #include "ui/planning/planner_night_readout.hpp"
 #include "ui/planning/planner_runs.hpp"
+#include "ui/planning/planner_time_readout.hpp"
 #include "ui/planning/planner_widgets.hpp"
 #include "ui/planning/planning_rank_worker.hpp"
 #include "ui/planning/project_schedule_worker.hpp"
@@ -59,7 +60,6 @@
 namespace corvane::ui::planning {
 namespace {
 
-constexpr int SLIDER_MINUTES = 1440;
 
 // One row of the roadmap's window table.
 struct ScheduleWindowRow {
@@ -75,17 +75,6 @@ void show_range(MonthIslandHeatmap& heatmap, const QDate& first, const QDate& la
 }
 
 }  // namespace
-
-// ---- Texts and rules ------------------------------------------------------------------------
-
-namespace planner {
-
-int midnight_minute(const night::NightResult& night) {
-  const double minutes = static_cast<double>(night.astro_midnight_ms - night.window_start_ms) / 60'000.0;
-  return static_cast<int>(std::clamp(round_half_even(minutes), 0.0, static_cast<double>(SLIDER_MINUTES)));
-}
-
-}  // namespace planner
 
 // ---- Construction ---------------------------------------------------------------------------
 
@@ -188,61 +177,6 @@ QWidget* PlannerPage::build_form() {
   connect(site_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
   connect(filter_, &QComboBox::currentIndexChanged, this, &PlannerPage::night_inputs_changed);
   connect(date_, &QDateEdit::dateChanged, this, &PlannerPage::date_changed);
-  return card;
-}
-
-QWidget* PlannerPage::build_time_readout() {
-  auto* card = new kit::Card(QStringLiteral("true"), nullptr, 14, 10);
-  auto* top = new QHBoxLayout;
-  top->addWidget(styled(tx("Value at selected time"), QStringLiteral("lead")));
-  // The clock takes the spare width, so it wraps only when the card is really narrow.
-  cursor_time_ = wrapping(DASH, {});
-  cursor_time_->setProperty("component", "planner-cursor-time");
-  cursor_time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  top->addWidget(cursor_time_, 1);
-  auto* top_holder = new QWidget;
-  top->setContentsMargins(0, 0, 0, 0);
-  top_holder->setLayout(top);
-  card->add(top_holder);
-
-  time_slider_ = new QSlider(Qt::Horizontal);
-  time_slider_->setRange(0, SLIDER_MINUTES);
-  time_slider_->setSingleStep(2);
-  time_slider_->setPageStep(30);
-  time_slider_->setAccessibleName(tx("Value at selected time"));
-  card->add(time_slider_);
-  connect(time_slider_, &QSlider::valueChanged, this, &PlannerPage::update_time_readout);
-
-  auto* grid_holder = new QWidget;
-  auto* grid = new QGridLayout(grid_holder);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(theme::SPACE_SM);
-  grid->setVerticalSpacing(theme::SPACE_SM);
-  const std::vector<std::pair<QString, QString>> metrics = {
-      {QStringLiteral("target"), tx("Target altitude")},
-      {QStringLiteral("moon_light"), tx("Moon illumination")},
-      {QStringLiteral("sky"), tx("Sky background")},
-      {QStringLiteral("quality"), tx("Filter quality")},
-      {QStringLiteral("sun"), tx("Sun altitude")},
-      {QStringLiteral("moon"), tx("Moon altitude")},
-      {QStringLiteral("separation"), tx("Moon–target separation")},
-      {QStringLiteral("airmass"), tx("Airmass")},
-  };
-  for (size_t i = 0; i < metrics.size(); ++i) {
-    auto* cell = new QFrame;
-    cell->setProperty("component", "planner-time-metric");
-    auto* cell_layout = new QVBoxLayout(cell);
-    cell_layout->setContentsMargins(theme::SPACE_MD, theme::SPACE_SM, theme::SPACE_MD, theme::SPACE_SM);
-    cell_layout->setSpacing(theme::SPACE_HAIR);
-    cell_layout->addWidget(styled(metrics[i].second.toUpper(), QStringLiteral("eyebrow")));
-    QLabel* value = wrapping(DASH, QStringLiteral("strong"));
-    cell_layout->addWidget(value);
-    time_values_[metrics[i].first] = value;
-    grid->addWidget(cell, static_cast<int>(i / 4), static_cast<int>(i % 4));
-    if (i >= 4) expert_time_cells_.push_back(cell);
-  }
-  for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
-  card->add(grid_holder);
   return card;
 }
 
@@ -590,62 +524,12 @@ void PlannerPage::refresh_schedule_gate() {
   if (schedule_worker_ && schedule_worker_->cancel_requested()) schedule_action_->setEnabled(false);
 }
 
-void PlannerPage::set_expert_mode(bool expert) {
-  expert_ = expert;
-  for (QWidget* cell : expert_time_cells_) cell->setVisible(expert);
-  chart_->setProperty("plannerMode", expert ? QStringLiteral("expert") : QStringLiteral("standard"));
-  update_time_readout();
-}
-
 // ---- Catalogue settings ---------------------------------------------------------------------
 
 std::optional<night::WindowSettings> PlannerPage::window_settings(const planner::SiteChoice& site) {
   return db::session_scope(engine(), [&site](db::Session& session) {
     return settings::load(session).for_site(site.sqm, site.threshold_broadband, site.threshold_narrowband).window();
   });
-}
-
-// ---- Value at selected time -----------------------------------------------------------------
-
-void PlannerPage::update_time_readout() {
-  if (!current_night_ || !current_track_ || !current_sky_ || current_sky_->samples.empty() ||
-      current_night_->times.empty() || current_track_->altitude.empty()) {
-    cursor_time_->setText(DASH);
-    for (auto& [key, value] : time_values_) value->setText(DASH);
-    chart_->set_cursor(std::nullopt);
-    return;
-  }
-  const night::NightResult& night = *current_night_;
-  const int64_t moment = night.window_start_ms + int64_t{time_slider_->value()} * 60'000;
-  const auto after = std::lower_bound(night.times.begin(), night.times.end(), moment);
-  size_t index = static_cast<size_t>(after - night.times.begin());
-  if (index == night.times.size() || (index > 0 && moment - night.times[index - 1] <= *after - moment)) --index;
-  index = std::min({index, current_sky_->samples.size() - 1, current_track_->altitude.size() - 1});
-  const night::SkySample& sample = current_sky_->samples[index];
-  const double altitude = current_track_->altitude[index];
-  const auto degrees = [](double value, int decimals) { return qtext(format_fixed(value, decimals)) + "°"; };
-
-  cursor_time_->setText(window::fill(tx("{time} ({basis})"),
-                                     {{QStringLiteral("time"), planner::local_time(sample.t, current_timezone_)},
-                                      {QStringLiteral("basis"), time_basis(current_timezone_)}}));
-  time_values_.at(QStringLiteral("target"))->setText(degrees(altitude, 1));
-  time_values_.at(QStringLiteral("sun"))
-      ->setText(index < night.sun_altitude.size() ? degrees(night.sun_altitude[index], 1) : DASH);
-  time_values_.at(QStringLiteral("moon"))
-      ->setText(index < night.moon_altitude.size() ? degrees(night.moon_altitude[index], 1) : DASH);
-  time_values_.at(QStringLiteral("moon_light"))->setText(whole(night.moon_illumination) + "%");
-  time_values_.at(QStringLiteral("separation"))
-      ->setText(sample.moon_separation_deg ? degrees(*sample.moon_separation_deg, 0) : DASH);
-  time_values_.at(QStringLiteral("sky"))
-      ->setText(qtext(format_fixed(sample.magnitude, 2)) + QStringLiteral(" mag/arcsec²"));
-  const double airmass = night::airmass(altitude);
-  time_values_.at(QStringLiteral("airmass"))->setText(std::isinf(airmass) ? DASH : qtext(format_fixed(airmass, 2)));
-  QStringList quality;
-  for (const planner::Row& row : current_rows_)
-    quality << qtext(row.label) + QLatin1Char(' ') +
-                   whole(night::relative_band_quality(sample, row.band, current_sky_->sqm_zenith) * 100.0) + "%";
-  time_values_.at(QStringLiteral("quality"))->setText(quality.isEmpty() ? DASH : quality.join(QStringLiteral(" · ")));
-  chart_->set_cursor(sample.t);
 }
 
 // ---- Three-month calendar run ---------------------------------------------------------------

@@ -69,13 +69,6 @@ class PlannerWorker;
 class PlanningRankWorker;
 class ProjectScheduleWorker;
 
-namespace planner {
-
-// The slider minute of astronomical midnight: minutes after the window start, halves to even,
-// within 0..1440.
-int midnight_minute(const night::NightResult& night);
-}  // namespace planner
-
 class PlannerPage : public window::PageOf<PlannerPage> {
   Q_OBJECT
  public:
