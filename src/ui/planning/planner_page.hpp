@@ -5,7 +5,8 @@
 // its dossier; and the roadmap tab with a context of its own. Offline; it stores nothing. Every
 // catalogue read runs on the interface thread in a session of its own; the night read-out is
 // computed synchronously on every input change. Texts in context "PlannerPage"; site entries and
-// formatted values are not translated, names are plain text. GUI thread only.
+// formatted values are not translated, names are plain text. GUI thread only. The members are
+// defined by topic in planner_page.cpp and the files named in the private section.
 
 #include <QComboBox>
 #include <QDate>
@@ -145,11 +146,8 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QString schedule_gate_reason() const { return schedule_gate_reason_; }
 
  private:
+  // planner_page.cpp: construction, the page's catalogue reads and its input changes.
   QWidget* build_form();
-  QWidget* build_time_readout();
-  QWidget* build_project_schedule();
-  QWidget* build_schedule_form();
-
   void on_search();
   void on_schedule_search();
   void on_target_chosen();
@@ -157,9 +155,18 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void schedule_inputs_changed();
   void schedule_year_changed(int year);
   void date_changed();
+  std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
+  std::shared_ptr<db::Engine> engine();
+  // planner_night_readout.cpp: the selected night.
+  void show_no_night(const QString& reason);
+  void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
+  void rebuild_window_cards(const std::vector<planner::Row>& rows);
+  QFrame* window_card(const planner::Row& row);
+  // planner_time_readout.cpp: the value at the selected time.
+  QWidget* build_time_readout();
+  void update_time_readout();
+  // planner_calendar_run.cpp: the three-month calendar's run.
   void invalidate_calendar();
-  void invalidate_schedule();
-  // The three-month calendar's run.
   void calendar_or_cancel();
   planning_rank::RankRequest calendar_request();
   void calendar_progressed(int done, int total, const QString& night);
@@ -168,7 +175,15 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void calendar_cancelled();
   void calendar_stopped();
   void calendar_selected(const QDate& date);
-  // The roadmap's run.
+  // planner_roadmap.cpp: the roadmap tab.
+  QWidget* build_project_schedule();
+  QWidget* build_schedule_form();
+  void invalidate_schedule();
+  void reset_schedule_heatmap();
+  void refresh_schedule_gate();
+  void schedule_selected(const QDate& date);
+  void refresh_schedule_view();
+  // planner_roadmap_run.cpp: the roadmap's run.
   void schedule_or_cancel();
   project_schedule::ScheduleRequest schedule_request();
   void schedule_progressed(int done, int total, const QString& night);
@@ -176,20 +191,9 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void schedule_failed(const QString& error);
   void schedule_cancelled();
   void schedule_stopped();
-  void schedule_selected(const QDate& date);
-  void refresh_schedule_view();
   void set_schedule_inputs_enabled(bool enabled);
   // Cancels a live roadmap run whose result no longer fits the inputs; it ends as cancelled.
   void drop_schedule_run();
-  void refresh_schedule_gate();
-  void update_time_readout();
-  void show_no_night(const QString& reason);
-  void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
-  void rebuild_window_cards(const std::vector<planner::Row>& rows);
-  QFrame* window_card(const planner::Row& row);
-  void reset_schedule_heatmap();
-  std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
-  std::shared_ptr<db::Engine> engine();
 
   std::shared_ptr<db::Engine> engine_;
   Evaluate evaluate_;
