@@ -19,6 +19,7 @@
 #include "ui/planner_support.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_heatmap.hpp"
+#include "ui/planning/planner_time_readout.hpp"
 
 namespace corvane::test {
 namespace {

@@ -5,7 +5,8 @@
 // its dossier; and the roadmap tab with a context of its own. Offline; it stores nothing. Every
 // catalogue read runs on the interface thread in a session of its own; the night read-out is
 // computed synchronously on every input change. Texts in context "PlannerPage"; site entries and
-// formatted values are not translated, names are plain text. GUI thread only.
+// formatted values are not translated, names are plain text. GUI thread only. The members are
+// defined by topic in planner_page.cpp and the files named in the private section.
 
 #include <QComboBox>
 #include <QDate>
@@ -29,6 +30,8 @@
 #include "domain/planning/project_schedule.hpp"
 #include "domain/sky/night.hpp"
 #include "ui/kit/workers.hpp"
+#include "ui/planning/planner_context.hpp"
+#include "ui/planning/planner_night_readout.hpp"
 #include "ui/window/page.hpp"
 
 class QAbstractButton;
@@ -66,97 +69,6 @@ class PlannerCalendar;
 class PlannerWorker;
 class PlanningRankWorker;
 class ProjectScheduleWorker;
-
-namespace planner {
-
-// The item role under which a night filter entry carries its kind text.
-inline constexpr int FILTER_KIND_ROLE = Qt::UserRole + 1;
-
-// The data of a target entry: a catalogue object's label or a project's name, and its position.
-struct TargetChoice {
-  std::string name;
-  double ra_deg = 0.0;
-  double dec_deg = 0.0;
-  bool operator==(const TargetChoice&) const = default;
-};
-
-// The data of a site entry; two entries are the same site when all six values agree.
-struct SiteChoice {
-  double latitude = 0.0;
-  double longitude = 0.0;
-  double sqm = 0.0;
-  std::optional<std::string> timezone;
-  std::optional<double> threshold_broadband;
-  std::optional<double> threshold_narrowband;
-  bool operator==(const SiteChoice&) const = default;
-};
-
-// The data of a filter entry: its kind text and its evaluation bands.
-struct FilterChoice {
-  std::string kind;
-  std::vector<night::EvalFilter> bands;
-  bool operator==(const FilterChoice&) const = default;
-};
-
-// One band's window of the shown night.
-struct Row {
-  std::string key;
-  std::string label;
-  double bandwidth_nm = 0.0;
-  night::EvalFilter band;
-  std::vector<night::Interval> segments;
-  double minutes = 0.0;
-  std::optional<std::string> timezone;
-  double rgb_minutes = 0.0;
-  double average_quality = 0.0;
-  bool is_reference = false;
-
-  double gain_minutes() const { return minutes - rgb_minutes; }
-  // "-" without a segment, else "21:40–23:05, 01:10–03:00" in the row's zone.
-  QString span() const;
-  bool operator==(const Row&) const = default;
-};
-
-// A handed-over project; `focus_goal_id` names one of `goals`.
-struct ProjectPlan {
-  int64_t project_id = 0;
-  std::string project_name;
-  std::vector<project_schedule::OpenGoal> goals;
-  int64_t focus_goal_id = 0;
-  std::optional<std::string> site_name;
-  std::optional<std::string> setup_name;
-  const project_schedule::OpenGoal& focus_goal() const;
-};
-
-// What a night's caption needs beside its figures.
-struct NightContext {
-  std::string target_name;
-  std::optional<std::string> timezone;
-  double min_altitude_deg = 20.0;
-};
-
-// A moment as "HH:MM" in the named zone, UTC when the zone is missing or invalid; "–" for none.
-QString local_time(std::optional<int64_t> instant_ms, const std::optional<std::string>& timezone);
-// Each segment as its start and end clock times joined by "–", the segments joined by ", ".
-QString segments_text(const std::vector<night::Interval>& segments, const std::optional<std::string>& timezone);
-// "{name}  (SQM {sqm:.2f})", not translated.
-QString site_text(const planner_inputs::SiteEntry& site);
-// The slider minute of astronomical midnight: minutes after the window start, halves to even,
-// within 0..1440.
-int midnight_minute(const night::NightResult& night);
-// The first entry (text, bands) that represents the goal, or none.
-std::optional<int> matching_filter(const project_schedule::OpenGoal& goal,
-                                   const std::vector<std::pair<QString, std::vector<night::EvalFilter>>>& entries);
-// The sentences of the project recommendation for the chosen filter's rows (request order).
-QStringList recommendation(const project_schedule::OpenGoal& goal, const std::vector<Row>& rows,
-                           const QString& filter_text);
-// The caption of a drawn night, without the project recommendation.
-QStringList night_caption(const night_detail::NightDetail& detail, const NightContext& context);
-// The project strip's two lines.
-QString focus_text(const ProjectPlan& plan);
-QString provenance_text(const ProjectPlan& plan);
-
-}  // namespace planner
 
 class PlannerPage : public window::PageOf<PlannerPage> {
   Q_OBJECT
@@ -234,11 +146,8 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QString schedule_gate_reason() const { return schedule_gate_reason_; }
 
  private:
+  // planner_page.cpp: construction, the page's catalogue reads and its input changes.
   QWidget* build_form();
-  QWidget* build_time_readout();
-  QWidget* build_project_schedule();
-  QWidget* build_schedule_form();
-
   void on_search();
   void on_schedule_search();
   void on_target_chosen();
@@ -246,9 +155,18 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void schedule_inputs_changed();
   void schedule_year_changed(int year);
   void date_changed();
+  std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
+  std::shared_ptr<db::Engine> engine();
+  // planner_night_readout.cpp: the selected night.
+  void show_no_night(const QString& reason);
+  void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
+  void rebuild_window_cards(const std::vector<planner::Row>& rows);
+  QFrame* window_card(const planner::Row& row);
+  // planner_time_readout.cpp: the value at the selected time.
+  QWidget* build_time_readout();
+  void update_time_readout();
+  // planner_calendar_run.cpp: the three-month calendar's run.
   void invalidate_calendar();
-  void invalidate_schedule();
-  // The three-month calendar's run.
   void calendar_or_cancel();
   planning_rank::RankRequest calendar_request();
   void calendar_progressed(int done, int total, const QString& night);
@@ -257,7 +175,15 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void calendar_cancelled();
   void calendar_stopped();
   void calendar_selected(const QDate& date);
-  // The roadmap's run.
+  // planner_roadmap.cpp: the roadmap tab.
+  QWidget* build_project_schedule();
+  QWidget* build_schedule_form();
+  void invalidate_schedule();
+  void reset_schedule_heatmap();
+  void refresh_schedule_gate();
+  void schedule_selected(const QDate& date);
+  void refresh_schedule_view();
+  // planner_roadmap_run.cpp: the roadmap's run.
   void schedule_or_cancel();
   project_schedule::ScheduleRequest schedule_request();
   void schedule_progressed(int done, int total, const QString& night);
@@ -265,21 +191,9 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void schedule_failed(const QString& error);
   void schedule_cancelled();
   void schedule_stopped();
-  void schedule_selected(const QDate& date);
-  void refresh_schedule_view();
   void set_schedule_inputs_enabled(bool enabled);
   // Cancels a live roadmap run whose result no longer fits the inputs; it ends as cancelled.
   void drop_schedule_run();
-  void refresh_schedule_gate();
-  void update_time_readout();
-  void show_no_night(const QString& reason);
-  void draw_night(const night_detail::NightDetail& detail, const planner::NightContext& context);
-  void rebuild_window_cards(const std::vector<planner::Row>& rows);
-  QFrame* window_card(const planner::Row& row);
-  void fill_sites(QComboBox* list, const std::vector<planner_inputs::SiteEntry>& sites);
-  void reset_schedule_heatmap();
-  std::optional<night::WindowSettings> window_settings(const planner::SiteChoice& site);
-  std::shared_ptr<db::Engine> engine();
 
   std::shared_ptr<db::Engine> engine_;
   Evaluate evaluate_;
@@ -353,7 +267,3 @@ class PlannerPage : public window::PageOf<PlannerPage> {
 void add_planner_workspace(window::Workspaces& workspaces);
 
 }  // namespace corvane::ui::planning
-
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::TargetChoice)
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::SiteChoice)
-Q_DECLARE_METATYPE(corvane::ui::planning::planner::FilterChoice)
