@@ -26,8 +26,8 @@
 #include "db/sqlite.hpp"
 #include "domain/headers/fits_reader.hpp"
 #include "domain/headers/fits_writer.hpp"
-#include "domain/ingest/scanner.hpp"
 #include "platform/build_info.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/fs.hpp"
 #include "platform/log_setup.hpp"
 #include "platform/paths.hpp"
@@ -189,7 +189,7 @@ fs::path Acceptance::fits(const std::string& relative, const std::string& object
   const auto [rows, columns] = shape;
   const std::vector<uint16_t> pixels(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
   fits_writer::write_image_u16(path, columns, rows, std::span<const uint16_t>(pixels), cards);
-  files[fs::path(path).lexically_relative(root).make_preferred().string()] = scanner::file_hash(path);
+  files[fs::path(path).lexically_relative(root).make_preferred().string()] = platform::file_hash(path);
   return path;
 }
 

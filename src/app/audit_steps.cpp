@@ -35,6 +35,7 @@
 #include "domain/reference/filters.hpp"
 #include "domain/reference/sites.hpp"
 #include "domain/reference/withdrawal.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/paths.hpp"
 #include "ui/equipment/filter_assignment_dialog.hpp"
 #include "ui/field/field_preview.hpp"
@@ -659,7 +660,7 @@ Json large_catalogue(Acceptance& a) {
 Json integrity(Acceptance& a) {
   Json digests = Json::object();
   for (const auto& [relative, digest] : a.files) {
-    _require(scanner::file_hash(a.root / relative) == digest, "synthetic FITS was modified: " + relative);
+    _require(platform::file_hash(a.root / relative) == digest, "synthetic FITS was modified: " + relative);
     digests[relative] = digest;
   }
   in_session([&](Session& s) {

@@ -30,7 +30,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/fileops/file_operations.hpp"
-#include "domain/ingest/scanner.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "support/private_mounts.hpp"
@@ -160,7 +160,7 @@ class AssistantTasksTest : public test::KitTest {
                   .telescope = "Askar 107PHQ"};
       f.instrument = "ToupTek 2600C";
       f.file_size_bytes = static_cast<int64_t>(content.size());
-      f.file_hash = scanner::file_hash(disk_ / path);
+      f.file_hash = platform::file_hash(disk_ / path);
       db::insert(s, f);
       return f.id;
     });

@@ -7,7 +7,7 @@
 #include "db/crud.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/organizer.hpp"
-#include "domain/ingest/scanner.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 
 namespace corvane::file_output {
@@ -146,7 +146,7 @@ bool same_file_content(const fs::path& source, const fs::path& target) {
     const auto a = files::status(source, true);
     const auto b = files::status(target, true);
     if (!a.is_regular() || !b.is_regular() || a.size != b.size) return false;
-    return scanner::file_hash(source) == scanner::file_hash(target);
+    return platform::file_hash(source) == platform::file_hash(target);
   } catch (const std::exception&) {
     return false;
   }

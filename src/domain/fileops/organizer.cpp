@@ -22,6 +22,7 @@
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "domain/volumes/storage_paths.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 #include "platform/volume_facts.hpp"
 #include "util/time_text.hpp"
@@ -703,7 +704,7 @@ std::string Placement::collision_reason(const Claim& earlier, const db::Frame& f
       if (const auto known = hashes_.find(record.id); known != hashes_.end()) return known->second;
       if (!organizer::size_of(path)) return std::nullopt;
       try {
-        std::string digest = scanner::file_hash(path);
+        std::string digest = platform::file_hash(path);
         hashes_.emplace(record.id, digest);
         return digest;
       } catch (const OSError&) {

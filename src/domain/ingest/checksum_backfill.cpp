@@ -14,8 +14,8 @@
 
 #include "domain/archive/raw_data.hpp"
 #include "domain/ingest/run_cache.hpp"
-#include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_paths.hpp"
+#include "platform/file_hash.hpp"
 #include "util/job_pool.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -224,7 +224,7 @@ HashBackfillResult run(db::Session& session, const Options& options) {
       const int cores = static_cast<int>(std::thread::hardware_concurrency());
       const int workers = options.hash_file || items.size() < 2 ? 0 : std::max(2, cores);
       const HashFile hash =
-          options.hash_file ? options.hash_file : HashFile([](const fs::path& p) { return scanner::file_hash(p); });
+          options.hash_file ? options.hash_file : HashFile([](const fs::path& p) { return platform::file_hash(p); });
       ReadAhead reads(items, hash, workers);
       for (size_t i = 0; i < items.size(); ++i) {
         const WorkItem& item = items[i];

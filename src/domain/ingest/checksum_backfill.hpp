@@ -55,7 +55,7 @@ struct Options {
   std::function<void(int64_t, int64_t, const std::string&)> on_progress;
   // Asked before each file; a read already begun runs to its end.
   std::function<bool()> should_stop;
-  // The digest routine; `scanner::file_hash` when empty (tests count the files it opens). A given
+  // The digest routine; `platform::file_hash` when empty (tests count the files it opens). A given
   // routine runs on the calling thread, one file after another, so it may use the session.
   std::function<std::string(const fs::path&)> hash_file;
 };

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "domain/volumes/capture_purpose.hpp"
 #include "domain/volumes/ignore_rules.hpp"
 #include "domain/volumes/storage_paths.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -553,8 +553,9 @@ void Scan::read_files(const std::vector<WalkFile>& fits) {
 
   const auto read_header = options_.readers.read_header ? options_.readers.read_header
                                                          : std::function(fits_reader::read_frame_metadata);
-  const auto hash_file = options_.readers.hash_file ? options_.readers.hash_file
-                                                     : std::function([](const fs::path& p) { return file_hash(p); });
+  const auto hash_file = options_.readers.hash_file
+                             ? options_.readers.hash_file
+                             : std::function([](const fs::path& p) { return platform::file_hash(p); });
   const bool hashes = options_.compute_hashes;
   auto read = [&](const std::string& path) {
     ReadOutcome out;
@@ -978,44 +979,6 @@ bool is_fits_name(std::string_view name) {
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string suffix = ascii_lower(name.substr(dot));
   return std::find(FITS_SUFFIXES.begin(), FITS_SUFFIXES.end(), suffix) != FITS_SUFFIXES.end();
-}
-
-std::string file_hash(const fs::path& path, size_t chunk_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) throw_os_error(errno, path.string());
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) throw_os_error(errno, path.string());
-  if (!S_ISREG(st.st_mode)) throw_os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path.string());
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw RuntimeError("SHA-256 is not available");
-  thread_local std::vector<unsigned char> buffer;
-  if (buffer.size() != chunk_bytes) buffer.assign(std::max<size_t>(chunk_bytes, 1), 0);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(errno, path.string());
-    }
-    if (got == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += HEX[digest[i] >> 4];
-    out += HEX[digest[i] & 0x0F];
-  }
-  return out;
 }
 
 db::StorageLocation get_or_create_storage_location(db::Session& session, const VolumeDescription& volume,

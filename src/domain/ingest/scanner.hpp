@@ -3,8 +3,7 @@
 // changed FITS files only (on a pool of worker threads, applied in walk order), writes and
 // groups the frames, commits them once, then records the processing output found beside them.
 // Read-only on disk. `scan_folder` runs on the calling thread with that thread's session; the
-// callbacks are called on that thread. Also home of the shared routines `file_hash` and the
-// suffix and frame-type constants.
+// callbacks are called on that thread. Also home of the frame-type constants.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +32,6 @@ inline constexpr int64_t LOG_CADENCE = 250;
 inline constexpr int64_t ID_BATCH = 500;
 inline constexpr int64_t ROW_BATCH = 1000;
 inline constexpr char LIKE_ESCAPE = '/';
-inline constexpr size_t HASH_CHUNK_BYTES = 1'048'576;
 
 inline constexpr std::string_view COVERAGE_COMPLETE{"complete"};
 inline constexpr std::string_view COVERAGE_PARTIAL{"partial"};
@@ -120,10 +118,6 @@ struct ScanOptions {
 // session for the caller to commit. Raises ScanStopped, IgnoredScanPathError,
 // StorageIdentityError, DuplicateStorageIdentityError, CatalogueBusy, catalogue errors.
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options = {});
-
-// Lower-case hex SHA-256 of the whole file, read in chunks with a sequential-access hint.
-// Failures raise the OSError kinds; anything but a regular file is refused without blocking.
-std::string file_hash(const fs::path& path, size_t chunk_bytes = HASH_CHUNK_BYTES);
 
 // True when the file name's suffix, lower-cased, is a FITS suffix.
 bool is_fits_name(std::string_view name);

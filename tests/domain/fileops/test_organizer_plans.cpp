@@ -13,6 +13,7 @@
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_hash.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -39,7 +40,7 @@ class OrganisePlans : public test::IngestTest {
       if (!entry.is_regular_file()) continue;
       out[entry.path().string()] = std::to_string(entry.file_size()) + " " +
                                    std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
-                                   scanner::file_hash(entry.path());
+                                   platform::file_hash(entry.path());
     }
     return out;
   }
@@ -130,8 +131,8 @@ TEST_F(OrganisePlans, TwoFramesForOnePlaceKeepTheLowerPath) {
   EXPECT_EQ(plan.skipped[0].frame_id, second);
   EXPECT_EQ(plan.skipped[0].reason.text(), "duplicate of a.fits in N1");
   // The hashes computed for the collision are kept for the caller to commit.
-  EXPECT_EQ(frame_value("in/N1/a.fits", "file_hash"), scanner::file_hash(tree() / "in/N1/a.fits"));
-  EXPECT_EQ(frame_value("in/N2/a.fits", "file_hash"), scanner::file_hash(tree() / "in/N2/a.fits"));
+  EXPECT_EQ(frame_value("in/N1/a.fits", "file_hash"), platform::file_hash(tree() / "in/N1/a.fits"));
+  EXPECT_EQ(frame_value("in/N2/a.fits", "file_hash"), platform::file_hash(tree() / "in/N2/a.fits"));
 
   // Other bytes under the same name: the earlier frame's id is named.
   db().exec("UPDATE frame SET file_hash = 'other' WHERE id = ?", {second});

@@ -4,6 +4,7 @@
 #include "db/crud.hpp"
 #include "domain/ingest/checksum_backfill.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_hash.hpp"
 #include "util/text.hpp"
 
 namespace corvane::test {
@@ -31,7 +32,7 @@ TEST_F(ChecksumBackfillTest, StoppingAfterThirtyFilesKeepsThirty) {
   EXPECT_EQ(progress.size(), 30u);
   EXPECT_EQ(progress.back(), 30040);
   EXPECT_EQ(count("frame", "file_hash IS NOT NULL"), 30);
-  EXPECT_EQ(stored_hash("night/light_100.fits"), scanner::file_hash(tree() / "night/light_100.fits"));
+  EXPECT_EQ(stored_hash("night/light_100.fits"), platform::file_hash(tree() / "night/light_100.fits"));
   EXPECT_EQ(stored_hash("night/light_139.fits"), "NULL");
 
   const HashBackfillResult rest = checksum_backfill::run(db());
@@ -49,7 +50,7 @@ TEST_F(ChecksumBackfillTest, VanishedFileIsUnreachableAndRewrittenFileChanged) {
   EXPECT_EQ(result, (HashBackfillResult{.total = 3, .hashed = 1, .unreachable = 1, .changed = 1}));
   EXPECT_EQ(stored_hash("night/light_100.fits"), "NULL");
   EXPECT_EQ(stored_hash("night/light_101.fits"), "NULL");
-  EXPECT_EQ(stored_hash("night/light_102.fits"), scanner::file_hash(tree() / "night/light_102.fits"));
+  EXPECT_EQ(stored_hash("night/light_102.fits"), platform::file_hash(tree() / "night/light_102.fits"));
 }
 
 // Files are read ahead on several threads in batches; every digest must still land on its own
@@ -73,7 +74,7 @@ TEST_F(ChecksumBackfillTest, ReadAheadKeepsEachDigestWithItsFrame) {
   for (int i = 0; i < N; ++i) {
     const std::string rel = cat("night/light_", 100 + i, ".fits");
     const bool kept = i % 7 != 0 && i % 11 != 3;
-    EXPECT_EQ(stored_hash(rel), kept ? scanner::file_hash(tree() / rel) : "NULL") << rel;
+    EXPECT_EQ(stored_hash(rel), kept ? platform::file_hash(tree() / rel) : "NULL") << rel;
   }
 }
 
@@ -89,7 +90,7 @@ TEST_F(ChecksumBackfillTest, ChecksumWrittenMeanwhileIsNotOverwritten) {
           db().commit();
           ++touched;
         }
-        return scanner::file_hash(p);
+        return platform::file_hash(p);
       }});
   EXPECT_EQ(touched, 1);
   EXPECT_EQ(result, (HashBackfillResult{.total = 2, .hashed = 1, .changed = 1}));
@@ -101,7 +102,7 @@ TEST_F(ChecksumBackfillTest, FileTouchedWhileHashedOrMovedRowIsChanged) {
   const fs::path touched = tree() / "night/light_100.fits";
   const HashBackfillResult result = checksum_backfill::run(
       db(), {.hash_file = [&](const fs::path& p) {
-        const std::string digest = scanner::file_hash(p);
+        const std::string digest = platform::file_hash(p);
         if (p == touched) fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(3));
         if (p.filename() == "light_101.fits") {
           db().exec("UPDATE storage_location SET last_known_mount = '/elsewhere'");

@@ -10,6 +10,7 @@
 #include "db/crud.hpp"
 #include "domain/headers/xisf_reader.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
+#include "platform/file_hash.hpp"
 #include "support/errors.hpp"
 #include "util/text.hpp"
 
@@ -53,7 +54,7 @@ struct Counting {
             },
             [this](const fs::path& p) {
               ++opened;
-              return scanner::file_hash(p);
+              return platform::file_hash(p);
             },
             [this](const fs::path& p) {
               ++opened;
@@ -159,13 +160,13 @@ TEST_F(ScannerTest, ChangedFileLosesItsChecksumUnlessAskedAndUnchangedKeepsIt) {
   capture("b.fits", {.object = "M31", .filter = "L"});
   const ScanResult first = scan("", {.compute_hashes = true});
   EXPECT_EQ(first.frames_added, 2);
-  EXPECT_EQ(frame_value("a.fits", "file_hash"), scanner::file_hash(tree() / "a.fits"));
+  EXPECT_EQ(frame_value("a.fits", "file_hash"), platform::file_hash(tree() / "a.fits"));
 
   const fs::path a = tree() / "a.fits";
   fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(1));
   scan();
   EXPECT_EQ(frame_value("a.fits", "file_hash"), "NULL");
-  EXPECT_EQ(frame_value("b.fits", "file_hash"), scanner::file_hash(tree() / "b.fits"));
+  EXPECT_EQ(frame_value("b.fits", "file_hash"), platform::file_hash(tree() / "b.fits"));
 }
 
 TEST_F(ScannerTest, DamagedFileIsRecordedUntilItReadsAgain) {
@@ -352,14 +353,14 @@ TEST(FileHash, DigestsWholeFilesAcrossChunkBoundaries) {
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + 3);
     const fs::path p = dir.path() / cat("f", size);
     write_file(p, content);
-    EXPECT_EQ(scanner::file_hash(p, chunk), sha256_hex(content)) << size << "/" << chunk;
+    EXPECT_EQ(platform::file_hash(p, chunk), sha256_hex(content)) << size << "/" << chunk;
   }
   write_file(dir.path() / "abc", "abc");
-  EXPECT_EQ(scanner::file_hash(dir.path() / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_THROW(scanner::file_hash(dir.path() / "absent"), FileNotFoundError);
-  EXPECT_THROW(scanner::file_hash(dir.path()), IsADirectoryError);
+  EXPECT_EQ(platform::file_hash(dir.path() / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_THROW(platform::file_hash(dir.path() / "absent"), FileNotFoundError);
+  EXPECT_THROW(platform::file_hash(dir.path()), IsADirectoryError);
   ::mkfifo((dir.path() / "pipe").c_str(), 0600);
-  EXPECT_THROW(scanner::file_hash(dir.path() / "pipe"), OSError);
+  EXPECT_THROW(platform::file_hash(dir.path() / "pipe"), OSError);
 }
 
 }  // namespace

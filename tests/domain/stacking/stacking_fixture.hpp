@@ -8,8 +8,8 @@
 #include <string>
 
 #include "domain/assessment/assessment_fixture.hpp"
-#include "domain/ingest/scanner.hpp"
 #include "domain/stacking/stacking_plans.hpp"
+#include "platform/file_hash.hpp"
 #include "support/profile.hpp"
 #include "util/json.hpp"
 
@@ -88,7 +88,7 @@ class StackingTest : public AssessmentTest {
       out[entry.path().string()] = std::to_string(entry.file_size()) + " " +
                                    std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
                                    std::to_string(fs::hard_link_count(entry.path())) + " " +
-                                   scanner::file_hash(entry.path());
+                                   platform::file_hash(entry.path());
     }
     return out;
   }

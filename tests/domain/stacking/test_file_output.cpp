@@ -7,6 +7,7 @@
 #include "db/crud.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/stacking/stacking_fixture.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 
 namespace corvane::test {
@@ -121,7 +122,7 @@ TEST_F(FileOutput, ContentIsCompared) {
   EXPECT_FALSE(same_file_content(root() / "a", root() / "c"));
   EXPECT_FALSE(same_file_content(root() / "a", root() / "d"));
   EXPECT_FALSE(same_file_content(root() / "a", root() / "missing"));
-  EXPECT_EQ(copy_verified(root() / "a", root() / "e"), scanner::file_hash(root() / "a"));
+  EXPECT_EQ(copy_verified(root() / "a", root() / "e"), platform::file_hash(root() / "a"));
   EXPECT_THROW(copy_verified(root() / "a", root() / "e"), FileExistsError);
   EXPECT_TRUE(free_bytes(root() / "not/yet").has_value());
 }

@@ -7,6 +7,7 @@
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_removal.hpp"
 #include "domain/stacking/output_run.hpp"
+#include "platform/file_hash.hpp"
 #include "support/process.hpp"
 
 namespace corvane::test {
@@ -47,7 +48,7 @@ class OutputCrashes : public OutputTest {
     if (!fs::exists(out())) return;
     for (const auto& entry : fs::recursive_directory_iterator(out())) {
       if (!entry.is_regular_file() || entry.path().filename().string().ends_with(".corvane-part")) continue;
-      EXPECT_EQ(scanner::file_hash(entry.path()), scanner::file_hash(raw() / "n" / entry.path().filename())) << entry.path();
+      EXPECT_EQ(platform::file_hash(entry.path()), platform::file_hash(raw() / "n" / entry.path().filename())) << entry.path();
     }
   }
 };
@@ -81,7 +82,7 @@ TEST_F(OutputCrashes, AWriteKilledAtAnyPointLeavesOnlyWhatItRecorded) {
     const manifest::Manifest m = manifest::Manifest::open(run);
     std::set<std::string> recorded;
     for (const manifest::MoveRecord& move : m.moves()) {
-      EXPECT_EQ(scanner::file_hash(move.target), move.file_hash.value_or("")) << move.target;
+      EXPECT_EQ(platform::file_hash(move.target), move.file_hash.value_or("")) << move.target;
       recorded.insert(move.target);
     }
     EXPECT_FALSE(m.ended().has_value());

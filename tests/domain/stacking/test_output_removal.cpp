@@ -8,6 +8,7 @@
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_removal.hpp"
 #include "domain/stacking/output_run.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 
@@ -84,7 +85,7 @@ TEST_F(OutputRemoval, AVerifiedOutputIsRemovedWithItsEmptiedFolders) {
   EXPECT_EQ(lines[1]["target"], "");
   EXPECT_EQ(lines[1]["operation"], "remove_output");
   EXPECT_EQ(lines[1]["source"], target("a.fits").string());
-  EXPECT_EQ(lines[1]["file_hash"], scanner::file_hash(raw() / "n/a.fits"));
+  EXPECT_EQ(lines[1]["file_hash"], platform::file_hash(raw() / "n/a.fits"));
   EXPECT_EQ(lines[4]["moved"], 3);
 
   const RemovalPlan again = build_removal_plan(manifest_path, &db());

@@ -11,6 +11,7 @@
 #include "db/ownership.hpp"
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_run.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"
 
@@ -50,7 +51,7 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
   EXPECT_EQ(keys(lines[1]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "operation", "file_hash",
                                                       "size_bytes", "at"}));
   EXPECT_EQ(lines[1]["operation"], "copy_verify");
-  EXPECT_EQ(lines[1]["file_hash"], scanner::file_hash(raw() / "n/a.fits"));
+  EXPECT_EQ(lines[1]["file_hash"], platform::file_hash(raw() / "n/a.fits"));
   EXPECT_EQ(lines[1]["size_bytes"], 4097);
   EXPECT_EQ(lines[1]["target"], target("a.fits").string());
   EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "error", "at"}));
@@ -60,7 +61,7 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
   EXPECT_EQ(lines[4]["moved"], 2);
   EXPECT_EQ(lines[4]["failed"], 1);
   EXPECT_FALSE(lines[4].contains("open"));
-  EXPECT_EQ(scanner::file_hash(target("c.fits")), scanner::file_hash(raw() / "n/c.fits"));
+  EXPECT_EQ(platform::file_hash(target("c.fits")), platform::file_hash(raw() / "n/c.fits"));
 
   // A second run in the same second gets a name of its own; present files get no line.
   fs::remove(target("b.fits"));
@@ -135,7 +136,7 @@ TEST_F(OutputRun, SpaceIsCheckedAgainOnlyForCopies) {
   EXPECT_EQ(linked.device, raw_status.device);
   EXPECT_EQ(linked.file_id, raw_status.file_id);
   EXPECT_EQ(raw_status.links, 2U);
-  EXPECT_EQ(lines[1]["file_hash"], scanner::file_hash(raw() / "n/a.fits"));
+  EXPECT_EQ(lines[1]["file_hash"], platform::file_hash(raw() / "n/a.fits"));
 }
 
 TEST_F(OutputRun, ABusyCatalogueRefusesBeforeAnythingIsWritten) {

@@ -17,8 +17,8 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/calibration/calibration_fixture.hpp"
-#include "domain/ingest/scanner.hpp"
 #include "domain/tidying/archive_backup.hpp"
+#include "platform/file_hash.hpp"
 #include "support/profile.hpp"
 #include "util/json.hpp"
 
@@ -79,7 +79,7 @@ class ProjectCopyTest : public ProfileTest {
       content.resize(static_cast<size_t>(std::max<int64_t>(bytes, static_cast<int64_t>(content.size()))), '*');
       write_file(raw() / f.relative_path, content);
       f.file_size_bytes = static_cast<int64_t>(content.size());
-      f.file_hash = scanner::file_hash(raw() / f.relative_path);
+      f.file_hash = platform::file_hash(raw() / f.relative_path);
       db::insert(db(), f);
       ids.push_back(f.id);
     }
@@ -128,7 +128,7 @@ class ProjectCopyTest : public ProfileTest {
       if (!entry.is_regular_file()) continue;
       out[entry.path().string()] = std::to_string(entry.file_size()) + " " +
                                    std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
-                                   scanner::file_hash(entry.path());
+                                   platform::file_hash(entry.path());
     }
     return out;
   }

@@ -7,6 +7,7 @@
 
 #include "db/fault_points.hpp"
 #include "domain/tidying/project_copy_fixture.hpp"
+#include "platform/file_hash.hpp"
 #include "support/process.hpp"
 
 namespace corvane::test {
@@ -36,7 +37,7 @@ class ProjectCopyCrashes : public ProjectCopyTest {
         continue;
       }
       ASSERT_TRUE(source_of.contains(entry.path())) << entry.path();
-      EXPECT_EQ(scanner::file_hash(entry.path()), scanner::file_hash(source_of.at(entry.path()))) << entry.path();
+      EXPECT_EQ(platform::file_hash(entry.path()), platform::file_hash(source_of.at(entry.path()))) << entry.path();
     }
     EXPECT_LE(partials, partials_allowed);
   }

@@ -10,6 +10,7 @@
 #include "db/fault_points.hpp"
 #include "db/ownership.hpp"
 #include "domain/fileops/destination.hpp"
+#include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 #include "domain/tidying/project_copy_fixture.hpp"
 #include "util/text.hpp"
@@ -88,8 +89,8 @@ TEST_F(ProjectCopyRun, EveryReadyFileIsCopiedVerifiedAndRecorded) {
     EXPECT_EQ(line["frame_id"], item.frame_id);
     EXPECT_EQ(line["operation"], "copy_verify");
     EXPECT_EQ(line["size_bytes"], item.size_bytes);
-    EXPECT_EQ(line["file_hash"], scanner::file_hash(item.source));
-    EXPECT_EQ(scanner::file_hash(item.target), scanner::file_hash(item.source));
+    EXPECT_EQ(line["file_hash"], platform::file_hash(item.source));
+    EXPECT_EQ(platform::file_hash(item.target), platform::file_hash(item.source));
   }
   EXPECT_EQ(keys(lines[6]), (std::vector<std::string>{"kind", "finished_at", "moved", "failed"}));
   EXPECT_EQ(lines[6]["moved"], 5);
@@ -284,7 +285,7 @@ TEST_F(ProjectCopyRun, LargeAndSmallFilesRecordTheDigestOfTheirWholeContent) {
     const auto& item = ready[at - 1];
     SCOPED_TRACE(item.size_bytes);
     EXPECT_EQ(lines[at]["kind"], "move");
-    EXPECT_EQ(lines[at]["file_hash"], scanner::file_hash(item.source));
+    EXPECT_EQ(lines[at]["file_hash"], platform::file_hash(item.source));
     EXPECT_EQ(read_file(item.target), read_file(item.source));
   }
 }
