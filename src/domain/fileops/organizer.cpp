@@ -18,6 +18,7 @@
 #include "db/crud.hpp"
 #include "db/record_columns.hpp"
 #include "domain/archive/raw_data.hpp"
+#include "domain/headers/fits_reader.hpp"
 #include "domain/ingest/scan_bookkeeping.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
@@ -544,7 +545,7 @@ std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
 // Whether the entry `name` beside a frame file named `own` (stem `stem`) travels with it, by its
 // name alone.
 bool companion_name(std::string_view name, const std::string& own, const std::string& stem) {
-  if (name == own || !name.starts_with(stem) || scanner::is_fits_name(name)) return false;
+  if (name == own || !name.starts_with(stem) || fits_reader::is_fits_name(name)) return false;
   const std::string other_stem = destination::path_text(destination::text_path(name).stem());
   return other_stem == stem || name.starts_with(stem + "_") || name.starts_with(stem + ".") ||
          name.starts_with(stem + "-");

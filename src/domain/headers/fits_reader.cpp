@@ -890,4 +890,11 @@ std::vector<Unit> walk_units_of_bytes(std::string_view file_bytes) {
   return walk_all(source);
 }
 
+bool is_fits_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string suffix = ascii_lower(name.substr(dot));
+  return std::find(FITS_SUFFIXES.begin(), FITS_SUFFIXES.end(), suffix) != FITS_SUFFIXES.end();
+}
+
 }  // namespace corvane::fits_reader

@@ -3,7 +3,8 @@
 // normalised frame fields (the `frame` columns) plus the whole header as `raw_header`. Only
 // header blocks are read, never pixel data, and never more than MAX_HEADER_BYTES per header; the
 // file is opened as a plain file (no decompression, no memory mapping, no extended file-name
-// syntax). Stateless; safe to call from any thread.
+// syntax). Stateless; safe to call from any thread. Also the rule of which file names are FITS
+// files, which the scan and the file operations share.
 //
 // The 2880-byte blocks and 80-column cards of every unit are walked by our own code, and card
 // values are parsed by the FITS standard's rules (fits_header); no cfitsio code runs here. A
@@ -35,6 +36,11 @@ using fits_header::Value;
 
 // The largest header (one unit's cards, in 2880-byte blocks) that is read: some 73,000 cards.
 inline constexpr size_t MAX_HEADER_BYTES = 2880 * 2048;
+
+// The suffixes of FITS files, compared without case.
+inline constexpr std::array<std::string_view, 3> FITS_SUFFIXES{".fit", ".fts", ".fits"};
+// True when the file name's suffix, lower-cased, is a FITS suffix.
+bool is_fits_name(std::string_view name);
 
 // A file that cannot be read as a FITS header (not FITS, truncated, damaged, oversized). It is
 // recorded like other file failures, as "OSError: <text>".

@@ -155,7 +155,7 @@ int list_folder(const std::string& folder, std::vector<Entry>& dirs, std::vector
         entry.dir = type == DT_DIR;
         entry.status.error = errno;
       }
-    } else if (is_fits_name(name)) {
+    } else if (fits_reader::is_fits_name(name)) {
       entry.status = status_at(fd, e->d_name);
     }
     entry.key = fold_key(entry.name);
@@ -203,7 +203,8 @@ class Walker {
       }
       for (const Entry& file : files) {
         ask_stop();
-        WalkFile out{join_path(folder.path, file.name), {}, is_fits_name(file.name), file.link, file.status};
+        WalkFile out{join_path(folder.path, file.name), {}, fits_reader::is_fits_name(file.name), file.link,
+                     file.status};
         if (!file.link) out.relative_path = join_rel(folder.rel, file.name);
         if (has_rules()) {
           const std::optional<std::string> rel = file.link ? resolved_relative(out.path) : out.relative_path;
@@ -972,13 +973,6 @@ ScanResult stopped_result(const ScanStopped&) {
   result.stopped = true;
   result.stopped_before_writing = true;
   return result;
-}
-
-bool is_fits_name(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string suffix = ascii_lower(name.substr(dot));
-  return std::find(FITS_SUFFIXES.begin(), FITS_SUFFIXES.end(), suffix) != FITS_SUFFIXES.end();
 }
 
 db::StorageLocation get_or_create_storage_location(db::Session& session, const VolumeDescription& volume,

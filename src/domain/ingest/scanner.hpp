@@ -25,7 +25,6 @@ namespace corvane::scanner {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::array<std::string_view, 3> FITS_SUFFIXES{".fit", ".fts", ".fits"};
 inline constexpr std::array<std::string_view, 2> POOL_FRAME_TYPES{"dark", "bias"};
 inline constexpr std::array<std::string_view, 2> SESSION_BOUND_FRAME_TYPES{"flat", "dark_flat"};
 inline constexpr int64_t LOG_CADENCE = 250;
@@ -118,9 +117,6 @@ struct ScanOptions {
 // session for the caller to commit. Raises ScanStopped, IgnoredScanPathError,
 // StorageIdentityError, DuplicateStorageIdentityError, CatalogueBusy, catalogue errors.
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options = {});
-
-// True when the file name's suffix, lower-cased, is a FITS suffix.
-bool is_fits_name(std::string_view name);
 
 // The volume row of a description, created or updated; flushes.
 db::StorageLocation get_or_create_storage_location(db::Session& session,
