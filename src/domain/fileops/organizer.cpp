@@ -19,9 +19,8 @@
 #include "db/record_columns.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/headers/fits_reader.hpp"
-#include "domain/ingest/scan_bookkeeping.hpp"
-#include "domain/ingest/scanner.hpp"
 #include "domain/volumes/storage_identity.hpp"
+#include "domain/volumes/storage_locations.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
@@ -1402,7 +1401,7 @@ std::string relative_to_volume(const fs::path& path, const db::StorageLocation& 
 db::StorageLocation location_for(db::Session& db, const fs::path& target) {
   const auto facts = platform::read_volume_facts();
   const std::string folder = storage_identity::existing_ancestor(destination::path_text(target), *facts);
-  return scanner::get_or_create_storage_location(db, storage_identity::volume_info(folder, *facts));
+  return storage_locations::get_or_create_storage_location(db, storage_identity::volume_info(folder, *facts));
 }
 
 namespace {
@@ -1462,8 +1461,8 @@ class FactsWhenAsked final : public platform::VolumeFacts {
 db::StorageLocation known_volume_row(db::Session& db, const storage_identity::VolumeDescription& volume,
                                      platform::System system) {
   FactsWhenAsked facts(system);
-  auto row = scan_bookkeeping::find_storage_location(db, volume, true, facts);
-  return scan_bookkeeping::write_storage_location(db, std::move(row), volume, true, std::nullopt);
+  auto row = storage_locations::find_storage_location(db, volume, true, facts);
+  return storage_locations::write_storage_location(db, std::move(row), volume, true, std::nullopt);
 }
 
 }  // namespace
@@ -1541,7 +1540,7 @@ db::StorageLocation TargetVolumes::location_for(db::Session& db, const fs::path&
     remember(folder, *key, volume);
     facts_ = std::move(facts);  // a newer snapshot, which knows the volumes mounted since
   }
-  return scanner::get_or_create_storage_location(db, volume);
+  return storage_locations::get_or_create_storage_location(db, volume);
 }
 
 bool apply_to_catalogue(db::Session& db, int64_t id, const fs::path& target, const std::optional<std::string>& flag,

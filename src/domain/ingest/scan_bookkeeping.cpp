@@ -9,6 +9,7 @@
 #include "db/crud.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/reference/filters.hpp"
+#include "domain/volumes/storage_locations.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "platform/fs.hpp"
 #include "util/log.hpp"
@@ -62,36 +63,6 @@ std::string volume_relative_path(const std::string& path, const std::string& anc
     return relative_to_anchor(platform::resolved(path).string(), anchor);
   }
   return relative_to_anchor(path, anchor);
-}
-
-std::optional<db::StorageLocation> find_storage_location(db::Session& session, const VolumeDescription& volume,
-                                                         bool reached, VolumeFacts& facts) {
-  auto rows = db::select<db::StorageLocation>(session, "WHERE volume_id = ?", {volume.volume_id});
-  if (rows.empty()) return std::nullopt;
-  if (reached || volume.total_bytes) {
-    storage_identity::check_relocation(rows.front().last_known_mount.value_or(std::string()), volume, facts,
-                                       storage_identity::windows_provider(facts));
-  }
-  return rows.front();
-}
-
-db::StorageLocation write_storage_location(db::Session& session, std::optional<db::StorageLocation> row,
-                                           const VolumeDescription& volume, bool reached,
-                                           const std::optional<std::string>& stamp) {
-  const bool fresh = !row;
-  if (fresh) row = db::StorageLocation{.label = volume.label, .volume_id = volume.volume_id};
-  row->last_known_mount = volume.last_known_mount;
-  if (volume.total_bytes) {
-    row->total_bytes = volume.total_bytes;
-    row->free_bytes = volume.free_bytes;
-  }
-  if (reached) row->last_seen_at = stamp ? *stamp : now_text();
-  if (fresh) {
-    db::insert(session, *row);
-  } else {
-    db::update(session, *row);
-  }
-  return *row;
 }
 
 std::optional<db::ScanRoot> find_scan_root(db::Session& session, const db::StorageLocation& volume,
@@ -152,7 +123,8 @@ scanner::ScanResult record_unreachable(db::Session& session, const std::string& 
                                        const std::string& relative_root, const WalkError& error, VolumeFacts& facts) {
   const std::string stamp = now_text();
   scanner::ScanResult result;
-  const db::StorageLocation location = write_storage_location(session, std::move(row), volume, false, std::nullopt);
+  const db::StorageLocation location =
+      storage_locations::write_storage_location(session, std::move(row), volume, false, std::nullopt);
   if (auto import_root = find_scan_root(session, location, relative_root, facts)) {
     import_root->last_coverage_state = std::string(scanner::COVERAGE_UNREACHABLE);
     db::update(session, *import_root);

@@ -1,9 +1,10 @@
 #pragma once
-// What a scan records besides frames: the volume row, the import root and its figures, the
-// files it could not read, the folders it could not enter, which catalogued frames its walk no
-// longer showed, and the filter names in use. Every routine runs in the scan's session on the
-// scan's thread, flushes where it writes and never commits. Nothing is claimed beyond what the
-// run saw: an unreachable root marks nothing; ignored and failed folders are never judged.
+// What a scan records besides frames and the volume row (`storage_locations`): the import root
+// and its figures, the files it could not read, the folders it could not enter, which catalogued
+// frames its walk no longer showed, and the filter names in use. Every routine runs in the
+// scan's session on the scan's thread, flushes where it writes and never commits. Nothing is
+// claimed beyond what the run saw: an unreachable root marks nothing; ignored and failed
+// folders are never judged.
 
 #include <cstdint>
 #include <map>
@@ -56,16 +57,6 @@ std::string relative_to_anchor(const std::string& path, const std::string& ancho
 // The same for a file the walk listed: a link is resolved first (its target decides), any other
 // entry is taken as it stands.
 std::string volume_relative_path(const std::string& path, const std::string& anchor);
-
-// Volume row, find half: read only, with the relocation check when the row exists and the run
-// reached the volume or knows its size.
-std::optional<db::StorageLocation> find_storage_location(db::Session& session, const VolumeDescription& volume,
-                                                         bool reached, VolumeFacts& facts);
-// Volume row, write half: creates or updates; sizes only when known, `last_seen_at` only when
-// reached (the stamp, else now). Flushes.
-db::StorageLocation write_storage_location(db::Session& session, std::optional<db::StorageLocation> row,
-                                           const VolumeDescription& volume, bool reached,
-                                           const std::optional<std::string>& stamp);
 
 // The volume's import root at `relative_path`: by catalogue-path key, else (with a mount) a
 // case-variant that is the same folder on disk.

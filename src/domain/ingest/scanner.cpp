@@ -24,6 +24,7 @@
 #include "domain/nights/grouping.hpp"
 #include "domain/volumes/capture_purpose.hpp"
 #include "domain/volumes/ignore_rules.hpp"
+#include "domain/volumes/storage_locations.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "platform/file_hash.hpp"
 #include "platform/fs.hpp"
@@ -465,7 +466,7 @@ void Scan::identify_volume() {
   }
   anchor_ = volume_.last_known_mount;
   case_sensitive_ = volume_.case_sensitive.value_or(true);
-  location_ = scan_bookkeeping::find_storage_location(session_, volume_, !root_error_, *facts_);
+  location_ = storage_locations::find_storage_location(session_, volume_, !root_error_, *facts_);
   relative_root_ = scan_bookkeeping::relative_to_anchor(root_, anchor_);
   if (location_) {
     ignore_rule_rows_ = ignore_rules::rules_for_location(session_, location_->id);
@@ -833,7 +834,7 @@ void Scan::write(const std::vector<WalkError>& walk_errors) {
   if (again.volume_id != volume_.volume_id || static_cast<uint64_t>(st.st_dev) != expected_device_) {
     throw StorageIdentityError();
   }
-  location_ = scan_bookkeeping::write_storage_location(session_, location_, volume_, true, stamp_);
+  location_ = storage_locations::write_storage_location(session_, location_, volume_, true, stamp_);
   db::ScanRoot import_root = scan_bookkeeping::get_or_create_scan_root(session_, relative_root_, *location_, *facts_);
   result_.scan_root_id = import_root.id;
   for (ScanRecord& r : records_) {
@@ -973,13 +974,6 @@ ScanResult stopped_result(const ScanStopped&) {
   result.stopped = true;
   result.stopped_before_writing = true;
   return result;
-}
-
-db::StorageLocation get_or_create_storage_location(db::Session& session, const VolumeDescription& volume,
-                                                   bool reachable) {
-  const auto facts = platform::read_volume_facts();
-  auto row = scan_bookkeeping::find_storage_location(session, volume, reachable, *facts);
-  return scan_bookkeeping::write_storage_location(session, std::move(row), volume, reachable, std::nullopt);
 }
 
 std::vector<fs::path> iter_fits_files(const fs::path& root) {

@@ -118,11 +118,6 @@ struct ScanOptions {
 // StorageIdentityError, DuplicateStorageIdentityError, CatalogueBusy, catalogue errors.
 ScanResult scan_folder(db::Session& session, const std::string& root, const ScanOptions& options = {});
 
-// The volume row of a description, created or updated; flushes.
-db::StorageLocation get_or_create_storage_location(db::Session& session,
-                                                   const storage_identity::VolumeDescription& volume,
-                                                   bool reachable = true);
-
 // The FITS files below `root` in walk order, without rules, boundary checks or error records.
 std::vector<fs::path> iter_fits_files(const fs::path& root);
 
