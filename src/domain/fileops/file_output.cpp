@@ -6,7 +6,7 @@
 
 #include "db/crud.hpp"
 #include "domain/fileops/file_transfer.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
 

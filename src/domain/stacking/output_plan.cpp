@@ -9,6 +9,7 @@
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "platform/file_system.hpp"
 
 namespace corvane::output_plan {

@@ -34,6 +34,7 @@
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "util/error.hpp"
 
 namespace corvane::archive_backup {

@@ -9,6 +9,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/tidying/duplicate_issues.hpp"
 #include "domain/tidying/duplicate_rule.hpp"
 #include "domain/tidying/move_plans.hpp"

@@ -20,6 +20,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "domain/projects/quarantine_pots.hpp"
 #include "util/error.hpp"

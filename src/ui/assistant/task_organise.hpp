@@ -15,6 +15,7 @@
 #include <string>
 
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "ui/assistant/assistant_task.hpp"
 #include "ui/kit/workers.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 
 using namespace corvane;
 using namespace corvane::organizer;

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/hygiene.hpp"
 #include "domain/tidying/tidying_fixture.hpp"

@@ -10,7 +10,7 @@
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/trash.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
