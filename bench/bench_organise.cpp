@@ -41,6 +41,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "generated_archive.hpp"
 #include "platform/paths.hpp"

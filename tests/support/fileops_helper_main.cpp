@@ -35,6 +35,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "platform/file_system.hpp"
 #include "platform/paths.hpp"

@@ -17,6 +17,7 @@
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
 #include "db/session.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/tidying/quarantine.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"

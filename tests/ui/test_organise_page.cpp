@@ -24,6 +24,7 @@
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/manifest_reading.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_page.hpp"

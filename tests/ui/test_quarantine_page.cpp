@@ -20,6 +20,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/gallery_support.hpp"

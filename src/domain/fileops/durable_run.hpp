@@ -30,7 +30,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"

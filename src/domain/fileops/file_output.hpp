@@ -24,6 +24,7 @@
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/destination_area.hpp"
 #include "domain/fileops/file_transfer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 
 namespace corvane::file_output {
 

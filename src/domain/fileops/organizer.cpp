@@ -31,53 +31,7 @@ using destination::Issue;
 
 // ----- Plans -----
 
-std::optional<bool> OrganisePlan::enough_space() const {
-  if (!free_bytes) {
-    if (required_bytes > 0) return std::nullopt;
-    return true;
-  }
-  return required_bytes <= *free_bytes;
-}
-
-bool PlannedMove::crosses_volume() const { return !same_volume(source, target); }
-
-bool OrganisePlan::can_execute() const { return !moves.empty() && area && enough_space() != false; }
-
 namespace files = platform::files;
-
-namespace {
-
-// The size of a file at an absolute path; nothing when it cannot be read. A relative source (a
-// volume without a known mount) is never looked up, so nothing resolves against the working folder.
-std::optional<int64_t> size_of(const fs::path& path) {
-  if (!path.is_absolute()) return std::nullopt;
-  try {
-    const auto status = files::status_if_exists(path, true);
-    if (status && status->is_regular()) return static_cast<int64_t>(status->size);
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-int64_t OrganisePlan::total_bytes() const {
-  int64_t total = 0;
-  for (const PlannedMove& move : moves) total += size_of(move.source).value_or(0);
-  return total;
-}
-
-std::vector<std::pair<fs::path, std::vector<PlannedMove>>> OrganisePlan::by_target_directory() const {
-  std::map<std::string, std::pair<fs::path, std::vector<PlannedMove>>> groups;
-  for (const PlannedMove& move : moves) {
-    auto& group = groups[destination::path_text(move.target.parent_path())];
-    group.first = move.target.parent_path();
-    group.second.push_back(move);
-  }
-  std::vector<std::pair<fs::path, std::vector<PlannedMove>>> out;
-  for (auto& [text, group] : groups) out.push_back(std::move(group));
-  return out;
-}
 
 ArchiveUnavailableError::ArchiveUnavailableError(fs::path root)
     : PlanError(destination::path_text(root)), root_(std::move(root)) {}
@@ -642,15 +596,6 @@ std::vector<fs::path> Placement::companions_of(const SourceFile& file, const Pat
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-bool same_volume(const fs::path& source, const fs::path& target) {
-  try {
-    const auto facts = platform::read_volume_facts();
-    return storage_identity::same_filesystem(destination::path_text(source), destination::path_text(target), *facts);
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 namespace {

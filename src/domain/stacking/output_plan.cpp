@@ -8,7 +8,7 @@
 #include "db/record_columns.hpp"
 #include "db/records.hpp"
 #include "domain/archive/query.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "platform/file_system.hpp"
 

@@ -19,6 +19,8 @@
 #include "domain/archive/raw_data.hpp"
 #include "domain/backup/overview/safety.hpp"
 #include "domain/calibration/selected_sets.hpp"
+#include "domain/fileops/organizer_plan.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/reference/equipment.hpp"
 #include "platform/file_system.hpp"
 #include "util/text.hpp"

@@ -33,7 +33,7 @@
 #include "domain/fileops/destination_area.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "util/error.hpp"
 

@@ -8,7 +8,7 @@
 #include "db/fault_points.hpp"
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_output.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "domain/tidying/duplicate_issues.hpp"
 #include "domain/tidying/duplicate_rule.hpp"

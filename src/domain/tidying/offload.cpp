@@ -6,7 +6,7 @@
 
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_output.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/headers/wbpp.hpp"
 #include "domain/ingest/processing_figures.hpp"
 #include "domain/tidying/move_plans.hpp"

@@ -19,7 +19,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "domain/projects/quarantine_pots.hpp"

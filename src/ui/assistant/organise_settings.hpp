@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "domain/fileops/organizer_rules.hpp"
+
 namespace corvane::ui::assistant {
 
 // The archive folder the tidy task files into (default empty).

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "ui/assistant/assistant_task.hpp"
 #include "ui/kit/workers.hpp"

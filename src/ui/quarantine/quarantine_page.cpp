@@ -23,6 +23,8 @@
 #include "domain/archive/raw_data.hpp"
 #include "domain/fileops/file_operations.hpp"
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/organizer_plan.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "domain/projects/quarantine_pots.hpp"

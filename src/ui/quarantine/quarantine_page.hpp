@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/tidying/quarantine.hpp"
 #include "ui/kit/side_panel.hpp"
 #include "ui/kit/workers.hpp"

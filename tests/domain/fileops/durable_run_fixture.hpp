@@ -6,6 +6,7 @@
 #include <map>
 
 #include "domain/fileops/durable_run.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "domain/volumes/storage_paths.hpp"
 #include "platform/file_system.hpp"

@@ -12,6 +12,7 @@
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_hash.hpp"

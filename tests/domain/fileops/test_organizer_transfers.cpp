@@ -9,6 +9,7 @@
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"
 #include "util/time_text.hpp"

@@ -9,6 +9,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/durable_run_fixture.hpp"
 #include "domain/fileops/file_operations.hpp"
+#include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "support/private_mounts.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/reference/equipment.hpp"
 #include "domain/tidying/project_copy_fixture.hpp"
 #include "platform/file_system.hpp"

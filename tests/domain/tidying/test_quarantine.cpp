@@ -8,6 +8,8 @@
 #include <regex>
 
 #include "domain/fileops/manifest.hpp"
+#include "domain/fileops/organizer_plan.hpp"
+#include "domain/fileops/organizer_rules.hpp"
 #include "domain/projects/quarantine_pots.hpp"
 #include "domain/tidying/quarantine.hpp"
 #include "domain/tidying/quarantine_fixture.hpp"
