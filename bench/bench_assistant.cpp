@@ -25,6 +25,7 @@
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/manifest_reading.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "platform/paths.hpp"
 #include "ui/assistant/organise_page.hpp"

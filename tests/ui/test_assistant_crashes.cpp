@@ -20,7 +20,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "platform/paths.hpp"
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"

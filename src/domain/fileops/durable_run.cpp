@@ -9,7 +9,7 @@
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/destination_area.hpp"
 #include "domain/fileops/file_operations.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "domain/fileops/reconcile.hpp"

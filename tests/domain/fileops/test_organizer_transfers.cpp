@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "db/crud.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"

@@ -11,6 +11,7 @@
 
 #include "db/crud.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "domain/ingest/ingest_fixture.hpp"
 #include "platform/file_system.hpp"

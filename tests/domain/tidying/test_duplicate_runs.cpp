@@ -11,7 +11,7 @@
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/tidying/duplicate_issues.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/tidy_run_fixture.hpp"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/tidying/offload.hpp"
 #include "domain/tidying/tidy_run_fixture.hpp"
 #include "support/private_mounts.hpp"

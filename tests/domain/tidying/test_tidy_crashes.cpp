@@ -11,7 +11,7 @@
 
 #include "db/fault_points.hpp"
 #include "domain/fileops/manifest.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/offload.hpp"

@@ -15,7 +15,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/fileops/organizer.hpp"
+#include "domain/fileops/organizer_moves.hpp"
 #include "support/profile.hpp"
 #include "util/text.hpp"
 
