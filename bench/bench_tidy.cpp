@@ -37,6 +37,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
+#include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer_moves.hpp"
 #include "domain/tidying/duplicates.hpp"
 #include "domain/tidying/offload.hpp"

@@ -16,7 +16,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/destination_area.hpp"
 #include "domain/fileops/file_transfer.hpp"
-#include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_lines.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "domain/volumes/storage_identity.hpp"
 #include "platform/volume_facts.hpp"

@@ -7,6 +7,7 @@
 #include "db/sqlite.hpp"
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/file_operations.hpp"
+#include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer_moves.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "domain/volumes/storage_paths.hpp"

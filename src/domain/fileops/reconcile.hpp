@@ -28,7 +28,7 @@
 
 #include "db/session.hpp"
 #include "domain/fileops/file_transfer.hpp"
-#include "domain/fileops/manifest.hpp"
+#include "domain/fileops/manifest_lines.hpp"
 
 namespace corvane::reconcile {
 

@@ -1,0 +1,464 @@
+#include "domain/fileops/manifest_lines.hpp"
+#include "domain/fileops/manifest_reading.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+namespace corvane::manifest {
+namespace {
+
+// Members of untrusted lines: each reader sets `ok` false for a member of the wrong type.
+
+std::optional<uint64_t> as_unsigned(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer() && value.get<int64_t>() >= 0) return static_cast<uint64_t>(value.get<int64_t>());
+  return std::nullopt;
+}
+
+struct Fields {
+  const Json& line;
+  // The caller owns the line and needs it no more: texts are moved out of it instead of copied.
+  bool take = false;
+  bool ok = true;
+
+  std::string string_of(const Json& value) const {
+    if (take) return std::move(const_cast<Json&>(value).get_ref<std::string&>());
+    return value.get<std::string>();
+  }
+
+  bool has(std::string_view key) const { return member(line, key) != nullptr; }
+  std::string text(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || !v->is_string()) {
+      ok = false;
+      return {};
+    }
+    return string_of(*v);
+  }
+  std::optional<std::string> opt_text(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) ok = false;
+    return v->is_string() ? std::optional<std::string>(string_of(*v)) : std::nullopt;
+  }
+  int64_t integer(std::string_view key) {
+    const Json* v = member(line, key);
+    const std::optional<int64_t> out = v ? as_int(*v) : std::nullopt;
+    if (!out) ok = false;
+    return out.value_or(0);
+  }
+  std::optional<int64_t> opt_integer(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    const std::optional<int64_t> out = as_int(*v);
+    if (!out) ok = false;
+    return out;
+  }
+  std::optional<uint64_t> opt_unsigned(std::string_view key) {
+    const Json* v = member(line, key);
+    if (!v || v->is_null()) return std::nullopt;
+    const std::optional<uint64_t> out = as_unsigned(*v);
+    if (!out) ok = false;
+    return out;
+  }
+  // A member the record requires that may be null.
+  std::optional<int64_t> required_opt_integer(std::string_view key) {
+    if (!has(key)) ok = false;
+    return opt_integer(key);
+  }
+};
+
+Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_json(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// A reader of the one shape every writer of records produces: an object whose members are
+// ASCII texts with at most the short escapes, integers of up to 18 digits, true, false or null.
+// It declines (nothing) on anything else, leaving that line to the general parser, so whatever
+// it accepts is valid JSON read to the value the general parser gives.
+class FlatLine {
+ public:
+  explicit FlatLine(std::string_view text) : s_(text) {}
+
+  std::optional<Json> read() {
+    blanks();
+    if (!take('{')) return std::nullopt;
+    Json out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(12);
+    blanks();
+    if (!take('}')) {
+      for (;;) {
+        blanks();
+        std::string key;
+        if (!text(key)) return std::nullopt;
+        blanks();
+        if (!take(':')) return std::nullopt;
+        blanks();
+        Json value;
+        if (!scalar(value)) return std::nullopt;
+        // A repeated key keeps its first place and its last value, as the general parser does.
+        out[std::move(key)] = std::move(value);
+        blanks();
+        if (take(',')) continue;
+        if (take('}')) break;
+        return std::nullopt;
+      }
+    }
+    blanks();
+    if (i_ != s_.size()) return std::nullopt;
+    return out;
+  }
+
+ private:
+  bool take(char c) {
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  void blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+  }
+  bool text(std::string& out) {
+    if (!take('"')) return false;
+    size_t start = i_;
+    for (;;) {
+      // The run of plain characters up to the next quote, escape or declined byte.
+      while (i_ < s_.size()) {
+        const auto c = static_cast<unsigned char>(s_[i_]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++i_;
+      }
+      if (i_ >= s_.size()) return false;
+      out.append(s_.substr(start, i_ - start));
+      const char c = s_[i_];
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c != '\\' || i_ + 1 >= s_.size()) return false;
+      switch (s_[i_ + 1]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;
+      }
+      i_ += 2;
+      start = i_;
+    }
+  }
+  bool word(std::string_view w) {
+    if (s_.substr(i_, w.size()) != w) return false;
+    i_ += w.size();
+    return true;
+  }
+  bool scalar(Json& out) {
+    if (i_ >= s_.size()) return false;
+    const char c = s_[i_];
+    if (c == '"') {
+      std::string value;
+      if (!text(value)) return false;
+      out = std::move(value);
+      return true;
+    }
+    if (c == 't' || c == 'f' || c == 'n') {
+      if (word("true")) {
+        out = true;
+      } else if (word("false")) {
+        out = false;
+      } else if (word("null")) {
+        out = nullptr;
+      } else {
+        return false;
+      }
+      return true;
+    }
+    const bool negative = c == '-';
+    const size_t first = i_ + (negative ? 1 : 0);
+    size_t end = first;
+    while (end < s_.size() && s_[end] >= '0' && s_[end] <= '9') ++end;
+    const size_t digits = end - first;
+    if (digits == 0 || digits > 18 || (digits > 1 && s_[first] == '0')) return false;
+    if (end < s_.size() && (s_[end] == '.' || s_[end] == 'e' || s_[end] == 'E')) return false;
+    uint64_t value = 0;
+    for (size_t k = first; k < end; ++k) value = value * 10 + static_cast<uint64_t>(s_[k] - '0');
+    // The general parser keeps a number without a sign unsigned and one with a sign signed.
+    if (negative) {
+      out = -static_cast<int64_t>(value);
+    } else {
+      out = value;
+    }
+    i_ = end;
+    return true;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
+// ----- Reading one line -----
+
+const Json* member(const Json& line, std::string_view key) {
+  const auto found = line.find(key);
+  return found == line.end() ? nullptr : &*found;
+}
+
+std::string kind_of_line(const Json& line) {
+  const Json* kind = member(line, "kind");
+  return kind && kind->is_string() ? kind->get<std::string>() : std::string();
+}
+
+std::optional<int64_t> as_int(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const uint64_t v = value.get<uint64_t>();
+    if (v > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
+}
+
+std::optional<MoveRecord> move_of(const Json& line, bool take) {
+  Fields f{line, take};
+  MoveRecord r;
+  r.frame_id = f.opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.operation = f.text("operation");
+  r.file_hash = f.opt_text("file_hash");
+  r.size_bytes = f.opt_integer("size_bytes");
+  r.at = f.opt_text("at").value_or("");
+  r.op = f.opt_integer("op");
+  r.item = f.opt_integer("item");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<FailureRecord> failure_of(const Json& line, bool take) {
+  Fields f{line, take};
+  FailureRecord r;
+  r.frame_id = f.opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.error = f.text("error");
+  r.at = f.opt_text("at").value_or("");
+  r.op = f.opt_integer("op");
+  r.item = f.opt_integer("item");
+  r.state = f.opt_text("state");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<RouteRecord> route_of_line(const Json& line, bool take) {
+  Fields f{line, take};
+  RouteRecord r;
+  r.source = f.text("source");
+  r.target = f.text("target");
+  r.source_route = f.opt_text("source_route");
+  r.target_inode = f.opt_unsigned("target_inode");
+  r.target_size = f.opt_unsigned("target_size");
+  r.evidence = f.opt_text("evidence");
+  r.evidence_note = f.opt_text("evidence_note");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<Intent> intent_of(const Json& line, bool take) {
+  Fields f{line, take};
+  Intent r;
+  r.op = f.integer("op");
+  r.item = f.integer("item");
+  r.role = f.text("role");
+  r.frame_id = f.required_opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  if (const Json* identity = member(line, "identity"); identity && !identity->is_null()) {
+    if (!identity->is_array()) {
+      f.ok = false;
+    } else if (identity->size() == 2) {
+      const auto id = as_unsigned((*identity)[0]);
+      const auto size = as_unsigned((*identity)[1]);
+      if (!id || !size) f.ok = false;
+      if (id && size && *id != 0) r.identity = file_transfer::Identity{*id, *size};
+    } else if (!identity->empty()) {
+      f.ok = false;
+    }
+  }
+  r.size = f.opt_unsigned("size");
+  r.digest = f.opt_text("digest");
+  r.route = f.opt_text("route");
+  r.parent = f.opt_integer("parent");
+  r.at = f.opt_text("at").value_or("");
+  r.device = f.opt_unsigned("device");
+  r.sample = f.opt_text("sample");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<PlannedItem> planned_of(const Json& line) {
+  Fields f{line};
+  PlannedItem r;
+  r.item = f.integer("item");
+  r.frame_id = f.required_opt_integer("frame_id");
+  r.source = f.text("source");
+  r.target = f.text("target");
+  if (const Json* companions = member(line, "companions"); companions && !companions->is_null()) {
+    if (!companions->is_array()) {
+      f.ok = false;
+    } else {
+      for (const Json& pair : *companions) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+          f.ok = false;
+          break;
+        }
+        r.companions.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+      }
+    }
+  }
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+std::optional<Unresolved> unresolved_of(const Json& line) {
+  Fields f{line};
+  Unresolved r;
+  r.state = f.text("state");
+  r.detail = f.opt_text("detail");
+  if (!f.ok) return std::nullopt;
+  return r;
+}
+
+// `open` of a closing line counts nothing: missing, null or a number equal to 0.
+bool nothing_open(const Json& line) {
+  const Json* open = member(line, "open");
+  if (!open || open->is_null()) return true;
+  if (open->is_number_integer()) return open->is_number_unsigned() ? open->get<uint64_t>() == 0 : open->get<int64_t>() == 0;
+  if (open->is_number_float()) return open->get<double>() == 0.0;
+  return false;
+}
+
+std::optional<Json> parse_line(std::string_view line) {
+  if (std::optional<Json> flat = FlatLine(line).read()) return flat;
+  try {
+    Json value = Json::parse(line.begin(), line.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool is_open_state(std::string_view state) {
+  return std::find(std::begin(OPEN_STATES), std::end(OPEN_STATES), state) != std::end(OPEN_STATES);
+}
+
+// ----- Records -----
+
+std::optional<file_transfer::Identity> RouteRecord::target_identity() const {
+  if (!target_inode || *target_inode == 0 || !target_size) return std::nullopt;
+  return file_transfer::Identity{*target_inode, *target_size};
+}
+
+Json line_of(const MoveRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "move";
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["operation"] = r.operation;
+  line["file_hash"] = optional_json(r.file_hash);
+  line["size_bytes"] = optional_json(r.size_bytes);
+  line["at"] = r.at;
+  if (r.op) line["op"] = *r.op;
+  if (r.item) line["item"] = *r.item;
+  return line;
+}
+
+Json line_of(const FailureRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "failed";
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["error"] = r.error;
+  line["at"] = r.at;
+  if (r.op) line["op"] = *r.op;
+  if (r.item) line["item"] = *r.item;
+  if (r.state) line["state"] = *r.state;
+  return line;
+}
+
+Json line_of(const Intent& r) {
+  Json line = Json::object();
+  line["kind"] = "intent";
+  line["op"] = r.op;
+  line["item"] = r.item;
+  line["role"] = r.role;
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  // Without a file id there is no identity: never an array whose file id is 0.
+  line["identity"] = r.identity && r.identity->file_id != 0 ? Json::array({r.identity->file_id, r.identity->size})
+                                                            : Json(nullptr);
+  line["size"] = optional_json(r.size);
+  line["digest"] = optional_json(r.digest);
+  line["route"] = optional_json(r.route);
+  line["parent"] = optional_json(r.parent);
+  line["at"] = r.at;
+  line["device"] = optional_json(r.device);
+  if (r.sample) line["sample"] = *r.sample;
+  return line;
+}
+
+Json line_of(const PlannedItem& r) {
+  Json companions = Json::array();
+  for (const auto& [source, target] : r.companions) companions.push_back(Json::array({source, target}));
+  Json line = Json::object();
+  line["kind"] = "planned";
+  line["item"] = r.item;
+  line["frame_id"] = optional_json(r.frame_id);
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["companions"] = std::move(companions);
+  return line;
+}
+
+Json line_of(const RouteRecord& r) {
+  Json line = Json::object();
+  line["kind"] = "route";
+  line["source"] = r.source;
+  line["target"] = r.target;
+  line["source_route"] = optional_json(r.source_route);
+  line["target_inode"] = optional_json(r.target_inode);
+  line["target_size"] = optional_json(r.target_size);
+  line["evidence"] = optional_json(r.evidence);
+  line["evidence_note"] = optional_json(r.evidence_note);
+  return line;
+}
+
+RouteRecord route_record(std::string source, std::string target, std::optional<std::string> source_route,
+                         const file_transfer::Transfer& transfer) {
+  RouteRecord out{std::move(source), std::move(target), std::move(source_route), {}, {}, {}, {}};
+  if (transfer.identity) {
+    out.target_inode = transfer.identity->file_id;
+    out.target_size = transfer.identity->size;
+    out.evidence = std::string(EVIDENCE_HELD);
+  } else {
+    out.evidence = std::string(EVIDENCE_UNAVAILABLE);
+    out.evidence_note = transfer.unproven && !transfer.unproven->empty() ? *transfer.unproven
+                                                                          : std::string(NO_PROOF_CAPTURED);
+  }
+  return out;
+}
+
+}  // namespace corvane::manifest
