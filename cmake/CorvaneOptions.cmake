@@ -1,6 +1,9 @@
-# Precompiled headers measured slower than ccache alone with the sanitizer build (large
-# headers loaded by every file), so they are off unless asked for.
-option(CORVANE_PCH "Use precompiled headers" OFF)
+# Precompiled headers: the standard library, nlohmann-json, Qt and the catalogue session make
+# up most of every file's parse. One header is compiled per library and one for all tests of a
+# kind (see corvane_test_precompile), not one per target: per target they cost a large
+# precompiled file each, which ccache then had to hash and unpack for every target, and so were
+# slower than ccache alone on a warm tree.
+option(CORVANE_PCH "Use precompiled headers" ON)
 # Compiler flags shared by every target of the project.
 add_library(corvane_flags INTERFACE)
 target_compile_options(corvane_flags INTERFACE
@@ -34,23 +37,36 @@ function(corvane_library name)
   corvane_precompile(${name})
 endfunction()
 
-# Precompiled headers: the standard library and the Qt modules a target links, parsed once per
-# target instead of once per file.
+# The headers nearly every file of a layer includes. A project header here rebuilds the whole
+# layer when it changes, so only the catalogue session (which the whole domain includes) is here.
+# Qt's headers only serve the interface: below it few files include them, and their keyword
+# macros ("slots", "emit") must not reach code that never asked for them.
+set(CORVANE_PCH_CORE <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
+  <string> <string_view> <utility> <variant> <vector> <nlohmann/json.hpp>)
+set(CORVANE_PCH_SESSION "${PROJECT_SOURCE_DIR}/src/db/session.hpp")
+set(CORVANE_PCH_WIDGETS <QString> <QStringList> <QCoreApplication> <QWidget> <QLabel> <QPushButton>
+  <QToolButton> <QCheckBox> <QComboBox> <QLineEdit> <QVBoxLayout> <QHBoxLayout> <QFrame> <QScrollArea>
+  <QHeaderView> <QTreeWidget> <QMessageBox> <QDialog>)
+
+# The headers to precompile for the target `name` that links `libs`.
+function(corvane_pch_headers out name libs)
+  set(_headers ${CORVANE_PCH_CORE})
+  string(JOIN ";" _all ${name} ${libs})
+  if(_all MATCHES "corvane_(db|domain|ui|app)")
+    list(APPEND _headers "${CORVANE_PCH_SESSION}")
+  endif()
+  if(_all MATCHES "corvane_(ui|app)|Qt6::Widgets")
+    list(APPEND _headers ${CORVANE_PCH_WIDGETS})
+  endif()
+  set(${out} ${_headers} PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers of a library of the project, parsed once per library instead of once per file.
 function(corvane_precompile name)
   if(NOT CORVANE_PCH)
     return()
   endif()
-  set(_headers <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
   get_target_property(_libs ${name} LINK_LIBRARIES)
-  string(JOIN ";" _all ${_libs})
-  if(_all MATCHES "corvane_ui|corvane_app|Qt6::Widgets")
-    list(APPEND _headers <QtWidgets> <QtGui>)
-  endif()
-  if(_all MATCHES "nlohmann_json|corvane_")
-    list(APPEND _headers <nlohmann/json.hpp>)
-  endif()
-  if(_all MATCHES "GTest")
-    list(APPEND _headers <gtest/gtest.h>)
-  endif()
+  corvane_pch_headers(_headers ${name} "${_libs}")
   target_precompile_headers(${name} PRIVATE ${_headers})
 endfunction()

@@ -9,6 +9,6 @@ target_compile_definitions(test_readers PRIVATE
 add_test(NAME fits_reader_without_cfitsio
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=${pkgcfg_lib_CFITSIO_cfitsio}
     "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:corvane_domain>,|>"
-    "-DCONTROL=$<FILTER:$<TARGET_OBJECTS:test_readers>,INCLUDE,readers_fixtures>"
+    "-DCONTROL=$<FILTER:$<TARGET_OBJECTS:corvane_test_fixtures>,INCLUDE,readers_fixtures>"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/domain/headers/check_reader_symbols.cmake)
 set_tests_properties(fits_reader_without_cfitsio PROPERTIES LABELS unit)
