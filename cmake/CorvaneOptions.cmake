@@ -4,6 +4,16 @@
 # precompiled file each, which ccache then had to hash and unpack for every target, and so were
 # slower than ccache alone on a warm tree.
 option(CORVANE_PCH "Use precompiled headers" ON)
+# lld links the sanitizer build's layers and its hundred test programs several times faster than
+# the default linker; where the compiler cannot use it, the default linker is kept.
+option(CORVANE_LLD "Link with lld where the compiler can use it" ON)
+if(CORVANE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" CORVANE_HAVE_LLD)
+  if(CORVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 # Compiler flags shared by every target of the project.
 add_library(corvane_flags INTERFACE)
 target_compile_options(corvane_flags INTERFACE

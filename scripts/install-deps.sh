@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev libcfitsio-dev wcslib-dev liberfa-dev zlib1g-dev
   libicu-dev libeigen3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   g++-mingw-w64-x86-64-posix
   xvfb xauth x11-utils fonts-dejavu-core locales
   rsync fdupes jdupes restic
