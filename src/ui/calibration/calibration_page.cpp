@@ -21,13 +21,17 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/calibration/matching.hpp"
+#include "domain/calibration/measure_frames.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/calibration/calibration_gaps.hpp"
 #include "ui/calibration/calibration_text.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit/text.hpp"
+#include "ui/measure/measure_offer.hpp"
+#include "ui/measure/measure_texts.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 
@@ -406,6 +410,8 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   auto* checks_column = new QVBoxLayout(checks);
   checks_column->setContentsMargins(0, 0, 0, 0);
   checks_column->setSpacing(theme::SPACE_SM);
+  measure_offer = new measure::MeasureOffer(checks);
+  checks_column->addWidget(measure_offer);
   checks_column->addWidget(checks_table, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(theme::SPACE_SM);
@@ -421,6 +427,8 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
                                     "muted"),
                         checks),
                tx("Checks"));
+  gaps_tab = new CalibrationGapsTab;
+  tabs->addTab(gaps_tab, tx("Gaps"));
   column->addWidget(tabs, 1);
 
   splitter->addWidget(navigator);
@@ -434,6 +442,7 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   });
   connect(confirm_button, &QPushButton::clicked, this, &CalibrationPage::confirm_selected);
   connect(count_again_button, &QPushButton::clicked, this, &CalibrationPage::count_selected_again);
+  connect(measure_offer, &measure::MeasureOffer::requested, this, &Page::measure_requested);
 
   camera_summary->setText(fill(tx("{cameras} in the light archive"), {{"cameras", q(plurals::cameras(0))}}));
   show_zero_figures();
@@ -445,6 +454,8 @@ void CalibrationPage::reload() {
   std::vector<m::PoolEntry> pool;
   std::vector<ex::Suspect> suspects;
   std::set<ex::SeriesKey> keys;
+  std::optional<measure_frames::RunRecord> sky_run;
+  std::map<std::optional<std::string>, int64_t> unmeasured;
   db::session_scope([&](db::Session& db) {
     const ex::Exclusions confirmed = ex::exclusions(db);
     for (const auto& [key, row] : confirmed) keys.insert(key);
@@ -452,7 +463,12 @@ void CalibrationPage::reload() {
     pool = std::move(calibration.pool);
     groups = m::requirements(db, pool, false);
     suspects = ex::suspects(calibration.series);
+    sky_run = measure_frames::load_record(db);
+    unmeasured = measure_frames::pending_calibration(db);
   });
+  unmeasured_ = std::move(unmeasured);
+  gaps_tab->set_data(groups, sky_run ? std::optional(sky_run->pedestal_gaps) : std::nullopt,
+                     sky_run ? std::optional(sky_run->computed_at) : std::nullopt);
   exclusion_keys_ = std::move(keys);
   rows_ = cov::project_coverage(groups);
   cameras_ = cov::camera_coverage(rows_);
@@ -498,7 +514,19 @@ void CalibrationPage::refill_cameras(const std::optional<QString>& remembered) {
     coverage_model->set_records({});
     dark_model->set_records({});
     show_zero_figures();
+    show_measurement(std::nullopt);
   }
+}
+
+void CalibrationPage::show_measurement(const std::optional<std::string>& camera) {
+  const auto found = unmeasured_.find(camera);
+  const int64_t missing = found == unmeasured_.end() ? 0 : found->second;
+  measure_offer->set_pending(missing, measure::camera_pending_text(missing));
+  checks_table->set_empty_text(missing > 0 ? tx("Not checked yet: the calibration frames of this camera have no "
+                                                "pixel measurement to compare.")
+                                           : tx("No questionable calibration series found."));
+  checks_table->viewport()->update();
+  gaps_tab->show_camera(camera);
 }
 
 void CalibrationPage::show_camera(const QString& key) {
@@ -513,6 +541,7 @@ void CalibrationPage::show_camera(const QString& key) {
   }
   coverage_model->set_records(std::move(rows));
   dark_model->set_records(std::move(sets));
+  show_measurement(camera);
   dark_table->resizeColumnsToContents();
   coverage_table->horizontalHeader()->resizeSection(0, PROJECT_COLUMN_WIDTH);
 
