@@ -17,6 +17,7 @@
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/sites/site_dialog.hpp"
+#include "ui/sites/site_estimates.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "util/log.hpp"
@@ -96,12 +97,19 @@ SitesPage::SitesPage(QWidget* parent, bool standalone) : PageOf(parent) {
   list_->addStretch(1);
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
+  estimates_ = new SiteEstimatesPanel(this);
+  layout->addWidget(estimates_);
 
   connect(add_, &QPushButton::clicked, this, &SitesPage::add_site);
 }
 
 void SitesPage::reload() {
-  sites_ = db::session_scope([](db::Session& session) { return corvane::sites::inventory(session); });
+  std::optional<measure_frames::RunRecord> sky_run;
+  sites_ = db::session_scope([&](db::Session& session) {
+    sky_run = measure_frames::load_record(session);
+    return corvane::sites::inventory(session);
+  });
+  estimates_->set_record(sky_run);
   while (QLayoutItem* item = list_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
