@@ -281,7 +281,7 @@ TEST(ProjectAnalysisPanel, PixelQualityByNightAndTheOfferToMeasure) {
   EXPECT_EQ(asked.count(), 1);
   const auto cell = [&](int r, int c) { return section.model->index(r, c).data().toString(); };
   EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4), cell(2, 5)}),
-            (QStringList{"2024-01-08", "L", "24", "812.0", "6.3", "1"}));
+            (QStringList{"08 Jan 2024", "L", "24", "812.0", "6.3", "1"}));
   emit section.table->activated(section.model->index(2, 0));
   ASSERT_EQ(night.count(), 1);
   EXPECT_EQ(night.front().front().toLongLong(), 7);

@@ -12,6 +12,7 @@
 #include "ui/kit/table_views.hpp"
 #include "ui/measure/measure_offer.hpp"
 #include "ui/measure/measure_texts.hpp"
+#include "ui/projects/project_nights.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/text.hpp"
 
@@ -31,8 +32,9 @@ std::vector<Column> columns() {
   using R = PixelQualityRow;
   return {
       {.heading = tx("Night"),
-       .value = kit::on<R>([](const R& r) { return Value(r.night ? q(*r.night) : QStringLiteral("-")); }),
-       .tooltip = kit::on<R>([](const R&) { return tx("Open this night"); })},
+       .value = kit::on<R>([](const R& r) { return Value(night_date_text(r.night)); }),
+       .tooltip = kit::on<R>([](const R&) { return tx("Open this night"); }),
+       .sort_value = kit::on<R>([](const R& r) { return Value(r.night.value_or(std::string())); })},
       {.heading = tx("Filter"), .value = kit::on<R>([](const R& r) { return Value(r.filter ? q(*r.filter) : QStringLiteral("-")); })},
       {.heading = tx("Measured lights"), .value = kit::on<R>([](const R& r) { return Value(r.frames); }), .align = RIGHT},
       {.heading = tx("Median background"),

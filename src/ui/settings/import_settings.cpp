@@ -17,7 +17,7 @@ QString tr_(const char* text) { return QCoreApplication::translate("SettingsPage
 
 ImportSettingsCard::ImportSettingsCard(QWidget* parent) : kit::Card(QStringLiteral("true"), parent, theme::SPACE_LG) {
   setObjectName(QStringLiteral("importSettingsCard"));
-  auto* title = add(new QLabel(tr_("After an import"), this));
+  auto* title = add(new QLabel(tr_("Pixel measurement"), this));
   title->setTextFormat(Qt::PlainText);
   title->setProperty("role", "strong");
   auto* note = add(new kit::WrappingLabel(

@@ -1,5 +1,5 @@
 #pragma once
-// The General category's "After an import" card: the per-user switch "Measure new frames after
+// The General category's "Pixel measurement" card under "Imports": the per-user switch "Measure new frames after
 // each import" (off by default), which queues the "Measure frames" task once an import has
 // brought frames. Stored at once in the per-user settings store. Texts in context
 // "SettingsPage". GUI thread only.

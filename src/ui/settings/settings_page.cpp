@@ -226,6 +226,7 @@ QWidget* SettingsPage::build_general() {
              QT_TRANSLATE_NOOP("SettingsPage", "Always start CORVANE in German.")},
             {"en", QT_TRANSLATE_NOOP("SettingsPage", "English"),
              QT_TRANSLATE_NOOP("SettingsPage", "Always start CORVANE in English.")}});
+  column->addWidget(new kit::SectionHeader(tr_("Imports"), page, tr_("What CORVANE does once a folder was imported.")));
   auto* after_import = new ImportSettingsCard(page);
   after_import->setMaximumWidth(CARD_MAX_WIDTH);
   column->addWidget(after_import);

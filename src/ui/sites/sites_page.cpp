@@ -91,14 +91,19 @@ SitesPage::SitesPage(QWidget* parent, bool standalone) : PageOf(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget(scroll);
-  list_ = new QVBoxLayout(content);
+  // The cards, then the sky estimates right under them; the rest of the height stays empty.
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(theme::SPACE_LG);
+  list_ = new QVBoxLayout;
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(theme::SPACE_SM);
-  list_->addStretch(1);
+  column->addLayout(list_);
+  estimates_ = new SiteEstimatesPanel(content);
+  column->addWidget(estimates_);
+  column->addStretch(1);
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
-  estimates_ = new SiteEstimatesPanel(this);
-  layout->addWidget(estimates_);
 
   connect(add_, &QPushButton::clicked, this, &SitesPage::add_site);
 }
@@ -123,7 +128,6 @@ void SitesPage::reload() {
     list_->addWidget(empty_);
   }
   for (const corvane::sites::SiteUsage& site : sites_) list_->addWidget(card(site));
-  list_->addStretch(1);
 }
 
 QList<QWidget*> SitesPage::cards() const {
