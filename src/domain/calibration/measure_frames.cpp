@@ -300,22 +300,18 @@ std::optional<T> member(const Json& object, std::string_view key) {
   return it->get<T>();
 }
 
-std::vector<int64_t> integers(const Json& object, std::string_view key) {
-  std::vector<int64_t> out;
+// The members of a list of `T` (whole numbers or texts), others left out; none for no list.
+template <class T>
+std::vector<T> values(const Json& object, std::string_view key) {
+  std::vector<T> out;
   const auto it = object.find(key);
   if (it == object.end() || !it->is_array()) return out;
   for (const Json& v : *it) {
-    if (v.is_number_integer()) out.push_back(v.get<int64_t>());
-  }
-  return out;
-}
-
-std::vector<std::string> texts(const Json& object, std::string_view key) {
-  std::vector<std::string> out;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_array()) return out;
-  for (const Json& v : *it) {
-    if (v.is_string()) out.push_back(v.get<std::string>());
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (v.is_string()) out.push_back(v.get<std::string>());
+    } else {
+      if (v.is_number_integer()) out.push_back(v.get<T>());
+    }
   }
   return out;
 }
@@ -442,7 +438,7 @@ RunRecord record_from_json(const Json& value) {
                              .frames_in_night = member<int64_t>(j, "frames_in_night").value_or(0),
                              .moon_share = member<double>(j, "moon_share").value_or(0.0),
                              .moon_span_nl = member<double>(j, "moon_span_nl").value_or(0.0),
-                             .session_ids = integers(j, "session_ids")});
+                             .session_ids = values<int64_t>(j, "session_ids")});
   }
   for (const Json& j : list(value, "pedestal_gaps")) {
     if (!j.is_object()) continue;
@@ -458,7 +454,7 @@ RunRecord record_from_json(const Json& value) {
     if (!j.is_object()) continue;
     record.site_estimates.push_back({.site_name = member<std::string>(j, "site_name").value_or(std::string()),
                                      .group = member<std::string>(j, "group").value_or(std::string()),
-                                     .session_dates = texts(j, "session_dates"),
+                                     .session_dates = values<std::string>(j, "session_dates"),
                                      .channel = member<std::string>(j, "channel").value_or(std::string()),
                                      .upper_bound_mag = member<double>(j, "upper_bound_mag").value_or(0.0),
                                      .channel_agreement_mag = member<double>(j, "channel_agreement_mag"),

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/text.hpp"
@@ -208,6 +209,14 @@ RecordTableView* make_table(QAbstractItemModel* model, const TableOptions& optio
   if (options.flex_column) header->setSectionResizeMode(*options.flex_column, QHeaderView::Stretch);
   if (options.context_actions) table->setContextMenuPolicy(Qt::ActionsContextMenu);
   return table;
+}
+
+void fit_to_rows(QTableView& table, int fewest, int most) {
+  const int rows = table.model() ? table.model()->rowCount() : 0;
+  int row_height = rows > 0 ? table.rowHeight(0) : 0;
+  if (row_height <= 0) row_height = table.verticalHeader()->defaultSectionSize();
+  const int shown = std::clamp(rows, fewest, most);
+  table.setFixedHeight(table.horizontalHeader()->sizeHint().height() + shown * row_height + 2 * theme::SPACE_HAIR);
 }
 
 }  // namespace corvane::ui::kit

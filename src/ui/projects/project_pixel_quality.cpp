@@ -1,9 +1,7 @@
 #include "ui/projects/project_pixel_quality.hpp"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -111,12 +109,7 @@ void PixelQualitySection::set_quality(const std::vector<PixelQualityRow>& rows, 
   fit_rows();
 }
 
-// Sized to its rows, so the tab's own scroll area carries the page and no row is cut in half.
-void PixelQualitySection::fit_rows() {
-  int row_height = model->rowCount() > 0 ? table->rowHeight(0) : 0;
-  if (row_height <= 0) row_height = table->verticalHeader()->defaultSectionSize();
-  const int rows = std::clamp(model->rowCount(), 2, ROWS_SHOWN);
-  table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + rows * row_height + 4);
-}
+// Sized to its rows: the tab's own scroll area carries the page.
+void PixelQualitySection::fit_rows() { kit::fit_to_rows(*table, 2, ROWS_SHOWN); }
 
 }  // namespace corvane::ui::projects

@@ -1,11 +1,9 @@
 #include "ui/sites/site_estimates.hpp"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "domain/text/quantities.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -101,10 +99,7 @@ void SiteEstimatesPanel::set_record(const std::optional<measure_frames::RunRecor
                                "Analysis tab or Data hygiene) reads every light once and fits its sky."));
   model->set_records(record ? kit::records(record->site_estimates) : std::vector<kit::Record>{});
   table->resizeColumnsToContents();
-  int row_height = model->rowCount() > 0 ? table->rowHeight(0) : 0;
-  if (row_height <= 0) row_height = table->verticalHeader()->defaultSectionSize();
-  const int rows = std::clamp(model->rowCount(), 2, ROWS_SHOWN);
-  table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + rows * row_height + 4);
+  kit::fit_to_rows(*table, 2, ROWS_SHOWN);
 }
 
 }  // namespace corvane::ui::sites
