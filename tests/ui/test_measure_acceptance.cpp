@@ -352,7 +352,7 @@ TEST_F(MeasureAcceptance, FromTheImportToEveryPageThatShowsTheMeasurement) {
     page.reload();
     EXPECT_TRUE(page.measure_offer->isHidden());
     ASSERT_EQ(page.checks_model->rowCount(), 1);
-    EXPECT_TRUE(page.checks_model->index(0, 0).data().toString().startsWith("dark · ZWO ASI533MC Pro · 60 s"));
+    EXPECT_TRUE(page.checks_model->index(0, 0).data().toString().startsWith("Darks · ZWO ASI533MC Pro · 60 s"));
     EXPECT_TRUE(page.checks_model->index(0, 4).data().toString().startsWith("brighter than its own 300 s series"));
     bool gap = false;
     for (int r = 0; r < page.gaps_tab->model->rowCount(); ++r) {

@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>Dark flats</source>
-        <translation>Dark Flats</translation>
+        <translation>Dark-Flats</translation>
     </message>
     <message>
         <source>Set to shoot</source>

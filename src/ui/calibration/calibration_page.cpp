@@ -24,6 +24,7 @@
 #include "domain/calibration/measure_frames.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_gaps.hpp"
 #include "ui/calibration/calibration_text.hpp"
 #include "ui/kit/modal.hpp"
@@ -235,29 +236,21 @@ std::vector<Column> dark_columns() {
 
 std::vector<Column> check_columns() {
   return {
-      {.heading = tx("Series"), .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.suspect.series.label()); })},
+      {.heading = tx("Series"), .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(series_text(r.suspect.series)); })},
       {.heading = tx("Frames"),
        .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.suspect.series.frames); }),
        .align = RIGHT},
       {.heading = tx("Captured"),
        .value = kit::on<CheckRow>([](const CheckRow& r) {
-         const std::string taken = r.suspect.series.taken();
-         return Value(taken.empty() ? QStringLiteral("-") : q(taken));
+         const QString taken = taken_text(r.suspect.series);
+         return Value(taken.isEmpty() ? QStringLiteral("-") : taken);
        })},
       {.heading = tx("State"),
        .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.excluded ? tx("Excluded") : tx("Counted")); })},
       {.heading = tx("Finding"),
-       .value = kit::on<CheckRow>([](const CheckRow& r) {
-         QStringList reasons;
-         for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
-         return Value(reasons.join(QStringLiteral("; ")));
-       }),
-       // The finding is long and the column elides it: the whole text, one reason a line.
-       .tooltip = kit::on<CheckRow>([](const CheckRow& r) {
-         QStringList reasons;
-         for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
-         return reasons.join(QLatin1Char('\n'));
-       })},
+       .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(findings_text(r.suspect, QStringLiteral("; "))); }),
+       // The finding is long and the column elides it: the whole text, one finding a line.
+       .tooltip = kit::on<CheckRow>([](const CheckRow& r) { return findings_text(r.suspect, QStringLiteral("\n")); })},
   };
 }
 
@@ -611,16 +604,14 @@ std::optional<ex::Suspect> CalibrationPage::selected_suspect() const {
 void CalibrationPage::confirm_selected() {
   const std::optional<ex::Suspect> suspect = selected_suspect();
   if (!suspect || excluded(*suspect)) return;
-  QStringList bullets;
+  // The person reads the findings in the interface language; the stored reason stays English.
+  const QString bullets = QStringLiteral("\u2022 ") + findings_text(*suspect, QStringLiteral("\n\u2022 "));
   QStringList reasons;
-  for (const std::string& reason : suspect->reasons) {
-    bullets << QStringLiteral("\u2022 ") + q(reason);
-    reasons << q(reason);
-  }
+  for (const std::string& reason : suspect->reasons) reasons << q(reason);
   QMessageBox box(QMessageBox::Question, tx("Confirm as unusable"),
                   fill(tx("{series}\n\n{reasons}\n\nThis series will stop counting as calibration. No file is moved or "
                           "deleted, and this can be taken back."),
-                       {{"series", q(ex::series_label(suspect->series))}, {"reasons", bullets.join(QLatin1Char('\n'))}}),
+                       {{"series", series_details(suspect->series)}, {"reasons", bullets}}),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);

@@ -98,7 +98,6 @@ void SiteEstimatesPanel::set_record(const std::optional<measure_frames::RunRecor
                           : tx("The sky has not been measured yet. Measure frames (in Calibration, a project's "
                                "Analysis tab or Data hygiene) reads every light once and fits its sky."));
   model->set_records(record ? kit::records(record->site_estimates) : std::vector<kit::Record>{});
-  table->resizeColumnsToContents();
   kit::fit_to_rows(*table, 2, ROWS_SHOWN);
 }
 
