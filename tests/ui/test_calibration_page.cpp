@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "ui/busy_catalogue.hpp"
+#include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -221,6 +222,37 @@ struct Answers {
   QList<Qt::TextFormat> formats;
 };
 
+// The tab words each finding from its figures; in English that wording is the reason the domain
+// stores, for every test and for a series caught by both.
+TEST(CheckTexts, EnglishFindingsReadAsTheStoredReasons) {
+  const auto dark = [](double exposure, double level, double spread) {
+    return exclusions::Series{.frame_type = "dark", .instrument = test::CAMERA, .gain = 100.0, .set_temp_c = -10.0,
+                              .exposure_seconds = exposure, .frames = 5, .level = level, .spread = spread,
+                              .first_captured = "2024-02-02T21:10:00+00:00",
+                              .last_captured = "2024-02-03T01:40:00+00:00"};
+  };
+  const std::vector<std::vector<exclusions::Series>> chains = {
+      {dark(20.0, 600.0, 3.0), dark(40.0, 520.0, 3.0)},                             // brighter
+      {dark(20.0, 1000.0, 5.0), dark(40.0, 1000.0, 5.0), dark(60.0, 1000.0, 123.0)},  // scatter
+      {dark(20.0, 1200.0, 150.0), dark(40.0, 1000.0, 5.0), dark(60.0, 1000.0, 5.0)},  // both, twice brighter
+  };
+  size_t findings = 0;
+  for (const auto& chain : chains) {
+    for (const exclusions::Suspect& suspect : exclusions::suspects(chain)) {
+      QStringList reasons;
+      for (const std::string& reason : suspect.reasons) reasons << QString::fromStdString(reason);
+      EXPECT_EQ(findings_text(suspect, "; "), reasons.join("; "));
+      findings += suspect.findings.size();
+    }
+  }
+  EXPECT_EQ(findings, 5u);
+  const exclusions::Series across = dark(20.0, 600.0, 3.0);
+  EXPECT_EQ(series_text(across), "Darks · " + ZWO + " · 20 s · gain 100 · -10 °C");
+  EXPECT_EQ(taken_text(across), "2024-02-02 21:10 to 2024-02-03 01:40 UTC");
+  EXPECT_EQ(series_details(across), series_text(across) + " — 600.00 ± 3.00 ADU from 5 frames, taken " +
+                                        taken_text(across));
+}
+
 TEST_F(Page, ConfirmingAndWithdrawingASuspectSeries) {
   archive();
   CalibrationPage page(nullptr, [] { return test::TODAY; });
@@ -229,7 +261,7 @@ TEST_F(Page, ConfirmingAndWithdrawingASuspectSeries) {
   QSignalSpy changed(&page, &CalibrationPage::changed);
   const auto& checks = *page.checks_model;
   ASSERT_EQ(checks.rowCount(), 1);
-  EXPECT_EQ(cell(checks, 0, 0), "dark · " + ZWO + " · 20 s · gain 100 · -10 °C");
+  EXPECT_EQ(cell(checks, 0, 0), "Darks · " + ZWO + " · 20 s · gain 100 · -10 °C");
   EXPECT_EQ(cell(checks, 0, 1), "5");
   EXPECT_EQ(cell(checks, 0, 2), "-");  // no capture times recorded
   EXPECT_EQ(cell(checks, 0, 3), "Counted");
@@ -252,7 +284,8 @@ TEST_F(Page, ConfirmingAndWithdrawingASuspectSeries) {
     EXPECT_TRUE(no.texts[0].contains("\n\n• brighter than its own 40 s series")) << no.texts[0].toStdString();
     EXPECT_TRUE(no.texts[0].endsWith("\n\nThis series will stop counting as calibration. No file is moved or "
                                      "deleted, and this can be taken back."));
-    EXPECT_TRUE(no.texts[0].startsWith("dark · " + ZWO + " · 20 s · gain 100 · -10 °C — 600.00"));
+    EXPECT_TRUE(no.texts[0].startsWith("Darks · " + ZWO + " · 20 s · gain 100 · -10 °C — 600.00 ± 1.48 ADU from 5 frames"))
+        << no.texts[0].toStdString();
     EXPECT_EQ(no.formats[0], Qt::PlainText);
     EXPECT_EQ(no.defaults[0].remove('&'), "No");
   }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QUrl>
 
@@ -25,6 +26,7 @@
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit_support.hpp"
+#include "ui/measure/measure_offer.hpp"
 #include "ui/window/main_window.hpp"
 #include "ui/window/navigation_rail.hpp"
 
@@ -216,6 +218,26 @@ TEST_F(HygienePageTest, AnEmptyCatalogueShowsNothingToFindAndNineZeroCells) {
   EXPECT_EQ(page.show_action()->toolTip(), page.show_action()->text());
   EXPECT_EQ(page.header()->title->text(), "Data hygiene");
   EXPECT_EQ(page.header()->context->text().toUpper(), "DATA MANAGEMENT");
+}
+
+TEST_F(HygienePageTest, OffersToMeasureTheFramesThatLackAPixelMeasurement) {
+  HygienePage page;
+  QSignalSpy asked(&page, &HygienePage::measure_requested);
+  page.reload();
+  EXPECT_TRUE(page.measure_offer()->isHidden());
+  const int64_t disk = volume("Archive", mount().string());
+  frame(disk, "Lights/a.fits", "light");
+  frame(disk, "Lights/b.fits", "light");
+  frame(disk, "Darks/d.fits", "dark");
+  frame(disk, "Lights/focus.fits", "light", std::nullopt, 1000, "capture_purpose = 'auxiliary'");
+  frame(disk, "Lights/done.fits", "light", std::nullopt, 1000, "quality = '{}', quality_measured_at = 'then'");
+  page.reload();
+  EXPECT_FALSE(page.measure_offer()->isHidden());
+  EXPECT_EQ(page.measure_offer()->text->text(),
+            "3 frames of the archive have no pixel measurement yet: no background score, no calibration check and "
+            "no measured sky rest on them.");
+  page.measure_offer()->button->click();
+  EXPECT_EQ(asked.count(), 1);
 }
 
 TEST_F(HygienePageTest, ListsEveryKindSortedByTheFindingTextWithCountsAndSizes) {

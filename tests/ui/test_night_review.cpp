@@ -350,6 +350,41 @@ TEST(ReviewTexts, SubframeDetail) {
   EXPECT_EQ(d.reason, QStringLiteral("Reason: TALIX has not stored a verdict for this subframe yet."));
 }
 
+TEST(ReviewTexts, MeasuredSkyBesideTheModel) {
+  NightRetrospect r = munich(4, 4);
+  EXPECT_EQ(measured_sky_text(r), QString());
+  r.lines[0].sky_frames = 3;
+  r.lines[0].measured_mag = 19.824;
+  r.lines[0].predicted_mag = 20.311;
+  r.lines[0].excess_mag = 0.487;
+  r.lines[1].sky_frames = 1;
+  r.lines[1].measured_mag = 21.5;
+  r.lines[1].predicted_mag = 21.2;
+  r.lines[1].excess_mag = -0.3;
+  r.sky_unmeasured_frames = 1;
+  EXPECT_EQ(measured_sky_text(r, {QStringLiteral("filter not described")}),
+            QStringLiteral("Ha (Duo): measured 19.82 · model 20.31 mag/arcsec² over 3 subframes · 0.49 mag brighter "
+                           "than modelled\n"
+                           "OIII (Duo): measured 21.50 · model 21.20 mag/arcsec² over 1 subframe · 0.30 mag darker "
+                           "than modelled\n"
+                           "1 measured subframe has no measured sky: filter not described"));
+
+  FrameRetrospect f = r.frames[0];
+  f.background = 812.0;
+  f.noise = 3.0;
+  f.sky_excess = 0.42;
+  EXPECT_TRUE(frame_detail_text(r, f, "Ha").quality.endsWith(QStringLiteral("\nMeasured sky 0.42 mag brighter than modelled")));
+
+  NightReviewPanel panel;
+  panel.set_result(r, 20.0);
+  EXPECT_TRUE(panel.measured_sky()->isHidden() == false);
+  EXPECT_TRUE(panel.measured_sky()->text().endsWith(QStringLiteral("1 measured subframe has no measured sky")));
+  panel.set_sky_reasons({QStringLiteral("filter not described")});
+  EXPECT_TRUE(panel.measured_sky()->text().endsWith(QStringLiteral(": filter not described")));
+  panel.clear();
+  EXPECT_TRUE(panel.measured_sky()->isHidden());
+}
+
 TEST_F(ReviewTest, ClearedPanelInvitesAndIgnoresRequests) {
   EXPECT_EQ(panel_.title_label()->text(), QStringLiteral("Select an observing night"));
   EXPECT_EQ(panel_.detail_label()->text(), QStringLiteral("Modelled windows and actual subframes will be compared here."));

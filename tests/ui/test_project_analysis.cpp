@@ -8,12 +8,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
+#include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/measure/measure_offer.hpp"
 #include "ui/projects/project_analysis.hpp"
 #include "ui/projects/project_capture.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/projects/project_goals.hpp"
+#include "ui/projects/project_pixel_quality.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::projects;
@@ -248,6 +252,44 @@ TEST(ProjectAnalysisPanel, TheCapturePlanAndItsEditor) {
 }
 
 // --- Capture tab --------------------------------------------------------------------------------
+
+TEST(ProjectAnalysisPanel, PixelQualityByNightAndTheOfferToMeasure) {
+  const std::vector<quality::SessionQuality> groups = {
+      {.session_id = 7, .filter_name = "L", .frames = 24, .background = 812.04, .spread = 6.3, .outliers = 1},
+      {.session_id = 9, .filter_name = "Ha", .frames = 12, .background = 301.5, .spread = 2.0, .outliers = 0},
+      {.session_id = 9, .filter_name = "B", .frames = 10, .background = 410.0, .spread = 3.0, .outliers = 0},
+  };
+  const std::vector<project_nights::ProjectNight> nights = {{.session_id = 7, .night = "2024-01-08"},
+                                                            {.session_id = 9, .night = "2024-01-13"}};
+  const std::vector<PixelQualityRow> rows = pixel_quality_rows(groups, nights);
+  ASSERT_EQ(rows.size(), 3U);
+  // Newest night first, its filters by name.
+  EXPECT_EQ(rows[0].filter, "B");
+  EXPECT_EQ(rows[1].filter, "Ha");
+  EXPECT_EQ(rows[2].night, "2024-01-08");
+
+  ProjectAnalysisPanel panel;
+  QSignalSpy asked(&panel, &ProjectAnalysisPanel::measure_requested);
+  QSignalSpy night(&panel, &ProjectAnalysisPanel::session_requested);
+  PixelQualitySection& section = *panel.pixel_quality;
+  section.set_quality(rows, 5);
+  EXPECT_FALSE(section.offer->isHidden());
+  EXPECT_EQ(section.offer->text->text(),
+            "5 lights of this project have no pixel measurement yet, so they have no background score and no "
+            "measured sky.");
+  section.offer->button->click();
+  EXPECT_EQ(asked.count(), 1);
+  const auto cell = [&](int r, int c) { return section.model->index(r, c).data().toString(); };
+  EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4), cell(2, 5)}),
+            (QStringList{"08 Jan 2024", "L", "24", "812.0", "6.3", "1"}));
+  emit section.table->activated(section.model->index(2, 0));
+  ASSERT_EQ(night.count(), 1);
+  EXPECT_EQ(night.front().front().toLongLong(), 7);
+
+  section.set_quality({}, 0);
+  EXPECT_TRUE(section.offer->isHidden());
+  EXPECT_EQ(section.model->rowCount(), 0);
+}
 
 TEST(ProjectCapturePanel, CellTextsOfTheCaptureGroups) {
   using project_detail::Acquisition;

@@ -181,13 +181,14 @@ TEST_F(FramesTab, UniformColumnsFoldIntoTheContextLine) {
     QString context;
   };
   const std::vector<Case> cases = {
-      {{row(1, "Ha", 300.0), row(2, "Ha", 600.0)}, true, {2, 5, 6},
+      // Without a pixel measurement the four quality columns (7 to 10) stay hidden too.
+      {{row(1, "Ha", 300.0), row(2, "Ha", 600.0)}, true, {2, 5, 6, 7, 8, 9, 10},
        "2 subframes \u00b7 Filter: Ha \u00b7 Decided by: night model \u00b7 Lines: Ha"},
-      {{row(1, "Ha", 300.0)}, true, {}, "1 subframe"},
-      {{row(1, std::nullopt, 300.0), row(2, std::nullopt, 300.0)}, true, {3, 5, 6},
+      {{row(1, "Ha", 300.0)}, true, {7, 8, 9, 10}, "1 subframe"},
+      {{row(1, std::nullopt, 300.0), row(2, std::nullopt, 300.0)}, true, {3, 5, 6, 7, 8, 9, 10},
        "2 subframes \u00b7 Exposure: 300 s \u00b7 Decided by: night model \u00b7 Lines: Ha"},
-      {{row(1, "Ha", 300.0), row(2, "Ha", 600.0)}, false, {2, 4, 5, 6}, "2 subframes \u00b7 Filter: Ha"},
-      {{row(1, "Ha", 300.0)}, false, {4, 5, 6}, "1 subframe"},
+      {{row(1, "Ha", 300.0), row(2, "Ha", 600.0)}, false, {2, 4, 5, 6, 7, 8, 9, 10}, "2 subframes \u00b7 Filter: Ha"},
+      {{row(1, "Ha", 300.0)}, false, {4, 5, 6, 7, 8, 9, 10}, "1 subframe"},
   };
   for (const Case& c : cases) {
     panel.set_talix_enabled(c.talix);
@@ -204,6 +205,43 @@ TEST_F(FramesTab, UniformColumnsFoldIntoTheContextLine) {
   panel.set_records({});
   EXPECT_TRUE(panel.context_line->isHidden());
   EXPECT_EQ(panel.model()->index(0, 0).isValid(), false);
+}
+
+TEST_F(FramesTab, MeasuredRowsShowTheirScoreAndFlagTheOutlier) {
+  ProjectFramesPanel panel(nullptr, engine);
+  const auto row = [](int64_t id, std::optional<double> background, double z, bool outlier) {
+    LightRow r{.frame_id = id, .file_name = "f" + std::to_string(id) + ".fits", .night = "2025-02-04",
+               .captured_at = "2025-02-04T22:0" + std::to_string(id) + ":00+00:00", .filter_name = "L",
+               .exposure_seconds = 300.0, .status = "included", .source = "auto"};
+    if (background) {
+      r.background = background;
+      r.noise = 3.25;
+      r.background_z = z;
+      r.outlier = outlier;
+      r.reference = "session median";
+    }
+    return r;
+  };
+  panel.set_records({row(1, 812.04, -0.43, false), row(2, 1290.5, 3.38, true), row(3, std::nullopt, 0.0, false)});
+  for (int column : FRAMES_QUALITY_COLUMNS) EXPECT_FALSE(panel.table()->isColumnHidden(column)) << column;
+  const auto text = [&](int r, int c, int role = Qt::DisplayRole) {
+    return panel.model()->index(r, c).data(role).toString();
+  };
+  EXPECT_EQ(panel.model()->headerData(FRAMES_BACKGROUND_COLUMN, Qt::Horizontal).toString(), "Background");
+  EXPECT_EQ(text(0, FRAMES_BACKGROUND_COLUMN), "812.0");
+  EXPECT_EQ(text(0, FRAMES_NOISE_COLUMN), "3.25");
+  EXPECT_EQ(text(0, FRAMES_SCORE_COLUMN), "-0.4");
+  EXPECT_EQ(text(1, FRAMES_SCORE_COLUMN), "+3.4");
+  EXPECT_EQ(text(0, FRAMES_OUTLIER_COLUMN), "");
+  EXPECT_EQ(text(1, FRAMES_OUTLIER_COLUMN), "outlier");
+  EXPECT_EQ(text(2, FRAMES_BACKGROUND_COLUMN), "-");
+  // Every cell of a row carries its summary.
+  EXPECT_EQ(text(0, FRAMES_FILE_COLUMN, Qt::ToolTipRole), "ordinary");
+  EXPECT_EQ(text(1, 0, Qt::ToolTipRole), "sky 3.4\u03c3 brighter than the rest of its night");
+  EXPECT_EQ(text(2, 0, Qt::ToolTipRole), "No pixel measurement yet.");
+  // Sorting by background puts the outlier last.
+  panel.table()->sortByColumn(FRAMES_BACKGROUND_COLUMN, Qt::AscendingOrder);
+  EXPECT_EQ(text(1, FRAMES_OUTLIER_COLUMN), "outlier");
 }
 
 TEST_F(FramesTab, CaptionsOfTheNightsAndAllNights) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -12,6 +13,8 @@
 #include "db/engine.hpp"
 #include "db/features.hpp"
 #include "platform/settings.hpp"
+#include "ui/measure/measure_service.hpp"
+#include "ui/settings/import_settings.hpp"
 #include "ui/settings/profile_library.hpp"
 #include "ui/settings/project_visibility_list.hpp"
 #include "ui/settings/settings_page.hpp"
@@ -56,6 +59,24 @@ TEST_F(Settings, TheRailListsTheCategoriesAndHidesProfilesWhileTheAreaIsOff) {
     EXPECT_EQ(page.current_category(), shown) << key;
     EXPECT_EQ(page.stack->currentIndex(), SettingsPage::category_keys().indexOf(shown)) << key;
   }
+}
+
+TEST_F(Settings, TheSwitchToMeasureNewFramesAfterEachImportIsOffUntilChosen) {
+  SettingsPage page;
+  auto* card = page.findChild<ui::settings::ImportSettingsCard*>();
+  ASSERT_NE(card, nullptr);
+  QCheckBox* box = card->measure_after_import;
+  EXPECT_EQ(box->text(), "Measure new frames after each import");
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(ui::measure::after_import_enabled());
+  box->setChecked(true);
+  EXPECT_TRUE(ui::measure::after_import_enabled());
+  EXPECT_EQ(platform::settings_store()->value(ui::measure::AFTER_IMPORT_SETTING).toBool(), true);
+  // A page built later shows what is stored.
+  SettingsPage again;
+  EXPECT_TRUE(again.findChild<ui::settings::ImportSettingsCard*>()->measure_after_import->isChecked());
+  box->setChecked(false);
+  EXPECT_FALSE(ui::measure::after_import_enabled());
 }
 
 TEST_F(Settings, DeferredLoadingReadsNothingUntilACatalogueCategoryIsOpened) {

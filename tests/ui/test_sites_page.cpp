@@ -11,9 +11,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "domain/calibration/measure_frames.hpp"
 #include "ui/guide/tours.hpp"
+#include "ui/kit/record_table_model.hpp"
+#include "ui/kit/table_views.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/sites/site_dialog.hpp"
+#include "ui/sites/site_estimates.hpp"
 #include "ui/sites/sites_page.hpp"
 #include "ui/sites_support.hpp"
 #include "ui/window/page.hpp"
@@ -235,6 +239,35 @@ TEST_F(SitesPageTest, DeletingAsksFirstAndDetachesTheBlocks) {
     EXPECT_EQ(block.site_id, std::nullopt);
     EXPECT_EQ(block.site_lat, 50.0);
   }
+}
+
+TEST_F(SitesPageTest, TheSkyEstimatesOfTheLastMeasurementStandUnderTheCards) {
+  add_site("Garden");
+  SitesPage page;
+  page.reload();
+  SiteEstimatesPanel& panel = *page.estimates();
+  EXPECT_EQ(panel.model->rowCount(), 0);
+  EXPECT_TRUE(panel.summary->text().startsWith("The sky has not been measured yet."));
+
+  measure_frames::RunRecord record;
+  record.computed_at = "2025-01-28T21:00:00+00:00";
+  record.sky = {.groups = 2, .groups_calibrated = 1, .frames = 30, .frames_measured = 24};
+  record.site_estimates = {
+      {.site_name = "Garden", .group = "Cam · 300 s · L", .session_dates = {"2024-01-08", "2024-01-13"},
+       .channel = "g", .upper_bound_mag = 20.417, .channel_agreement_mag = 0.123, .broadband = true, .frames = 22},
+      {.site_name = "Garden", .group = "Cam · 300 s · Duo", .session_dates = {"2024-01-13"}, .channel = "r",
+       .upper_bound_mag = 19.9, .broadband = false, .frames = 14}};
+  write([&](db::Session& s) { measure_frames::save_record(s, record); });
+  page.reload();
+  ASSERT_EQ(panel.model->rowCount(), 2);
+  QStringList first;
+  for (int c = 0; c < panel.model->columnCount(); ++c) first << panel.model->index(0, c).data().toString();
+  EXPECT_EQ(first, (QStringList{"Garden", "Cam · 300 s · L", "g", "20.42 mag/arcsec²", "0.12 mag", "22", "2",
+                                "includes airglow, zodiacal light and everything else in the field"}));
+  EXPECT_EQ(panel.model->index(1, 4).data().toString(), "\u2014");
+  EXPECT_EQ(panel.model->index(1, 7).data().toString(),
+            "narrowband: the band is dominated by airglow lines, so this is not a V band brightness at all");
+  EXPECT_TRUE(panel.summary->text().contains("1 of 2 groups calibrated, measured sky for 24 of 30 lights"));
 }
 
 TEST_F(SitesPageTest, TheWindowOffersThePageForTheSitesSection) {

@@ -354,5 +354,13 @@ Diese Serie zählt dann nicht mehr als Kalibrierung. Keine Datei wird verschoben
             <numerusform>%n Aufnahmekonfigurationen</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Gaps</source>
+        <translation>Lücken</translation>
+    </message>
+    <message>
+        <source>Not checked yet: the calibration frames of this camera have no pixel measurement to compare.</source>
+        <translation>Noch nicht geprüft: Die Kalibrieraufnahmen dieser Kamera haben keine Pixelmessung zum Vergleichen.</translation>
+    </message>
 </context>
 </TS>

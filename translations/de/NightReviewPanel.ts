@@ -366,5 +366,35 @@
         <source>Modelled windows and actual subframes will be compared here.</source>
         <translation>Hier werden modellierte Fenster und tatsächliche Einzelbilder verglichen.</translation>
     </message>
+    <message>
+        <source>{excess} mag brighter than modelled</source>
+        <translation>{excess} mag heller als modelliert</translation>
+    </message>
+    <message>
+        <source>{excess} mag darker than modelled</source>
+        <translation>{excess} mag dunkler als modelliert</translation>
+    </message>
+    <message>
+        <source>Measured sky {excess} mag brighter than modelled</source>
+        <translation>Gemessener Himmel {excess} mag heller als modelliert</translation>
+    </message>
+    <message>
+        <source>Measured sky {excess} mag darker than modelled</source>
+        <translation>Gemessener Himmel {excess} mag dunkler als modelliert</translation>
+    </message>
+    <message numerus="yes">
+        <source>{line} ({filter}): measured {measured} · model {model} mag/arcsec² over %n subframes</source>
+        <translation>
+            <numerusform>{line} ({filter}): gemessen {measured} · Modell {model} mag/arcsec² über %n Einzelbild</numerusform>
+            <numerusform>{line} ({filter}): gemessen {measured} · Modell {model} mag/arcsec² über %n Einzelbilder</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n measured subframes have no measured sky</source>
+        <translation>
+            <numerusform>%n vermessenes Einzelbild hat keinen gemessenen Himmel</numerusform>
+            <numerusform>%n vermessene Einzelbilder haben keinen gemessenen Himmel</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

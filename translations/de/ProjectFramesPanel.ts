@@ -141,5 +141,29 @@
         <source>not assessed</source>
         <translation>nicht bewertet</translation>
     </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Rauschen</translation>
+    </message>
+    <message>
+        <source>Z-score</source>
+        <translation>Z-Wert</translation>
+    </message>
+    <message>
+        <source>Outlier</source>
+        <translation>Ausreißer</translation>
+    </message>
+    <message>
+        <source>outlier</source>
+        <translation>Ausreißer</translation>
+    </message>
+    <message>
+        <source>No pixel measurement yet.</source>
+        <translation>Noch keine Pixelmessung.</translation>
+    </message>
 </context>
 </TS>

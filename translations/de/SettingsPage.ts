@@ -381,5 +381,25 @@
             <numerusform>{hidden} von %n Projekten ausgeblendet, {uncounted} davon nicht in den Aufnahmezahlen.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Measuring reads every pixel of each new frame once: the calibration checks, the background scores and the measured sky rest on it. On a large import this takes long, so it is off unless you switch it on; "Measure frames" in Calibration, a project's Analysis tab or Data hygiene does the same at any time.</source>
+        <translation>Das Vermessen liest jedes Pixel jeder neuen Aufnahme einmal: Darauf ruhen die Kalibrierprüfungen, die Hintergrundwerte und der gemessene Himmel. Bei einem großen Import dauert das lange, daher ist es aus, bis Sie es einschalten; „Aufnahmen vermessen“ in Kalibrierung, im Analyse-Reiter eines Projekts oder in Datenhygiene tut jederzeit dasselbe.</translation>
+    </message>
+    <message>
+        <source>Measure new frames after each import</source>
+        <translation>Neue Aufnahmen nach jedem Import vermessen</translation>
+    </message>
+    <message>
+        <source>Pixel measurement</source>
+        <translation>Pixelmessung</translation>
+    </message>
+    <message>
+        <source>Imports</source>
+        <translation>Importe</translation>
+    </message>
+    <message>
+        <source>What CORVANE does once a folder was imported.</source>
+        <translation>Was CORVANE tut, sobald ein Ordner importiert wurde.</translation>
+    </message>
 </context>
 </TS>

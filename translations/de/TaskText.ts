@@ -171,5 +171,9 @@
         <source>{phase} · {current}/{total} ({percent}%)</source>
         <translation>{phase} · {current}/{total} ({percent} %)</translation>
     </message>
+    <message>
+        <source>Measure frames</source>
+        <translation>Aufnahmen vermessen</translation>
+    </message>
 </context>
 </TS>

@@ -66,5 +66,19 @@
             <numerusform>The result is preliminary because %n subframes are still pending.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>{line} ({filter}): measured {measured} · model {model} mag/arcsec² over %n subframes</source>
+        <translation>
+            <numerusform>{line} ({filter}): measured {measured} · model {model} mag/arcsec² over %n subframe</numerusform>
+            <numerusform>{line} ({filter}): measured {measured} · model {model} mag/arcsec² over %n subframes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n measured subframes have no measured sky</source>
+        <translation>
+            <numerusform>%n measured subframe has no measured sky</numerusform>
+            <numerusform>%n measured subframes have no measured sky</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -480,8 +480,47 @@ namespace {
 
 MeasureResult measure_run(db::Session& db, const std::vector<std::string>& frame_types, bool remeasure,
                           const MeasureProgress& on_progress) {
+  const std::vector<Candidate> rows = candidates(db, frame_types, remeasure);
+  MeasureResult result;
+  const auto total = static_cast<int64_t>(rows.size());
+  int64_t number = 0;
+  for (const Candidate& frame : rows) {
+    ++number;
+    if (on_progress) on_progress(number, total, frame.name());
+    const std::optional<std::string> path = frame.path();
+    std::error_code error;
+    if (!path || (!std::filesystem::exists(*path, error) && !error)) {
+      ++result.skipped;
+      continue;
+    }
+    try {
+      store(db, frame.id, measure_file(*path, frame.bayer_pattern));
+      ++result.measured;
+    } catch (const OSError& e) {
+      result.unreadable.emplace_back(*path, e.message());
+    } catch (const ValueError& e) {
+      result.unreadable.emplace_back(*path, e.message());
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string Candidate::name() const {
+  if (file_name && !file_name->empty()) return *file_name;
+  return relative_path.substr(relative_path.find_last_of('/') + 1);
+}
+
+std::optional<std::string> Candidate::path() const {
+  if (!mount || mount->empty()) return std::nullopt;
+  return storage_paths::path_on_volume(*mount, relative_path);
+}
+
+std::vector<Candidate> candidates(db::Session& db, const std::vector<std::string>& frame_types, bool remeasure) {
   query::Sql sql(
-      "SELECT f.id, f.relative_path, f.file_name, f.bayer_pattern, s.last_known_mount FROM frame AS f"
+      "SELECT f.id, f.frame_type, f.relative_path, f.file_name, f.bayer_pattern, s.last_known_mount,"
+      " f.file_size_bytes, f.session_id FROM frame AS f"
       " JOIN storage_location AS s ON s.id = f.storage_location_id WHERE 1 = 1");
   if (!frame_types.empty()) {
     Json types = Json::array();
@@ -494,53 +533,24 @@ MeasureResult measure_run(db::Session& db, const std::vector<std::string>& frame
   }
   if (!remeasure) sql += query::Sql(" AND f.quality_measured_at IS NULL");
   sql += query::Sql(" ORDER BY f.relative_path, f.id");
-
-  struct Row {
-    int64_t id;
-    std::string relative_path;
-    std::optional<std::string> file_name;
-    std::optional<std::string> bayer_pattern;
-    std::optional<std::string> mount;
-  };
-  std::vector<Row> rows;
+  std::vector<Candidate> rows;
   db.each(sql.text, sql.params, [&](const db::Row& r) {
-    rows.push_back({r.integer(0), r.text(1), r.opt_text(2), r.opt_text(3), r.opt_text(4)});
+    rows.push_back({.id = r.integer(0),
+                    .frame_type = r.opt_text(1).value_or(std::string()),
+                    .relative_path = r.text(2),
+                    .file_name = r.opt_text(3),
+                    .bayer_pattern = r.opt_text(4),
+                    .mount = r.opt_text(5),
+                    .size_bytes = r.opt_integer(6).value_or(0),
+                    .session_id = r.opt_integer(7)});
   });
-
-  MeasureResult result;
-  const auto total = static_cast<int64_t>(rows.size());
-  int64_t number = 0;
-  for (const Row& frame : rows) {
-    ++number;
-    if (on_progress) {
-      std::string name = frame.file_name.value_or(std::string());
-      if (name.empty()) name = frame.relative_path.substr(frame.relative_path.find_last_of('/') + 1);
-      on_progress(number, total, name);
-    }
-    // Without a known mount the stored path would be read relative to the working folder.
-    const std::optional<std::string> path = frame.mount && !frame.mount->empty()
-                                                ? storage_paths::path_on_volume(*frame.mount, frame.relative_path)
-                                                : std::nullopt;
-    std::error_code error;
-    if (!path || (!std::filesystem::exists(*path, error) && !error)) {
-      ++result.skipped;
-      continue;
-    }
-    try {
-      const Json quality = measure_file(*path, frame.bayer_pattern);
-      db.exec("UPDATE frame SET quality = ?, quality_measured_at = ? WHERE id = ?",
-              {json_text(quality), iso_utc_seconds(clock::now_us()), frame.id});
-      ++result.measured;
-    } catch (const OSError& e) {
-      result.unreadable.emplace_back(*path, e.message());
-    } catch (const ValueError& e) {
-      result.unreadable.emplace_back(*path, e.message());
-    }
-  }
-  return result;
+  return rows;
 }
 
-}  // namespace
+void store(db::Session& db, int64_t frame_id, const Json& quality) {
+  db.exec("UPDATE frame SET quality = ?, quality_measured_at = ? WHERE id = ?",
+          {json_text(quality), iso_utc_seconds(clock::now_us()), frame_id});
+}
 
 MeasureResult measure_archive(db::Session& db, const std::vector<std::string>& frame_types, bool remeasure,
                               const MeasureProgress& on_progress) {
@@ -638,11 +648,12 @@ std::vector<FrameQuality> frame_quality(db::Session& db, double outlier_z,
   return out;
 }
 
-std::vector<SessionQuality> session_quality(db::Session& db, double outlier_z) {
+std::vector<SessionQuality> session_quality(db::Session& db, double outlier_z,
+                                            const std::optional<std::vector<int64_t>>& session_ids) {
   std::vector<SessionQuality> out;
   std::vector<std::vector<double>> backgrounds;
   std::map<std::pair<std::optional<int64_t>, std::optional<std::string>>, size_t> index;
-  for (const FrameQuality& q : frame_quality(db, outlier_z)) {
+  for (const FrameQuality& q : frame_quality(db, outlier_z, session_ids)) {
     const auto key = std::make_pair(q.session_id, q.filter_name);
     auto it = index.find(key);
     if (it == index.end()) {

@@ -74,6 +74,33 @@ struct SessionQuality {
 // that cannot be measured (one axis, an empty axis, more than three axes, too few pixels).
 Json measure_file(const std::filesystem::path& path, const std::optional<std::string>& bayer_pattern = std::nullopt);
 
+// A frame the measurement would read: where it lies and how its mosaic is laid out.
+struct Candidate {
+  int64_t id = 0;
+  std::string frame_type;
+  std::string relative_path;
+  std::optional<std::string> file_name;
+  std::optional<std::string> bayer_pattern;
+  std::optional<std::string> mount;  // the volume's last known mount
+  int64_t size_bytes = 0;            // as the scan recorded it
+  std::optional<int64_t> session_id;
+
+  // The stored name, else the last component of the relative path.
+  std::string name() const;
+  // The file on its volume; none when the volume has no known mount or the stored path would
+  // leave it, so a frame is never read relative to the working folder.
+  std::optional<std::string> path() const;
+  bool operator==(const Candidate&) const = default;
+};
+
+// The frames `measure_archive` selects, ordered by relative path: of the given types (a light
+// only when its purpose is unset or "science"; no types: every frame), unmeasured ones unless
+// `remeasure`.
+std::vector<Candidate> candidates(db::Session& db, const std::vector<std::string>& frame_types = {"light"},
+                                  bool remeasure = false);
+// Stores one measurement: `quality` and its time (now, whole seconds); nothing else.
+void store(db::Session& db, int64_t frame_id, const Json& quality);
+
 // (number from 1, total, file name), once per frame before it is read.
 using MeasureProgress = std::function<void(int64_t, int64_t, const std::string&)>;
 
@@ -94,8 +121,10 @@ std::optional<double> excess_brightness(const std::optional<Json>& sky_measured)
 std::vector<FrameQuality> frame_quality(db::Session& db, double outlier_z = DEFAULT_OUTLIER_Z,
                                         const std::optional<std::vector<int64_t>>& session_ids = std::nullopt);
 
-// One row per (block, filter) group, most outliers first.
-std::vector<SessionQuality> session_quality(db::Session& db, double outlier_z = DEFAULT_OUTLIER_Z);
+// One row per (block, filter) group, most outliers first; with `session_ids` only those blocks'
+// groups (a given but empty list returns nothing without reading).
+std::vector<SessionQuality> session_quality(db::Session& db, double outlier_z = DEFAULT_OUTLIER_Z,
+                                            const std::optional<std::vector<int64_t>>& session_ids = std::nullopt);
 
 namespace detail {
 struct Background {

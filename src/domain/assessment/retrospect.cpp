@@ -10,6 +10,7 @@
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/quality.hpp"
 #include "domain/reference/filters.hpp"
+#include "domain/reference/photometric_key.hpp"
 #include "domain/reference/sites.hpp"
 #include "util/text.hpp"
 
@@ -27,7 +28,7 @@ constexpr std::string_view FRAME_COLUMNS =
     "analysis_status_reason, "
     "CASE WHEN json_valid(analysis_detail) AND json_type(analysis_detail) = 'object' THEN 1 ELSE 0 END, "
     "CASE WHEN json_valid(analysis_detail) AND json_type(analysis_detail, '$.lines') = 'array' "
-    "THEN json_extract(analysis_detail, '$.lines') END";
+    "THEN json_extract(analysis_detail, '$.lines') END, sky_measured, quality IS NOT NULL";
 
 // A stored number of the wrong shape counts as absent.
 std::optional<double> number_of(const db::Row& row, size_t i) {
@@ -43,6 +44,7 @@ struct Light {
   db::Frame frame;
   bool assessed = false;
   Json lines;
+  bool measured = false;  // its pixels carry a measurement
 };
 
 Light light_of(const db::Row& row) {
@@ -68,6 +70,11 @@ Light light_of(const db::Row& row) {
     light.lines = Json::parse(*text, nullptr, false);
     if (!light.lines.is_array()) light.lines = Json();
   }
+  if (const auto* text = std::get_if<std::string>(&row[17])) {
+    Json sky = Json::parse(*text, nullptr, false);
+    if (!sky.is_discarded()) f.sky_measured = std::move(sky);
+  }
+  light.measured = row.integer(18) != 0;
   return light;
 }
 
@@ -139,6 +146,30 @@ void add_verdicts(LineRetrospect& out, const std::vector<const Light*>& lights) 
   }
 }
 
+// The stored measured sky of the filter's lights for one line.
+void add_measured_sky(LineRetrospect& out, const std::vector<const Light*>& lights) {
+  double measured = 0.0, predicted = 0.0, difference = 0.0;
+  int64_t with_difference = 0;
+  for (const Light* light : lights) {
+    for (const photometric_key::MeasuredLine& entry : photometric_key::measured_lines(light->frame.sky_measured)) {
+      if (entry.line != out.line || !entry.measured_mag || !entry.predicted_mag) continue;
+      ++out.sky_frames;
+      measured += *entry.measured_mag;
+      predicted += *entry.predicted_mag;
+      if (entry.difference_mag) {
+        difference += *entry.difference_mag;
+        ++with_difference;
+      }
+      break;
+    }
+  }
+  if (out.sky_frames == 0) return;
+  const auto n = static_cast<double>(out.sky_frames);
+  out.measured_mag = measured / n;
+  out.predicted_mag = predicted / n;
+  if (with_difference > 0) out.excess_mag = -(difference / static_cast<double>(with_difference));
+}
+
 std::vector<FrameLineRetrospect> frame_lines(const Light& light) {
   std::vector<FrameLineRetrospect> out;
   const Json* entries = lines_of(light);
@@ -192,6 +223,7 @@ std::vector<FrameRetrospect> timeline(db::Session& db, int64_t session_id, const
       f.quality_outlier = q.outlier;
       f.quality_reference = q.reference;
     }
+    f.sky_excess = quality::excess_brightness(light.sky_measured);
     out.push_back(std::move(f));
   }
   std::stable_sort(out.begin(), out.end(), [](const FrameRetrospect& a, const FrameRetrospect& b) {
@@ -265,6 +297,7 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
     const double exposure = exposure_of(light.frame);
     ++out.light_frames;
     out.exposure_seconds += exposure;
+    if (light.measured && !light.frame.sky_measured) ++out.sky_unmeasured_frames;
     if (!light.assessed) continue;
     ++out.assessed_frames;
     if (light.frame.analysis_status == assessment::STATUS_INCLUDED) {
@@ -343,6 +376,7 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
       line.inside_minutes = static_cast<double>(inside_ms) / static_cast<double>(night::MINUTE_MS);
       line.captured_frames = static_cast<int64_t>(members.size());
       add_verdicts(line, members);
+      add_measured_sky(line, members);
       line.active = option.enabled();
       line.window_mode = option.window_mode();
       line.configured_intervals = option.intervals();

@@ -52,6 +52,14 @@ struct LineRetrospect {
   bool active = true;
   std::string window_mode{analysis_options::WINDOW_MODEL};
   std::vector<analysis_options::ClockPair> configured_intervals;
+  // The measured sky of the filter's lights for this line (the sky measurement's stored lines):
+  // how many carry one, and the means of their measured and predicted brightness, mag/arcsec².
+  int64_t sky_frames = 0;
+  std::optional<double> measured_mag;
+  std::optional<double> predicted_mag;
+  // Magnitudes by which the measured sky was brighter than the model (the negated mean of the
+  // lines' stored differences), as `quality::excess_brightness` takes it over a frame's lines.
+  std::optional<double> excess_mag;
 
   const std::string& label() const { return line; }
   double usable_fraction() const { return seconds_total > 0.0 ? seconds_usable / seconds_total : 0.0; }
@@ -90,6 +98,8 @@ struct FrameRetrospect {
   std::optional<double> background_z;
   std::optional<bool> quality_outlier;
   std::optional<std::string> quality_reference;
+  // How much brighter than modelled its measured sky was (`quality::excess_brightness`).
+  std::optional<double> sky_excess;
   std::vector<FrameLineRetrospect> line_verdicts;  // empty when not assessed
 
   bool assessed() const { return status != ANALYSIS_PENDING; }
@@ -117,6 +127,8 @@ struct NightRetrospect {
   std::optional<std::string> analysis_profile;
   std::optional<std::string> analysis_aggregate;
   std::optional<double> analysis_min_coverage;
+  // Lights whose pixels were measured but whose sky was not (the sky measurement withdrew them).
+  int64_t sky_unmeasured_frames = 0;
 
   bool computed() const { return computed_night.has_value(); }
   // The distinct filter names of the lines, first seen first.

@@ -231,6 +231,12 @@ std::vector<Suspect> suspects(const std::vector<Series>& all) {
                                 " s series (" + level_and_spread(s.level, s.spread) + " against " +
                                 level_and_spread(other.level, other.spread) +
                                 " ADU), and dark current cannot be negative");
+        found.findings.push_back({.test = std::string(FINDING_BRIGHTER),
+                                  .other_exposure_seconds = other.exposure_seconds,
+                                  .level = s.level,
+                                  .spread = s.spread,
+                                  .other_level = other.level,
+                                  .other_spread = other.spread});
         compare_with(other);
       }
       const double relative = s.relative_spread();
@@ -240,6 +246,8 @@ std::vector<Suspect> suspects(const std::vector<Series>& all) {
                                 format_fixed(typical * 100.0, 2) +
                                 "% across the rest of this sensor's calibration - a dark is the most repeatable"
                                 " frame a camera takes, so something reached the sensor");
+        found.findings.push_back(
+            {.test = std::string(FINDING_SCATTER), .relative_spread = relative, .typical_spread = typical});
         for (size_t j = 0; j < chain.size(); ++j) {
           if (j != i) compare_with(*chain[j]);
         }

@@ -74,10 +74,28 @@ struct Series {
 std::string series_label(const Series& series);
 
 // A series that cannot be what its header says.
+// One failed test in figures, so the interface can word it in its own language.
+inline constexpr std::string_view FINDING_BRIGHTER = "brighter";  // than a series of longer exposure
+inline constexpr std::string_view FINDING_SCATTER = "scatter";    // far more than the sensor's other series
+struct Finding {
+  std::string test;  // one of the FINDING_ codes
+  // The brighter test: the other series' exposure, both levels and spreads in ADU.
+  double other_exposure_seconds = 0.0;
+  double level = 0.0;
+  double spread = 0.0;
+  double other_level = 0.0;
+  double other_spread = 0.0;
+  // The scatter test: the series' relative spread and the sensor's typical one, as fractions.
+  double relative_spread = 0.0;
+  double typical_spread = 0.0;
+  bool operator==(const Finding&) const = default;
+};
+
 struct Suspect {
   Series series;
   std::vector<std::string> reasons;   // English, one per failed test; stored as the exclusion reason
   std::vector<Series> compared_with;  // the siblings the findings rest on, each once
+  std::vector<Finding> findings;      // the same tests in the same order, in figures
 
   // "<series_label>: <reasons joined by '; '>".
   std::string summary() const;

@@ -170,17 +170,21 @@ GroupCalibration calibrate_group(const PhotometricKey& key, const std::vector<co
   for (const Light* l : members) {
     if (const auto it = terms.find(l->id); it != terms.end()) usable.emplace_back(l, &it->second);
   }
+  g.frames_in_night = static_cast<int64_t>(usable.size());
   if (static_cast<int64_t>(usable.size()) < MIN_FRAMES) {
+    g.reason_code = std::string(REASON_FEW_FRAMES);
     g.reason = cat("only ", usable.size(), " of ", members.size(), " frames sit in a computed night");
     return g;
   }
   g.pedestal = pedestal::resolve_pedestal(key, rows, &confirmed);
   if (!g.pedestal) {
+    g.reason_code = std::string(REASON_NO_PEDESTAL);
     g.reason = "no darks, bias or dark flats for this camera at this gain, so the pedestal under the sky is unknown";
     return g;
   }
   const Bands bands = bands_of(filters, key.filter);
   if (bands.empty()) {
+    g.reason_code = std::string(REASON_NOT_DESCRIBED);
     g.reason = std::string(SKIP_NOT_DESCRIBED);
     return g;
   }
@@ -197,10 +201,12 @@ GroupCalibration calibrate_group(const PhotometricKey& key, const std::vector<co
     design.push_back({t->airmass_boost, t->twilight_nl, t->moon_nl});
   }
   const double span = moon_max - moon_min;
+  g.moon_span_nl = span;
   const double median_sky = median_of(std::move(predicted));
   g.moon_share = median_sky > 0.0 ? span / median_sky : 0.0;
   if (!std::isfinite(g.moon_share)) g.moon_share = 0.0;
   if (g.moon_share < MIN_MOON_SHARE) {
+    g.reason_code = std::string(REASON_LITTLE_MOON);
     g.reason = cat("the moon only accounts for ", percent(g.moon_share, 1), " of this group's sky (",
                    format_fixed(round_half_even(span), 0),
                    " nL), which is too little to calibrate against. Twilight will not stand in for it: it is an "
@@ -241,6 +247,7 @@ GroupCalibration calibrate_group(const PhotometricKey& key, const std::vector<co
                           .scattered_max_nl = scattered_max});
   }
   if (g.channels.empty()) {
+    g.reason_code = std::string(REASON_NO_CHANNEL_FIT);
     g.reason = cat("the moon accounts for ", percent(g.moon_share, 0),
                    " of the sky here, but its coefficient still comes out to worse than 20% - nothing in this group "
                    "separates it from the twilight or from the airmass");
@@ -301,13 +308,13 @@ std::vector<LineSky> measure_frame(const Light& light, const FrameTerms& t, cons
   return out;
 }
 
-SkyResult run(db::Session& db) {
+SkyResult run(db::Session& db, std::vector<GroupCalibration>* handed_out) {
   SkyResult result;
   const std::vector<db::ObservingSite> sites = sites::all_sites(db);
   const Filters filters = filter_definitions(db);
   const Terms terms = archive_terms(db, sites);
   const std::vector<Light> lights = measured_lights(db);
-  const std::vector<GroupCalibration> groups = calibrate_lights(
+  std::vector<GroupCalibration> groups = calibrate_lights(
       lights, terms, filters, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
   std::unordered_map<PhotometricKey, const GroupCalibration*, photometric_key::PhotometricKeyHash> by_key;
   for (const GroupCalibration& g : groups) {
@@ -351,6 +358,7 @@ SkyResult run(db::Session& db) {
     }();
     if (static_cast<size_t>(result.frames) == half) db::fault_points::reach(FAULT_AFTER_HALF);
   }
+  if (handed_out) *handed_out = std::move(groups);
   return result;
 }
 
@@ -434,7 +442,13 @@ std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Ter
   return detail::calibrate(db, terms, pedestal::detail::measured_calibration(db), exclusions::exclusions(db));
 }
 
-SkyResult measure_sky(db::Session& db) { return db::ownership::coordinated(db, run); }
+SkyResult measure_sky(db::Session& db) {
+  return db::ownership::coordinated(db, run, static_cast<std::vector<GroupCalibration>*>(nullptr));
+}
+
+SkyResult measure_sky(db::Session& db, std::vector<GroupCalibration>& groups) {
+  return db::ownership::coordinated(db, run, &groups);
+}
 
 namespace detail {
 

@@ -56,6 +56,13 @@ inline constexpr std::string_view SKIP_OUTSIDE_NIGHT = "outside the computed nig
 inline constexpr std::string_view SKIP_NOT_DESCRIBED = "filter not described";
 inline constexpr std::string_view SKIP_NO_CHANNEL = "no calibrated channel for this filter's lines";
 
+// Why a group is not usable, as a code the interface words; the English `reason` goes with it.
+inline constexpr std::string_view REASON_FEW_FRAMES = "few_frames";      // `frames_in_night` of `frames`
+inline constexpr std::string_view REASON_NO_PEDESTAL = "no_pedestal";
+inline constexpr std::string_view REASON_NOT_DESCRIBED = "not_described";
+inline constexpr std::string_view REASON_LITTLE_MOON = "little_moon";    // `moon_share`, `moon_span_nl`
+inline constexpr std::string_view REASON_NO_CHANNEL_FIT = "no_channel_fit";  // `moon_share`
+
 // The channel of a line, or empty.
 std::string_view line_channel(std::string_view line);
 
@@ -90,6 +97,9 @@ struct GroupCalibration {
   std::vector<ChannelFit> channels;  // in the order they were fitted: r, g, b
   int64_t frames = 0;                // lights of the group
   std::string reason;                // why it is not usable
+  std::string reason_code;           // one of the REASON_ codes, empty while usable
+  int64_t frames_in_night = 0;       // lights with frame terms
+  double moon_span_nl = 0.0;         // largest minus smallest moonlight over those
   std::vector<int64_t> session_ids;  // sorted, distinct, non-zero
   bool broadband = false;
   double moon_share = 0.0;
@@ -166,6 +176,9 @@ std::vector<GroupCalibration> calibrate(db::Session& db, const std::optional<Ter
 // Writes or withdraws every measured raw light's `sky_measured`; CatalogueBusy at once when
 // another writer owns the catalogue.
 SkyResult measure_sky(db::Session& db);
+// The same, also handing out the calibration it made (largest group first), so reports over it
+// need not fit the groups again.
+SkyResult measure_sky(db::Session& db, std::vector<GroupCalibration>& groups);
 
 // Reached once in `measure_sky`, after half the frames were visited.
 inline constexpr std::string_view FAULT_AFTER_HALF = "sky_measurement.after_half";

@@ -48,11 +48,6 @@ std::string absolute_text(const std::string& path) {
   return native_paths::without_trailing_separators(text, platform::current_system());
 }
 
-const Claim& mutation_claim() {
-  static const Claim claim(Resource::MUTATION, std::string(tasks::PROFILE), Mode::EXCLUSIVE);
-  return claim;
-}
-
 std::mutex& hooks_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -157,6 +152,35 @@ Request::Request(std::string action_, std::string root_, bool compute_hashes_, b
   }
 }
 
+const Claim& mutation_claim() {
+  static const Claim claim(Resource::MUTATION, std::string(tasks::PROFILE), Mode::EXCLUSIVE);
+  return claim;
+}
+
+std::vector<Claim> folder_claims(const std::vector<std::string>& folders, const StopEvent& stop) {
+  std::vector<Claim> claims;
+  const FileAccess access = file_access();
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    check_stop(stop);
+    const std::string resolved = access.resolve(folder, stop);
+    std::string anchor = native_paths::anchor(resolved, platform::current_system());
+    if (anchor.empty()) anchor = resolved;
+    claims.emplace_back(Resource::SOURCE, case_normalised(anchor), Mode::SHARED);
+    check_stop(stop);
+    for (const Claim& claim : access.storage_claims(resolved, stop)) claims.push_back(claim);
+  }
+  return unique_claims(claims);
+}
+
+std::vector<Claim> unique_claims(const std::vector<Claim>& claims) {
+  std::vector<Claim> unique;
+  for (const Claim& claim : claims) {
+    if (std::find(unique.begin(), unique.end(), claim) == unique.end()) unique.push_back(claim);
+  }
+  return unique;
+}
+
 FileAccess direct_file_access() {
   FileAccess access;
   access.resolve = [](const std::string& path, const StopEvent&) {
@@ -252,24 +276,9 @@ Spec prepare(const Spec& spec, const Request& request, const StopEvent& stop,
     folders.assign(parents.begin(), parents.end());
   }
 
-  const FileAccess access = file_access();
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    check_stop(stop);
-    const std::string resolved = access.resolve(folder, stop);
-    std::string anchor = native_paths::anchor(resolved, platform::current_system());
-    if (anchor.empty()) anchor = resolved;
-    claims.emplace_back(Resource::SOURCE, case_normalised(anchor), Mode::SHARED);
-    check_stop(stop);
-    for (const Claim& claim : access.storage_claims(resolved, stop)) claims.push_back(claim);
-  }
-
-  std::vector<Claim> unique;
-  for (const Claim& claim : claims) {
-    if (std::find(unique.begin(), unique.end(), claim) == unique.end()) unique.push_back(claim);
-  }
+  for (const Claim& claim : folder_claims(folders, stop)) claims.push_back(claim);
   tasks::SpecFields fields = spec;
-  fields.claims = std::move(unique);
+  fields.claims = unique_claims(claims);
   return Spec(std::move(fields));
 }
 

@@ -86,6 +86,15 @@ using FindingsCounter = std::function<int64_t(db::Session& session)>;
 void set_findings_counter(FindingsCounter counter);
 int64_t count_findings(db::Session& session);
 
+// The exclusive claim on catalogue edits that every writing catalogue task holds.
+const Claim& mutation_claim();
+// The claims of reading files below these folders: a shared source claim on each folder's anchor
+// and the storage claims of the disks behind it, in order and without repeats. Raises what
+// resolving a folder raises; Cancelled once `stop` is set.
+std::vector<Claim> folder_claims(const std::vector<std::string>& folders, const StopEvent& stop);
+// The claims in order without repeats.
+std::vector<Claim> unique_claims(const std::vector<Claim>& claims);
+
 // The task spec of a request, with the claims before preparation.
 Spec specification(const Request& request);
 // The task `Spec` with the prepared claims, in order and without repeats. Runs short read-only

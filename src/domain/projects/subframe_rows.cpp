@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <unordered_map>
+
 #include "domain/archive/query.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/archive/verdicts.hpp"
+#include "domain/assessment/quality.hpp"
 #include "domain/projects/quarantine_pots.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -25,6 +28,37 @@ std::string lines_text(const std::vector<std::string>& usable, const std::vector
   return join(usable, ", ") + " (" + join(unusable, ", ") + " out)";
 }
 
+namespace {
+
+// Scores are taken within whole (night, filter) groups, so every block of the rows is scored.
+void add_scores(db::Session& db, int64_t project_id, const std::optional<std::vector<int64_t>>& session_ids,
+                std::vector<LightRow>& rows) {
+  std::vector<int64_t> blocks;
+  if (session_ids) {
+    blocks = *session_ids;
+  } else {
+    db.each("SELECT DISTINCT session_id FROM frame WHERE project_id = ? AND session_id IS NOT NULL", {project_id},
+            [&](const db::Row& row) { blocks.push_back(row.integer(0)); });
+  }
+  if (blocks.empty()) return;
+  std::unordered_map<int64_t, quality::FrameQuality> scores;
+  for (quality::FrameQuality& q : quality::frame_quality(db, quality::DEFAULT_OUTLIER_Z, blocks)) {
+    const int64_t id = q.frame_id;
+    scores.emplace(id, std::move(q));
+  }
+  for (LightRow& row : rows) {
+    const auto it = scores.find(row.frame_id);
+    if (it == scores.end()) continue;
+    row.background = it->second.background;
+    row.noise = it->second.noise;
+    row.background_z = it->second.background_z;
+    row.outlier = it->second.outlier;
+    row.reference = it->second.reference;
+  }
+}
+
+}  // namespace
+
 std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
                                  const std::optional<std::vector<int64_t>>& session_ids) {
   std::vector<LightRow> out;
@@ -32,7 +66,7 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
   query::Sql sql = query::Sql(
                        "SELECT f.id, f.file_name, f.relative_path, s.session_date, f.captured_at, f.filter,"
                        " f.exposure_seconds, f.analysis_status, f.analysis_status_source, f.analysis_status_reason,"
-                       " f.analysis_detail FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE ") +
+                       " f.analysis_detail, f.quality IS NOT NULL FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE ") +
                    raw_data::raw_lights("f");
   if (session_ids) {
     // The unary plus keeps the planner on the capture-block index: a night is a few hundred
@@ -43,6 +77,7 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
     sql += query::Sql(" AND f.project_id = ?", {project_id});
   }
   sql += query::Sql(" ORDER BY f.captured_at, f.id");
+  bool measured = false;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     LightRow r;
     r.frame_id = row.integer(0);
@@ -62,8 +97,11 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
     const auto pot = quarantine_pots::pot_of(r.source, quarantine_pots::stored_detail(row, 10));
     r.pot = pot.pot;
     r.lines = lines_text(pot.usable_lines, pot.unusable_lines);
+    measured = measured || row.integer(11) != 0;
     out.push_back(std::move(r));
   });
+  // Without a measured light there is nothing to score, and nothing more is read.
+  if (measured) add_scores(db, project_id, session_ids, out);
   return out;
 }
 

@@ -24,6 +24,13 @@ struct LightRow {
   std::optional<std::string> reason;
   std::string pot;
   std::string lines;  // "Ha, OIII", "Ha (OIII out)", "none of Ha, OIII" or empty
+  // The pixel-quality score of the light within its night and filter (`quality::frame_quality`);
+  // absent until its pixels are measured.
+  std::optional<double> background;
+  std::optional<double> noise;
+  std::optional<double> background_z;
+  bool outlier = false;
+  std::string reference;  // what the score was taken against
 
   bool by_hand() const;
   // The clock part of the stored capture time ("HH:MM:SS"), "-" without a capture time.

@@ -39,6 +39,7 @@ std::string TaskText::kind(const std::string& kind) const {
       {"catalogue.snapshot", QT_TRANSLATE_NOOP("TaskText", "Catalogue snapshot")},
       {"catalogue.scan", QT_TRANSLATE_NOOP("TaskText", "Import folder")},
       {"catalogue.hash", QT_TRANSLATE_NOOP("TaskText", "Compute missing checksums")},
+      {"catalogue.measure", QT_TRANSLATE_NOOP("TaskText", "Measure frames")},
       {"backup.report-export", QT_TRANSLATE_NOOP("TaskText", "Export session report")},
   };
   for (const auto& name : NAMES) {

@@ -21,13 +21,18 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/calibration/matching.hpp"
+#include "domain/calibration/measure_frames.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/calibration/calibration_checks_text.hpp"
+#include "ui/calibration/calibration_gaps.hpp"
 #include "ui/calibration/calibration_text.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit/text.hpp"
+#include "ui/measure/measure_offer.hpp"
+#include "ui/measure/measure_texts.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 
@@ -231,29 +236,21 @@ std::vector<Column> dark_columns() {
 
 std::vector<Column> check_columns() {
   return {
-      {.heading = tx("Series"), .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.suspect.series.label()); })},
+      {.heading = tx("Series"), .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(series_text(r.suspect.series)); })},
       {.heading = tx("Frames"),
        .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.suspect.series.frames); }),
        .align = RIGHT},
       {.heading = tx("Captured"),
        .value = kit::on<CheckRow>([](const CheckRow& r) {
-         const std::string taken = r.suspect.series.taken();
-         return Value(taken.empty() ? QStringLiteral("-") : q(taken));
+         const QString taken = taken_text(r.suspect.series);
+         return Value(taken.isEmpty() ? QStringLiteral("-") : taken);
        })},
       {.heading = tx("State"),
        .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(r.excluded ? tx("Excluded") : tx("Counted")); })},
       {.heading = tx("Finding"),
-       .value = kit::on<CheckRow>([](const CheckRow& r) {
-         QStringList reasons;
-         for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
-         return Value(reasons.join(QStringLiteral("; ")));
-       }),
-       // The finding is long and the column elides it: the whole text, one reason a line.
-       .tooltip = kit::on<CheckRow>([](const CheckRow& r) {
-         QStringList reasons;
-         for (const std::string& reason : r.suspect.reasons) reasons << q(reason);
-         return reasons.join(QLatin1Char('\n'));
-       })},
+       .value = kit::on<CheckRow>([](const CheckRow& r) { return Value(findings_text(r.suspect, QStringLiteral("; "))); }),
+       // The finding is long and the column elides it: the whole text, one finding a line.
+       .tooltip = kit::on<CheckRow>([](const CheckRow& r) { return findings_text(r.suspect, QStringLiteral("\n")); })},
   };
 }
 
@@ -406,6 +403,8 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   auto* checks_column = new QVBoxLayout(checks);
   checks_column->setContentsMargins(0, 0, 0, 0);
   checks_column->setSpacing(theme::SPACE_SM);
+  measure_offer = new measure::MeasureOffer(checks);
+  checks_column->addWidget(measure_offer);
   checks_column->addWidget(checks_table, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(theme::SPACE_SM);
@@ -421,6 +420,8 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
                                     "muted"),
                         checks),
                tx("Checks"));
+  gaps_tab = new CalibrationGapsTab;
+  tabs->addTab(gaps_tab, tx("Gaps"));
   column->addWidget(tabs, 1);
 
   splitter->addWidget(navigator);
@@ -434,6 +435,7 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   });
   connect(confirm_button, &QPushButton::clicked, this, &CalibrationPage::confirm_selected);
   connect(count_again_button, &QPushButton::clicked, this, &CalibrationPage::count_selected_again);
+  connect(measure_offer, &measure::MeasureOffer::requested, this, &Page::measure_requested);
 
   camera_summary->setText(fill(tx("{cameras} in the light archive"), {{"cameras", q(plurals::cameras(0))}}));
   show_zero_figures();
@@ -445,6 +447,8 @@ void CalibrationPage::reload() {
   std::vector<m::PoolEntry> pool;
   std::vector<ex::Suspect> suspects;
   std::set<ex::SeriesKey> keys;
+  std::optional<measure_frames::RunRecord> sky_run;
+  std::map<std::optional<std::string>, int64_t> unmeasured;
   db::session_scope([&](db::Session& db) {
     const ex::Exclusions confirmed = ex::exclusions(db);
     for (const auto& [key, row] : confirmed) keys.insert(key);
@@ -452,7 +456,12 @@ void CalibrationPage::reload() {
     pool = std::move(calibration.pool);
     groups = m::requirements(db, pool, false);
     suspects = ex::suspects(calibration.series);
+    sky_run = measure_frames::load_record(db);
+    unmeasured = measure_frames::pending_calibration(db);
   });
+  unmeasured_ = std::move(unmeasured);
+  gaps_tab->set_data(groups, sky_run ? std::optional(sky_run->pedestal_gaps) : std::nullopt,
+                     sky_run ? std::optional(sky_run->computed_at) : std::nullopt);
   exclusion_keys_ = std::move(keys);
   rows_ = cov::project_coverage(groups);
   cameras_ = cov::camera_coverage(rows_);
@@ -498,7 +507,19 @@ void CalibrationPage::refill_cameras(const std::optional<QString>& remembered) {
     coverage_model->set_records({});
     dark_model->set_records({});
     show_zero_figures();
+    show_measurement(std::nullopt);
   }
+}
+
+void CalibrationPage::show_measurement(const std::optional<std::string>& camera) {
+  const auto found = unmeasured_.find(camera);
+  const int64_t missing = found == unmeasured_.end() ? 0 : found->second;
+  measure_offer->set_pending(missing, measure::camera_pending_text(missing));
+  checks_table->set_empty_text(missing > 0 ? tx("Not checked yet: the calibration frames of this camera have no "
+                                                "pixel measurement to compare.")
+                                           : tx("No questionable calibration series found."));
+  checks_table->viewport()->update();
+  gaps_tab->show_camera(camera);
 }
 
 void CalibrationPage::show_camera(const QString& key) {
@@ -513,6 +534,7 @@ void CalibrationPage::show_camera(const QString& key) {
   }
   coverage_model->set_records(std::move(rows));
   dark_model->set_records(std::move(sets));
+  show_measurement(camera);
   dark_table->resizeColumnsToContents();
   coverage_table->horizontalHeader()->resizeSection(0, PROJECT_COLUMN_WIDTH);
 
@@ -582,16 +604,14 @@ std::optional<ex::Suspect> CalibrationPage::selected_suspect() const {
 void CalibrationPage::confirm_selected() {
   const std::optional<ex::Suspect> suspect = selected_suspect();
   if (!suspect || excluded(*suspect)) return;
-  QStringList bullets;
+  // The person reads the findings in the interface language; the stored reason stays English.
+  const QString bullets = QStringLiteral("\u2022 ") + findings_text(*suspect, QStringLiteral("\n\u2022 "));
   QStringList reasons;
-  for (const std::string& reason : suspect->reasons) {
-    bullets << QStringLiteral("\u2022 ") + q(reason);
-    reasons << q(reason);
-  }
+  for (const std::string& reason : suspect->reasons) reasons << q(reason);
   QMessageBox box(QMessageBox::Question, tx("Confirm as unusable"),
                   fill(tx("{series}\n\n{reasons}\n\nThis series will stop counting as calibration. No file is moved or "
                           "deleted, and this can be taken back."),
-                       {{"series", q(ex::series_label(suspect->series))}, {"reasons", bullets.join(QLatin1Char('\n'))}}),
+                       {{"series", series_details(suspect->series)}, {"reasons", bullets}}),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);

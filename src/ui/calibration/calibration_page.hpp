@@ -3,7 +3,8 @@
 // the chosen camera, one row per project and capture configuration with its matching darks,
 // flats, bias frames and dark flats, the shared dark library with its renewal dates, and the
 // calibration series whose measured pixels contradict their type, which a person confirms as
-// unusable or counts again. No file is touched either way.
+// unusable or counts again, with an offer to measure the frames such a check needs, and the
+// calibration still to shoot. No file is touched either way.
 //
 // Everything runs on the GUI thread in short synchronous catalogue sessions. A reload reads the
 // light groups, the pool, the suspect series and the exclusions once and works out every camera,
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -37,7 +39,13 @@ class RecordTableView;
 class WrappingLabel;
 }  // namespace corvane::ui::kit
 
+namespace corvane::ui::measure {
+class MeasureOffer;
+}
+
 namespace corvane::ui::calibration {
+
+class CalibrationGapsTab;
 
 // The width the project column starts at, and is set back to, in pixels.
 inline constexpr int PROJECT_COLUMN_WIDTH = 190;
@@ -48,6 +56,7 @@ inline constexpr int MIN_CAMERA_ROW_WIDTH = 160;
 inline constexpr int COVERAGE_TAB = 0;
 inline constexpr int LIBRARY_TAB = 1;
 inline constexpr int CHECKS_TAB = 2;
+inline constexpr int GAPS_TAB = 3;
 
 class CalibrationPage : public window::PageOf<CalibrationPage> {
   Q_OBJECT
@@ -91,6 +100,9 @@ class CalibrationPage : public window::PageOf<CalibrationPage> {
   kit::RecordTableView* checks_table;
   QPushButton* confirm_button;
   QPushButton* count_again_button;
+  // Over the Checks table while calibration frames of the chosen camera lack a measurement.
+  measure::MeasureOffer* measure_offer;
+  CalibrationGapsTab* gaps_tab;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +110,8 @@ class CalibrationPage : public window::PageOf<CalibrationPage> {
  private:
   void refill_cameras(const std::optional<QString>& remembered);
   void show_camera(const QString& key);
+  // The Checks tab's offer and empty text and the Gaps tab for one camera.
+  void show_measurement(const std::optional<std::string>& camera);
   void measure_rows();
   void show_zero_figures();
   std::optional<exclusions::Suspect> selected_suspect() const;
@@ -108,6 +122,7 @@ class CalibrationPage : public window::PageOf<CalibrationPage> {
   std::vector<coverage::ProjectCoverage> rows_;
   std::vector<coverage::CameraCoverage> cameras_;
   std::vector<coverage::DarkLibrarySet> dark_sets_;
+  std::map<std::optional<std::string>, int64_t> unmeasured_;  // calibration frames by camera
 };
 
 // Registers the Calibration workspace as the section "calibration".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/session.hpp"
+#include "domain/calibration/measure_frames.hpp"
 #include "domain/fileops/organizer_rules.hpp"
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
@@ -18,6 +19,8 @@
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/measure/measure_offer.hpp"
+#include "ui/measure/measure_texts.hpp"
 #include "ui/theme/palette.hpp"
 
 namespace corvane::ui::hygiene {
@@ -147,6 +150,9 @@ HygienePage::HygienePage(QWidget* parent) : PageOf(parent) {
 
   metrics_ = new kit::MetricStrip(this);
   column->addWidget(metrics_);
+  measure_ = new measure::MeasureOffer(this);
+  column->addWidget(measure_);
+  connect(measure_, &measure::MeasureOffer::requested, this, &Page::measure_requested);
 
   model_ = new kit::RecordTableModel(
       columns(), {},
@@ -178,8 +184,12 @@ void HygienePage::reload() {
                                                          organizer::DEFAULT_POOL_TEMPLATE)));
   const std::string root = configured_text(assistant::ORGANISE_ROOT_KEY, "");
   const std::optional<std::string> archive_root = root.empty() ? std::nullopt : std::optional(root);
-  std::vector<Finding> rows = db::session_scope(
-      [&](db::Session& session) { return domain::findings(session, pool, archive_root); });
+  measure_frames::Pending unmeasured;
+  std::vector<Finding> rows = db::session_scope([&](db::Session& session) {
+    unmeasured = measure_frames::pending(session);
+    return domain::findings(session, pool, archive_root);
+  });
+  measure_->set_pending(unmeasured.total(), measure::archive_pending_text(unmeasured.total()));
   const std::map<std::string, int64_t> summary = domain::summarize(rows);
   model_->set_records(kit::records(rows));
   table_->resizeColumnToContents(WHY_COLUMN);

@@ -1,7 +1,8 @@
 #pragma once
 // The Data hygiene page (section "hygiene"): the data-hygiene findings in one read-only table
 // with a strip of counts above it. Its one action opens the folder a finding sits in, in the
-// desktop's file manager; nothing here changes a file or the catalogue.
+// desktop's file manager; nothing here changes a file or the catalogue. While frames of the
+// archive lack a pixel measurement it offers the "Measure frames" task (asked of the window).
 //
 // Texts in context "HygienePage"; labels, paths and error texts are shown as plain text. Every
 // reload and every change of the current row opens a short catalogue session. GUI thread only.
@@ -21,6 +22,10 @@ class PageHeader;
 class RecordTableModel;
 class RecordTableView;
 }  // namespace corvane::ui::kit
+
+namespace corvane::ui::measure {
+class MeasureOffer;
+}
 
 namespace corvane::ui::hygiene {
 
@@ -54,6 +59,8 @@ class HygienePage : public window::PageOf<HygienePage> {
   kit::RecordTableModel* model() const { return model_; }
   kit::RecordTableView* table() const { return table_; }
   QAction* show_action() const { return show_; }
+  // The offer to measure the frames of the archive that still lack a pixel measurement.
+  measure::MeasureOffer* measure_offer() const { return measure_; }
 
  private:
   std::optional<corvane::hygiene::Finding> current_finding() const;
@@ -64,6 +71,7 @@ class HygienePage : public window::PageOf<HygienePage> {
   kit::RecordTableModel* model_ = nullptr;
   kit::RecordTableView* table_ = nullptr;
   QAction* show_ = nullptr;
+  measure::MeasureOffer* measure_ = nullptr;
 };
 
 // Makes the page the workspace of the section "hygiene".

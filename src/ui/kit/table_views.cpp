@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/text.hpp"
@@ -14,6 +15,9 @@
 namespace corvane::ui::kit {
 
 namespace theme = corvane::ui::theme;
+
+// How far an empty table's note keeps from the viewport's edges.
+constexpr int EMPTY_TEXT_INSET = 24;
 
 const QColor& palette_colour(const QString& name) {
   static const std::pair<const char*, const QColor*> ENTRIES[] = {
@@ -180,7 +184,9 @@ void RecordTableView::paintEvent(QPaintEvent* event) {
     return;
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-  painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, empty_text_);
+  const QRect area =
+      viewport()->rect().adjusted(EMPTY_TEXT_INSET, EMPTY_TEXT_INSET, -EMPTY_TEXT_INSET, -EMPTY_TEXT_INSET);
+  painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, empty_text_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,6 +214,16 @@ RecordTableView* make_table(QAbstractItemModel* model, const TableOptions& optio
   if (options.flex_column) header->setSectionResizeMode(*options.flex_column, QHeaderView::Stretch);
   if (options.context_actions) table->setContextMenuPolicy(Qt::ActionsContextMenu);
   return table;
+}
+
+void fit_to_rows(QTableView& table, int fewest, int most) {
+  const int rows = table.model() ? table.model()->rowCount() : 0;
+  int row_height = rows > 0 ? table.rowHeight(0) : 0;
+  if (row_height <= 0) row_height = table.verticalHeader()->defaultSectionSize();
+  int body = std::clamp(rows, fewest, most) * row_height;
+  // An empty table paints its note inset by EMPTY_TEXT_INSET on every side: room for two lines of it.
+  if (rows == 0) body = std::max(body, 2 * EMPTY_TEXT_INSET + 2 * table.fontMetrics().lineSpacing());
+  table.setFixedHeight(table.horizontalHeader()->sizeHint().height() + body + 2 * theme::SPACE_HAIR);
 }
 
 }  // namespace corvane::ui::kit

@@ -89,4 +89,8 @@ struct TableOptions {
 // is sorted at once by the header's indicator (first column, descending).
 RecordTableView* make_table(QAbstractItemModel* model, const TableOptions& options = {});
 
+// Fixes the table's height to its header and its rows, at least `fewest` and at most `most`
+// rows (more scroll), so a table in a scrolling page never cuts a row in half.
+void fit_to_rows(QTableView& table, int fewest, int most);
+
 }  // namespace corvane::ui::kit

@@ -222,6 +222,32 @@ WindowCardText window_card_text(const LineRetrospect& line, const QTimeZone& zon
   return out;
 }
 
+QString measured_sky_text(const NightRetrospect& night, const QStringList& reasons) {
+  QStringList lines;
+  for (const LineRetrospect& line : night.lines) {
+    if (line.sky_frames == 0 || !line.measured_mag || !line.predicted_mag) continue;
+    QString text = fill(counted("{line} ({filter}): measured {measured} · model {model} mag/arcsec² over %n subframes",
+                                line.sky_frames),
+                        {{"line", q(line.line)},
+                         {"filter", q(line.filter_name)},
+                         {"measured", fixed(*line.measured_mag, 2)},
+                         {"model", fixed(*line.predicted_mag, 2)}});
+    if (line.excess_mag) {
+      const QString amount = fixed(std::abs(*line.excess_mag), 2);
+      text += SEPARATOR + fill(*line.excess_mag >= 0.0 ? tr_("{excess} mag brighter than modelled")
+                                                      : tr_("{excess} mag darker than modelled"),
+                               {{"excess", amount}});
+    }
+    lines << text;
+  }
+  if (night.sky_unmeasured_frames > 0) {
+    QString text = counted("%n measured subframes have no measured sky", night.sky_unmeasured_frames);
+    if (!reasons.isEmpty()) text += QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
+    lines << text;
+  }
+  return lines.join(u'\n');
+}
+
 QString provenance_text(const NightRetrospect& night) {
   const std::string_view state = night.analysis_state();
   if (state == retrospect::ANALYSIS_PENDING) {
@@ -293,6 +319,11 @@ FrameDetailText frame_detail_text(const NightRetrospect& night, const FrameRetro
       QString score = fixed(*frame.background_z, 1);
       if (!score.startsWith(u'-')) score.prepend(u'+');
       out.quality += SEPARATOR + fill(tr_("deviation {score}σ"), {{"score", score}});
+    }
+    if (frame.sky_excess) {
+      out.quality += u'\n' + fill(*frame.sky_excess >= 0.0 ? tr_("Measured sky {excess} mag brighter than modelled")
+                                                            : tr_("Measured sky {excess} mag darker than modelled"),
+                                   {{"excess", fixed(std::abs(*frame.sky_excess), 2)}});
     }
   }
 
@@ -393,6 +424,12 @@ NightReviewPanel::NightReviewPanel(QWidget* parent) : QWidget(parent) {
   row_->setSpacing(theme::SPACE_SM);
   scroll_->setWidget(cards_host);
   column->addWidget(scroll_);
+  sky_ = new kit::WrappingLabel;
+  sky_->setObjectName(QStringLiteral("nightMeasuredSky"));
+  sky_->setProperty("role", "body");
+  sky_->setTextFormat(Qt::PlainText);
+  sky_->hide();
+  column->addWidget(sky_);
 
   column->addWidget(
       new kit::SectionHeader(tr_("Night context and recorded exposures"), nullptr, {}, QStringLiteral("sub")));
@@ -470,6 +507,8 @@ void NightReviewPanel::clear(const QString& reason) {
   clear_cards();
   chart_->show_night(std::nullopt, std::nullopt, std::nullopt, {});
   frame_detail_->hide();
+  sky_->clear();
+  sky_->hide();
   provenance_->clear();
 }
 
@@ -483,6 +522,8 @@ void NightReviewPanel::set_result(const NightRetrospect& night, double min_altit
   clear_cards();
   if (!night.computed()) {
     chart_->show_night(std::nullopt, std::nullopt, std::nullopt, {});
+    sky_->clear();
+    sky_->hide();
     provenance_->clear();
     return;
   }
@@ -494,7 +535,14 @@ void NightReviewPanel::set_result(const NightRetrospect& night, double min_altit
     row_->addWidget(note_, 1);
   }
   chart_->show_night(night.computed_night, night.target, night.sky, review_bands(night), min_altitude, night.timezone);
+  set_sky_reasons({});
   provenance_->setText(provenance_text(night));
+}
+
+void NightReviewPanel::set_sky_reasons(const QStringList& reasons) {
+  const QString text = result_ && result_->computed() ? measured_sky_text(*result_, reasons) : QString();
+  sky_->setText(text);
+  sky_->setVisible(!text.isEmpty());
 }
 
 void NightReviewPanel::set_assessing(bool running) {

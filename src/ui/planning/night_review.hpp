@@ -7,6 +7,7 @@
 // "NightReviewPanel"; names, stored reasons and skip reasons are shown as plain text.
 
 #include <QFrame>
+#include <QStringList>
 #include <QString>
 #include <QTimeZone>
 #include <QWidget>
@@ -79,6 +80,10 @@ struct WindowCardText {
 };
 WindowCardText window_card_text(const retrospect::LineRetrospect& line, const QTimeZone& zone);
 
+// The measured sky of the night beside the model, one line per filter line whose lights carry a
+// measured sky, then `reasons` (why the sky of the night's other measured lights could not be
+// calibrated); empty when there is neither.
+QString measured_sky_text(const retrospect::NightRetrospect& night, const QStringList& reasons = {});
 // The provenance paragraph of a modelled night.
 QString provenance_text(const retrospect::NightRetrospect& night);
 // One chart lane per line, in the retrospect's order, with the subframes of the line's filter.
@@ -88,7 +93,7 @@ std::vector<ChartBand> review_bands(const retrospect::NightRetrospect& night);
 struct FrameDetailText {
   QString title;
   QString capture;
-  QString quality;
+  QString quality;  // with the measured sky's excess over the model when the frame has one
   QString verdict;
   QString reason;  // "Reason: …"
   QString state;   // "pending", "included" or "excluded"
@@ -106,6 +111,9 @@ class NightReviewPanel : public QWidget {
   void clear(const QString& reason = {});
   // Shows one night; the chart draws the altitude limit `min_altitude`.
   void set_result(const retrospect::NightRetrospect& night, double min_altitude);
+  // Why the sky of this night's measured lights could not be calibrated (translated, one a
+  // reason), shown under the measured sky; `set_result` and `clear` forget them.
+  void set_sky_reasons(const QStringList& reasons);
   // Ignored while nothing is on show. True: the running wording, both buttons disabled; false:
   // the status of the night on show again.
   void set_assessing(bool running);
@@ -127,6 +135,7 @@ class NightReviewPanel : public QWidget {
   kit::MetricStrip* metrics() const { return metrics_; }
   const std::vector<QFrame*>& window_cards() const { return cards_; }
   QLabel* windows_note() const { return note_; }
+  QLabel* measured_sky() const { return sky_; }
   QFrame* frame_detail() const { return frame_detail_; }
   QLabel* frame_title() const { return frame_title_; }
   QLabel* frame_capture() const { return frame_capture_; }
@@ -158,6 +167,7 @@ class NightReviewPanel : public QWidget {
   QHBoxLayout* row_;
   std::vector<QFrame*> cards_;
   QLabel* note_ = nullptr;
+  QLabel* sky_;
   NightChart* chart_;
   QFrame* frame_detail_;
   QLabel* frame_title_;

@@ -17,6 +17,7 @@
 #include "ui/kit/page_widgets.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/projects/project_goals.hpp"
+#include "ui/projects/project_pixel_quality.hpp"
 #include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_panels.hpp"
 #include "util/text.hpp"
@@ -192,6 +193,11 @@ ProjectAnalysisPanel::ProjectAnalysisPanel(QWidget* parent) : QFrame(parent) {
                             "stored verdict. Signal losses remain separate in the filter rows above."),
                          "role", "muted", this);
   column->addWidget(quality_note);
+
+  pixel_quality = new PixelQualitySection(this);
+  column->addWidget(pixel_quality);
+  connect(pixel_quality, &PixelQualitySection::measure_requested, this, &ProjectAnalysisPanel::measure_requested);
+  connect(pixel_quality, &PixelQualitySection::session_requested, this, &ProjectAnalysisPanel::session_requested);
 
   column->addWidget(named(tx("Contribution by night"), "projectAnalysisSubheading", this));
   night_layout_ = list_layout();

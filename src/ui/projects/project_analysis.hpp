@@ -26,6 +26,7 @@ namespace corvane::ui::projects {
 
 class CapturePlanBlock;
 class ComputationReadinessBoard;
+class PixelQualitySection;
 
 // The words of an exclusion cause; any unknown key reads as another model verdict.
 QString exclusion_cause_label(const QString& key);
@@ -53,6 +54,8 @@ class ProjectAnalysisPanel : public QFrame {
   QLabel* quality_summary;
   QLabel* weakest_night;
   QLabel* quality_note;
+  // The pixel measurement of the project's lights per night and filter; the dossier fills it.
+  PixelQualitySection* pixel_quality;
   QLabel* no_nights_note;
 
  signals:
@@ -61,6 +64,7 @@ class ProjectAnalysisPanel : public QFrame {
   void goals_saved(const std::vector<corvane::capture_goals::GoalDraft>& drafts);
   void planning_requested();
   void parameter_requested(const QString& key);
+  void measure_requested();
 
  private:
   void render_focus(const project_detail::ProjectDetail& detail);

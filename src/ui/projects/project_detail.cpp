@@ -21,6 +21,8 @@
 
 #include "db/features.hpp"
 #include "db/session.hpp"
+#include "domain/assessment/quality.hpp"
+#include "domain/calibration/measure_frames.hpp"
 #include "domain/projects/project_merge.hpp"
 #include "domain/projects/project_split.hpp"
 #include "domain/projects/project_state.hpp"
@@ -38,6 +40,7 @@
 #include "ui/projects/project_frames.hpp"
 #include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_panels.hpp"
+#include "ui/projects/project_pixel_quality.hpp"
 #include "ui/stacking/stacking_plan_panel.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
 #include "ui/projects/project_rename_dialog.hpp"
@@ -572,6 +575,7 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   connect(analysis_tab_, &ProjectAnalysisPanel::goals_saved, this, &ProjectDetailPage::save_capture_goals);
   connect(analysis_tab_, &ProjectAnalysisPanel::planning_requested, this, &ProjectDetailPage::request_planning);
   connect(analysis_tab_, &ProjectAnalysisPanel::parameter_requested, this, &ProjectDetailPage::open_parameter_surface);
+  connect(analysis_tab_, &ProjectAnalysisPanel::measure_requested, this, &ProjectDetailPage::measure_requested);
   frames_tab_ = new ProjectFramesPanel(tab_panel(ProjectTab::FRAMES), engine_);
   tab_panel(ProjectTab::FRAMES)->content()->addWidget(frames_tab_);
   connect(frames_tab_, &ProjectFramesPanel::overruled, this, [this] {
@@ -763,6 +767,8 @@ void ProjectDetailPage::reload() {
     std::map<std::string, std::string> filter_techniques;
     std::vector<std::string> lines;
     std::optional<readiness::ProjectReadiness> readiness;
+    std::vector<quality::SessionQuality> pixel_quality;
+    int64_t unmeasured = 0;
   };
   Read read = in_session([&](db::Session& s) {
     Read r;
@@ -787,6 +793,13 @@ void ProjectDetailPage::reload() {
     if (r.framing)
       r.readiness = inventory ? readiness::readiness(s, *r.detail, *r.framing, r.panel_ids, *inventory)
                               : readiness::readiness(s, *r.detail, *r.framing, r.panel_ids);
+    std::vector<int64_t> blocks;
+    for (const auto& night : r.detail->project_nights) blocks.push_back(night.session_id);
+    r.pixel_quality = quality::session_quality(s, quality::DEFAULT_OUTLIER_Z, blocks);
+    r.unmeasured = measure_frames::pending_lights(s, id);
+    for (const int64_t panel : r.panel_ids) {
+      if (panel != id) r.unmeasured += measure_frames::pending_lights(s, panel);
+    }
     return r;
   });
   if (!read.detail) {
@@ -814,6 +827,8 @@ void ProjectDetailPage::reload() {
   render_header();
   overview_->render(*detail_, framing_, mosaic_);
   analysis_tab_->set_detail(*detail_, filter_techniques_, readiness_);
+  analysis_tab_->pixel_quality->set_quality(pixel_quality_rows(read.pixel_quality, detail_->project_nights),
+                                            read.unmeasured);
   capture_tab_->set_detail(*detail_, filter_techniques_, signal_lines_);
   std::vector<std::string> lines;
   for (const auto& line : detail_->lines) lines.push_back(line.line);

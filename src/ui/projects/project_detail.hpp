@@ -212,6 +212,8 @@ class ProjectDetailPage : public QWidget {
   void browser_toggle_requested();
   void planning_requested(qint64 project_id);
   void section_requested(const QString& section);
+  // The "Measure frames" task, asked for on the Analysis tab.
+  void measure_requested();
   void merged(qint64 target_id);
 
  protected:

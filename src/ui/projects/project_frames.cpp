@@ -20,6 +20,7 @@
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/measure/measure_texts.hpp"
 #include "ui/overview/activity_heatmap.hpp"
 #include "util/error.hpp"
 #include "util/json_lines.hpp"
@@ -59,6 +60,17 @@ QString source_text(const LightRow& row) {
   return tx("not assessed");
 }
 
+// "+1.3", "-0.4": the sign always shown, one decimal.
+QString format_signed(double value) {
+  const QString text = q(format_fixed(value, 1));
+  return text.startsWith(QLatin1Char('-')) ? text : QStringLiteral("+") + text;
+}
+
+QString quality_tooltip(const LightRow& row) {
+  if (!row.background || !row.background_z) return tx("No pixel measurement yet.");
+  return measure::quality_summary(row.outlier, *row.background_z, row.reference);
+}
+
 }  // namespace
 
 QString header_value_text(const Json& value) {
@@ -96,7 +108,7 @@ std::vector<HeaderLine> header_lines(std::string_view stored) {
 
 std::vector<kit::Column> subframe_columns() {
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-  return {
+  std::vector<kit::Column> columns{
       {.heading = tx("Night"), .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(or_dash(r.night)); })},
       {.heading = tx("Taken"), .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.time_of_night()); })},
       {.heading = tx("Filter"),
@@ -115,8 +127,32 @@ std::vector<kit::Column> subframe_columns() {
       {.heading = tx("Lines"),
        .value = kit::on<LightRow>(
            [](const LightRow& r) { return kit::Value(r.lines.empty() ? QStringLiteral("-") : q(r.lines)); })},
+      {.heading = tx("Background"),
+       .value = kit::on<LightRow>([](const LightRow& r) {
+         return kit::Value(r.background ? q(format_fixed(*r.background, 1)) : QStringLiteral("-"));
+       }),
+       .align = Qt::AlignRight | Qt::AlignVCenter,
+       .sort_value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.background); })},
+      {.heading = tx("Noise"),
+       .value = kit::on<LightRow>(
+           [](const LightRow& r) { return kit::Value(r.noise ? q(format_fixed(*r.noise, 2)) : QStringLiteral("-")); }),
+       .align = Qt::AlignRight | Qt::AlignVCenter,
+       .sort_value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.noise); })},
+      {.heading = tx("Z-score"),
+       .value = kit::on<LightRow>([](const LightRow& r) {
+         return kit::Value(r.background_z ? format_signed(*r.background_z) : QStringLiteral("-"));
+       }),
+       .align = Qt::AlignRight | Qt::AlignVCenter,
+       .sort_value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.background_z); })},
+      {.heading = tx("Outlier"),
+       .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.outlier ? tx("outlier") : QString()); }),
+       .align = left,
+       .tone = kit::on<LightRow>([](const LightRow&) { return QStringLiteral("warning"); }),
+       .sort_value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.outlier); })},
       {.heading = tx("File"), .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.file_name); })},
   };
+  for (kit::Column& column : columns) column.tooltip = kit::on<LightRow>(quality_tooltip);
+  return columns;
 }
 
 template <class F>
@@ -174,6 +210,7 @@ ProjectFramesPanel::ProjectFramesPanel(QWidget* parent, std::shared_ptr<db::Engi
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table_->horizontalHeader()->setSectionResizeMode(FRAMES_FILE_COLUMN, QHeaderView::Stretch);
   table_->setItemDelegateForColumn(FRAMES_VERDICT_COLUMN, new kit::ChipDelegate(table_));
+  table_->setItemDelegateForColumn(FRAMES_OUTLIER_COLUMN, new kit::ChipDelegate(table_));
   table_->setMinimumHeight(280);
   column->addWidget(table_, 1);
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -285,6 +322,11 @@ void ProjectFramesPanel::collapse_columns() {
     for (int column : FRAMES_VERDICT_COLUMNS) table_->setColumnHidden(column, true);
   }
   const std::vector<kit::UniformValue> uniform = model_->uniform_values(collapsible);
+  bool measured = false;
+  for (int row = 0; row < model_->rowCount() && !measured; ++row) {
+    measured = model_->record_at(row)->as<LightRow>().background.has_value();
+  }
+  for (int column : FRAMES_QUALITY_COLUMNS) table_->setColumnHidden(column, !measured);
   for (int column : collapsible)
     table_->setColumnHidden(column, std::any_of(uniform.begin(), uniform.end(),
                                                 [column](const kit::UniformValue& u) { return u.column == column; }));

@@ -45,7 +45,14 @@ inline constexpr int FRAMES_EXPOSURE_COLUMN = 3;
 inline constexpr int FRAMES_VERDICT_COLUMN = 4;
 inline constexpr int FRAMES_SOURCE_COLUMN = 5;
 inline constexpr int FRAMES_LINES_COLUMN = 6;
-inline constexpr int FRAMES_FILE_COLUMN = 7;
+inline constexpr int FRAMES_BACKGROUND_COLUMN = 7;
+inline constexpr int FRAMES_NOISE_COLUMN = 8;
+inline constexpr int FRAMES_SCORE_COLUMN = 9;
+inline constexpr int FRAMES_OUTLIER_COLUMN = 10;
+inline constexpr int FRAMES_FILE_COLUMN = 11;
+// The pixel-quality columns, hidden while no row carries a measurement.
+inline const std::vector<int> FRAMES_QUALITY_COLUMNS = {FRAMES_BACKGROUND_COLUMN, FRAMES_NOISE_COLUMN,
+                                                        FRAMES_SCORE_COLUMN, FRAMES_OUTLIER_COLUMN};
 // The columns that fold into the context line when every row holds the same value.
 inline const std::vector<int> FRAMES_COLLAPSIBLE = {FRAMES_FILTER_COLUMN, FRAMES_EXPOSURE_COLUMN,
                                                     FRAMES_SOURCE_COLUMN, FRAMES_LINES_COLUMN};
@@ -66,7 +73,7 @@ QString header_value_text(const Json& value);
 // The keywords of a stored header text in stored order; nothing for text that is no JSON object.
 std::vector<HeaderLine> header_lines(std::string_view stored);
 
-// The subframe table's columns.
+// The subframe table's columns; every cell's tooltip is the row's pixel-quality summary.
 std::vector<kit::Column> subframe_columns();
 
 class ProjectFramesPanel : public QWidget {

@@ -20,6 +20,7 @@
 
 #include "db/session.hpp"
 #include "domain/assessment/retrospect.hpp"
+#include "domain/calibration/measure_frames.hpp"
 #include "domain/reference/capture_times.hpp"
 #include "domain/sky/analysis_options.hpp"
 #include "domain/sky/settings.hpp"
@@ -28,6 +29,7 @@
 #include "ui/assessment/assessment_worker.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/measure/measure_texts.hpp"
 #include "ui/planning/night_review.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/theme/palette.hpp"
@@ -443,11 +445,21 @@ void ProjectNights::show_night(std::optional<int64_t> session_id) {
     std::optional<retrospect::NightRetrospect> night;
     std::optional<Json> config;
     bool block = false;
+    QStringList sky_reasons;
   };
   Read read = in_session([id](db::Session& s) {
     Read r;
     r.settings = settings::load(s);
     r.night = retrospect::retrospect(s, id, r.settings);
+    if (r.night && r.night->sky_unmeasured_frames > 0) {
+      if (const auto sky_run = measure_frames::load_record(s)) {
+        for (const measure_frames::GroupNote& group : sky_run->groups) {
+          const bool here = std::find(group.session_ids.begin(), group.session_ids.end(), id) != group.session_ids.end();
+          const QString reason = measure::group_reason(group);
+          if (here && !group.usable && !r.sky_reasons.contains(reason)) r.sky_reasons << reason;
+        }
+      }
+    }
     const auto block = db::get<db::ObservingSession>(s, id);
     r.block = block.has_value();
     if (block && block->analysis_config && block->analysis_config->is_object()) r.config = block->analysis_config;
@@ -460,6 +472,7 @@ void ProjectNights::show_night(std::optional<int64_t> session_id) {
     return;
   }
   review->set_result(*read.night, read.settings.min_altitude_deg());
+  review->set_sky_reasons(read.sky_reasons);
   review->configuration_button()->hide();
   if (!read.block) return;
   std::set<std::string> keys;

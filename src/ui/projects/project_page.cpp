@@ -49,6 +49,7 @@ ProjectsSection::ProjectsSection(QWidget* parent, std::shared_ptr<db::Engine> en
   connect(dossier, &ProjectDetailPage::browser_toggle_requested, this, &ProjectsSection::toggle_browser);
   connect(dossier, &ProjectDetailPage::planning_requested, this, &ProjectsSection::planning_requested);
   connect(dossier, &ProjectDetailPage::section_requested, this, &ProjectsSection::section_requested);
+  connect(dossier, &ProjectDetailPage::measure_requested, this, &ProjectsSection::measure_requested);
   // A vanished project no longer holds the rail back from choosing its first row.
   connect(dossier, &ProjectDetailPage::back, rail, &ProjectBrowser::release);
   connect(dossier->tabs, &QTabWidget::currentChanged, this, &ProjectsSection::announce_trail);

@@ -14,6 +14,7 @@
 
 #include "db/session.hpp"
 #include "ui/kit/page_widgets.hpp"
+#include "ui/settings/import_settings.hpp"
 #include "ui/settings/profile_library.hpp"
 #include "ui/settings/project_visibility_list.hpp"
 #include "ui/settings/talix_settings.hpp"
@@ -225,6 +226,10 @@ QWidget* SettingsPage::build_general() {
              QT_TRANSLATE_NOOP("SettingsPage", "Always start CORVANE in German.")},
             {"en", QT_TRANSLATE_NOOP("SettingsPage", "English"),
              QT_TRANSLATE_NOOP("SettingsPage", "Always start CORVANE in English.")}});
+  column->addWidget(new kit::SectionHeader(tr_("Imports"), page, tr_("What CORVANE does once a folder was imported.")));
+  auto* after_import = new ImportSettingsCard(page);
+  after_import->setMaximumWidth(CARD_MAX_WIDTH);
+  column->addWidget(after_import);
   column->addStretch(1);
 
   int widest = 0;

@@ -17,6 +17,7 @@
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/sites/site_dialog.hpp"
+#include "ui/sites/site_estimates.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/window/fill.hpp"
 #include "util/log.hpp"
@@ -90,10 +91,17 @@ SitesPage::SitesPage(QWidget* parent, bool standalone) : PageOf(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* content = new QWidget(scroll);
-  list_ = new QVBoxLayout(content);
+  // The cards, then the sky estimates right under them; the rest of the height stays empty.
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(theme::SPACE_LG);
+  list_ = new QVBoxLayout;
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(theme::SPACE_SM);
-  list_->addStretch(1);
+  column->addLayout(list_);
+  estimates_ = new SiteEstimatesPanel(content);
+  column->addWidget(estimates_);
+  column->addStretch(1);
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
 
@@ -101,7 +109,12 @@ SitesPage::SitesPage(QWidget* parent, bool standalone) : PageOf(parent) {
 }
 
 void SitesPage::reload() {
-  sites_ = db::session_scope([](db::Session& session) { return corvane::sites::inventory(session); });
+  std::optional<measure_frames::RunRecord> sky_run;
+  sites_ = db::session_scope([&](db::Session& session) {
+    sky_run = measure_frames::load_record(session);
+    return corvane::sites::inventory(session);
+  });
+  estimates_->set_record(sky_run);
   while (QLayoutItem* item = list_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -115,7 +128,6 @@ void SitesPage::reload() {
     list_->addWidget(empty_);
   }
   for (const corvane::sites::SiteUsage& site : sites_) list_->addWidget(card(site));
-  list_->addStretch(1);
 }
 
 QList<QWidget*> SitesPage::cards() const {

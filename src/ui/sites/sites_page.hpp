@@ -1,10 +1,11 @@
 #pragma once
 // The Sites workspace: every described observing site as a card with its colour, position, sky
 // quality and the number of capture blocks attached to it by hand, with "Add site…", "Edit" and
-// "Delete". Each change is stored in its own catalogue session on the GUI thread, then the page
-// reloads and emits `changed`. A refusal of the catalogue other than a busy or locked one (those
-// go to the application's handler) is shown in an information box. Texts in context
-// "SitesPage"; site names are shown as plain text. GUI thread only.
+// "Delete", and under them the sky estimates of the last sky measurement. Each change is stored
+// in its own catalogue session on the GUI thread, then the page reloads and emits `changed`. A
+// refusal of the catalogue other than a busy or locked one (those go to the application's
+// handler) is shown in an information box. Texts in context "SitesPage"; site names are shown as
+// plain text. GUI thread only.
 
 #include <QString>
 #include <optional>
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace corvane::ui::sites {
 
 struct SiteValues;
+class SiteEstimatesPanel;
 
 // "SQM 21.30", "Bortle 4" or "Sky quality not set".
 QString sky_quality_text(const corvane::sites::SiteUsage& site);
@@ -39,6 +41,8 @@ class SitesPage : public window::PageOf<SitesPage> {
   QList<QWidget*> cards() const;
   // The text shown when there is no site, or null.
   QLabel* empty_label() const { return empty_; }
+  // The sky estimates of the last sky measurement, under the cards.
+  SiteEstimatesPanel* estimates() const { return estimates_; }
 
   // What the buttons do.
   void add_site();
@@ -56,6 +60,7 @@ class SitesPage : public window::PageOf<SitesPage> {
   QPushButton* add_;
   QVBoxLayout* list_;
   QLabel* empty_ = nullptr;
+  SiteEstimatesPanel* estimates_;
   std::vector<corvane::sites::SiteUsage> sites_;
 };
 

@@ -72,6 +72,7 @@ void size_table(kit::RecordTableView* table) {
 
 std::optional<QString> area_for(const std::string& kind) {
   if (kind == "catalogue.scan") return QStringLiteral("folders");
+  if (kind == "catalogue.measure") return QStringLiteral("calibration");
   const std::string family = kind.substr(0, kind.find('.'));
   struct Area {
     const char* family;

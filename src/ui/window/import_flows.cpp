@@ -20,6 +20,7 @@
 #include "ui/theme/icons.hpp"
 #include "ui/window/fill.hpp"
 #include "ui/window/main_window.hpp"
+#include "ui/window/measure_flows.hpp"
 #include "ui/window/section.hpp"
 #include "ui/window/status_bar.hpp"
 #include "util/log.hpp"
@@ -307,6 +308,7 @@ void ImportFlows::on_scan_finished(const scanner::ScanResult& result) {
     }
   }
   finish_catalogue_work(scan_outcome_text(result, findings));
+  window_.measure_flows()->after_import(result);
 }
 
 void ImportFlows::on_scan_failed(const QString& error) {

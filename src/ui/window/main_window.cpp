@@ -37,6 +37,7 @@
 #include "ui/theme/theme.hpp"
 #include "ui/window/about_dialog.hpp"
 #include "ui/window/import_flows.hpp"
+#include "ui/window/measure_flows.hpp"
 #include "ui/window/navigation_rail.hpp"
 #include "ui/window/search.hpp"
 #include "ui/window/status_bar.hpp"
@@ -97,6 +98,7 @@ MainWindow::MainWindow(Workspaces workspaces, QWidget* parent)
   rail_->rebuild();
 
   flows_ = new ImportFlows(*this);
+  measure_ = new MeasureFlows(*this);
   build_menus();
   build_section_shortcuts();
   build_toolbar();
@@ -344,6 +346,9 @@ void MainWindow::connect_page(Page* page) {
   connect(page, &Page::import_requested, this, &MainWindow::import_requested);
   connect(page, &Page::scan_requested, this, &MainWindow::scan_requested);
   connect(page, &Page::hash_backfill_requested, this, &MainWindow::hash_backfill_requested);
+  connect(page, &Page::measure_requested, this, [this] {
+    if (measure_) measure_->start();
+  });
   connect(page, &Page::database_copies_requested, this, &MainWindow::database_copies_requested);
   connect(page, &Page::restart_requested, this, &MainWindow::restart_requested);
   connect(page, &Page::theme_selected, this, [this](bool light) {
@@ -566,6 +571,7 @@ void MainWindow::bind_tasks(task_controller::TaskController* runtime) {
   connect(totals_, &tasks::CatalogueRead::failed, this,
           [](const QString& error) { logger().warning("reading the archive totals failed: " + error.toStdString()); });
   flows_->bind_tasks(runtime);
+  measure_->bind_tasks(runtime);
   task_button_->bind(runtime);
   const ShowTask show = [this](const std::optional<QString>& task_id) { show_task(task_id); };
   for (Section section : build_order_) {

@@ -48,6 +48,7 @@ class TaskStatusButton;
 namespace corvane::ui::window {
 
 class ImportFlows;
+class MeasureFlows;
 class NavigationRail;
 class SearchField;
 class StatusBar;
@@ -151,6 +152,8 @@ class MainWindow : public QMainWindow {
   tasks::TaskStatusButton* task_button() const { return task_button_; }
   // The import, rescan and checksum flows with the import action.
   ImportFlows* import_flows() const { return flows_; }
+  // The "Measure frames" task as pages ask for it and imports queue it.
+  MeasureFlows* measure_flows() const { return measure_; }
   // Re-reads the status-bar totals (through the runtime when one is bound).
   void refresh_totals();
   void refresh_nav_counts();
@@ -213,6 +216,7 @@ class MainWindow : public QMainWindow {
   tasks::TaskStatusButton* task_button_ = nullptr;
   tasks::CatalogueRead* totals_ = nullptr;
   ImportFlows* flows_ = nullptr;
+  MeasureFlows* measure_ = nullptr;
 
   QAction* backup_manager_action_ = nullptr;
   QAction* database_copies_action_ = nullptr;

@@ -115,6 +115,8 @@ class Page : public QWidget {
   void import_requested();
   void scan_requested(const QString& path);
   void hash_backfill_requested();
+  // The "Measure frames" task, for every frame still without a pixel measurement.
+  void measure_requested();
   void database_copies_requested();
   void restart_requested();
   // Appearance and the optional area, from the Settings page.

@@ -131,10 +131,22 @@ TEST(Suspects, LevelAndScatterTests) {
   const auto level = exclusions::suspects(std::vector<Series>{d20, d40, d120});
   ASSERT_EQ(level.size(), 1u);
   EXPECT_EQ(level[0].compared_with, std::vector<Series>{d40});
+  // The same test in figures, for the interface to word.
+  ASSERT_EQ(level[0].findings.size(), 1u);
+  EXPECT_EQ(level[0].findings[0], (exclusions::Finding{.test = std::string(exclusions::FINDING_BRIGHTER),
+                                                       .other_exposure_seconds = 40.0,
+                                                       .level = d20.level,
+                                                       .spread = d20.spread,
+                                                       .other_level = d40.level,
+                                                       .other_spread = d40.spread}));
   const std::vector<Series> chain{dark(20.0, 1000.0, 5.0), dark(40.0, 1000.0, 5.0), dark(60.0, 1000.0, 123.0)};
   const auto scatter = exclusions::suspects(chain);
   ASSERT_EQ(scatter.size(), 1u);
   EXPECT_EQ(scatter[0].compared_with, (std::vector<Series>{chain[0], chain[1]}));
+  ASSERT_EQ(scatter[0].findings.size(), 1u);
+  EXPECT_EQ(scatter[0].findings[0].test, exclusions::FINDING_SCATTER);
+  EXPECT_NEAR(scatter[0].findings[0].relative_spread, 0.123, 1e-9);
+  EXPECT_NEAR(scatter[0].findings[0].typical_spread, 0.005, 1e-9);
 }
 
 // ---- Over the catalogue ---------------------------------------------------------------------

@@ -105,6 +105,35 @@ TEST_F(SubframeRows, OnlyTheChosenBlocksAreRead) {
   EXPECT_EQ(counter.count(), 1);
 }
 
+TEST_F(SubframeRows, MeasuredLightsCarryTheirScoreWithinTheirNightAndFilter) {
+  const int64_t b = night("2024-03-01");
+  std::vector<int64_t> lights;
+  for (int i = 0; i < 5; ++i) {
+    lights.push_back(light({.block = b, .captured_at = "2024-03-01T22:0" + std::to_string(i) + ":00+00:00"}));
+  }
+  const int64_t unmeasured = light({.block = b, .captured_at = "2024-03-01T23:00:00+00:00"});
+  const double backgrounds[] = {100.0, 101.0, 99.0, 100.0, 130.0};
+  for (size_t i = 0; i < lights.size(); ++i) {
+    db().exec("UPDATE frame SET quality = ? WHERE id = ?",
+              {json_text(Json{{"background", backgrounds[i]}, {"noise", 2.5}}), lights[i]});
+  }
+  for (const auto& scope : {std::optional<std::vector<int64_t>>(), std::optional(std::vector<int64_t>{b})}) {
+    const auto rows = subframe_rows::light_rows(db(), project_id, scope);
+    ASSERT_EQ(rows.size(), 6U);
+    EXPECT_EQ(rows[0].background, 100.0);
+    EXPECT_EQ(rows[0].noise, 2.5);
+    EXPECT_NEAR(*rows[0].background_z, 0.0, 1e-12);
+    EXPECT_FALSE(rows[0].outlier);
+    EXPECT_EQ(rows[4].frame_id, lights[4]);
+    EXPECT_TRUE(rows[4].outlier);
+    EXPECT_GT(*rows[4].background_z, 3.0);
+    EXPECT_EQ(rows[4].reference, "session median");
+    EXPECT_EQ(rows[5].frame_id, unmeasured);
+    EXPECT_EQ(rows[5].background, std::nullopt);
+    EXPECT_FALSE(rows[5].outlier);
+  }
+}
+
 TEST_F(SubframeRows, AProjectWithoutLightsGivesNoRows) {
   EXPECT_TRUE(subframe_rows::light_rows(db(), project_id).empty());
   EXPECT_TRUE(subframe_rows::light_rows(db(), 9999).empty());

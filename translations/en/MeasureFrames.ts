@@ -1,0 +1,56 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en">
+<context>
+    <name>MeasureFrames</name>
+    <message numerus="yes">
+        <source>{done} of %n frames · {bytes} read</source>
+        <translation>
+            <numerusform>{done} of %n frame · {bytes} read</numerusform>
+            <numerusform>{done} of %n frames · {bytes} read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames could not be measured; the run measured every other frame.</source>
+        <translation>
+            <numerusform>%n frame could not be measured; the run measured every other frame.</numerusform>
+            <numerusform>%n frames could not be measured; the run measured every other frame.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames of the archive have no pixel measurement yet: no background score, no calibration check and no measured sky rest on them.</source>
+        <translation>
+            <numerusform>%n frame of the archive has no pixel measurement yet: no background score, no calibration check and no measured sky rest on it.</numerusform>
+            <numerusform>%n frames of the archive have no pixel measurement yet: no background score, no calibration check and no measured sky rest on them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n calibration frames of this camera have no pixel measurement yet, so this check cannot compare them.</source>
+        <translation>
+            <numerusform>%n calibration frame of this camera has no pixel measurement yet, so this check cannot compare it.</numerusform>
+            <numerusform>%n calibration frames of this camera have no pixel measurement yet, so this check cannot compare them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lights of this project have no pixel measurement yet, so they have no background score and no measured sky.</source>
+        <translation>
+            <numerusform>%n light of this project has no pixel measurement yet, so it has no background score and no measured sky.</numerusform>
+            <numerusform>%n lights of this project have no pixel measurement yet, so they have no background score and no measured sky.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{measured} of %n frames measured · {bytes} read</source>
+        <translation>
+            <numerusform>{measured} of %n frame measured · {bytes} read</numerusform>
+            <numerusform>{measured} of %n frames measured · {bytes} read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · %n could not be measured (see the task's details)</source>
+        <translation>
+            <numerusform> · %n could not be measured (see the task's details)</numerusform>
+            <numerusform> · %n could not be measured (see the task's details)</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
