@@ -103,6 +103,44 @@ std::vector<NightSummary> night_summaries(db::Session& db, const std::optional<s
   return out;
 }
 
+std::vector<NightSummary> recent_sessions(db::Session& db, int64_t limit) {
+  if (limit <= 0) return {};
+  const Sql light = stats::IS_LIGHT("f");
+  const Sql sql = Sql("SELECT s.id, s.session_date, p.name AS project_name, s.instrument, ") + stats::count_where(light) +
+                  Sql(", ") + stats::seconds_where(light, "f") + Sql(", ") +
+                  stats::seconds_where(query::all_of({light, stats::INCLUDED("f")}), "f") +
+                  Sql(" FROM session AS s JOIN frame AS f ON f.session_id = s.id"
+                      " LEFT JOIN project AS p ON p.id = s.project_id GROUP BY s.id HAVING ") +
+                  stats::count_where(light) +
+                  Sql(" > 0 ORDER BY s.session_date IS NULL, s.session_date DESC, project_name, s.id LIMIT ?", {limit});
+  std::vector<NightSummary> out;
+  db.each(sql.text, sql.params, [&](const db::Row& row) {
+    out.push_back(NightSummary{.session_id = row.integer(0),
+                               .night = row.opt_text(1),
+                               .project_name = row.opt_text(2),
+                               .instrument = row.opt_text(3),
+                               .lights = row.integer(4),
+                               .integration_seconds = row.real(5),
+                               .usable_integration_seconds = row.real(6)});
+  });
+  if (out.empty()) return out;
+  std::vector<int64_t> listed;
+  listed.reserve(out.size());
+  for (const auto& summary : out) listed.push_back(summary.session_id);
+  auto filters = filter_lists(db, Sql("SELECT s.id FROM session AS s WHERE ") + query::in_list("s.id", listed));
+  for (auto& summary : out) {
+    if (auto found = filters.find(summary.session_id); found != filters.end()) summary.filters = std::move(found->second);
+  }
+  return out;
+}
+
+std::optional<SessionDossier> session_dossier(db::Session& db, int64_t session_id) {
+  auto dossiers = session_dossiers(db, {session_id});
+  const auto found = dossiers.find(session_id);
+  if (found == dossiers.end()) return std::nullopt;
+  return std::move(found->second);
+}
+
 std::map<int64_t, SessionDossier> session_dossiers(db::Session& db, const std::vector<int64_t>& session_ids) {
   std::map<int64_t, SessionDossier> out;
   const Sql light = stats::IS_LIGHT("f");
