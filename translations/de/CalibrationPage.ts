@@ -354,5 +354,9 @@ Diese Serie zählt dann nicht mehr als Kalibrierung. Keine Datei wird verschoben
             <numerusform>%n Aufnahmekonfigurationen</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Select a project row or a dark set to see its details.</source>
+        <translation>Wählen Sie eine Projektzeile oder einen Dark-Satz, um die Details zu sehen.</translation>
+    </message>
 </context>
 </TS>

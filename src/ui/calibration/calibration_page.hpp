@@ -32,6 +32,7 @@ class QSplitter;
 class QTabWidget;
 
 namespace corvane::ui::kit {
+class InspectorPane;
 class MetricStrip;
 class RecordTableView;
 class WrappingLabel;
@@ -91,6 +92,9 @@ class CalibrationPage : public window::PageOf<CalibrationPage> {
   kit::RecordTableView* checks_table;
   QPushButton* confirm_button;
   QPushButton* count_again_button;
+  // The details of the selected coverage row or dark set beside the tabs; its "Details" switch
+  // sits at the tabs' corner.
+  kit::InspectorPane* inspector;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
