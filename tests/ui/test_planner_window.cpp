@@ -24,6 +24,7 @@
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/reference_fixture.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/planner_run_support.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_calendar.hpp"
@@ -173,6 +174,10 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
         planner->find_button()->click();
         ASSERT_TRUE(planner->chart()->night().has_value());
         ASSERT_TRUE(shot(window, "planner-night-" + suffix, squeezed_wrapped_labels));
+        // The read-out's details: all eight figures of the chosen time.
+        planner->details_toggle()->setChecked(true);
+        ASSERT_TRUE(shot(window, "planner-night-details-" + suffix, squeezed_wrapped_labels));
+        planner->details_toggle()->setChecked(false);
 
         // The background runs on chosen nights: the calendar while it runs, with its results and
         // a picked night; the roadmap's year with a night selected.
