@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -176,8 +178,13 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
         ASSERT_TRUE(shot(window, "planner-night-" + suffix, squeezed_wrapped_labels));
         // The read-out's details: all eight figures of the chosen time.
         planner->details_toggle()->setChecked(true);
+        auto* night_scroll = planner->findChild<QScrollArea*>(QStringLiteral("plannerNightScroll"));
+        ASSERT_NE(night_scroll, nullptr);
+        settle();
+        night_scroll->ensureWidgetVisible(planner->expert_time_cells().back());
         ASSERT_TRUE(shot(window, "planner-night-details-" + suffix, squeezed_wrapped_labels));
         planner->details_toggle()->setChecked(false);
+        night_scroll->verticalScrollBar()->setValue(0);
 
         // The background runs on chosen nights: the calendar while it runs, with its results and
         // a picked night; the roadmap's year with a night selected.

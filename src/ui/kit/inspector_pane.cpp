@@ -33,7 +33,10 @@ DetailsToggle::DetailsToggle(QString key, QWidget* parent) : QToolButton(parent)
 
 InspectorPane::InspectorPane(QWidget* main, const QString& empty_text, const QString& settings_key,
                              ContentOf content, ActiveTable active, QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), content_(std::move(content)), active_(std::move(active)) {
+    : QSplitter(Qt::Horizontal, parent),
+      content_(std::move(content)),
+      active_(std::move(active)),
+      panel_width_(PANEL_START_WIDTH) {
   setChildrenCollapsible(false);
   setProperty("component", "inspector-pane");
   toggle = new DetailsToggle(settings_key, this);
@@ -56,8 +59,13 @@ InspectorPane::InspectorPane(QWidget* main, const QString& empty_text, const QSt
   setSizes({4 * PANEL_START_WIDTH, PANEL_START_WIDTH});
 
   frame->setVisible(toggle->isChecked());
+  connect(this, &QSplitter::splitterMoved, this, [this] {
+    if (panel_frame->isVisible()) panel_width_ = panel_frame->width();
+  });
   connect(toggle, &QToolButton::toggled, this, [this](bool on) {
     panel_frame->setVisible(on);
+    // A panel shown again takes the width it had, not the width its content would like.
+    if (on && width() > panel_width_) setSizes({width() - panel_width_ - handleWidth(), panel_width_});
     refresh();
   });
 }

@@ -54,6 +54,7 @@ class InspectorPane : public QSplitter {
  private:
   ContentOf content_;
   ActiveTable active_;
+  int panel_width_;
 };
 
 }  // namespace corvane::ui::kit
