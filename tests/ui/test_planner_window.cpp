@@ -183,6 +183,12 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
         settle();
         night_scroll->ensureWidgetVisible(planner->expert_time_cells().back());
         ASSERT_TRUE(shot(window, "planner-night-details-" + suffix, squeezed_wrapped_labels));
+        if (look.german) {
+          // German in the light theme as well, for this view only.
+          apply("light");
+          ASSERT_TRUE(shot(window, "planner-night-details-light-de", squeezed_wrapped_labels));
+          apply(look.mode);
+        }
         planner->details_toggle()->setChecked(false);
         night_scroll->verticalScrollBar()->setValue(0);
 
