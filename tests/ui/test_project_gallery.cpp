@@ -215,6 +215,7 @@ TEST_F(ProjectsGallery, German) {
   shoot_nights(QStringLiteral("de-light"));
   shoot_dialog(QStringLiteral("de-light"));
   apply(QStringLiteral("dark"));
+  shoot_nights(QStringLiteral("de-dark"));
   shoot_dialog(QStringLiteral("de-dark"));
   EXPECT_EQ(technique_label("ha_o3"), QStringLiteral("HaO3"));
   ProjectStatusSelector selector;
