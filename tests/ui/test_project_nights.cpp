@@ -598,6 +598,32 @@ TEST_F(NightDialog, AStoredProfileChosenInTheDialogReachesTheNightAlone) {
   page->nights_tab()->stop_assessment();
 }
 
+// The catalogue refuses the last night's write after the others were written: none keeps it.
+TEST_F(NightDialog, AWriteRefusedOnTheLastNightOfTheProjectLeavesEveryNightAsItWas) {
+  const int64_t site = site_of(21.3);
+  const int64_t project = named("M 42");
+  const std::vector<int64_t> blocks = {modelled(project, "2025-02-04", site), modelled(project, "2025-02-05", site),
+                                       modelled(project, "2025-02-06", site)};
+  edit([&](db::Session& s) {
+    s.exec("CREATE TRIGGER refuse_last AFTER UPDATE OF analysis_config ON session WHEN NEW.id = " +
+           std::to_string(blocks.back()) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  open(project);
+  ProjectNights& nights = *page->nights_tab();
+  QSignalSpy started(page->work, &ui::kit::WorkReporter::started);
+  DialogPlayer player;
+  player.act = [](AnalysisConfigDialog& dialog) {
+    choose(dialog.scope_choice, QStringLiteral("project"));
+    choose(line_of(dialog, "Ha").mode, QStringLiteral("manual"));
+    dialog.save_button->click();
+  };
+  player.install();
+  EXPECT_ANY_THROW(nights.configure_night(blocks.front()));
+  ASSERT_TRUE(player.record.has_value());
+  for (int64_t b : blocks) EXPECT_EQ(config_of(b), std::nullopt) << b;
+  EXPECT_EQ(started.count(), 0);
+}
+
 TEST_F(NightDialog, CancelOrAProfileGoneMeanwhileStoresNothingAndABusyCatalogueLeavesEveryNight) {
   const int64_t site = site_of(21.3);
   const int64_t project = named("M 42");
