@@ -15,6 +15,7 @@
 #include "ui/busy_catalogue.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
+#include "ui/inspector_support.hpp"
 #include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
@@ -338,16 +339,6 @@ TEST_F(Page, ShowFrameRevealsTheCameraAndTheProjectRow) {
   EXPECT_EQ(selected_row(*page.coverage_table), 0);
 }
 
-// The texts the details panel shows, after the event loop removed what it replaced.
-QStringList panel_texts(const ui::kit::InspectorPane& pane) {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QStringList texts;
-  for (const QLabel* label : pane.panel->content()->findChildren<QLabel*>())
-    if (label->isVisibleTo(pane.panel)) texts << label->text().remove(QChar(0x200B));
-  return texts;
-}
-
 TEST_F(Page, TheDetailsPanelShowsTheSelectedRowOfTheTabOnShow) {
   archive();
   CalibrationPage page(nullptr, [] { return test::TODAY; });
@@ -362,25 +353,25 @@ TEST_F(Page, TheDetailsPanelShowsTheSelectedRowOfTheTabOnShow) {
 
   pane.toggle->click();
   EXPECT_FALSE(pane.panel_frame->isHidden());
-  EXPECT_EQ(panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
   const int m31 = row_of(*page.coverage_model, "M31");
   ASSERT_GE(m31, 0);
   page.coverage_table->selectRow(m31);
-  const QStringList coverage = panel_texts(pane);
+  const QStringList coverage = test::panel_texts(pane);
   ASSERT_GE(coverage.size(), 4);
   EXPECT_EQ(coverage.mid(0, 4), (QStringList{"M31", "Light capture", "Camera", ZWO}));
   EXPECT_TRUE(coverage.contains("Correction frames"));
 
   // The dark library shows its own selection; the Checks tab has nothing to describe.
   page.tabs->setCurrentIndex(LIBRARY_TAB);
-  EXPECT_EQ(panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
   ASSERT_GT(page.dark_model->rowCount(), 0);
   page.dark_table->selectRow(0);
-  EXPECT_EQ(panel_texts(pane).mid(1, 2), (QStringList{"Dark set", "Camera"}));
+  EXPECT_EQ(test::panel_texts(pane).mid(1, 2), (QStringList{"Dark set", "Camera"}));
   page.tabs->setCurrentIndex(CHECKS_TAB);
-  EXPECT_EQ(panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
   page.tabs->setCurrentIndex(COVERAGE_TAB);
-  EXPECT_EQ(panel_texts(pane).first(), "M31");
+  EXPECT_EQ(test::panel_texts(pane).first(), "M31");
 
   // The choice is kept for the next start.
   CalibrationPage next(nullptr, [] { return test::TODAY; });

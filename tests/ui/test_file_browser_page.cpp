@@ -23,6 +23,7 @@
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
+#include "ui/inspector_support.hpp"
 #include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/tasks/task_availability.hpp"
@@ -426,14 +427,7 @@ TEST_F(FileBrowserPage, TheDetailsPanelShowsTheChosenFileAndIsKeptForTheNextStar
   page.show();
   page.select_storage(disk, "Astro/M31/n1");
   ui::kit::InspectorPane& pane = *page.inspector();
-  const auto texts = [&pane] {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList out;
-    for (const QLabel* label : pane.panel->content()->findChildren<QLabel*>())
-      if (label->isVisibleTo(pane.panel)) out << label->text().remove(QChar(0x200B));
-    return out;
-  };
+  const auto texts = [&pane] { return test::panel_texts(pane); };
   EXPECT_EQ(pane.toggle->text(), QStringLiteral("Details"));
   EXPECT_TRUE(pane.toggle->isVisibleTo(&page));
   EXPECT_TRUE(pane.panel_frame->isHidden());

@@ -114,10 +114,8 @@ class ProjectsGallery : public test::ProjectsUiTest {
     section.shutdown();
     EXPECT_EQ(test::complaints(warnings), QStringList{}) << suffix.toStdString();
   }
-  // The assessment's surfaces: overview, nights with their review, panels, and cards alone.
-  void shoot_nights(const QString& suffix) {
-    test::WarningCollector warnings;
-    ProjectsSection section(nullptr, engine);
+  // The section with the assessment on, shown at 1400 × 1000 and loaded.
+  void open_assessed(ProjectsSection& section) {
     section.set_talix_enabled(true);
     section.resize(1400, 1000);
     section.show();
@@ -125,6 +123,12 @@ class ProjectsGallery : public test::ProjectsUiTest {
     QSignalSpy loaded(&section, &ProjectsSection::loaded);
     section.reload();
     ASSERT_TRUE(wait_until([&] { return loaded.count() > 0; }));
+  }
+  // The assessment's surfaces: overview, nights with their review, panels, and cards alone.
+  void shoot_nights(const QString& suffix) {
+    test::WarningCollector warnings;
+    ProjectsSection section(nullptr, engine);
+    ASSERT_NO_FATAL_FAILURE(open_assessed(section));
     section.show_project(orion_);
     EXPECT_TRUE(test::shot(section, QStringLiteral("projects-overview-") + suffix));
     section.dossier->show_tab(ProjectTab::NIGHTS);
@@ -166,13 +170,7 @@ class ProjectsGallery : public test::ProjectsUiTest {
   void shoot_dialog(const QString& suffix) {
     test::WarningCollector warnings;
     ProjectsSection section(nullptr, engine);
-    section.set_talix_enabled(true);
-    section.resize(1400, 1000);
-    section.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
-    QSignalSpy loaded(&section, &ProjectsSection::loaded);
-    section.reload();
-    ASSERT_TRUE(wait_until([&] { return loaded.count() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(open_assessed(section));
     section.show_project(orion_);
     section.dossier->show_tab(ProjectTab::NIGHTS);
     bool shown = false;

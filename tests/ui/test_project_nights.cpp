@@ -221,6 +221,39 @@ TEST(ProjectNightTimeline, TheLatestEightNewestFirstScaledToAllTwelve) {
 
 // --- the Nights tab over a catalogue --------------------------------------------------------
 
+// Holds a running assessment inside its first judged block until released; the run has to end
+// before the holder goes.
+class HeldRun {
+ public:
+  HeldRun() {
+    db::fault_points::install([this](std::string_view point) {
+      if (point != "assessment-block-judged") return;
+      std::unique_lock lock(mutex_);
+      if (inside_) return;
+      inside_ = true;
+      wake_.notify_all();
+      wake_.wait(lock, [this] { return go_; });
+    });
+  }
+  // Returns once the run is held.
+  void wait_inside() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return inside_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      go_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool inside_ = false, go_ = false;
+};
+
 class NightsTab : public test::ProjectsUiTest {
  protected:
   void SetUp() override {
@@ -403,29 +436,12 @@ TEST_F(NightsTab, OneRunAtATimeShutdownWaitsAndABusyProfileSaveStartsNothing) {
   EXPECT_EQ(started.count(), 0);
 
   // The run waits inside its first block until released.
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool inside = false, go = false;
-  db::fault_points::install([&](std::string_view point) {
-    if (point != "assessment-block-judged") return;
-    std::unique_lock lock(mutex);
-    if (inside) return;
-    inside = true;
-    wake.notify_all();
-    wake.wait(lock, [&] { return go; });
-  });
+  HeldRun held;
   page->assess_sessions(blocks);
-  {
-    std::unique_lock lock(mutex);
-    wake.wait(lock, [&] { return inside; });
-  }
+  held.wait_inside();
   page->assess_sessions({blocks[0]});  // dropped
   EXPECT_EQ(started.count(), 1);
-  {
-    std::lock_guard lock(mutex);
-    go = true;
-  }
-  wake.notify_all();
+  held.release();
   page->shutdown();
   EXPECT_FALSE(page->nights_tab()->assessing());
   EXPECT_EQ(judged(), 6);  // every light of the three nights: nothing was cut
@@ -675,31 +691,14 @@ TEST_F(NightDialog, CancelOrAProfileGoneMeanwhileStoresNothingAndABusyCatalogueL
   EXPECT_EQ(started.count(), 0);
 
   // While an assessment runs the dialog does not open.
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool inside = false, go = false;
-  db::fault_points::install([&](std::string_view point) {
-    if (point != "assessment-block-judged") return;
-    std::unique_lock lock(mutex);
-    if (inside) return;
-    inside = true;
-    wake.notify_all();
-    wake.wait(lock, [&] { return go; });
-  });
+  HeldRun held;
   page->assess_sessions({blocks[0]});
-  {
-    std::unique_lock lock(mutex);
-    wake.wait(lock, [&] { return inside; });
-  }
+  held.wait_inside();
   nights.select_night(blocks[1]);
   EXPECT_FALSE(nights.review->configuration_button()->isEnabled());
   nights.configure_night(blocks[1]);
   EXPECT_EQ(player.dialogs, 3);  // the three above
-  {
-    std::lock_guard lock(mutex);
-    go = true;
-  }
-  wake.notify_all();
+  held.release();
   nights.stop_assessment();
 }
 

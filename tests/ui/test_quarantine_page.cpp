@@ -25,6 +25,7 @@
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/inspector_support.hpp"
 #include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -517,14 +518,7 @@ TEST_F(QuarantinePageTest, TheDetailsPanelShowsTheSelectedWorkingSet) {
   page.show();
   page.reload();
   ui::kit::InspectorPane& pane = *page.inspector();
-  const auto texts = [&pane] {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList out;
-    for (const QLabel* label : pane.panel->content()->findChildren<QLabel*>())
-      if (label->isVisibleTo(pane.panel)) out << label->text().remove(QChar(0x200B));
-    return out;
-  };
+  const auto texts = [&pane] { return test::panel_texts(pane); };
   EXPECT_TRUE(pane.toggle->isVisibleTo(&page));
   EXPECT_TRUE(pane.panel_frame->isHidden());
   pane.toggle->click();
