@@ -1,4 +1,4 @@
-// Renders the Calibration workspace (its three tabs and the confirmation box) in both themes and
+// Renders the Calibration workspace (its three tabs, its details panel and the confirmation box) in both themes and
 // in German to PNG files in the build tree (gallery/calibration-*.png) for people to look at
 // after a change, and checks what a machine can: no label is given less room than its text
 // needs, and the toolkit complains about nothing.
@@ -18,6 +18,7 @@
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 
@@ -106,6 +107,37 @@ TEST_F(Gallery, RendersTheEmptyWorkspace) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   page.reload();
   ASSERT_TRUE(test::shot(page, "calibration-empty-dark", test::squeezed_wrapped_labels));
+}
+
+// The details beside the tables, in both languages and both themes.
+TEST_F(Gallery, RendersTheDetailsPanel) {
+  fill();
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  for (const QString language : {"en", "de"}) {
+    if (language == "de") QCoreApplication::installTranslator(&german);
+    for (const QString mode : {"dark", "light"}) {
+      apply(mode);
+      test::WarningCollector warnings;
+      CalibrationPage page(nullptr, [] { return test::TODAY; });
+      page.resize(1760, 860);
+      page.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+      page.reload();
+      ASSERT_TRUE(choose(page, QString::fromUtf8(test::CAMERA)));
+      page.inspector->toggle->setChecked(true);
+      page.coverage_table->selectRow(0);
+      EXPECT_TRUE(test::shot(page, QStringLiteral("calibration-details-coverage-%1-%2").arg(language, mode),
+                             test::squeezed_wrapped_labels));
+      page.tabs->setCurrentIndex(LIBRARY_TAB);
+      page.dark_table->selectRow(0);
+      EXPECT_TRUE(test::shot(page, QStringLiteral("calibration-details-library-%1-%2").arg(language, mode),
+                             test::squeezed_wrapped_labels));
+      EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
+    }
+  }
+  QCoreApplication::removeTranslator(&german);
 }
 
 // German texts are longer: the same surfaces.

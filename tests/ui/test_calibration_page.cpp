@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,6 +16,8 @@
 #include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
+#include "ui/inspector_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 
@@ -367,6 +370,46 @@ TEST_F(Page, ShowFrameRevealsTheCameraAndTheProjectRow) {
   page.show_frame(frames.unknown_camera_light);
   EXPECT_EQ(page.current_camera(), "");
   EXPECT_EQ(selected_row(*page.coverage_table), 0);
+}
+
+TEST_F(Page, TheDetailsPanelShowsTheSelectedRowOfTheTabOnShow) {
+  archive();
+  CalibrationPage page(nullptr, [] { return test::TODAY; });
+  page.resize(1400, 900);
+  page.show();
+  page.reload();
+  ASSERT_TRUE(choose(page, ZWO));
+  ui::kit::InspectorPane& pane = *page.inspector;
+  EXPECT_EQ(page.tabs->cornerWidget(Qt::TopRightCorner), pane.toggle);
+  EXPECT_FALSE(pane.toggle->isChecked());
+  EXPECT_TRUE(pane.panel_frame->isHidden());
+
+  pane.toggle->click();
+  EXPECT_FALSE(pane.panel_frame->isHidden());
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  const int m31 = row_of(*page.coverage_model, "M31");
+  ASSERT_GE(m31, 0);
+  page.coverage_table->selectRow(m31);
+  const QStringList coverage = test::panel_texts(pane);
+  ASSERT_GE(coverage.size(), 4);
+  EXPECT_EQ(coverage.mid(0, 4), (QStringList{"M31", "Light capture", "Camera", ZWO}));
+  EXPECT_TRUE(coverage.contains("Correction frames"));
+
+  // The dark library shows its own selection; the Checks tab has nothing to describe.
+  page.tabs->setCurrentIndex(LIBRARY_TAB);
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  ASSERT_GT(page.dark_model->rowCount(), 0);
+  page.dark_table->selectRow(0);
+  EXPECT_EQ(test::panel_texts(pane).mid(1, 2), (QStringList{"Dark set", "Camera"}));
+  page.tabs->setCurrentIndex(CHECKS_TAB);
+  EXPECT_EQ(test::panel_texts(pane), (QStringList{"Select a project row or a dark set to see its details."}));
+  page.tabs->setCurrentIndex(COVERAGE_TAB);
+  EXPECT_EQ(test::panel_texts(pane).first(), "M31");
+
+  // The choice is kept for the next start.
+  CalibrationPage next(nullptr, [] { return test::TODAY; });
+  EXPECT_TRUE(next.inspector->toggle->isChecked());
+  EXPECT_FALSE(next.inspector->panel_frame->isHidden());
 }
 
 TEST_F(Page, CameraNamesAreShownLiterally) {

@@ -1,4 +1,4 @@
-// Renders the File browser and its stored-header dialog in both themes to PNG files in the build
+// Renders the File browser, its details panel and its stored-header dialog in both themes to PNG files in the build
 // tree (gallery/file-browser-*.png) for people to look at after a change, and checks what a
 // machine can: no visible label is cut short and the toolkit complains about nothing.
 
@@ -17,6 +17,7 @@
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/table_views.hpp"
 
 using namespace corvane;
@@ -186,6 +187,33 @@ TEST_F(FileBrowserGallery, RendersALongPathLongNamesAndAChosenFilter) {
             << scope->itemText(row).toStdString();
       }
       scope->hidePopup();
+    }
+  }
+}
+
+// The details beside the table for a chosen light, at the window's usual size, in both themes and
+// both languages (gallery/file-browser-details-*.png).
+TEST_F(FileBrowserGallery, RendersTheDetailsOfAChosenFile) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  fill();
+  for (const char* language : {"en", "de"}) {
+    const test::InLanguage in_language(language);
+    for (const char* mode : {"dark", "light"}) {
+      SCOPED_TRACE(std::string(language) + " " + mode);
+      apply(QString::fromLatin1(mode));
+      WarningCollector warnings;
+      ScanRootsPage page;
+      page.resize(1600 - 240, 1000 - 110);
+      page.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+      page.select_storage(disk_id, "Captures/2024/M31/2024-11-02/Ha");
+      page.inspector()->toggle->setChecked(true);
+      page.table()->setCurrentIndex(page.model()->index(0, 0));
+      settle();
+      EXPECT_FALSE(page.inspector()->panel_frame->isHidden());
+      EXPECT_TRUE(clipped_labels(page).isEmpty()) << clipped_labels(page).join("; ").toStdString();
+      ASSERT_TRUE(render(page).save(GALLERY + "/file-browser-details-" + language + "-" + mode + ".png"));
+      EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
     }
   }
 }

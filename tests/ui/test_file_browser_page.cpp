@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
+#include "ui/inspector_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/tasks/task_availability.hpp"
 #include "ui/window/page.hpp"
@@ -415,6 +418,41 @@ TEST_F(FileBrowserPage, InspectorContentDescribesOnlyItsOwnRows) {
   EXPECT_FALSE(page.inspector_content(page.table(), ui::kit::Record(QStringLiteral("not a row"))));
   write([](db::Session& s) { s.exec("DELETE FROM pipeline_artifact"); });
   EXPECT_FALSE(page.inspector_content(page.table(), master));
+}
+
+TEST_F(FileBrowserPage, TheDetailsPanelShowsTheChosenFileAndIsKeptForTheNextStart) {
+  fill();
+  Page page;
+  page.resize(1500, 900);
+  page.show();
+  page.select_storage(disk, "Astro/M31/n1");
+  ui::kit::InspectorPane& pane = *page.inspector();
+  const auto texts = [&pane] { return test::panel_texts(pane); };
+  EXPECT_EQ(pane.toggle->text(), QStringLiteral("Details"));
+  EXPECT_TRUE(pane.toggle->isVisibleTo(&page));
+  EXPECT_TRUE(pane.panel_frame->isHidden());
+  choose_row(page, QStringLiteral("a.fits"));
+  pane.toggle->click();
+  const QStringList file = texts();
+  ASSERT_FALSE(file.isEmpty());
+  EXPECT_EQ(file[0], QStringLiteral("a.fits"));
+  // Exactly what the page's own content says, one label per title, heading, name and value.
+  const auto content = page.inspector_content(page.table(), *page.model()->record_at(row_named(page, "a.fits")));
+  ASSERT_TRUE(content);
+  QStringList expected{content->title};
+  for (const auto& section : content->sections) {
+    if (!section.title.isEmpty()) expected << section.title;
+    for (const auto& [name, value] : section.rows) expected << name << (value.isEmpty() ? QStringLiteral("\u2013") : value);
+  }
+  EXPECT_EQ(file, expected);
+  // Another folder rebuilds the rows: nothing is chosen any more.
+  page.select_storage(disk, "Astro/M31");
+  EXPECT_EQ(texts(), QStringList{QStringLiteral("Select a file or a folder to see its details.")});
+  choose_row(page, QStringLiteral("n1"));
+  EXPECT_EQ(texts().value(0), QStringLiteral("n1"));
+
+  Page next;
+  EXPECT_TRUE(next.inspector()->toggle->isChecked());
 }
 
 TEST_F(FileBrowserPage, SelectionAndScopeFollowTheRowOrElseTheNode) {

@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -272,6 +273,32 @@ TEST_F(Tables, MakeTableBuildsTheStandardTable) {
   EXPECT_EQ(plain->contextMenuPolicy(), Qt::ActionsContextMenu);
   EXPECT_EQ(plain->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_FALSE(plain->isSortingEnabled());
+}
+
+// The flex column fills the spare width while there is some; squeezed (beside a side panel, in a
+// narrow window) it keeps its content's width and the table scrolls, and it fills again once the
+// room is back.
+TEST_F(Tables, FlexColumnNeverShrinksBelowItsContent) {
+  auto model = item_model({{"Light_Ha_300s_2024-11-02_21-47-03_0001.fits", 12}, {"short", 3}});
+  std::unique_ptr<RecordTableView> table(make_table(model.get(), {.flex_column = 0}));
+  table->resize(900, 200);
+  table->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(table.get()));
+  QHeaderView* header = table->horizontalHeader();
+  const int content = static_cast<QAbstractItemView*>(table.get())->sizeHintForColumn(0);
+  for (const int width : {900, 160, 900}) {
+    SCOPED_TRACE(width);
+    table->resize(width, 200);
+    // The window takes its size, then the header lays its sections out, each on its own turn.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    const int others = header->sectionSize(1) + header->sectionSize(2);
+    if (width > content + others + 40) {
+      EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others);
+    } else {
+      EXPECT_EQ(header->sectionSize(0), content);
+      EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+    }
+  }
 }
 
 TEST_F(Tables, CellTooltipsShowOutsideNamesLiterally) {

@@ -14,6 +14,7 @@
 #include "domain/reference/target_identification.hpp"
 #include "util/time_text.hpp"
 #include "domain/planning/planner_inputs.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
 #include "ui/planner_support.hpp"
@@ -275,6 +276,40 @@ TEST_F(PlannerPageTest, TimeReadOutFollowsTheSliderWithoutRecomputing) {
   for (QWidget* cell : p->expert_time_cells()) EXPECT_FALSE(cell->isHidden());
   EXPECT_EQ(p->chart()->property("plannerMode").toString(), "expert");
   EXPECT_TRUE(p->time_values().at("sun")->text().endsWith("°"));
+}
+
+TEST_F(PlannerPageTest, TheDetailsSwitchShowsTheExpertCellsAndIsKeptForTheNextStart) {
+  auto p = duo_page();
+  ui::kit::DetailsToggle* details = p->details_toggle();
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->text(), "Details");
+  EXPECT_FALSE(details->isChecked());
+  EXPECT_FALSE(p->expert_mode());
+  EXPECT_EQ(p->chart()->property("plannerMode").toString(), "standard");
+
+  details->click();
+  EXPECT_TRUE(p->expert_mode());
+  for (QWidget* cell : p->expert_time_cells()) EXPECT_FALSE(cell->isHidden());
+  EXPECT_EQ(p->chart()->property("plannerMode").toString(), "expert");
+  EXPECT_TRUE(p->time_values().at("sun")->text().endsWith("°"));
+
+  // A new page, as after a restart, comes back in the chosen mode.
+  p.reset();
+  auto again = page();
+  EXPECT_TRUE(again->details_toggle()->isChecked());
+  EXPECT_TRUE(again->expert_mode());
+  for (QWidget* cell : again->expert_time_cells()) EXPECT_FALSE(cell->isHidden());
+  EXPECT_EQ(again->chart()->property("plannerMode").toString(), "expert");
+
+  // A switch from code moves the control along but is not stored; the control's own click is.
+  again->set_expert_mode(false);
+  EXPECT_FALSE(again->details_toggle()->isChecked());
+  EXPECT_TRUE(page()->expert_mode());
+  again->details_toggle()->click();
+  again->details_toggle()->click();
+  EXPECT_FALSE(again->expert_mode());
+  for (QWidget* cell : again->expert_time_cells()) EXPECT_TRUE(cell->isHidden());
+  EXPECT_FALSE(page()->expert_mode());
 }
 
 TEST_F(PlannerPageTest, MidnightAndClockRules) {

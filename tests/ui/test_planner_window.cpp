@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,6 +26,7 @@
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/reference_fixture.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/planner_run_support.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_calendar.hpp"
@@ -173,6 +176,21 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
         planner->find_button()->click();
         ASSERT_TRUE(planner->chart()->night().has_value());
         ASSERT_TRUE(shot(window, "planner-night-" + suffix, squeezed_wrapped_labels));
+        // The read-out's details: all eight figures of the chosen time.
+        planner->details_toggle()->setChecked(true);
+        auto* night_scroll = planner->findChild<QScrollArea*>(QStringLiteral("plannerNightScroll"));
+        ASSERT_NE(night_scroll, nullptr);
+        settle();
+        night_scroll->ensureWidgetVisible(planner->expert_time_cells().back());
+        ASSERT_TRUE(shot(window, "planner-night-details-" + suffix, squeezed_wrapped_labels));
+        if (look.german) {
+          // German in the light theme as well, for this view only.
+          apply("light");
+          ASSERT_TRUE(shot(window, "planner-night-details-light-de", squeezed_wrapped_labels));
+          apply(look.mode);
+        }
+        planner->details_toggle()->setChecked(false);
+        night_scroll->verticalScrollBar()->setValue(0);
 
         // The background runs on chosen nights: the calendar while it runs, with its results and
         // a picked night; the roadmap's year with a night selected.

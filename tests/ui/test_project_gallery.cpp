@@ -1,13 +1,15 @@
 // Renders the Projects section over a small catalogue to PNG files in the build tree
 // (gallery/projects-*.png): wide and narrow, a mosaic folded and unfolded, a mosaic's and a
 // panel's dossier; with the assessment on the overview wide and narrow, the Nights tab with a
-// night's review and without the assessment, night cards wide and compact and a 13-panel Panels
-// tab; in both themes and in German. The sky picture server is a closed local port,
+// night's review and without the assessment, the night analysis dialog opened from the review,
+// night cards wide and compact and a 13-panel Panels tab; in both themes and in German. The sky picture server is a closed local port,
 // so nothing reaches the outside network.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,7 +23,10 @@
 #include "platform/settings.hpp"
 #include "ui/field/sky_source.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/kit/modal.hpp"
+#include "ui/planning/night_review.hpp"
 #include "ui/projects/project_controls.hpp"
+#include "ui/projects/project_detail.hpp"
 #include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_page.hpp"
 #include "ui/projects_workspace_support.hpp"
@@ -109,10 +114,8 @@ class ProjectsGallery : public test::ProjectsUiTest {
     section.shutdown();
     EXPECT_EQ(test::complaints(warnings), QStringList{}) << suffix.toStdString();
   }
-  // The assessment's surfaces: overview, nights with their review, panels, and cards alone.
-  void shoot_nights(const QString& suffix) {
-    test::WarningCollector warnings;
-    ProjectsSection section(nullptr, engine);
+  // The section with the assessment on, shown at 1400 × 1000 and loaded.
+  void open_assessed(ProjectsSection& section) {
     section.set_talix_enabled(true);
     section.resize(1400, 1000);
     section.show();
@@ -120,6 +123,12 @@ class ProjectsGallery : public test::ProjectsUiTest {
     QSignalSpy loaded(&section, &ProjectsSection::loaded);
     section.reload();
     ASSERT_TRUE(wait_until([&] { return loaded.count() > 0; }));
+  }
+  // The assessment's surfaces: overview, nights with their review, panels, and cards alone.
+  void shoot_nights(const QString& suffix) {
+    test::WarningCollector warnings;
+    ProjectsSection section(nullptr, engine);
+    ASSERT_NO_FATAL_FAILURE(open_assessed(section));
     section.show_project(orion_);
     EXPECT_TRUE(test::shot(section, QStringLiteral("projects-overview-") + suffix));
     section.dossier->show_tab(ProjectTab::NIGHTS);
@@ -157,6 +166,28 @@ class ProjectsGallery : public test::ProjectsUiTest {
     }
     EXPECT_EQ(test::complaints(warnings), QStringList{}) << suffix.toStdString();
   }
+  // The night analysis dialog as the review's "Configure analysis…" opens it for the latest night.
+  void shoot_dialog(const QString& suffix) {
+    test::WarningCollector warnings;
+    ProjectsSection section(nullptr, engine);
+    ASSERT_NO_FATAL_FAILURE(open_assessed(section));
+    section.show_project(orion_);
+    section.dossier->show_tab(ProjectTab::NIGHTS);
+    bool shown = false;
+    ui::kit::set_dialog_answerer([&](QDialog& dialog) {
+      dialog.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      EXPECT_TRUE(test::shot(dialog, QStringLiteral("projects-night-analysis-") + suffix));
+      shown = true;
+      dialog.reject();
+      return true;
+    });
+    section.dossier->nights_tab()->review->configuration_button()->click();
+    ui::kit::set_dialog_answerer({});
+    EXPECT_TRUE(shown);
+    section.shutdown();
+    EXPECT_EQ(test::complaints(warnings), QStringList{}) << suffix.toStdString();
+  }
   int64_t mosaic_ = 0, panel_ = 0, orion_ = 0, cygnus_ = 0, site_ = 0;
 };
 
@@ -167,6 +198,7 @@ TEST_F(ProjectsGallery, BothThemes) {
     apply(mode);
     shoot(mode);
     shoot_nights(mode);
+    shoot_dialog(mode);
   }
 }
 
@@ -179,6 +211,10 @@ TEST_F(ProjectsGallery, German) {
   apply(QStringLiteral("light"));
   shoot(QStringLiteral("de-light"));
   shoot_nights(QStringLiteral("de-light"));
+  shoot_dialog(QStringLiteral("de-light"));
+  apply(QStringLiteral("dark"));
+  shoot_nights(QStringLiteral("de-dark"));
+  shoot_dialog(QStringLiteral("de-dark"));
   EXPECT_EQ(technique_label("ha_o3"), QStringLiteral("HaO3"));
   ProjectStatusSelector selector;
   EXPECT_EQ(selector.button("completed")->text(), QStringLiteral("Abgeschlossen"));

@@ -5,20 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 #include "db/errors.hpp"
 #include "db/fault_points.hpp"
+#include "domain/sky/analysis_options.hpp"
+#include "domain/sky/analysis_profiles.hpp"
 #include "domain/sky/settings.hpp"
 #include "domain/tasks/task_runtime_support.hpp"
+#include "ui/assessment/analysis_dialog.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
+#include "ui/settings/time_window_editor.hpp"
 #include "ui/planning/night_review.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/projects/project_detail.hpp"
@@ -211,6 +221,39 @@ TEST(ProjectNightTimeline, TheLatestEightNewestFirstScaledToAllTwelve) {
 
 // --- the Nights tab over a catalogue --------------------------------------------------------
 
+// Holds a running assessment inside its first judged block until released; the run has to end
+// before the holder goes.
+class HeldRun {
+ public:
+  HeldRun() {
+    db::fault_points::install([this](std::string_view point) {
+      if (point != "assessment-block-judged") return;
+      std::unique_lock lock(mutex_);
+      if (inside_) return;
+      inside_ = true;
+      wake_.notify_all();
+      wake_.wait(lock, [this] { return go_; });
+    });
+  }
+  // Returns once the run is held.
+  void wait_inside() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return inside_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      go_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool inside_ = false, go_ = false;
+};
+
 class NightsTab : public test::ProjectsUiTest {
  protected:
   void SetUp() override {
@@ -280,11 +323,18 @@ TEST_F(NightsTab, CardsNewestFirstAndTheReviewOfTheSelectedNight) {
   EXPECT_TRUE(nights.review->result().has_value());
   EXPECT_TRUE(nights.profile_selector->isVisibleTo(page.get()) || !page->isVisible());
   EXPECT_FALSE(nights.profile_selector->isHidden());
-  EXPECT_TRUE(nights.review->configuration_button()->isHidden());
+  // A modelled night offers its analysis dialog.
+  EXPECT_FALSE(nights.review->configuration_button()->isHidden());
+  EXPECT_EQ(nights.review->configuration_button()->text(), QStringLiteral("Configure analysis\u2026"));
 
   nights.cards()[1]->activated(unsited);
   EXPECT_EQ(nights.review->detail_label()->text(), QStringLiteral("This night cannot be modelled: no observing site."));
   EXPECT_TRUE(nights.profile_selector->isHidden());
+  // A night without a model offers no configuration: the reason stands in its place.
+  EXPECT_FALSE(nights.review->configuration_button()->isVisibleTo(nights.review));
+  QSignalSpy started(page->work, &ui::kit::WorkReporter::started);
+  nights.configure_night(unsited);
+  EXPECT_EQ(started.count(), 0);
   page->reload();
   EXPECT_EQ(nights.session_id(), unsited);  // kept across a reload
 
@@ -386,29 +436,12 @@ TEST_F(NightsTab, OneRunAtATimeShutdownWaitsAndABusyProfileSaveStartsNothing) {
   EXPECT_EQ(started.count(), 0);
 
   // The run waits inside its first block until released.
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool inside = false, go = false;
-  db::fault_points::install([&](std::string_view point) {
-    if (point != "assessment-block-judged") return;
-    std::unique_lock lock(mutex);
-    if (inside) return;
-    inside = true;
-    wake.notify_all();
-    wake.wait(lock, [&] { return go; });
-  });
+  HeldRun held;
   page->assess_sessions(blocks);
-  {
-    std::unique_lock lock(mutex);
-    wake.wait(lock, [&] { return inside; });
-  }
+  held.wait_inside();
   page->assess_sessions({blocks[0]});  // dropped
   EXPECT_EQ(started.count(), 1);
-  {
-    std::lock_guard lock(mutex);
-    go = true;
-  }
-  wake.notify_all();
+  held.release();
   page->shutdown();
   EXPECT_FALSE(page->nights_tab()->assessing());
   EXPECT_EQ(judged(), 6);  // every light of the three nights: nothing was cut
@@ -437,6 +470,236 @@ TEST_F(NightsTab, ARunFailingInsideTheAssessmentChangesNoVerdictAndIsReportedOnc
   EXPECT_EQ(judged(), 0);
   EXPECT_FALSE(page->nights_tab()->assessing());
   EXPECT_TRUE(page->nights_tab()->profile_selector->isEnabled());
+}
+
+// --- the night analysis dialog from the review ------------------------------------------------
+
+using ui::assessment::AnalysisConfigDialog;
+
+// Plays the person in the night analysis dialog: `act` fills it in and presses a button; the
+// message boxes it raises meanwhile are noted and confirmed.
+struct DialogPlayer {
+  std::function<void(AnalysisConfigDialog&)> act;
+  int dialogs = 0;
+  QStringList boxes;
+  std::optional<Json> record;
+  void install() {
+    ui::kit::set_dialog_answerer([this](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        boxes << box->windowTitle() + " / " + box->text();
+        box->accept();
+        return true;
+      }
+      auto* dialog = qobject_cast<AnalysisConfigDialog*>(&d);
+      if (!dialog) return false;
+      ++dialogs;
+      act(*dialog);
+      if (dialog->result() == QDialog::Accepted) record = dialog->record();
+      return true;
+    });
+  }
+  ~DialogPlayer() { ui::kit::set_dialog_answerer({}); }
+};
+
+const AnalysisConfigDialog::LineControls& line_of(const AnalysisConfigDialog& dialog, const std::string& key) {
+  for (const auto& line : dialog.lines())
+    if (line.key == key) return line;
+  throw std::runtime_error("no line " + key);
+}
+
+void choose(QComboBox* box, const QVariant& data) { box->setCurrentIndex(box->findData(data)); }
+
+class NightDialog : public NightsTab {
+ protected:
+  std::optional<Json> config_of(int64_t block_id) {
+    return edit([&](db::Session& s) { return db::get<db::ObservingSession>(s, block_id)->analysis_config; });
+  }
+  // (kept, judged by the window) among the lights of `blocks`.
+  std::pair<int64_t, int64_t> verdicts(const std::vector<int64_t>& blocks) {
+    return edit([&](db::Session& s) {
+      std::pair<int64_t, int64_t> out;
+      for (int64_t b : blocks) {
+        const auto row = s.query_one(
+            "SELECT TOTAL(analysis_status = 'included'), TOTAL(analysis_status_source = 'talix_window')"
+            " FROM frame WHERE session_id = ?",
+            {b});
+        out.first += static_cast<int64_t>(row->real(0));
+        out.second += static_cast<int64_t>(row->real(1));
+      }
+      return out;
+    });
+  }
+  analysis_options::LineOption ha_of(int64_t block_id) {
+    return analysis_options::from_record(config_of(block_id), {"Ha"}, "any_line", 1.0).line("Ha");
+  }
+};
+
+TEST_F(NightDialog, RestrictingHaForTheWholeProjectStoresItOnEveryNightAndJudgesThemByIt) {
+  const int64_t site = site_of(21.3);
+  const int64_t project = named("M 42");
+  const std::vector<int64_t> blocks = {modelled(project, "2025-02-04", site), modelled(project, "2025-02-05", site),
+                                       modelled(project, "2025-02-06", site)};
+  const int64_t other = modelled(named("Elsewhere"), "2025-02-06", site);
+  open(project);
+  ProjectNights& nights = *page->nights_tab();
+  QSignalSpy started(page->work, &ui::kit::WorkReporter::started);
+  QSignalSpy finished(page->work, &ui::kit::WorkReporter::finished);
+  QSignalSpy failed(page->work, &ui::kit::WorkReporter::failed);
+
+  // The modelled window alone keeps lights of the evening.
+  page->assess_sessions(blocks);
+  ASSERT_TRUE(wait_until([&] { return finished.count() + failed.count() > 0; }));
+  ASSERT_EQ(failed.count(), 0);
+  ASSERT_GT(verdicts(blocks).first, 0);
+
+  DialogPlayer player;
+  player.act = [&](AnalysisConfigDialog& dialog) {
+    EXPECT_EQ(dialog.scope_choice->itemText(1), QStringLiteral("Entire project (3 nights)"));
+    EXPECT_EQ(dialog.title->text(), QStringLiteral("M 42 · 2025-02-06"));
+    choose(dialog.scope_choice, QStringLiteral("project"));
+    const auto& ha = line_of(dialog, "Ha");
+    choose(ha.mode, QStringLiteral("restrict"));
+    ha.editor->set_intervals({{"22:00", "02:00"}});
+    dialog.save_button->click();
+  };
+  player.install();
+  nights.review->configuration_button()->click();
+  ASSERT_EQ(player.dialogs, 1);
+  ASSERT_TRUE(player.record.has_value());
+  ASSERT_EQ(started.count(), 2);
+  EXPECT_EQ(started.last().at(0).toString(), QStringLiteral("Analysing 3 nights\u2026"));
+  for (int64_t b : blocks) {
+    EXPECT_EQ(config_of(b), player.record) << b;
+    EXPECT_EQ(ha_of(b), analysis_options::LineOption(true, "restrict", {{"22:00", "02:00"}})) << b;
+  }
+  EXPECT_EQ(config_of(other), std::nullopt);
+  ASSERT_TRUE(wait_until([&] { return finished.count() + failed.count() > 1; }));
+  ASSERT_EQ(failed.count(), 0) << failed.at(0).at(1).toString().toStdString();
+  EXPECT_EQ(finished.last().at(0).toString(), QStringLiteral("3 nights analysed"));
+  // The evening's lights lie outside 22:00–02:00 local time: all six judged again, none kept.
+  EXPECT_EQ(verdicts(blocks), std::make_pair(int64_t{0}, int64_t{6}));
+  EXPECT_FALSE(nights.assessing());
+}
+
+TEST_F(NightDialog, AStoredProfileChosenInTheDialogReachesTheNightAlone) {
+  const int64_t site = site_of(21.3);
+  const int64_t project = named("M 42");
+  const int64_t first = modelled(project, "2025-02-04", site);
+  const int64_t latest = modelled(project, "2025-02-05", site);
+  const auto profile = edit([](db::Session& s) {
+    return analysis_profiles::create(
+        s, "Ha late",
+        analysis_options::NightAnalysisOptions("Ha late", "any_line", 0.5,
+                                               {{"Ha", analysis_options::LineOption(true, "manual", {{"23:00", "23:30"}})},
+                                                {"SII", analysis_options::LineOption(false)}}));
+  });
+  open(project);
+  DialogPlayer player;
+  player.act = [&](AnalysisConfigDialog& dialog) {
+    choose(dialog.profile_choice, QVariant::fromValue<qlonglong>(profile.id));
+    EXPECT_EQ(dialog.profile_state(), "clean");
+    dialog.save_button->click();
+  };
+  player.install();
+  page->nights_tab()->configure_night(latest);
+  ASSERT_TRUE(player.record.has_value());
+  const auto stored = config_of(latest);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ((*stored)["name"], "Ha late");
+  EXPECT_EQ((*stored)["min_coverage"], 0.5);
+  EXPECT_EQ(ha_of(latest), analysis_options::LineOption(true, "manual", {{"23:00", "23:30"}}));
+  // The profile's line this night lacks travels along, as the record says.
+  EXPECT_TRUE((*stored)["lines"].contains("SII"));
+  EXPECT_EQ(config_of(first), std::nullopt);
+  page->nights_tab()->stop_assessment();
+}
+
+// The catalogue refuses the last night's write after the others were written: none keeps it.
+TEST_F(NightDialog, AWriteRefusedOnTheLastNightOfTheProjectLeavesEveryNightAsItWas) {
+  const int64_t site = site_of(21.3);
+  const int64_t project = named("M 42");
+  const std::vector<int64_t> blocks = {modelled(project, "2025-02-04", site), modelled(project, "2025-02-05", site),
+                                       modelled(project, "2025-02-06", site)};
+  edit([&](db::Session& s) {
+    s.exec("CREATE TRIGGER refuse_last AFTER UPDATE OF analysis_config ON session WHEN NEW.id = " +
+           std::to_string(blocks.back()) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  open(project);
+  ProjectNights& nights = *page->nights_tab();
+  QSignalSpy started(page->work, &ui::kit::WorkReporter::started);
+  DialogPlayer player;
+  player.act = [](AnalysisConfigDialog& dialog) {
+    choose(dialog.scope_choice, QStringLiteral("project"));
+    choose(line_of(dialog, "Ha").mode, QStringLiteral("manual"));
+    dialog.save_button->click();
+  };
+  player.install();
+  EXPECT_ANY_THROW(nights.configure_night(blocks.front()));
+  ASSERT_TRUE(player.record.has_value());
+  for (int64_t b : blocks) EXPECT_EQ(config_of(b), std::nullopt) << b;
+  EXPECT_EQ(started.count(), 0);
+}
+
+TEST_F(NightDialog, CancelOrAProfileGoneMeanwhileStoresNothingAndABusyCatalogueLeavesEveryNight) {
+  const int64_t site = site_of(21.3);
+  const int64_t project = named("M 42");
+  const std::vector<int64_t> blocks = {modelled(project, "2025-02-04", site), modelled(project, "2025-02-05", site)};
+  const auto profile = edit([](db::Session& s) {
+    return analysis_profiles::create(s, "Broad", analysis_options::NightAnalysisOptions("Broad", "any_line", 0.8, {}));
+  });
+  open(project);
+  ProjectNights& nights = *page->nights_tab();
+  QSignalSpy started(page->work, &ui::kit::WorkReporter::started);
+
+  // Cancel changes nothing.
+  DialogPlayer player;
+  player.act = [](AnalysisConfigDialog& dialog) {
+    choose(dialog.scope_choice, QStringLiteral("project"));
+    dialog.cancel_button->click();
+  };
+  player.install();
+  nights.configure_night(blocks[1]);
+  EXPECT_EQ(player.dialogs, 1);
+
+  // A profile deleted elsewhere while the dialog is open: its staged update ends in the dialog's
+  // own warning, the dialog stays open and a later Cancel stores nothing.
+  player.act = [&](AnalysisConfigDialog& dialog) {
+    choose(dialog.profile_choice, QVariant::fromValue<qlonglong>(profile.id));
+    dialog.coverage->setValue(60);
+    dialog.update_profile();
+    edit([&](db::Session& s) { analysis_profiles::delete_profile(s, profile.id); });
+    dialog.save_button->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selected_profile(), std::nullopt);
+    dialog.cancel_button->click();
+  };
+  nights.configure_night(blocks[1]);
+  EXPECT_EQ(player.boxes,
+            QStringList{"Profile not found / This profile no longer exists. The list has been refreshed."});
+
+  // Another writer holds the catalogue when the choice is stored: no night takes it, nothing runs.
+  Holder holder;
+  player.act = [&](AnalysisConfigDialog& dialog) {
+    choose(dialog.scope_choice, QStringLiteral("project"));
+    choose(line_of(dialog, "Ha").mode, QStringLiteral("manual"));
+    hold(holder);
+    dialog.save_button->click();
+  };
+  EXPECT_THROW(nights.configure_night(blocks[1]), db::CatalogueBusy);
+  holder.release();
+  for (int64_t b : blocks) EXPECT_EQ(config_of(b), std::nullopt) << b;
+  EXPECT_EQ(started.count(), 0);
+
+  // While an assessment runs the dialog does not open.
+  HeldRun held;
+  page->assess_sessions({blocks[0]});
+  held.wait_inside();
+  nights.select_night(blocks[1]);
+  EXPECT_FALSE(nights.review->configuration_button()->isEnabled());
+  nights.configure_night(blocks[1]);
+  EXPECT_EQ(player.dialogs, 3);  // the three above
+  held.release();
+  nights.stop_assessment();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include "platform/settings.hpp"
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/inspector_support.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -508,6 +511,31 @@ TEST_F(QuarantinePageTest, InspectorContentOfAWorkingSet) {
   EXPECT_FALSE(page.inspector_content(page.pots_table(), ui::kit::Record(with)));
 }
 
+TEST_F(QuarantinePageTest, TheDetailsPanelShowsTheSelectedWorkingSet) {
+  archive();
+  QuarantinePage page;
+  page.resize(1300, 900);
+  page.show();
+  page.reload();
+  ui::kit::InspectorPane& pane = *page.inspector();
+  const auto texts = [&pane] { return test::panel_texts(pane); };
+  EXPECT_TRUE(pane.toggle->isVisibleTo(&page));
+  EXPECT_TRUE(pane.panel_frame->isHidden());
+  pane.toggle->click();
+  EXPECT_EQ(texts(), (QStringList{"Select a working set to see its details."}));
+  page.sets_table()->selectRow(0);
+  const QStringList shown = texts();
+  ASSERT_GE(shown.size(), 4);
+  EXPECT_TRUE(shown[0].startsWith("M 31: ")) << shown[0].toStdString();
+  EXPECT_EQ(shown.mid(1, 3), (QStringList{"Working set", "Target", "M 31"}));
+  // A reload that rebuilds the table leaves nothing selected.
+  page.include_partial()->setChecked(false);
+  EXPECT_EQ(texts(), (QStringList{"Select a working set to see its details."}));
+
+  QuarantinePage next;
+  EXPECT_TRUE(next.inspector()->toggle->isChecked());
+}
+
 TEST_F(QuarantinePageTest, ReachedFromTheNavigationWhileTheAssessmentIsOn) {
   archive();
   const ui::window::Workspaces& workspaces = ui::window::application_workspaces();
@@ -562,6 +590,11 @@ TEST_F(QuarantinePageTest, Gallery) {
         page.tabs()->setCurrentIndex(tab);
         ASSERT_TRUE(test::shot(page, QStringLiteral("quarantine-page-%1-%2-%3").arg(tabs[tab], language, mode)));
       }
+      page.tabs()->setCurrentIndex(0);
+      page.inspector()->toggle->setChecked(true);
+      page.sets_table()->selectRow(0);
+      ASSERT_TRUE(test::shot(page, QStringLiteral("quarantine-page-details-%1-%2").arg(language, mode)));
+      page.inspector()->toggle->setChecked(false);
       EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
     }
   }

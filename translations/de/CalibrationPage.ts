@@ -362,5 +362,9 @@ Diese Serie zählt dann nicht mehr als Kalibrierung. Keine Datei wird verschoben
         <source>Not checked yet: the calibration frames of this camera have no pixel measurement to compare.</source>
         <translation>Noch nicht geprüft: Die Kalibrieraufnahmen dieser Kamera haben keine Pixelmessung zum Vergleichen.</translation>
     </message>
+    <message>
+        <source>Select a project row or a dark set to see its details.</source>
+        <translation>Wählen Sie eine Projektzeile oder einen Dark-Satz, um die Details zu sehen.</translation>
+    </message>
 </context>
 </TS>

@@ -323,8 +323,8 @@
         <translation>TALIX-NACHTRÜCKBLICK</translation>
     </message>
     <message>
-        <source>Configure analysis</source>
-        <translation>Analyse einrichten</translation>
+        <source>Configure analysis…</source>
+        <translation>Analyse einrichten…</translation>
     </message>
     <message>
         <source>Windows by filter line</source>

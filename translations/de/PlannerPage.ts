@@ -396,5 +396,9 @@
             <numerusform>%n Roadmap-Nächte berechnet</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Show the Sun, the Moon, the separation and the airmass as well</source>
+        <translation>Zusätzlich Sonne, Mond, Abstand und Luftmasse zeigen</translation>
+    </message>
 </context>
 </TS>

@@ -274,5 +274,9 @@
             <numerusform>Die %n Dateien aus %1 zurücklegen, die noch nicht zurück sind?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Select a working set to see its details.</source>
+        <translation>Wählen Sie einen Arbeitssatz, um die Details zu sehen.</translation>
+    </message>
 </context>
 </TS>

@@ -769,5 +769,9 @@
             <numerusform>Darin enthalten sind %n gemeinsam genutzte Dark- oder Bias-Bilder. Ihre Dateien bleiben auf dem Datenträger, aber andere Projekte können Kalibrierungslücken zeigen, bis sie erneut gescannt werden.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Select a file or a folder to see its details.</source>
+        <translation>Wählen Sie eine Datei oder einen Ordner, um die Details zu sehen.</translation>
+    </message>
 </context>
 </TS>

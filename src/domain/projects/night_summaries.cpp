@@ -42,6 +42,29 @@ std::map<int64_t, std::string> filter_lists(db::Session& db, const Sql& blocks) 
   return out;
 }
 
+// The block, its night, project, instrument and light figures from the first seven columns.
+NightSummary summary_head(const db::Row& row) {
+  return NightSummary{.session_id = row.integer(0),
+                      .night = row.opt_text(1),
+                      .project_name = row.opt_text(2),
+                      .instrument = row.opt_text(3),
+                      .lights = row.integer(4),
+                      .integration_seconds = row.real(5),
+                      .usable_integration_seconds = row.real(6)};
+}
+
+// Gives every listed block its filter list (`blocks` selects their ids); returns their ids in order.
+std::vector<int64_t> attach_filters(db::Session& db, std::vector<NightSummary>& out, const Sql& blocks) {
+  std::vector<int64_t> listed;
+  listed.reserve(out.size());
+  for (const auto& summary : out) listed.push_back(summary.session_id);
+  auto filters = filter_lists(db, blocks);
+  for (auto& summary : out) {
+    if (auto found = filters.find(summary.session_id); found != filters.end()) summary.filters = std::move(found->second);
+  }
+  return listed;
+}
+
 }  // namespace
 
 std::vector<NightSummary> night_summaries(db::Session& db, const std::optional<std::vector<std::string>>& days) {
@@ -72,35 +95,51 @@ std::vector<NightSummary> night_summaries(db::Session& db, const std::optional<s
 
   std::vector<NightSummary> out;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
-    out.push_back(NightSummary{.session_id = row.integer(0),
-                               .night = row.opt_text(1),
-                               .project_name = row.opt_text(2),
-                               .instrument = row.opt_text(3),
-                               .lights = row.integer(4),
-                               .integration_seconds = row.real(5),
-                               .usable_integration_seconds = row.real(6),
-                               .auxiliary_lights = row.integer(7),
-                               .first_captured_at = row.opt_text(8),
-                               .last_captured_at = row.opt_text(9),
-                               .setup_id = row.opt_integer(10),
-                               .site_id = row.opt_integer(11),
-                               .timezone = row.opt_text(12),
-                               .filter_override = row.opt_text(13),
-                               .header_filter = row.opt_text(14)});
+    NightSummary summary = summary_head(row);
+    summary.auxiliary_lights = row.integer(7);
+    summary.first_captured_at = row.opt_text(8);
+    summary.last_captured_at = row.opt_text(9);
+    summary.setup_id = row.opt_integer(10);
+    summary.site_id = row.opt_integer(11);
+    summary.timezone = row.opt_text(12);
+    summary.filter_override = row.opt_text(13);
+    summary.header_filter = row.opt_text(14);
+    out.push_back(std::move(summary));
   });
   if (out.empty()) return out;
 
-  std::vector<int64_t> listed;
-  listed.reserve(out.size());
-  for (const auto& summary : out) listed.push_back(summary.session_id);
-  auto filters = filter_lists(db, blocks);
+  const std::vector<int64_t> listed = attach_filters(db, out, blocks);
   auto ends = capture_times::session_end_times(db, listed, stats::ALL_LIGHTS("frame"));
   for (auto& summary : out) {
-    if (auto found = filters.find(summary.session_id); found != filters.end()) summary.filters = std::move(found->second);
     const auto end = ends.find(summary.session_id);
     summary.ended_at = end != ends.end() ? std::optional<std::string>(end->second) : summary.last_captured_at;
   }
   return out;
+}
+
+std::vector<NightSummary> recent_sessions(db::Session& db, int64_t limit) {
+  if (limit <= 0) return {};
+  const Sql light = stats::IS_LIGHT("f");
+  const Sql sql = Sql("SELECT s.id, s.session_date, p.name AS project_name, s.instrument, ") + stats::count_where(light) +
+                  Sql(", ") + stats::seconds_where(light, "f") + Sql(", ") +
+                  stats::seconds_where(query::all_of({light, stats::INCLUDED("f")}), "f") +
+                  Sql(" FROM session AS s JOIN frame AS f ON f.session_id = s.id"
+                      " LEFT JOIN project AS p ON p.id = s.project_id GROUP BY s.id HAVING ") +
+                  stats::count_where(light) +
+                  Sql(" > 0 ORDER BY s.session_date IS NULL, s.session_date DESC, project_name, s.id LIMIT ?", {limit});
+  std::vector<NightSummary> out;
+  db.each(sql.text, sql.params, [&](const db::Row& row) { out.push_back(summary_head(row)); });
+  std::vector<int64_t> listed;
+  for (const auto& summary : out) listed.push_back(summary.session_id);
+  if (!out.empty()) attach_filters(db, out, Sql("SELECT s.id FROM session AS s WHERE ") + query::in_list("s.id", listed));
+  return out;
+}
+
+std::optional<SessionDossier> session_dossier(db::Session& db, int64_t session_id) {
+  auto dossiers = session_dossiers(db, {session_id});
+  const auto found = dossiers.find(session_id);
+  if (found == dossiers.end()) return std::nullopt;
+  return std::move(found->second);
 }
 
 std::map<int64_t, SessionDossier> session_dossiers(db::Session& db, const std::vector<int64_t>& session_ids) {

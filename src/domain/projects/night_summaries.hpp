@@ -90,8 +90,15 @@ struct SessionDossier {
 std::vector<NightSummary> night_summaries(db::Session& db,
                                           const std::optional<std::vector<std::string>>& days = std::nullopt);
 
+// The newest `limit` blocks holding a science light (night descending, then project name,
+// unassigned first); only the block, night, project, instrument, light figures and filters are
+// filled. Nothing for a limit below 1.
+std::vector<NightSummary> recent_sessions(db::Session& db, int64_t limit = 4);
+
 // The dossiers of the given blocks, read in chunks; repeated ids count once and unknown ones
 // are absent.
 std::map<int64_t, SessionDossier> session_dossiers(db::Session& db, const std::vector<int64_t>& session_ids);
+// The dossier of one block, absent for an unknown id.
+std::optional<SessionDossier> session_dossier(db::Session& db, int64_t session_id);
 
 }  // namespace corvane::night_summaries

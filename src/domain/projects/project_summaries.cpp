@@ -124,11 +124,11 @@ bool colour_sensor(const std::optional<std::string>& bayer_pattern) {
   return !folded.empty() && folded != "none" && folded != "n/a";
 }
 
-std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int64_t> panels_of,
-                                              bool include_hidden) {
-  Sql listed("SELECT p.id FROM project AS p WHERE 1");
-  if (panels_of) listed += Sql(" AND p.mosaic_id = ?", {*panels_of});
-  if (!include_hidden) listed += Sql(" AND ") + stats::VISIBLE_PROJECT("p");
+namespace {
+
+// The list over the projects `listed` selects, in the list's order, cut after `limit` rows when
+// one is given; the techniques are read for the rows kept only.
+std::vector<ProjectSummary> summaries_of(db::Session& db, const Sql& listed, std::optional<int64_t> limit) {
 
   const Sql light = stats::IS_LIGHT("r");
   const Sql sql =
@@ -142,7 +142,8 @@ std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int
           " LEFT JOIN session AS s ON s.id = r.session_id"
           " LEFT JOIN equipment_setup AS e ON e.id = s.setup_id"
           " WHERE p.id IN (SELECT id FROM listed) GROUP BY p.id"
-          " ORDER BY MAX(s.session_date) IS NULL, MAX(s.session_date) DESC, p.name, p.id");
+          " ORDER BY MAX(s.session_date) IS NULL, MAX(s.session_date) DESC, p.name, p.id") +
+      (limit ? Sql(" LIMIT ?", {*limit}) : Sql(""));
   std::vector<ProjectSummary> out;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     out.push_back(ProjectSummary{.project_id = row.integer(0),
@@ -162,13 +163,32 @@ std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int
   });
   if (out.empty()) return out;
 
-  auto techniques = techniques_where(db, Sql("f.project_id IN (") + listed + Sql(")"));
+  std::vector<int64_t> kept;
+  kept.reserve(out.size());
+  for (const auto& summary : out) kept.push_back(summary.project_id);
+  auto techniques = techniques_where(db, limit ? query::in_list("f.project_id", kept)
+                                               : Sql("f.project_id IN (") + listed + Sql(")"));
   for (auto& summary : out) {
     if (auto found = techniques.find(summary.project_id); found != techniques.end()) {
       summary.techniques = std::move(found->second);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int64_t> panels_of,
+                                              bool include_hidden) {
+  Sql listed("SELECT p.id FROM project AS p WHERE 1");
+  if (panels_of) listed += Sql(" AND p.mosaic_id = ?", {*panels_of});
+  if (!include_hidden) listed += Sql(" AND ") + stats::VISIBLE_PROJECT("p");
+  return summaries_of(db, listed, std::nullopt);
+}
+
+std::vector<ProjectSummary> recent_projects(db::Session& db, int64_t limit) {
+  if (limit <= 0) return {};
+  return summaries_of(db, Sql("SELECT p.id FROM project AS p"), limit);
 }
 
 std::vector<std::string> project_techniques(db::Session& db, int64_t project_id) {

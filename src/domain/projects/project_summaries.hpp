@@ -56,6 +56,10 @@ struct ProjectSummary {
 std::vector<ProjectSummary> project_summaries(db::Session& db, std::optional<int64_t> panels_of = std::nullopt,
                                               bool include_hidden = true);
 
+// The first `limit` rows of the whole list (hidden projects included), in its order; nothing
+// for a limit below 1.
+std::vector<ProjectSummary> recent_projects(db::Session& db, int64_t limit = 4);
+
 // The technique keys of one project; empty without any.
 std::vector<std::string> project_techniques(db::Session& db, int64_t project_id);
 

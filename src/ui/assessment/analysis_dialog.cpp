@@ -81,10 +81,16 @@ void sort_library(std::vector<ap::AnalysisProfile>& library) {
 
 }  // namespace
 
+template <class F>
+auto AnalysisConfigDialog::in_session(F&& fn) {
+  return engine_ ? db::session_scope(engine_, std::forward<F>(fn)) : db::session_scope(std::forward<F>(fn));
+}
+
 AnalysisConfigDialog::AnalysisConfigDialog(retrospect::NightRetrospect result, ao::NightAnalysisOptions options,
                                            std::optional<night::WindowSettings> window_settings, QWidget* parent,
-                                           int project_session_count)
+                                           int project_session_count, std::shared_ptr<db::Engine> engine)
     : kit::FittedDialog(parent),
+      engine_(std::move(engine)),
       result_(std::move(result)),
       start_(std::move(options)),
       window_settings_(window_settings),
@@ -250,7 +256,7 @@ AnalysisConfigDialog::AnalysisConfigDialog(retrospect::NightRetrospect result, a
   connect(aggregate, &QComboBox::currentIndexChanged, this, &AnalysisConfigDialog::update_state);
   connect(profile_choice, &QComboBox::currentIndexChanged, this, &AnalysisConfigDialog::choose_profile);
 
-  library_ = db::session_scope([](db::Session& session) { return ap::profiles(session); });
+  library_ = in_session([](db::Session& session) { return ap::profiles(session); });
   sort_library(library_);
   render_chooser(std::nullopt);
   for (const LineControls& line : lines_) refresh_line(line);
@@ -550,7 +556,7 @@ void AnalysisConfigDialog::delete_profile() {
 bool AnalysisConfigDialog::store_staged() {
   if (staged_.empty()) return true;
   try {
-    db::session_scope([this](db::Session& session) {
+    in_session([this](db::Session& session) {
       std::map<int64_t, int64_t> created;
       const auto stored_id = [&created](int64_t id) {
         const auto found = created.find(id);
@@ -578,7 +584,7 @@ bool AnalysisConfigDialog::store_staged() {
                       tr_("This profile no longer exists. The list has been refreshed."));
     // The staged edits were made against the library that is gone; they go with it.
     staged_.clear();
-    library_ = db::session_scope([](db::Session& session) { return ap::profiles(session); });
+    library_ = in_session([](db::Session& session) { return ap::profiles(session); });
     render_chooser(std::nullopt);
     return false;
   }

@@ -4,12 +4,13 @@
 // it or a manual one, with a live preview per line. A stored analysis profile can be applied as
 // a starting point; library edits made here are staged and stored together on acceptance in one
 // unit of work. It writes no verdict and no night configuration: its opener reads `options`,
-// `scope` and `record`. Nothing opens it yet. The library is read once at construction; a
+// `scope` and `record`; the Nights tab of a project opens it. The library is read once at construction; a
 // refused read or write raises to the application's error hook. Texts in context
 // "AnalysisConfigDialog". GUI thread only.
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +32,9 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
+namespace corvane::db {
+class Engine;
+}
 namespace corvane::ui::settings {
 class TimeWindowEditor;
 }
@@ -40,9 +44,10 @@ namespace corvane::ui::assessment {
 class AnalysisConfigDialog : public kit::FittedDialog {
   Q_OBJECT
  public:
+  // The library is read from and stored to `engine`, the process-wide catalogue when none.
   AnalysisConfigDialog(retrospect::NightRetrospect result, analysis_options::NightAnalysisOptions options,
                        std::optional<night::WindowSettings> window_settings = std::nullopt, QWidget* parent = nullptr,
-                       int project_session_count = 1);
+                       int project_session_count = 1, std::shared_ptr<db::Engine> engine = nullptr);
 
   // The accepted options; RuntimeError "the dialog has not been accepted" before.
   const analysis_options::NightAnalysisOptions& options() const;
@@ -118,6 +123,10 @@ class AnalysisConfigDialog : public kit::FittedDialog {
   bool store_staged();
   void save();
 
+  template <class F>
+  auto in_session(F&& fn);
+
+  std::shared_ptr<db::Engine> engine_;
   retrospect::NightRetrospect result_;
   analysis_options::NightAnalysisOptions start_;
   std::optional<night::WindowSettings> window_settings_;

@@ -27,6 +27,7 @@
 #include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_gaps.hpp"
 #include "ui/calibration/calibration_text.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
@@ -422,7 +423,21 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
                tx("Checks"));
   gaps_tab = new CalibrationGapsTab;
   tabs->addTab(gaps_tab, tx("Gaps"));
-  column->addWidget(tabs, 1);
+  inspector = new kit::InspectorPane(
+      tabs, tx("Select a project row or a dark set to see its details."), QStringLiteral("calibration/details"),
+      [this](const QAbstractItemView* table, const Record& record) { return inspector_content(table, record); },
+      [this]() -> const QAbstractItemView* {
+        if (tabs->currentIndex() == COVERAGE_TAB) return coverage_table;
+        if (tabs->currentIndex() == LIBRARY_TAB) return dark_table;
+        return nullptr;
+      },
+      content);
+  inspector->watch(coverage_table);
+  inspector->watch(dark_table);
+  tabs->setCornerWidget(inspector->toggle, Qt::TopRightCorner);
+  inspector->toggle->show();
+  connect(tabs, &QTabWidget::currentChanged, inspector, &kit::InspectorPane::refresh);
+  column->addWidget(inspector, 1);
 
   splitter->addWidget(navigator);
   splitter->addWidget(content);

@@ -34,6 +34,7 @@ class QSplitter;
 class QTabWidget;
 
 namespace corvane::ui::kit {
+class InspectorPane;
 class MetricStrip;
 class RecordTableView;
 class WrappingLabel;
@@ -103,6 +104,9 @@ class CalibrationPage : public window::PageOf<CalibrationPage> {
   // Over the Checks table while calibration frames of the chosen camera lack a measurement.
   measure::MeasureOffer* measure_offer;
   CalibrationGapsTab* gaps_tab;
+  // The details of the selected coverage row or dark set beside the tabs; its "Details" switch
+  // sits at the tabs' corner.
+  kit::InspectorPane* inspector;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,6 +26,7 @@
 #include "platform/volume_facts.hpp"
 #include "ui/files/file_details.hpp"
 #include "ui/files/stored_header_dialog.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit/text.hpp"
@@ -331,7 +332,14 @@ QWidget* ScanRootsPage::build_content() {
   connect(table_, &QAbstractItemView::doubleClicked, this, &ScanRootsPage::activate_row);
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ScanRootsPage::update_actions);
   connect(model_, &QAbstractItemModel::modelReset, this, &ScanRootsPage::update_actions);
-  column->addWidget(table_, 1);
+  inspector_ = new kit::InspectorPane(
+      table_, tx("Select a file or a folder to see its details."), QStringLiteral("file_browser/details"),
+      [this](const QAbstractItemView* table, const kit::Record& record) { return inspector_content(table, record); },
+      [this]() -> const QAbstractItemView* { return table_; }, content);
+  inspector_->watch(table_);
+  filter_row->addWidget(inspector_->toggle);
+  inspector_->toggle->show();
+  column->addWidget(inspector_, 1);
 
   result_ = new kit::WrappingLabel({}, content);
   result_->setProperty("component", "catalog-result");

@@ -47,6 +47,7 @@ class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace corvane::ui::kit {
+class InspectorPane;
 class MetricStrip;
 class RecordTableView;
 class WrappingLabel;
@@ -196,6 +197,8 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   // --- Parts, for the window and tests --------------------------------------------------------
   kit::RecordTableModel* model() const { return model_; }
   kit::RecordTableView* table() const { return table_; }
+  // The details of the selected row beside the table, with its "Details" switch.
+  kit::InspectorPane* inspector() const { return inspector_; }
   QTreeWidget* tree() const { return tree_; }
   kit::PageHeader* header() const { return header_; }
   QPushButton* scan_button() const { return scan_; }
@@ -292,6 +295,7 @@ class ScanRootsPage : public window::PageOf<ScanRootsPage> {
   std::vector<std::pair<std::string, QToolButton*>> pills_;
   kit::RecordTableModel* model_ = nullptr;
   kit::RecordTableView* table_ = nullptr;
+  kit::InspectorPane* inspector_ = nullptr;
   kit::WrappingLabel* result_ = nullptr;
 
   Offered offered_;

@@ -178,6 +178,38 @@ void RecordTableView::set_empty_text(const QString& text) {
   viewport()->update();
 }
 
+void RecordTableView::set_flex_column(std::optional<int> column) {
+  flex_column_ = column;
+  if (column) horizontalHeader()->setSectionResizeMode(*column, QHeaderView::Stretch);
+  fit_flex_column();
+}
+
+void RecordTableView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  fit_flex_column();
+}
+
+void RecordTableView::updateGeometries() {
+  QTableView::updateGeometries();
+  fit_flex_column();
+}
+
+void RecordTableView::fit_flex_column() {
+  if (!flex_column_ || fitting_ || !isVisible() || !model()) return;
+  QHeaderView* header = horizontalHeader();
+  const int flex = *flex_column_;
+  if (flex < 0 || flex >= header->count() || header->isSectionHidden(flex)) return;
+  int others = 0;
+  for (int c = 0; c < header->count(); ++c)
+    if (c != flex && !header->isSectionHidden(c)) others += header->sectionSize(c);
+  const int content = std::max(header->sectionSizeHint(flex), sizeHintForColumn(flex));
+  const auto mode = viewport()->width() - others >= content ? QHeaderView::Stretch : QHeaderView::ResizeToContents;
+  if (header->sectionResizeMode(flex) == mode) return;
+  fitting_ = true;
+  header->setSectionResizeMode(flex, mode);
+  fitting_ = false;
+}
+
 void RecordTableView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
   if (empty_text_.isEmpty() || !model() || model()->rowCount() > 0 || property("stackedEmptyState").toBool())
@@ -211,7 +243,7 @@ RecordTableView* make_table(QAbstractItemModel* model, const TableOptions& optio
   QHeaderView* header = table->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
   header->setStretchLastSection(false);
-  if (options.flex_column) header->setSectionResizeMode(*options.flex_column, QHeaderView::Stretch);
+  table->set_flex_column(options.flex_column);
   if (options.context_actions) table->setContextMenuPolicy(Qt::ActionsContextMenu);
   return table;
 }

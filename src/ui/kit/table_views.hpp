@@ -61,19 +61,28 @@ class ChipDelegate : public RowToneDelegate {
 };
 
 // A table view that paints an explanation over its viewport while its model has no rows,
-// unless it stands in a TableStack (property "stackedEmptyState").
+// unless it stands in a TableStack (property "stackedEmptyState"). Its flex column takes the
+// spare width while there is any and its content's width when the others leave too little, so
+// a table squeezed beside a side panel scrolls instead of shrinking that column to nothing.
 class RecordTableView : public QTableView {
   Q_OBJECT
  public:
   explicit RecordTableView(const QString& empty_text = {}, QWidget* parent = nullptr);
   void set_empty_text(const QString& text);
   const QString& empty_text() const { return empty_text_; }
+  void set_flex_column(std::optional<int> column);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
 
  private:
+  void fit_flex_column();
+
   QString empty_text_;
+  std::optional<int> flex_column_;
+  bool fitting_ = false;
 };
 
 struct TableOptions {

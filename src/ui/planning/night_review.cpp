@@ -397,7 +397,7 @@ NightReviewPanel::NightReviewPanel(QWidget* parent) : QWidget(parent) {
   status_text->addWidget(status_title_);
   status_text->addWidget(status_detail_);
   status_row->addLayout(status_text, 1);
-  configure_ = new QPushButton(tr_("Configure analysis"));
+  configure_ = new QPushButton(tr_("Configure analysis…"));
   configure_->setObjectName(QStringLiteral("nightConfigurationAction"));
   assess_ = new QPushButton(tr_("Assess night"));
   assess_->setObjectName(QStringLiteral("nightAssessmentAction"));

@@ -22,6 +22,7 @@
 #include "db/session.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "domain/sky/settings.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
@@ -111,7 +112,10 @@ PlannerPage::PlannerPage(QWidget* parent, std::shared_ptr<db::Engine> engine)
   schedule_tab_index_ = results_tabs_->addTab(build_project_schedule(), tx("Project roadmap"));
   results_tabs_->setCurrentIndex(0);
 
+  // The read-out comes back in the mode the person chose last time.
+  const bool remembered = details_->isChecked();
   set_expert_mode(false);
+  if (remembered) set_expert_mode(true);
 }
 
 PlannerPage::~PlannerPage() = default;

@@ -55,6 +55,7 @@ class Engine;
 
 namespace corvane::ui::kit {
 class BlockedAction;
+class DetailsToggle;
 class EmptyState;
 class RecordTableModel;
 class TableStack;
@@ -87,8 +88,11 @@ class PlannerPage : public window::PageOf<PlannerPage> {
 
   // Reads out the selected night, or empties the read-out with the reason in the caption.
   void recompute();
-  // Standard (four time cells) or expert (all eight, chart property "plannerMode").
+  // Standard (four time cells) or expert (all eight, chart property "plannerMode"). The
+  // "Details" switch beside the time read-out calls it, and its state is kept in the settings
+  // under EXPERT_MODE_KEY; a call from elsewhere moves the switch along without storing.
   void set_expert_mode(bool expert);
+  static constexpr const char* EXPERT_MODE_KEY = "planner/expert_mode";
   bool expert_mode() const { return expert_; }
   void set_evaluator(Evaluate evaluate) { evaluate_ = std::move(evaluate); }
   // The per-night model of the calendar and roadmap runs; the standard one unless a test
@@ -109,6 +113,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QLabel* window_empty() const { return window_empty_; }
   QSlider* time_slider() const { return time_slider_; }
   QLabel* cursor_time() const { return cursor_time_; }
+  kit::DetailsToggle* details_toggle() const { return details_; }
   const std::map<QString, QLabel*>& time_values() const { return time_values_; }
   const std::vector<QWidget*>& expert_time_cells() const { return expert_time_cells_; }
   QFrame* project_context() const { return project_context_; }
@@ -242,6 +247,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   QLabel* status_ = nullptr;
   NightChart* chart_ = nullptr;
   QLabel* cursor_time_ = nullptr;
+  kit::DetailsToggle* details_ = nullptr;
   QSlider* time_slider_ = nullptr;
   std::map<QString, QLabel*> time_values_;
   std::vector<QWidget*> expert_time_cells_;

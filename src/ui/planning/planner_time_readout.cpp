@@ -7,7 +7,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_night_readout.hpp"
@@ -45,6 +48,11 @@ QWidget* PlannerPage::build_time_readout() {
   cursor_time_->setProperty("component", "planner-cursor-time");
   cursor_time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   top->addWidget(cursor_time_, 1);
+  details_ = new kit::DetailsToggle(QString::fromLatin1(EXPERT_MODE_KEY));
+  details_->setObjectName(QStringLiteral("plannerDetailsToggle"));
+  details_->setToolTip(tx("Show the Sun, the Moon, the separation and the airmass as well"));
+  top->addWidget(details_, 0, Qt::AlignVCenter);
+  connect(details_, &QToolButton::toggled, this, &PlannerPage::set_expert_mode);
   auto* top_holder = new QWidget;
   top->setContentsMargins(0, 0, 0, 0);
   top_holder->setLayout(top);
@@ -93,6 +101,10 @@ QWidget* PlannerPage::build_time_readout() {
 
 void PlannerPage::set_expert_mode(bool expert) {
   expert_ = expert;
+  if (details_ && details_->isChecked() != expert) {
+    const QSignalBlocker quiet(details_);
+    details_->setChecked(expert);
+  }
   for (QWidget* cell : expert_time_cells_) cell->setVisible(expert);
   chart_->setProperty("plannerMode", expert ? QStringLiteral("expert") : QStringLiteral("standard"));
   update_time_readout();

@@ -22,11 +22,14 @@
 #include "domain/assessment/retrospect.hpp"
 #include "domain/calibration/measure_frames.hpp"
 #include "domain/reference/capture_times.hpp"
+#include "domain/reference/sites.hpp"
 #include "domain/sky/analysis_options.hpp"
 #include "domain/sky/settings.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "ui/assessment/analysis_dialog.hpp"
 #include "ui/assessment/assessment_worker.hpp"
+#include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/measure/measure_texts.hpp"
@@ -35,6 +38,9 @@
 #include "ui/theme/palette.hpp"
 
 namespace corvane::ui::projects {
+
+// The stored assessment settings, not the Settings workspace's widgets the dialog brings along.
+namespace settings = corvane::settings;
 
 namespace {
 
@@ -61,6 +67,14 @@ QString profile_label(const std::string& key) {
   if (key == PROFILE_O3_FOCUS) return card_tx("O3 focus");
   if (key == PROFILE_S2_FOCUS) return card_tx("S2 focus");
   return q(key);
+}
+
+// Every capture block of the project, in night order.
+std::vector<int64_t> project_blocks(db::Session& s, int64_t project_id) {
+  std::vector<int64_t> ids;
+  for (const auto& row : s.query("SELECT id FROM session WHERE project_id = ? ORDER BY session_date, id", {project_id}))
+    ids.push_back(row.integer(0));
+  return ids;
 }
 
 }  // namespace
@@ -369,6 +383,8 @@ ProjectNights::ProjectNights(kit::WorkReporter* work, QWidget* parent, std::shar
           [this](qint64 id, const QString& profile, const QString& scope) { apply_fixed_profile(id, profile, scope); });
   connect(review, &planning::NightReviewPanel::assessment_requested, this,
           [this](qint64 id) { assess_sessions({id}); });
+  connect(review, &planning::NightReviewPanel::configuration_requested, this,
+          [this](qint64 id) { configure_night(id); });
   set_talix_enabled(true);
   empty_label->show();
 }
@@ -473,8 +489,12 @@ void ProjectNights::show_night(std::optional<int64_t> session_id) {
   }
   review->set_result(*read.night, read.settings.min_altitude_deg());
   review->set_sky_reasons(read.sky_reasons);
-  review->configuration_button()->hide();
-  if (!read.block) return;
+  if (!read.block) {
+    review->configuration_button()->hide();
+    return;
+  }
+  // The dialog's choice is stored while no assessment holds the catalogue.
+  if (thread_) review->configuration_button()->setEnabled(false);
   std::set<std::string> keys;
   for (const auto& line : read.night->lines) keys.insert(line.line);
   const auto options =
@@ -497,9 +517,7 @@ void ProjectNights::apply_fixed_profile(int64_t session_id, const QString& profi
     std::vector<int64_t> ids;
     std::set<std::string> keys;
     if (whole && block->project_id) {
-      for (const auto& row :
-           s.query("SELECT id FROM session WHERE project_id = ? ORDER BY session_date, id", {*block->project_id}))
-        ids.push_back(row.integer(0));
+      ids = project_blocks(s, *block->project_id);
       if (!cached.empty()) keys.insert(cached.begin(), cached.end());
       else
         for (const auto& line : night->lines) keys.insert(line.line);
@@ -511,6 +529,47 @@ void ProjectNights::apply_fixed_profile(int64_t session_id, const QString& profi
     return ids;
   });
   if (blocks) assess_sessions(*blocks);
+}
+
+void ProjectNights::configure_night(int64_t session_id) {
+  if (thread_) return;
+  struct Read {
+    std::optional<retrospect::NightRetrospect> night;
+    analysis_options::NightAnalysisOptions options;
+    night::WindowSettings window;
+    int nights = 1;
+  };
+  const std::optional<Read> read = in_session([session_id](db::Session& s) -> std::optional<Read> {
+    const auto block = db::get<db::ObservingSession>(s, session_id);
+    if (!block) return std::nullopt;
+    const auto settings = settings::load(s);
+    Read r;
+    r.night = retrospect::retrospect(s, session_id, settings);
+    if (!r.night || !r.night->computed()) return std::nullopt;
+    // The limits the assessment will judge this night by: the site's own thresholds when it has some.
+    const auto site = sites::resolve_site(*block, sites::all_sites(s));
+    const auto applied = site ? site->thresholds_for(settings) : settings;
+    r.window = applied.window();
+    std::set<std::string> keys;
+    for (const auto& line : r.night->lines) keys.insert(line.line);
+    r.options = analysis_options::for_session(*block, keys, applied.aggregate(), applied.min_coverage());
+    if (block->project_id) r.nights = static_cast<int>(project_blocks(s, *block->project_id).size());
+    return r;
+  });
+  if (!read) return;
+  assessment::AnalysisConfigDialog dialog(*read->night, read->options, read->window, this, read->nights, engine_);
+  if (kit::exec_dialog(dialog) != QDialog::Accepted) return;
+  const bool whole = dialog.scope() == "project";
+  const Json record = dialog.record();
+  // One session for every night of the scope: either all of them take the record or none does.
+  const std::vector<int64_t> blocks = in_session([&](db::Session& s) {
+    const auto block = db::get<db::ObservingSession>(s, session_id);
+    std::vector<int64_t> ids = whole && block && block->project_id ? project_blocks(s, *block->project_id)
+                                                                     : std::vector<int64_t>{session_id};
+    analysis_options::save_record(s, ids, record);
+    return ids;
+  });
+  assess_sessions(blocks);
 }
 
 void ProjectNights::assess_sessions(const std::vector<int64_t>& session_ids) {

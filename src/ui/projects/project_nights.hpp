@@ -2,10 +2,10 @@
 // A project's observing nights in the dossier, one capture block at a time and in the order the
 // sky delivered them: a card per night on the "Nights" tab (wide, or a taller stack when narrow),
 // the quiet strip of the latest eight in the overview, and the nights content with the review of
-// the selected night and its fixed analysis profiles. The night assessment runs here, one at a
-// time, on the "night-assessment" thread. Cards and strip read nothing; the nights content reads
-// the shown night's review in one session each time a night is shown and writes profiles in one
-// session. GUI thread only, except the assessment worker's run.
+// the selected night, its fixed analysis profiles and its analysis dialog. The night assessment
+// runs here, one at a time, on the "night-assessment" thread. Cards and strip read nothing; the
+// nights content reads the shown night's review in one session each time a night is shown and
+// writes a night configuration in one session. GUI thread only, except the assessment worker's run.
 
 #include <QFrame>
 #include <QString>
@@ -145,6 +145,11 @@ class ProjectNights : public QWidget {
   // Saves the profile's options on the night (scope "night") or on every block of its project
   // (scope "project") in one session, then assesses those blocks.
   void apply_fixed_profile(int64_t session_id, const QString& profile, const QString& scope);
+  // The review's "Configure analysis…": the night analysis dialog for a modelled night, started
+  // from its stored configuration; on "Save and analyse" its record is stored on the night, or
+  // on every block of the project, in one session, and those blocks are assessed in one run.
+  // Nothing happens while an assessment runs or for a night that cannot be modelled.
+  void configure_night(int64_t session_id);
   // Dropped while an assessment runs.
   void assess_sessions(const std::vector<int64_t>& session_ids);
   // Waits for a running assessment to end.

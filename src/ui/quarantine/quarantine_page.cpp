@@ -34,6 +34,7 @@
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/fileops/destination_text.hpp"
 #include "ui/fileops/file_operation_text.hpp"
+#include "ui/kit/inspector_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -235,7 +236,9 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
   auto* upper = new QWidget(splitter);
   auto* upper_column = new QVBoxLayout(upper);
   upper_column->setContentsMargins(0, 0, 0, theme::SPACE_SM);
-  upper_column->addWidget(new kit::SectionHeader(tx("Working sets, one per filter line"), upper));
+  auto* sets_heading = new QHBoxLayout();
+  sets_heading->addWidget(new kit::SectionHeader(tx("Working sets, one per filter line"), upper), 1);
+  upper_column->addLayout(sets_heading);
   sets_model_ = new kit::RecordTableModel(set_columns(), {}, {}, {}, this);
   sets_table_ = kit::make_table(sets_model_, {.selection_mode = QAbstractItemView::SingleSelection,
                                               .empty_text = tx("No working sets."),
@@ -244,7 +247,14 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
   sets_table_->setParent(upper);
   // Columns follow their contents; a few hundred rows tell the widths well enough.
   sets_table_->horizontalHeader()->setResizeContentsPrecision(SIZING_ROWS);
-  upper_column->addWidget(sets_table_, 1);
+  inspector_ = new kit::InspectorPane(
+      sets_table_, tx("Select a working set to see its details."), QStringLiteral("quarantine/details"),
+      [this](const QAbstractItemView* table, const kit::Record& record) { return inspector_content(table, record); },
+      [this]() -> const QAbstractItemView* { return sets_table_; }, upper);
+  inspector_->watch(sets_table_);
+  sets_heading->addWidget(inspector_->toggle, 0, Qt::AlignBottom);
+  inspector_->toggle->show();
+  upper_column->addWidget(inspector_, 1);
   include_partial_ = new QCheckBox(tx("Include subframes whose other line failed (recommended)"), upper);
   include_partial_->setChecked(true);
   include_partial_->setToolTip(tx("Leaving this off discards the good H-alpha of every subframe whose O III was "

@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace corvane::ui::kit {
+class InspectorPane;
 class MetricStrip;
 class PageHeader;
 class Record;
@@ -104,6 +105,8 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   QPushButton* carry_out_button() const { return carry_out_; }
   QPushButton* undo_button() const { return undo_; }
   QPushButton* export_button() const { return export_; }
+  // The details of the selected working set beside its table, with its "Details" switch.
+  kit::InspectorPane* inspector() const { return inspector_; }
   const std::optional<organizer::OrganisePlan>& current_plan() const { return plan_; }
 
  private:
@@ -131,6 +134,7 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   QPushButton* undo_ = nullptr;
   QPushButton* export_ = nullptr;
   kit::WorkReporter* work_ = nullptr;
+  kit::InspectorPane* inspector_ = nullptr;
 
   std::optional<organizer::OrganisePlan> plan_;
   bool quarantining_ = true;

@@ -240,6 +240,11 @@ QToolButton[component="profile-label"]:hover { border-color: $ACCENT; color: $TE
 QToolButton[component="analysis-profile-pill"], QToolButton[component="catalog-filter-pill"], QToolButton[component="analysis-scope-pill"] { background: transparent; border: 1px solid $BORDER; border-radius: $RADIUS_LG; color: $TEXT_MUTED; min-height: $pill; padding: 0 $SPACE_SM; }
 QToolButton[component="analysis-profile-pill"]:hover, QToolButton[component="catalog-filter-pill"]:hover, QToolButton[component="analysis-scope-pill"]:hover { border-color: $TEXT_MUTED; color: $TEXT; }
 QToolButton[component="analysis-profile-pill"]:checked, QToolButton[component="catalog-filter-pill"]:checked { border-color: $ACCENT; color: $ACCENT; font-weight: 700; }
+QToolButton[component="details-toggle"] { background: transparent; border: 1px solid $BORDER; border-radius: $RADIUS_LG; color: $TEXT_MUTED; min-height: $pill; padding: 0 $SPACE_MD; }
+QToolButton[component="details-toggle"]:hover { border-color: $TEXT_MUTED; color: $TEXT; }
+QToolButton[component="details-toggle"]:checked { background: $ACCENT_SOFT; border-color: $ACCENT; color: $ACCENT; font-weight: 700; }
+QFrame[component="inspector-panel"] { background: $SURFACE; border: 1px solid $BORDER; border-radius: $RADIUS_MD; }
+QFrame[component="inspector-panel"] QScrollArea, QFrame[component="inspector-panel"] QScrollArea > QWidget > QWidget { background: transparent; }
 QToolButton[component="analysis-scope-pill"]:checked { border-color: $GOOD; color: $GOOD; }
 
 QFrame[component="planner-window-card"], QFrame[component="planner-time-metric"] { background: $SURFACE_ALT; border: 1px solid $BORDER; border-radius: $RADIUS_SM; }

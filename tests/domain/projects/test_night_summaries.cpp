@@ -161,4 +161,49 @@ TEST_F(Nights, DossiersOfRepeatedIdsGiveOneEntry) {
   EXPECT_TRUE(night_summaries::session_dossiers(db(), {}).empty());
 }
 
+TEST_F(Nights, RecentBlocksWithScienceLightsNewestFirstThenByProject) {
+  const int64_t beta = project({.name = "Beta"});
+  const int64_t alpha = project({.name = "Alpha"});
+  const int64_t home = site("Home", 48.1, 11.5, "Europe/Berlin");
+  const int64_t b = on_night("2024-05-02", beta, {.instrument = "Cam", .filter_name = "Ha", .site_id = home});
+  light(b, 300.0, {.captured_at = "2024-05-02T21:00:00+00:00", .filter = "OIII", .analysis_status = "excluded"});
+  light(b, 100.0, {.filter = "Ha"});
+  light(b, 50.0);
+  auxiliary(b, 10.0, {.filter = "L"});
+  const int64_t a = on_night("2024-05-02", alpha);
+  light(a, 60.0);
+  const int64_t loose = on_night("2024-05-02");
+  light(loose, 60.0);
+  const int64_t older = on_night("2024-04-01", alpha);
+  light(older, 60.0);
+  // Never listed: no science light.
+  auxiliary(on_night("2024-06-01"), 10.0);
+  dark(on_night("2024-06-02"));
+
+  const auto recent = night_summaries::recent_sessions(db());
+  ASSERT_EQ(ids(recent), (std::vector<int64_t>{loose, a, b, older}));
+  // Only the block's own figures and its filters; times, site and filter sources stay unset.
+  EXPECT_EQ(recent[2], (NightSummary{.session_id = b,
+                                     .night = "2024-05-02",
+                                     .project_name = "Beta",
+                                     .instrument = "Cam",
+                                     .lights = 3,
+                                     .integration_seconds = 450.0,
+                                     .usable_integration_seconds = 150.0,
+                                     .filters = "Ha, OIII"}));
+  EXPECT_EQ(ids(night_summaries::recent_sessions(db(), 2)), (std::vector<int64_t>{loose, a}));
+  EXPECT_TRUE(night_summaries::recent_sessions(db(), 0).empty());
+}
+
+TEST_F(Nights, OneDossierIsTheSameAsInTheMap) {
+  const int64_t m31 = project({.name = "M 31"});
+  const int64_t b = on_night("2024-05-01", m31, {.filter_override = "L"});
+  light(b, 120.0, {.filter = "L"});
+  const auto one = night_summaries::session_dossier(db(), b);
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(*one, night_summaries::session_dossiers(db(), {b}).at(b));
+  EXPECT_EQ(one->filters, (std::vector<SessionFilter>{{"L", 1, 120.0}}));
+  EXPECT_EQ(night_summaries::session_dossier(db(), b + 1000), std::nullopt);
+}
+
 }  // namespace

@@ -149,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
         TechniqueCase{"no_definition", std::nullopt, std::nullopt, "RGGB", {}}),
     [](const auto& info) { return info.param.label; });
 
+TEST_F(ProjectList, RecentProjectsAreTheFirstRowsOfTheWholeList) {
+  db::FilterDefinition ha{.raw_name = "Ha", .kind = "narrowband", .lines = lines({"Ha"})};
+  db::insert(db(), ha);
+  project({.name = "Never observed"});
+  const int64_t hidden = project({.name = "Hidden", .hidden = true, .in_statistics = false});
+  light(on_night("2024-06-03", hidden), 60.0, {.filter = "Ha"});
+  const int64_t older = project({.name = "Older"});
+  light(on_night("2024-01-01", older), 60.0, {.filter = "Ha"});
+  const int64_t beta = project({.name = "Beta"});
+  light(on_night("2024-06-01", beta), 60.0, {.filter = "Ha"});
+  const int64_t alpha = project({.name = "Alpha"});
+  light(on_night("2024-06-01", alpha));
+
+  const auto all = project_summaries::project_summaries(db());
+  for (int64_t limit : {0, 1, 3, 4, 5, 9}) {
+    SCOPED_TRACE(limit);
+    const auto recent = project_summaries::recent_projects(db(), limit);
+    const auto kept = std::min<size_t>(all.size(), static_cast<size_t>(limit));
+    // The same rows as the list, techniques included, hidden ones too.
+    EXPECT_EQ(recent, std::vector<ProjectSummary>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept)));
+  }
+  EXPECT_EQ(names(project_summaries::recent_projects(db())),
+            (std::vector<std::string>{"Hidden", "Alpha", "Beta", "Older"}));
+  EXPECT_EQ(project_summaries::recent_projects(db(), 1)[0].techniques, (std::vector<std::string>{"ha"}));
+  EXPECT_TRUE(project_summaries::recent_projects(db(), -2).empty());
+}
+
 TEST_F(ProjectList, TechniquesOfSeveralFiltersKeepTheFixedOrder) {
   for (const auto& [name, kind, lines_of] :
        {std::tuple{"O", "narrowband", lines({"OIII"})}, std::tuple{"H", "narrowband", lines({"Ha"})},
