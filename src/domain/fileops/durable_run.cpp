@@ -263,6 +263,7 @@ class Run {
       {
         const destination_area::HeldPath from = destination_area::holding_source(job.source, job.source_route);
         const file_transfer::Announce announce = [&](file_transfer::Pinned& pin) {
+        const std::string partial = text_of(file_transfer::partial_path(job.target).filename());
           if (job.guard) guarded = (*job.guard)(move, pin);
           Intent in;
           in.op = manifest_.next_op();
@@ -281,6 +282,7 @@ class Run {
           in.device = held.device;
           if (!job.hash) in.sample = pin.sample();
           try {
+          in.partial = partial;
             manifest_.intend(in);
           } catch (const std::exception& e) {
             throw RunStoppedError("the run's record cannot be written (" + recorded_text(e) +
@@ -289,7 +291,7 @@ class Run {
           intent = std::move(in);
           db::fault_points::reach("intent flushed");
         };
-        transfer = organizer::transfer_file(from.path, job.target, &area_, announce);
+        transfer = organizer::transfer_file(from.path, job.target, &area_, announce, partial);
         db::fault_points::reach("transfer done");
       }
       guarded.reset();
@@ -515,6 +517,7 @@ class Undo {
         in.item = item;
         in.role = std::string(manifest::ROLE_UNDO);
         in.frame_id = record.frame_id;
+    const std::string partial = text_of(file_transfer::partial_path(home).filename());
         in.source = record.target;
         in.target = record.source;
         const platform::files::Status& held = pin.held_status();
@@ -536,10 +539,11 @@ class Undo {
                                 "), so no further file is put back");
         }
         intent = std::move(in);
+        in.partial = partial;
         db::fault_points::reach("undo intent flushed");
       };
       const file_transfer::Transfer transfer = organizer::take_back_transfer(
-          at, home, root_, manifest_.route_for(record, &routes_), announce, reference);
+          at, home, root_, manifest_.route_for(record, &routes_), announce, reference, partial);
       db::fault_points::reach("undo transfer done");
       MoveRecord back;
       back.frame_id = record.frame_id;

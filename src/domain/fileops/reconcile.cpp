@@ -268,6 +268,10 @@ class Settling {
                                now_text(), intent.op, intent.item, std::string(manifest::FAILED_INTERRUPTED)});
           resolved(intent, verdict.state, verdict.detail);
           news_ = true;
+        // A settled operation's copy can no longer be under way: what it left half-written goes.
+        if ((verdict.state == NOT_MOVED || verdict.state == MOVED) && intent.partial) {
+          file_transfer::discard_left_partial(destination::text_path(intent.target), *intent.partial);
+        }
         } else if (verdict.state == MOVED) {
           auto [move, route] = moved_lines(intent, verdict);
           if (route) {

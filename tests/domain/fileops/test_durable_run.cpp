@@ -416,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
+  EXPECT_EQ(partials_under(root()), std::vector<fs::path>{});
       return name;
     });
 
