@@ -250,11 +250,9 @@ class Settling {
     const std::optional<Json> last = run_.last_line();
     const std::map<std::string, std::string> previous = states_of(last);
     std::vector<manifest::OpState> ops;
-    std::vector<manifest::Unattempted> unattempted;
     {
       const auto snapshot = run_.snapshot();
       ops = run_.ops();
-      unattempted = run_.unattempted();
     }
     for (manifest::OpState& op : ops) {
       const Intent& intent = op.intent;
@@ -307,7 +305,8 @@ class Settling {
         }
       }
     }
-    for (const manifest::Unattempted& file : unattempted) {
+    // Read after the proven moves are recorded: a frame's companions are due only once it moved.
+    for (const manifest::Unattempted& file : run_.unattempted()) {
       const bool companion = file.role == manifest::ROLE_COMPANION;
       run_.record_failure({companion ? std::nullopt : file.frame_id, file.source, file.target,
                            std::string(INTERRUPTED_BEFORE_ATTEMPT), now_text(), std::nullopt, file.item,

@@ -230,6 +230,67 @@ TEST_F(DurableRun, APassSettlesAnIntentWhoseFileNeverMoved) {
   EXPECT_EQ(test::read_file(run.path()), journal);
 }
 
+// A run cut in the middle of a frame's copy (a) and one cut right after the next frame arrived
+// (b): the pass removes the partial copy each operation's intent names, and no other, and once b
+// is proven moved its companion, due only after it, is recorded as never attempted and counted.
+TEST_F(DurableRun, APassSettlingAnOperationClearsItsPartialAndRecordsTheCompanionsLeft) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  manifest::Manifest run = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  std::vector<manifest::PlannedItem> items;
+  for (size_t i = 0; i < plan.moves.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    const fs::path companion_target = move.target.parent_path() / move.companions[0].filename();
+    items.push_back({static_cast<int64_t>(i + 1), move.frame_id, move.source.string(), move.target.string(),
+                     {{move.companions[0].string(), companion_target.string()}}});
+  }
+  run.record_plan(items);
+  fs::create_directories(plan.root / "P");
+  const std::vector<std::string> partials{".0123456789ab4def.corvane-part", ".00000000aaaa4bbb.corvane-part"};
+  for (size_t i = 0; i < plan.moves.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    const files::Status status = files::status(move.source, false);
+    manifest::Intent intent;
+    intent.op = run.next_op();
+    intent.item = static_cast<int64_t>(i + 1);
+    intent.role = "primary";
+    intent.frame_id = move.frame_id;
+    intent.source = move.source.string();
+    intent.target = move.target.string();
+    intent.identity = file_transfer::Identity{status.file_id, status.size};
+    intent.size = status.size;
+    intent.device = status.device;
+    intent.digest = sha256_hex(test::read_file(move.source));
+    intent.partial = partials[i];
+    intent.at = "2025-01-01T12:00:00.000000+00:00";
+    run.intend(intent);
+    test::write_file(plan.root / "P" / partials[i], "half a frame");
+  }
+  const fs::path another = plan.root / "P" / ".fedcba9876544321.corvane-part";
+  test::write_file(another, "someone else's");
+  fs::rename(plan.moves[1].source, plan.moves[1].target);
+
+  const reconcile::Report report = reconcile::run(db());
+  ASSERT_EQ(report.resolved.size(), 2u);
+  EXPECT_EQ(report.resolved[0].state, "not-moved");
+  EXPECT_EQ(report.resolved[1].state, "moved");
+  EXPECT_EQ(partials_under(plan.root), std::vector<fs::path>{another});
+  EXPECT_EQ(report.not_attempted, 1);
+  const std::vector<Json> lines = lines_of(run);
+  // The proven move first, then the companion that never went.
+  EXPECT_EQ(lines[lines.size() - 3]["kind"], "move");
+  const Json& failed = lines[lines.size() - 2];
+  EXPECT_EQ(failed["kind"], "failed");
+  EXPECT_EQ(failed["source"], plan.moves[1].companions[0].string());
+  EXPECT_EQ(failed["error"], "Interrupted: the run ended before this file was attempted");
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_EQ(run_summary::summarise(run).partial, 1);
+  EXPECT_EQ(catalogued_file(plan.moves[1].frame_id), plan.moves[1].target);
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  const std::string journal = test::read_file(run.path());
+  reconcile::run(db());
+  EXPECT_EQ(test::read_file(run.path()), journal);
+}
+
 TEST_F(DurableRun, ClassifyTellsWhereTheFileIsFromItsBytes) {
   const fs::path source = tree() / "src.fits";
   const fs::path target = tree() / "dst.fits";
