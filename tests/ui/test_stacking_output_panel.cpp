@@ -30,7 +30,7 @@ class StackingOutput : public StackingPanelTest {
     check(out());
   }
   QString manifest_name() const {
-    return QString::fromStdString(panel->history().at(0).filename().string());
+    return QString::fromStdString(panel->history().at(0).string());
   }
 };
 
@@ -172,8 +172,11 @@ TEST_F(StackingOutput, ATargetTakenAfterTheCheckFailsAloneAndIsNamedInTheTable) 
   QSignalSpy ended(panel.get(), &StackingPlanPanel::run_ended);
   panel->create_button->click();
   ASSERT_TRUE(ended.wait(60000));
-  EXPECT_EQ(panel->output_status->text(), "Output finished with 1 failure. The manifest " + manifest_name() +
-                                              " records every completed and failed file.");
+  // The manifest named with its folder and the cause beside it.
+  const QString status = panel->output_status->text();
+  EXPECT_TRUE(status.startsWith("Output finished with 1 failure. The manifest " + manifest_name() +
+                                " records every completed and failed file. First failure: FileExistsError: "))
+      << status.toStdString();
   EXPECT_TRUE(table_text(1, 5).startsWith("Target conflict · ")) << table_text(1, 5).toStdString();
   EXPECT_TRUE(table_text(1, 5).contains("ha.fits")) << table_text(1, 5).toStdString();
   EXPECT_EQ(read_file(target("Ha", "ha.fits")), "someone else's");

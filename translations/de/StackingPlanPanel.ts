@@ -718,5 +718,13 @@
         <source>The output removal could not start: {detail}</source>
         <translation>Das Entfernen der Ausgabe konnte nicht beginnen: {detail}</translation>
     </message>
+    <message>
+        <source>Blocked: files cannot be written in the folder {folder} ({reason}). Choose a folder you may write to.</source>
+        <translation>Blockiert: Im Ordner {folder} können keine Dateien geschrieben werden ({reason}). Einen Ordner wählen, in den geschrieben werden darf.</translation>
+    </message>
+    <message>
+        <source>First failure: {cause}</source>
+        <translation>Erster Fehler: {cause}</translation>
+    </message>
 </context>
 </TS>

@@ -405,6 +405,12 @@ QString StackingPlanPanel::review_message() const {
       const int64_t n = counts[std::string(status)];
       if (n > 0) issues << tx_n(text, n);
     };
+  if (plan.write_issue) {
+    return fill(fill(tx("Blocked: files cannot be written in the folder {folder} ({reason}). Choose a folder you may "
+                        "write to."),
+                     "folder", q(destination::path_text(plan.write_issue->folder))),
+                "reason", q(plan.write_issue->reason));
+  }
     add(op::TARGET_INVALID, "%n targets not allowed");
     add(op::TARGET_CONFLICT, "%n target conflicts");
     add(op::SOURCE_MISSING, "%n unreachable source files");
@@ -535,7 +541,8 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
   // Nothing of the marked plan may be written again: its ready items are gone by the marks above,
   // and the failed ones block.
   output_plan_ = std::move(marked);
-  const QString name = q(manifest->path().filename().string());
+  // The manifest with its folder, so it can be found; the first failure's cause where it is read.
+  const QString name = q(destination::path_text(manifest->path()));
   QString message;
   if (!failed.empty()) {
     message = fill(tx_n("Output finished with %n failures. The manifest {manifest} records every completed and "
@@ -552,6 +559,8 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
   emit run_ended();
 }
 
+    const std::vector<manifest::FailureRecord> failures = manifest->failures();
+    message += QLatin1Char(' ') + fill(tx("First failure: {cause}"), "cause", q(failures.front().error));
 void StackingPlanPanel::output_failed(const QString& text) {
   if (sender() != worker_) return;
   forget_worker();
