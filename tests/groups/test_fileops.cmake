@@ -16,8 +16,8 @@ corvane_add_test(test_fileops_ui SOURCES ui/test_destination_text.cpp ui/test_fi
 
 # The crash tables take most of the time; as entries of their own CTest runs them side by side.
 set_property(TEST test_fileops APPEND PROPERTY ENVIRONMENT
-  "GTEST_FILTER=-*DurableRunCrashes*:*ReconcileCrashes*:*UndoCrashes*:*JournalCrashes*")
-add_test(NAME test_fileops_run_crashes COMMAND test_fileops --gtest_filter=*DurableRunCrashes*)
+  "GTEST_FILTER=-*DurableRunCrashes*:*DurableRunUndone*:*ReconcileCrashes*:*UndoCrashes*:*JournalCrashes*")
+add_test(NAME test_fileops_run_crashes COMMAND test_fileops --gtest_filter=*DurableRunCrashes*:*DurableRunUndone*)
 add_test(NAME test_fileops_reconcile_crashes COMMAND test_fileops --gtest_filter=*ReconcileCrashes*)
 add_test(NAME test_fileops_undo_crashes COMMAND test_fileops --gtest_filter=*UndoCrashes*:*JournalCrashes*)
 set_tests_properties(test_fileops_run_crashes test_fileops_reconcile_crashes test_fileops_undo_crashes PROPERTIES

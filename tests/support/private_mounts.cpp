@@ -36,4 +36,8 @@ void mount_tmpfs(const std::filesystem::path& folder, const std::string& size) {
   ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0) << std::strerror(errno);
 }
 
+void remount_read_only(const std::filesystem::path& folder) {
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+}
+
 }  // namespace corvane::test

@@ -12,5 +12,7 @@ namespace corvane::test {
 bool in_private_namespace();
 // Mounts a tmpfs of `size` (mount option text, e.g. "1m") at `folder`, creating the folder.
 void mount_tmpfs(const std::filesystem::path& folder, const std::string& size);
+// Makes the file system mounted at `folder` read-only (EROFS for every write, root's too).
+void remount_read_only(const std::filesystem::path& folder);
 
 }  // namespace corvane::test

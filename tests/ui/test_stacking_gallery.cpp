@@ -12,6 +12,7 @@
 
 #include "ui/gallery_support.hpp"
 #include "ui/stacking_panel_support.hpp"
+#include "support/private_mounts.hpp"
 
 namespace corvane::test {
 namespace {
@@ -63,6 +64,54 @@ TEST_F(StackingGallery, SelectionDryRunFinishedOutputAndBlockedRemoval) {
     panel->check_removal_button->click();
     shoot("stacking-removal-blocked-" + suffix);
     fs::rename(raw() / "n1/ha.moved", raw() / "n1/ha.fits");
+
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+    panel->shutdown();
+    panel.reset();
+    refuse_dialogs();
+    db().exec("DELETE FROM stacking_plan");
+    db().commit();
+  }
+}
+
+// A finished output with a failure (its cause and its manifest's folder in the status, the
+// history entry marked failed) and a destination that refuses writes, blocked at the dry run.
+TEST_F(StackingGallery, AFailedOutputAndAFolderThatCannotBeWritten) {
+  if (!in_private_namespace()) return;
+  struct Variant {
+    const char* theme;
+    const char* language;
+    const char* suffix;
+  };
+  for (const Variant& v : {Variant{"light", "en", "light"}, Variant{"dark", "en", "dark"},
+                           Variant{"light", "de", "de"}, Variant{"dark", "de", "de-dark"}}) {
+    SCOPED_TRACE(v.suffix);
+    const InLanguage language(v.language);
+    const WarningCollector warnings;
+    ui::theme::apply(application(), QString::fromLatin1(v.theme));
+    open(project_);
+    panel->show();
+    const QString suffix = QString::fromLatin1(v.suffix);
+    final_plan();
+    const fs::path destination = root() / "out" / v.suffix;
+    check(destination);
+    answer(QStringLiteral("Yes"), [&] {
+      write_file(destination / "M 42/Final/Duo - Ha" / NIGHT / "ha.fits", "someone else's");
+    });
+    QSignalSpy ended(panel.get(), &ui::stacking::StackingPlanPanel::run_ended);
+    panel->create_button->click();
+    ASSERT_TRUE(ended.wait(60000));
+    shoot("stacking-failed-" + suffix);
+
+    const fs::path read_only = root() / (std::string("read-only-") + v.suffix);
+    mount_tmpfs(read_only, "1m");
+    remount_read_only(read_only);
+    check(read_only / "stacks");
+    EXPECT_FALSE(panel->create_button->isEnabled());
+    // The folder the try was made in is named: the output's own folder does not exist yet.
+    EXPECT_TRUE(panel->output_status->text().contains(QString::fromStdString(read_only.string())))
+        << panel->output_status->text().toStdString();
+    shoot("stacking-unwritable-" + suffix);
 
     EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
     panel->shutdown();

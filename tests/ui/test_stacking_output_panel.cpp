@@ -30,7 +30,7 @@ class StackingOutput : public StackingPanelTest {
     check(out());
   }
   QString manifest_name() const {
-    return QString::fromStdString(panel->history().at(0).filename().string());
+    return QString::fromStdString(panel->history().at(0).string());
   }
 };
 
@@ -157,8 +157,8 @@ TEST_F(StackingOutput, ARunOfThreeFilesOnItsThreadThenAllPresentAndItsHistoryEnt
   EXPECT_EQ(read_file(target("OIII", "both.fits")), std::string(3000, 'b'));
   const QString entry = panel->history_combo->currentText();
   EXPECT_TRUE(entry.startsWith("Final · ")) << entry.toStdString();
-  EXPECT_TRUE(entry.endsWith(" · out")) << entry.toStdString();
-  EXPECT_EQ(entry.size(), QString("Final · 2025-03-01 21:15 · out").size());
+  EXPECT_TRUE(entry.endsWith(" · out · written")) << entry.toStdString();
+  EXPECT_EQ(entry.size(), QString("Final · 2025-03-01 21:15 · out · written").size());
   EXPECT_EQ(panel->history_status->text(), "Check this output before removal.");
 
   check(out());
@@ -172,8 +172,12 @@ TEST_F(StackingOutput, ATargetTakenAfterTheCheckFailsAloneAndIsNamedInTheTable) 
   QSignalSpy ended(panel.get(), &StackingPlanPanel::run_ended);
   panel->create_button->click();
   ASSERT_TRUE(ended.wait(60000));
-  EXPECT_EQ(panel->output_status->text(), "Output finished with 1 failure. The manifest " + manifest_name() +
-                                              " records every completed and failed file.");
+  // The manifest named with its folder, the cause beside it, and the output listed as failed.
+  const QString status = panel->output_status->text();
+  EXPECT_TRUE(status.startsWith("Output finished with 1 failure. The manifest " + manifest_name() +
+                                " records every completed and failed file. First failure: FileExistsError: "))
+      << status.toStdString();
+  EXPECT_TRUE(panel->history_combo->currentText().endsWith(" · failed")) << panel->history_combo->currentText().toStdString();
   EXPECT_TRUE(table_text(1, 5).startsWith("Target conflict · ")) << table_text(1, 5).toStdString();
   EXPECT_TRUE(table_text(1, 5).contains("ha.fits")) << table_text(1, 5).toStdString();
   EXPECT_EQ(read_file(target("Ha", "ha.fits")), "someone else's");

@@ -718,5 +718,43 @@
         <source>The output removal could not start: {detail}</source>
         <translation>Das Entfernen der Ausgabe konnte nicht beginnen: {detail}</translation>
     </message>
+    <message>
+        <source>written</source>
+        <translation>geschrieben</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>unterbrochen</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>entfernt</translation>
+    </message>
+    <message>
+        <source>Blocked: files cannot be written in the folder {folder} ({reason}). Choose a folder you may write to.</source>
+        <translation>Blockiert: Im Ordner {folder} können keine Dateien geschrieben werden ({reason}). Einen Ordner wählen, in den geschrieben werden darf.</translation>
+    </message>
+    <message>
+        <source>First failure: {cause}</source>
+        <translation>Erster Fehler: {cause}</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</source>
+        <translation>
+            <numerusform>Nichts zu entfernen: %n Datei wurde von einer späteren Ausgabe neu geschrieben und bleibt bei ihr; die übrigen fehlen bereits.</numerusform>
+            <numerusform>Nichts zu entfernen: %n Dateien wurden von einer späteren Ausgabe neu geschrieben und bleiben bei ihr; die übrigen fehlen bereits.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files were written again by a later output and stay with it.</source>
+        <translation>
+            <numerusform>%n Datei wurde von einer späteren Ausgabe neu geschrieben und bleibt bei ihr.</numerusform>
+            <numerusform>%n Dateien wurden von einer späteren Ausgabe neu geschrieben und bleiben bei ihr.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

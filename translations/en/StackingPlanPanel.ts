@@ -206,5 +206,19 @@
             <numerusform>Output removed: %n generated files were deleted. Raw sources remain unchanged, and the removal manifest records the operation.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</source>
+        <translation>
+            <numerusform>Nothing to remove: %n file was written again by a later output and stays with it; the others are already absent.</numerusform>
+            <numerusform>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files were written again by a later output and stay with it.</source>
+        <translation>
+            <numerusform>%n file was written again by a later output and stays with it.</numerusform>
+            <numerusform>%n files were written again by a later output and stay with it.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "db/fault_points.hpp"
@@ -262,6 +263,7 @@ class Run {
       file_transfer::Transfer transfer;
       {
         const destination_area::HeldPath from = destination_area::holding_source(job.source, job.source_route);
+        const std::string partial = text_of(file_transfer::partial_path(job.target).filename());
         const file_transfer::Announce announce = [&](file_transfer::Pinned& pin) {
           if (job.guard) guarded = (*job.guard)(move, pin);
           Intent in;
@@ -280,6 +282,7 @@ class Run {
           in.at = now_text();
           in.device = held.device;
           if (!job.hash) in.sample = pin.sample();
+          in.partial = partial;
           try {
             manifest_.intend(in);
           } catch (const std::exception& e) {
@@ -289,7 +292,7 @@ class Run {
           intent = std::move(in);
           db::fault_points::reach("intent flushed");
         };
-        transfer = organizer::transfer_file(from.path, job.target, &area_, announce);
+        transfer = organizer::transfer_file(from.path, job.target, &area_, announce, partial);
         db::fault_points::reach("transfer done");
       }
       guarded.reset();
@@ -410,13 +413,19 @@ class Undo {
     {
       // One reading of the run's record for its intents, routes and moves.
       const Manifest::Snapshot snapshot = manifest_.snapshot();
-      for (manifest::OpState& state : manifest_.ops()) intents_.emplace(state.intent.op, std::move(state.intent));
+      for (manifest::OpState& state : manifest_.ops()) {
+        if (state.outcome) settled_ops_.insert(state.intent.op);
+        intents_.emplace(state.intent.op, std::move(state.intent));
+      }
       routes_ = manifest_.routes();
       records = run_summary::remaining_moves(manifest_);
     }
     std::reverse(records.begin(), records.end());
     try {
       int64_t item = 0;
+      for (const auto& [op, intent] : intents_) {
+        if (!stopped_ && !settled_ops_.contains(op)) settle_doubled(intent, ++item);
+      }
       for (const MoveRecord& record : records) {
         ++item;
         if (stopped_) {
@@ -508,6 +517,7 @@ class Undo {
     journal();
     std::optional<Intent> intent;
     const std::optional<file_transfer::Reference> reference = reference_of(record);
+    const std::string partial = text_of(file_transfer::partial_path(home).filename());
     try {
       const file_transfer::Announce announce = [&](file_transfer::Pinned& pin) {
         Intent in;
@@ -529,6 +539,7 @@ class Undo {
         } else {
           in.sample = pin.sample();
         }
+        in.partial = partial;
         try {
           journal_->intend(in);
         } catch (const std::exception& e) {
@@ -539,7 +550,7 @@ class Undo {
         db::fault_points::reach("undo intent flushed");
       };
       const file_transfer::Transfer transfer = organizer::take_back_transfer(
-          at, home, root_, manifest_.route_for(record, &routes_), announce, reference);
+          at, home, root_, manifest_.route_for(record, &routes_), announce, reference, partial);
       db::fault_points::reach("undo transfer done");
       MoveRecord back;
       back.frame_id = record.frame_id;
@@ -571,6 +582,83 @@ class Undo {
       judge(record, item, intent, e, true);
       stop(recorded_text(e));
     }
+  }
+
+  // A run cut between a published copy and the removal of its source left the file at both
+  // places. The file never left its source, so putting it back is removing the copy, and only once
+  // its bytes are proven to be the source's; otherwise both stay and the result says so.
+  void settle_doubled(const Intent& intent, int64_t item) {
+    if (intent.role == manifest::ROLE_UNDO || reconcile::classify(intent).state != reconcile::BOTH_PRESENT) return;
+    MoveRecord record;
+    record.frame_id = intent.role == manifest::ROLE_COMPANION ? std::nullopt : intent.frame_id;
+    record.source = intent.source;
+    record.target = intent.target;
+    const fs::path copy = destination::text_path(intent.target);
+    const fs::path home = destination::text_path(intent.source);
+    std::optional<file_transfer::Identity> removed;
+    std::string digest;
+    try {
+      const file_transfer::Pinned there(copy, false);
+      const file_transfer::Pinned original(home, false);
+      const platform::files::Status held = there.stat();
+      const platform::files::Status kept = original.stat();
+      const bool one_file = held.device == kept.device && held.file_id != 0 && held.file_id == kept.file_id;
+      digest = there.digest();
+      if (one_file || digest != original.digest()) {
+        fail(record, item, std::string(DOUBLED_DIFFERS), reconcile::BOTH_PRESENT, std::nullopt);
+        return;
+      }
+      journal();
+      // Still the file whose bytes were read: nothing else is ever removed under its name.
+      const platform::files::Status now = platform::files::status(copy, false);
+      if (now.file_id != held.file_id || now.device != held.device || now.size != held.size) {
+        fail(record, item, std::string(DOUBLED_DIFFERS), reconcile::BOTH_PRESENT, std::nullopt);
+        return;
+      }
+      platform::files::unlink(copy);
+      removed = file_transfer::Pinned::identity_of(held);
+      try {
+        platform::files::sync_folder(copy.parent_path());
+      } catch (const std::exception&) {
+        // A folder that cannot be flushed leaves the removal as durable as the system makes it.
+      }
+      db::fault_points::reach("undo doubled copy removed");
+    } catch (const std::exception& e) {
+      logger().warning("could not settle the copy " + intent.target + ": " + recorded_text(e));
+      fail(record, item, recorded_text(e), manifest::FAILED_NOT_MOVED, std::nullopt);
+      return;
+    }
+    // Recorded as a return proven by its bytes: an intent and its move line, so that a pass
+    // finding the copy gone and the source with these bytes settles it the same way.
+    try {
+      Intent in;
+      in.op = journal_->next_op();
+      in.item = item;
+      in.role = std::string(manifest::ROLE_UNDO);
+      in.frame_id = record.frame_id;
+      in.source = intent.target;
+      in.target = intent.source;
+      in.identity = removed;
+      in.size = intent.size;
+      in.digest = digest;
+      in.at = now_text();
+      journal_->intend(in);
+      MoveRecord back;
+      back.frame_id = record.frame_id;
+      back.source = intent.target;
+      back.target = intent.source;
+      back.operation = "copy_verify";
+      back.file_hash = digest;
+      if (intent.size) back.size_bytes = static_cast<int64_t>(*intent.size);
+      back.at = now_text();
+      back.op = in.op;
+      back.item = item;
+      journal_->record(back);
+    } catch (const std::exception& e) {
+      logger().warning("the undo of " + intent.target + " is not recorded yet: " + recorded_text(e));
+      ++open_ops_;
+    }
+    ++restored_;
   }
 
   void judge(const MoveRecord& record, int64_t item, const std::optional<Intent>& intent, const std::exception& error,
@@ -654,6 +742,7 @@ class Undo {
   std::optional<Manifest> journal_;
   organizer::TargetVolumes volumes_;
   std::map<int64_t, Intent> intents_;
+  std::set<int64_t> settled_ops_;  // the run's operations with a recorded outcome
   manifest::Routes routes_;
   int64_t restored_ = 0;
   std::vector<FailureRecord> failures_;
@@ -739,8 +828,21 @@ Manifest execute_plan(db::Session& db, const organizer::OrganisePlan& plan, cons
 run_summary::UndoResult undo(db::Session& db, const Manifest& manifest, const OnRestored& on_restored) {
   file_operations::Held lock = file_operations::hold(db);
   reconcile::run(db, true);
-  const RareCheckpoints rare(db);
-  return Undo(db, manifest, on_restored).put_back();
+  run_summary::UndoResult result;
+  {
+    const RareCheckpoints rare(db);
+    result = Undo(db, manifest, on_restored).put_back();
+  }
+  // What the undo settled (a copy removed, files back that the run still counted as moved) is
+  // recorded in the run's own journal at once, so the run closes without waiting for a restart.
+  // The undo's outcome stands whatever this pass meets: what it cannot read now, the next pass
+  // settles.
+  try {
+    if (!Manifest::closed_at_end(manifest.path())) reconcile::run(db, true);
+  } catch (const std::exception& e) {
+    logger().warning("the run could not be settled after its undo: " + recorded_text(e));
+  }
+  return result;
 }
 
 }  // namespace corvane::durable_run

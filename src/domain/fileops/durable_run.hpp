@@ -51,6 +51,10 @@ using Progress = std::function<void(int64_t, int64_t, const organizer::PlannedMo
 using PrimaryGuard = std::function<std::shared_ptr<void>(const organizer::PlannedMove&, file_transfer::Pinned&)>;
 
 inline constexpr std::string_view NO_AREA = "this plan carries no checked destination";
+// An undo's failure for a file a cut run left at both places whose two copies differ.
+inline constexpr std::string_view DOUBLED_DIFFERS =
+    "the file is at both places, and the copy at the target does not have the bytes of the file at the source; "
+    "both are left as they are";
 
 // Runs the plan as `kind` ("organise", "quarantine", "restore", "offload", "duplicates"); the
 // journal's `settled_before` holds the pass made at the start. Raised before any file moves:

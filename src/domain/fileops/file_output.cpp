@@ -9,6 +9,7 @@
 #include "domain/fileops/organizer_rules.hpp"
 #include "platform/file_hash.hpp"
 #include "platform/file_system.hpp"
+#include "util/text.hpp"
 
 namespace corvane::file_output {
 
@@ -167,6 +168,23 @@ std::optional<std::string> destination_issue(db::Session& session, const fs::pat
     } catch (const std::exception&) {
       // A folder that cannot be compared is passed over.
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<WriteIssue> write_issue(const fs::path& root) {
+  fs::path folder = root;
+  try {
+    // The output creates the missing folders: their nearest existing parent must take them.
+    while (!folder.empty() && !files::status_if_exists(folder, true)) {
+      if (folder == folder.parent_path()) break;
+      folder = folder.parent_path();
+    }
+    const fs::path scratch = folder / (".corvane-write-check-" + random_hex(8));
+    files::create_exclusive(scratch).close();
+    files::unlink(scratch);
+  } catch (const std::exception& e) {
+    return WriteIssue{folder, recorded_text(e)};
   }
   return std::nullopt;
 }

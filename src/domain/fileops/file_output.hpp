@@ -103,6 +103,16 @@ inline constexpr std::string_view INSIDE_SCANNED = "the destination is inside a 
 // catalogue and the paths are compared: nothing is opened.
 std::optional<std::string> destination_issue(db::Session& session, const fs::path& root);
 
+// Why files cannot be written where an output will write: the folder a write was tried in (the
+// root, or its nearest existing folder when the output would create it) and the error.
+struct WriteIssue {
+  fs::path folder;
+  std::string reason;
+};
+// Tries a write at `root` (a scratch file created and removed again); nothing when it succeeds.
+// Permissions and read-only mounts show up here, before any file of a plan is written.
+std::optional<WriteIssue> write_issue(const fs::path& root);
+
 // `root / relative` with the joined text parsed once: `operator/` copies the root's parsed parts
 // and then parses again, which thousands of planned targets feel.
 fs::path below_root(const fs::path& root, const fs::path& relative);

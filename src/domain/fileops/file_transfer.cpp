@@ -143,7 +143,8 @@ struct Copied {
 
 Copied _copy_verified(const fs::path& source, const fs::path& target, const std::optional<Identity>& expected = {},
                       SourceCheck check = SourceCheck::read_again, const std::optional<std::string>& recorded = {},
-                      CopyCache cache = CopyCache::keep, const ReadAhead* ahead = nullptr) {
+                      CopyCache cache = CopyCache::keep, const ReadAhead* ahead = nullptr,
+                      const std::optional<std::string>& partial_name = std::nullopt) {
   if (files::status_if_exists(target, false)) {
     throw FileExistsError(os_error_text(EEXIST, "target already exists", path_text(target)), EEXIST);
   }
@@ -153,7 +154,7 @@ Copied _copy_verified(const fs::path& source, const fs::path& target, const std:
   if (expected && (before.file_id != expected->file_id || before.size != expected->size)) {
     throw SourceChangedError(EAGAIN, "the source is no longer the file that was checked", source);
   }
-  const fs::path partial = partial_path(target);
+  const fs::path partial = partial_name ? target.parent_path() / *partial_name : partial_path(target);
   files::Handle out = files::create_exclusive(partial);
   std::string digest;
   try {
@@ -437,6 +438,26 @@ fs::path partial_path(const fs::path& target) {
   return target.parent_path() / ("." + digits + std::string(PARTIAL_SUFFIX));
 }
 
+bool is_partial_name(std::string_view name) {
+  const std::string_view suffix = PARTIAL_SUFFIX;
+  if (name.size() != 17 + suffix.size() || name[0] != '.' || !name.ends_with(suffix)) return false;
+  return std::all_of(name.begin() + 1, name.begin() + 17,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool discard_left_partial(const fs::path& target, std::string_view name) noexcept {
+  if (!is_partial_name(name) || target.parent_path().empty()) return false;
+  const fs::path partial = target.parent_path() / fs::path(std::string(name));
+  try {
+    const std::optional<files::Status> status = files::status_if_exists(partial, false);
+    if (!status || !status->is_regular()) return false;
+  } catch (const std::exception&) {
+    return false;  // a place that cannot be read now is looked at again by the next pass
+  }
+  _discard(partial);
+  return true;
+}
+
 void rename_no_replace(const fs::path& source, const fs::path& target, Pinned* pin) {
   if (pin) {
     pin->rename(target);
@@ -447,7 +468,8 @@ void rename_no_replace(const fs::path& source, const fs::path& target, Pinned* p
 
 void publish(const fs::path& partial, const fs::path& target) { files::_no_replace(partial, target); }
 
-Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const Announce& announce) {
+Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const Announce& announce,
+              const std::optional<std::string>& partial) {
   std::optional<Pinned> own;
   Pinned* held = pin;
   if (!held) held = &own.emplace(source, true);
@@ -464,7 +486,8 @@ Transfer move(const fs::path& source, const fs::path& target, Pinned* pin, const
   // The copy reads the source by name, which Windows refuses while the file is held.
   held->release();
   own.reset();
-  const Copied copied = _copy_verified(source, target, expected);
+  const Copied copied =
+      _copy_verified(source, target, expected, SourceCheck::read_again, std::nullopt, CopyCache::keep, nullptr, partial);
   const files::Status status = _remove_source(source, target, copied.before, copied.digest);
   return _transfer(copied.digest, status);
 }

@@ -136,8 +136,11 @@ class Pinned {
 using Announce = std::function<void(Pinned&)>;
 
 // Moves `source` to `target`, never replacing a file (see the outcomes above). `pin`, when given,
-// is the caller's hold on the source; it is released when the move has to copy.
-Transfer move(const fs::path& source, const fs::path& target, Pinned* pin = nullptr, const Announce& announce = {});
+// is the caller's hold on the source; it is released when the move has to copy. `partial`, when
+// given, is the file name a copy is written under beside the target (a journaled move records it
+// before the copy, so whatever a cut copy leaves can be found); else a fresh one is chosen.
+Transfer move(const fs::path& source, const fs::path& target, Pinned* pin = nullptr, const Announce& announce = {},
+              const std::optional<std::string>& partial = std::nullopt);
 // How a copy proves that the source still holds the bytes it copied.
 enum class SourceCheck {
   // The source read again by name and its SHA-256 compared.
@@ -179,6 +182,11 @@ std::string copy(const fs::path& source, const fs::path& target, SourceCheck che
 // The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
 // version-4 UUID and ".corvane-part" (30 characters).
 fs::path partial_path(const fs::path& target);
+// Whether `name` has the form partial_path gives: nothing else is ever removed as a partial copy.
+bool is_partial_name(std::string_view name);
+// Removes the partial copy a cut copy to `target` may have left under `name` (a regular file of
+// the partial form beside the target, nothing else); true when one was removed. Never raises.
+bool discard_left_partial(const fs::path& target, std::string_view name) noexcept;
 
 // A rename within one file system refusing an existing target; with `pin`, the held file moves.
 void rename_no_replace(const fs::path& source, const fs::path& target, Pinned* pin = nullptr);

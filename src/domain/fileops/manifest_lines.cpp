@@ -301,6 +301,7 @@ std::optional<Intent> intent_of(const Json& line, bool take) {
   r.at = f.opt_text("at").value_or("");
   r.device = f.opt_unsigned("device");
   r.sample = f.opt_text("sample");
+  r.partial = f.opt_text("partial");
   if (!f.ok) return std::nullopt;
   return r;
 }
@@ -417,6 +418,7 @@ Json line_of(const Intent& r) {
   line["at"] = r.at;
   line["device"] = optional_json(r.device);
   if (r.sample) line["sample"] = *r.sample;
+  if (r.partial) line["partial"] = *r.partial;
   return line;
 }
 

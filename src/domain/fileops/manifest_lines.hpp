@@ -104,6 +104,9 @@ struct Intent {
   std::string at;
   std::optional<uint64_t> device;
   std::optional<std::string> sample;  // only without a digest; left out of the line when absent
+  // The file name a copy across file systems is first written under beside the target: the pass
+  // that settles the operation removes what a cut copy left there. Left out of the line when absent.
+  std::optional<std::string> partial;
   bool operator==(const Intent&) const = default;
 };
 

@@ -33,19 +33,21 @@ void _refuse_late_arrivals(const PlannedMove& move) {
 }
 
 file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
-                                      const destination_area::Area* area, const file_transfer::Announce& announce) {
+                                      const destination_area::Area* area, const file_transfer::Announce& announce,
+                                      const std::optional<std::string>& partial) {
   if (area) {
     const destination_area::Scope scope = area->writing(target.parent_path());
-    return file_transfer::move(source, target, nullptr, announce);
+    return file_transfer::move(source, target, nullptr, announce, partial);
   }
   const destination_area::HeldPath way = destination_area::returning(target);
-  return file_transfer::move(source, way.path, nullptr, announce);
+  return file_transfer::move(source, way.path, nullptr, announce, partial);
 }
 
 file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
                                            const std::optional<manifest::RouteRecord>& route,
                                            const file_transfer::Announce& before,
-                                           const std::optional<file_transfer::Reference>& reference) {
+                                           const std::optional<file_transfer::Reference>& reference,
+                                           const std::optional<std::string>& partial) {
   if (route && route->unproven()) {
     throw destination::TargetRefusedError(
         Issue(destination::NO_PROOF, english::NO_PROOF,
@@ -56,7 +58,7 @@ file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::pat
   destination_area::HeldFile held = destination_area::taking_from(source, root, identity, reference);
   const destination_area::HeldPath way = destination_area::returning(target, source_route);
   if (before) before(held.file);
-  return file_transfer::move(held.file.path(), way.path, &held.file);
+  return file_transfer::move(held.file.path(), way.path, &held.file, {}, partial);
 }
 
 std::optional<std::string> move_file(const fs::path& source, const fs::path& target,

@@ -40,7 +40,8 @@ void _refuse_late_arrivals(const PlannedMove& move);
 // approved area, through the held way to the target's folder; without, back to a recorded place
 // along a way with no link on it. `announce` hears the held source before anything moves.
 file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& target,
-                                      const destination_area::Area* area, const file_transfer::Announce& announce = {});
+                                      const destination_area::Area* area, const file_transfer::Announce& announce = {},
+                                      const std::optional<std::string>& partial = std::nullopt);
 // Returns one recorded file from where the run left it (`source`, below `root`) to where it came
 // from (`target`), only when it is still the file the run left and the way back is the recorded
 // one. `before` hears the held file once both ends are held. TargetRefusedError "no_proof" with
@@ -48,7 +49,8 @@ file_transfer::Transfer transfer_file(const fs::path& source, const fs::path& ta
 file_transfer::Transfer take_back_transfer(const fs::path& source, const fs::path& target, const fs::path& root,
                                            const std::optional<manifest::RouteRecord>& route,
                                            const file_transfer::Announce& before = {},
-                                           const std::optional<file_transfer::Reference>& reference = {});
+                                           const std::optional<file_transfer::Reference>& reference = {},
+                                           const std::optional<std::string>& partial = std::nullopt);
 std::optional<std::string> move_file(const fs::path& source, const fs::path& target,
                                      const destination_area::Area* area);
 std::optional<std::string> take_back(const fs::path& source, const fs::path& target, const fs::path& root,

@@ -203,8 +203,15 @@ InLine bring_in_line(db::Session& db, const Json& header, const Intent& intent, 
   if (!write) {
     const Verdict proof = verdict ? *verdict : recorded_move_proof(intent, move);
     if (proof.state != MOVED) {
-      const Look source = look_at(intent.source);
+      // A file an undo brought back across file systems is a new file at the source: its
+      // recorded bytes, not its id, show that the catalogue is right to place it there.
+      const std::optional<std::string> digest = move && move->file_hash ? move->file_hash : intent.digest;
+      const Look source = look_at(intent.source, Wanted{digest, digest ? std::nullopt : intent.sample, intent.size});
       if (source.kind == Kind::file && (!intent.identity || same_file_id(intent, source))) return {};
+      if (source.kind == Kind::file && ((digest && source.digest == digest) ||
+                                        (!digest && intent.sample && source.sample == intent.sample))) {
+        return {};
+      }
       return {Line::stuck, {proof.state, proof.detail}};
     }
   }
@@ -250,11 +257,9 @@ class Settling {
     const std::optional<Json> last = run_.last_line();
     const std::map<std::string, std::string> previous = states_of(last);
     std::vector<manifest::OpState> ops;
-    std::vector<manifest::Unattempted> unattempted;
     {
       const auto snapshot = run_.snapshot();
       ops = run_.ops();
-      unattempted = run_.unattempted();
     }
     for (manifest::OpState& op : ops) {
       const Intent& intent = op.intent;
@@ -263,6 +268,10 @@ class Settling {
       const auto told = [&](const std::string& state) { return previously != previous.end() && previously->second == state; };
       if (!op.outcome) {
         const Verdict verdict = classify(intent);
+        // A settled operation's copy can no longer be under way: what it left half-written goes.
+        if ((verdict.state == NOT_MOVED || verdict.state == MOVED) && intent.partial) {
+          file_transfer::discard_left_partial(destination::text_path(intent.target), *intent.partial);
+        }
         if (verdict.state == NOT_MOVED) {
           run_.record_failure({intent.frame_id, intent.source, intent.target, std::string(INTERRUPTED_BEFORE_MOVE),
                                now_text(), intent.op, intent.item, std::string(manifest::FAILED_INTERRUPTED)});
@@ -303,7 +312,8 @@ class Settling {
         }
       }
     }
-    for (const manifest::Unattempted& file : unattempted) {
+    // Read after the proven moves are recorded: a frame's companions are due only once it moved.
+    for (const manifest::Unattempted& file : run_.unattempted()) {
       const bool companion = file.role == manifest::ROLE_COMPANION;
       run_.record_failure({companion ? std::nullopt : file.frame_id, file.source, file.target,
                            std::string(INTERRUPTED_BEFORE_ATTEMPT), now_text(), std::nullopt, file.item,

@@ -63,7 +63,8 @@ std::optional<bool> OutputPlan::enough_space() const {
 bool OutputPlan::can_execute() const {
   const bool any_ready = std::any_of(items.begin(), items.end(), [](const OutputItem& i) { return i.status == READY; });
   const bool blocked = std::any_of(items.begin(), items.end(), [](const OutputItem& i) { return is_blocking(i.status); });
-  return any_ready && !blocked && !root_issue && !destination_issue && area && enough_space() != false;
+  return any_ready && !blocked && !root_issue && !destination_issue && !write_issue && area &&
+         enough_space() != false;
 }
 
 namespace {
@@ -361,6 +362,7 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
   plan.free_bytes = file_output::free_bytes(plan.root);
   plan.root_issue = file_output::destination_issue(session, plan.root);
   plan.destination_issue = area.issue;
+  if (!plan.root_issue && !plan.destination_issue) plan.write_issue = file_output::write_issue(plan.root);
   plan.area = area;
   return plan;
 }

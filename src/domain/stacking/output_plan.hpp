@@ -93,6 +93,8 @@ struct OutputPlan {
   std::optional<std::string> root_issue;
   std::optional<destination_area::Area> area;
   std::optional<destination::Issue> destination_issue;
+  // A write tried where the output will write failed: the whole output would fail file by file.
+  std::optional<file_output::WriteIssue> write_issue;
 
   std::vector<OutputItem> ready_items() const;
   int64_t already_present() const;

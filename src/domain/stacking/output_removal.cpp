@@ -56,6 +56,9 @@ std::vector<RemovalItem> RemovalPlan::removable_items() const {
 std::vector<RemovalItem> RemovalPlan::absent_items() const {
   return having(items, [](const RemovalItem& i) { return i.status == ABSENT; });
 }
+std::vector<RemovalItem> RemovalPlan::superseded_items() const {
+  return having(items, [](const RemovalItem& i) { return i.status == SUPERSEDED; });
+}
 std::vector<RemovalItem> RemovalPlan::blocked_items() const {
   return having(items, [](const RemovalItem& i) { return is_blocking(i.status); });
 }
@@ -348,6 +351,27 @@ std::optional<std::string> text_or_none(const Json& header, std::string_view key
   return record_json::text_of(header, key);
 }
 
+// The targets that output runs begun after this one recorded: equal bytes do not tell an earlier
+// run's file from a later run's, the later record does.
+std::set<std::string> claimed_later(const Opened& opened) {
+  const std::string ours = text_or_none(opened.header, "started_at").value_or("");
+  std::set<std::string> out;
+  for (const fs::path& path : manifest::list_manifests(manifest::STACKING_OUTPUT)) {
+    const std::string name = path_text(path.filename());
+    if (name == opened.file_name) continue;
+    try {
+      const manifest::Manifest other = manifest::Manifest::open(path);
+      if (record_json::text_of(other.run(), "run_kind") != manifest::STACKING_OUTPUT) continue;
+      const std::string started = text_or_none(other.run(), "started_at").value_or("");
+      if (started < ours || (started == ours && name < opened.file_name)) continue;
+      for (const manifest::MoveRecord& move : other.moves()) out.insert(key_of(text_path(move.target)));
+    } catch (const std::exception&) {
+      // A record that cannot be read claims nothing.
+    }
+  }
+  return out;
+}
+
 RemovalPlan review(const Opened& opened, const std::function<std::optional<fs::path>(size_t, const RemovalItem&)>& place) {
   RemovalPlan plan;
   plan.root = opened.root;
@@ -358,7 +382,13 @@ RemovalPlan review(const Opened& opened, const std::function<std::optional<fs::p
   for (const manifest::MoveRecord& move : opened.moves) plan.items.push_back(item_of(move));
   for (size_t i = 0; i < plan.items.size(); ++i) plan.items[i].catalogued = place(i, plan.items[i]);
   const Checker checker(plan.root, target_keys(plan.items));
+  const std::set<std::string> later = claimed_later(opened);
   for (RemovalItem& item : plan.items) {
+    if (later.contains(key_of(item.target))) {
+      item.status = SUPERSEDED;
+      item.reason = std::string(WHY_SUPERSEDED);
+      continue;
+    }
     Verdict v = checker.check(item, false);
     item.status = v.status;
     item.reason = v.reason;

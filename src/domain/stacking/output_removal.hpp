@@ -38,6 +38,8 @@ inline constexpr std::string_view UNVERIFIABLE = "unverifiable";
 inline constexpr std::string_view OUTSIDE_ROOT = "outside_root";
 inline constexpr std::string_view REDIRECTED = "redirected";
 inline constexpr std::string_view RAW_UNCONFIRMED = "raw_unconfirmed";
+// A later output recorded a file under the same name: the file is that run's now and stays.
+inline constexpr std::string_view SUPERSEDED = "superseded";
 inline constexpr std::array<std::string_view, 5> REMOVAL_BLOCKING{CHANGED, UNVERIFIABLE, OUTSIDE_ROOT, REDIRECTED,
                                                                   RAW_UNCONFIRMED};
 bool is_blocking(std::string_view status);
@@ -56,6 +58,7 @@ inline constexpr std::string_view WHY_NOT_A_FILE = "the recorded target is no lo
 inline constexpr std::string_view WHY_CHANGED_DURING = "the generated file changed during the check";
 inline constexpr std::string_view WHY_CHANGED_AFTER = "the generated file was changed after output";
 inline constexpr std::string_view WHY_NO_HASH = "the manifest cannot verify this generated file";
+inline constexpr std::string_view WHY_SUPERSEDED = "a later output recorded a file under this name";
 
 inline constexpr std::string_view NOT_AN_OUTPUT = "the manifest does not describe a stacking output";
 inline constexpr std::string_view INVALID_ROOT = "the stacking output root is invalid";
@@ -90,6 +93,7 @@ struct RemovalPlan {
   std::vector<RemovalItem> removable_items() const;
   std::vector<RemovalItem> absent_items() const;
   std::vector<RemovalItem> blocked_items() const;
+  std::vector<RemovalItem> superseded_items() const;
   int64_t removable_bytes() const;
   bool can_execute() const;
 };

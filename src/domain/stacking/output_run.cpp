@@ -115,4 +115,22 @@ std::vector<manifest::Manifest> output_manifests(int64_t project_id) {
   return out;
 }
 
+std::string output_state(const manifest::Manifest& output) {
+  const std::string name = path_text(output.path().filename());
+  for (const fs::path& path : manifest::list_manifests(manifest::STACKING_OUTPUT_REMOVAL)) {
+    try {
+      const manifest::Manifest removal = manifest::Manifest::open(path);
+      if (record_json::text_of(removal.run(), "source_manifest") == name && removal.ended()) {
+        return std::string(STATE_REMOVED);
+      }
+    } catch (const std::exception&) {
+      // A removal record that cannot be read removed nothing that can be shown.
+    }
+  }
+  const std::optional<Json> ended = output.ended();
+  if (!ended) return std::string(STATE_INTERRUPTED);
+  return record_json::id_of(record_json::member(*ended, "failed")).value_or(0) > 0 ? std::string(STATE_FAILED)
+                                                                                     : std::string(STATE_WRITTEN);
+}
+
 }  // namespace corvane::output_run

@@ -38,4 +38,12 @@ manifest::Manifest execute(db::Session& session, const output_plan::OutputPlan& 
 // headers that cannot be read are left out.
 std::vector<manifest::Manifest> output_manifests(int64_t project_id);
 
+inline constexpr std::string_view STATE_WRITTEN = "written";
+inline constexpr std::string_view STATE_FAILED = "failed";
+inline constexpr std::string_view STATE_INTERRUPTED = "interrupted";
+inline constexpr std::string_view STATE_REMOVED = "removed";
+// Where a recorded output stands: "removed" once a finished removal run names it, else
+// "interrupted" without an end line, "failed" when a file failed, else "written".
+std::string output_state(const manifest::Manifest& output);
+
 }  // namespace corvane::output_run

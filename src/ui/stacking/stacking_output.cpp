@@ -152,7 +152,17 @@ QString history_entry(const manifest::Manifest& recorded) {
   std::string location = fs::path(root).filename().string();
   if (location.empty()) location = fs::path(root).parent_path().filename().string();
   if (location.empty()) location = root;
-  return (name && !name->empty() ? q(*name) : tx("Stacking output")) + SEPARATOR + started + SEPARATOR + q(location);
+  const std::string state = output_run::output_state(recorded);
+  QString worded = tx("written");
+  if (state == output_run::STATE_FAILED) {
+    worded = tx("failed");
+  } else if (state == output_run::STATE_INTERRUPTED) {
+    worded = tx("interrupted");
+  } else if (state == output_run::STATE_REMOVED) {
+    worded = tx("removed");
+  }
+  return (name && !name->empty() ? q(*name) : tx("Stacking output")) + SEPARATOR + started + SEPARATOR + q(location) +
+         SEPARATOR + worded;
 }
 
 QPushButton* primary(QPushButton* button) {
@@ -395,6 +405,12 @@ QString StackingPlanPanel::review_message() const {
               "so copied raw files are not imported again.");
   }
   if (plan.destination_issue) return fill(tx("Blocked: {reason}."), "reason", fileops::describe(*plan.destination_issue));
+  if (plan.write_issue) {
+    return fill(fill(tx("Blocked: files cannot be written in the folder {folder} ({reason}). Choose a folder you may "
+                        "write to."),
+                     "folder", q(destination::path_text(plan.write_issue->folder))),
+                "reason", q(plan.write_issue->reason));
+  }
   std::map<std::string, int64_t> counts;
   for (const op::OutputItem& item : plan.items) {
     if (op::is_blocking(item.status)) ++counts[item.status];
@@ -535,13 +551,16 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
   // Nothing of the marked plan may be written again: its ready items are gone by the marks above,
   // and the failed ones block.
   output_plan_ = std::move(marked);
-  const QString name = q(manifest->path().filename().string());
+  // The manifest with its folder, so it can be found; the first failure's cause where it is read.
+  const QString name = q(destination::path_text(manifest->path()));
   QString message;
   if (!failed.empty()) {
     message = fill(tx_n("Output finished with %n failures. The manifest {manifest} records every completed and "
                         "failed file.",
                         static_cast<int64_t>(failed.size())),
                    "manifest", name);
+    const std::vector<manifest::FailureRecord> failures = manifest->failures();
+    message += QLatin1Char(' ') + fill(tx("First failure: {cause}"), "cause", q(failures.front().error));
   } else {
     message = fill(tx_n("Output complete. %n files were created and verified; {manifest} records the run.",
                         static_cast<int64_t>(moved.size())),
@@ -653,11 +672,20 @@ QString StackingPlanPanel::removal_message() const {
   if (!plan.blocked_items().empty()) return blocked_message();
   const auto removable = static_cast<int64_t>(plan.removable_items().size());
   if (removable > 0) {
-    return fill(fill(tx_n("Removal check complete: %n unchanged output files ({size}) can be removed; {absent} are "
-                          "already absent.",
-                          removable),
-                     "size", bytes(plan.removable_bytes())),
-                "absent", QString::number(plan.absent_items().size()));
+    QString text = fill(fill(tx_n("Removal check complete: %n unchanged output files ({size}) can be removed; {absent} "
+                                  "are already absent.",
+                                  removable),
+                             "size", bytes(plan.removable_bytes())),
+                        "absent", QString::number(plan.absent_items().size()));
+    if (const auto later = static_cast<int64_t>(plan.superseded_items().size()); later > 0) {
+      text += QLatin1Char(' ') + tx_n("%n files were written again by a later output and stay with it.", later);
+    }
+    return text;
+  }
+  if (!plan.superseded_items().empty()) {
+    return tx_n("Nothing to remove: %n files were written again by a later output and stay with it; the others are "
+                "already absent.",
+                static_cast<int64_t>(plan.superseded_items().size()));
   }
   return tx("Every file recorded by this output is already absent.");
 }

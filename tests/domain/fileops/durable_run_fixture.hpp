@@ -80,6 +80,16 @@ class DurableRun : public IngestTest {
     return n;
   }
   static Json end_of(const std::vector<Json>& lines) { return lines.back(); }
+  // The partial copies (".<16 hex>.corvane-part") anywhere below `folder`.
+  static std::vector<fs::path> partials_under(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (it->path().filename().string().ends_with(".corvane-part")) out.push_back(it->path());
+    }
+    return out;
+  }
   // Files by one place → (other place, SHA-256): each stands with its bytes at one of its two
   // places, or at both when `may_double`. Returns how many stand at both.
   static int places_checked(const std::map<fs::path, std::pair<fs::path, std::string>>& files, bool may_double) {

@@ -230,6 +230,67 @@ TEST_F(DurableRun, APassSettlesAnIntentWhoseFileNeverMoved) {
   EXPECT_EQ(test::read_file(run.path()), journal);
 }
 
+// A run cut in the middle of a frame's copy (a) and one cut right after the next frame arrived
+// (b): the pass removes the partial copy each operation's intent names, and no other, and once b
+// is proven moved its companion, due only after it, is recorded as never attempted and counted.
+TEST_F(DurableRun, APassSettlingAnOperationClearsItsPartialAndRecordsTheCompanionsLeft) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
+  manifest::Manifest run = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  std::vector<manifest::PlannedItem> items;
+  for (size_t i = 0; i < plan.moves.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    const fs::path companion_target = move.target.parent_path() / move.companions[0].filename();
+    items.push_back({static_cast<int64_t>(i + 1), move.frame_id, move.source.string(), move.target.string(),
+                     {{move.companions[0].string(), companion_target.string()}}});
+  }
+  run.record_plan(items);
+  fs::create_directories(plan.root / "P");
+  const std::vector<std::string> partials{".0123456789ab4def.corvane-part", ".00000000aaaa4bbb.corvane-part"};
+  for (size_t i = 0; i < plan.moves.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    const files::Status status = files::status(move.source, false);
+    manifest::Intent intent;
+    intent.op = run.next_op();
+    intent.item = static_cast<int64_t>(i + 1);
+    intent.role = "primary";
+    intent.frame_id = move.frame_id;
+    intent.source = move.source.string();
+    intent.target = move.target.string();
+    intent.identity = file_transfer::Identity{status.file_id, status.size};
+    intent.size = status.size;
+    intent.device = status.device;
+    intent.digest = sha256_hex(test::read_file(move.source));
+    intent.partial = partials[i];
+    intent.at = "2025-01-01T12:00:00.000000+00:00";
+    run.intend(intent);
+    test::write_file(plan.root / "P" / partials[i], "half a frame");
+  }
+  const fs::path another = plan.root / "P" / ".fedcba9876544321.corvane-part";
+  test::write_file(another, "someone else's");
+  fs::rename(plan.moves[1].source, plan.moves[1].target);
+
+  const reconcile::Report report = reconcile::run(db());
+  ASSERT_EQ(report.resolved.size(), 2u);
+  EXPECT_EQ(report.resolved[0].state, "not-moved");
+  EXPECT_EQ(report.resolved[1].state, "moved");
+  EXPECT_EQ(partials_under(plan.root), std::vector<fs::path>{another});
+  EXPECT_EQ(report.not_attempted, 1);
+  const std::vector<Json> lines = lines_of(run);
+  // The proven move first, then the companion that never went.
+  EXPECT_EQ(lines[lines.size() - 3]["kind"], "move");
+  const Json& failed = lines[lines.size() - 2];
+  EXPECT_EQ(failed["kind"], "failed");
+  EXPECT_EQ(failed["source"], plan.moves[1].companions[0].string());
+  EXPECT_EQ(failed["error"], "Interrupted: the run ended before this file was attempted");
+  EXPECT_EQ(end_of(lines)["open"], 0);
+  EXPECT_EQ(run_summary::summarise(run).partial, 1);
+  EXPECT_EQ(catalogued_file(plan.moves[1].frame_id), plan.moves[1].target);
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  const std::string journal = test::read_file(run.path());
+  reconcile::run(db());
+  EXPECT_EQ(test::read_file(run.path()), journal);
+}
+
 TEST_F(DurableRun, ClassifyTellsWhereTheFileIsFromItsBytes) {
   const fs::path source = tree() / "src.fits";
   const fs::path target = tree() / "dst.fits";
@@ -355,6 +416,7 @@ TEST_P(DurableRunCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
   const int doubled = places_checked(files_of, c.tmpfs);
+  EXPECT_EQ(partials_under(root()), std::vector<fs::path>{});
   if (doubled) {
     int both = 0;
     for (const reconcile::Finding& finding : report.open) both += finding.state == reconcile::BOTH_PRESENT;
@@ -418,6 +480,101 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+namespace {
+
+struct UndoneCrash {
+  const char* kind;
+  const char* point;  // between a copy's publication and the removal of its source
+  int occurrence;
+  bool altered = false;  // the copy at the target no longer has the source's bytes before the undo
+};
+
+class DurableRunUndone : public DurableRun, public ::testing::WithParamInterface<UndoneCrash> {};
+
+}  // namespace
+
+// A run across file systems killed between a published copy and the removal of its source, then
+// undone: the undo removes the copy once its bytes are proven to be the source's, brings back the
+// rest, and the run closes. Two passes later nothing is open, nothing stands in the destination,
+// and every file has its bytes at its source. A copy with other bytes is left with its source, and
+// the undo says so.
+TEST_P(DurableRunUndone, AKillBetweenCopyAndRemovalIsUndoneWholly) {
+  const UndoneCrash c = GetParam();
+  if (!test::in_private_namespace()) return;
+  test::mount_tmpfs(other(), "4m");
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"}, true, other() / "organised");
+  std::map<fs::path, std::string> sha_of;  // source → SHA-256
+  QStringList args{"run-stops", QString::fromStdString(data_dir().string()), c.kind, c.point,
+                   QString::number(c.occurrence), QString::fromStdString(plan.root.string())};
+  for (const PlannedMove& move : plan.moves) {
+    sha_of[move.source] = sha256_hex(test::read_file(move.source));
+    sha_of[move.companions[0]] = sha256_hex(test::read_file(move.companions[0]));
+    args << QString::fromStdString(std::to_string(move.frame_id) + "|" + move.source.string() + "|" +
+                                   move.target.string() + "|" + move.companions[0].string());
+  }
+  close_catalogue();
+  {
+    test::Helper helper(QString::fromUtf8(CORVANE_FILEOPS_HELPER), args);
+    EXPECT_EQ(helper.first_line(), std::string("at ") + c.point);
+    helper.kill();
+  }
+  reopen_catalogue();
+  const std::vector<fs::path> journals = manifest::list_manifests(c.kind);
+  ASSERT_EQ(journals.size(), 1u);
+  const manifest::Manifest run = manifest::Manifest::open(journals[0]);
+  fs::path doubled;
+  for (const reconcile::Finding& finding : reconcile::run(db()).open) {
+    EXPECT_EQ(finding.state, "both-present");
+    doubled = finding.target;
+  }
+  ASSERT_FALSE(doubled.empty());
+  if (c.altered) test::write_file(doubled, "not the same bytes");
+
+  const run_summary::UndoResult undone = organizer::undo(db(), run);
+  if (c.altered) {
+    ASSERT_EQ(undone.failed, 1);
+    EXPECT_EQ(undone.failures[0].state, "both-present");
+    EXPECT_EQ(undone.failures[0].error, durable_run::DOUBLED_DIFFERS);
+    EXPECT_EQ(test::read_file(doubled), "not the same bytes");
+    EXPECT_EQ(reconcile::open_runs().size(), 1u);
+    return;
+  }
+  EXPECT_EQ(undone.failed, 0) << (undone.failures.empty() ? "" : undone.failures[0].error);
+  const reconcile::Report first = reconcile::run(db());
+  EXPECT_TRUE(first.open.empty());
+  const std::string catalogue = dump();
+  const std::string journal = test::read_file(run.path());
+  const reconcile::Report second = reconcile::run(db());
+  EXPECT_EQ(second.runs, 0);
+  EXPECT_TRUE(second.open.empty() && second.resolved.empty());
+  EXPECT_EQ(dump(), catalogue);
+  EXPECT_EQ(test::read_file(run.path()), journal);
+  EXPECT_TRUE(reconcile::open_runs().empty());
+  EXPECT_FALSE(reconcile::needs_a_person());
+  for (const auto& [source, sha] : sha_of) EXPECT_EQ(sha256_hex(test::read_file(source)), sha) << source;
+  for (const PlannedMove& move : plan.moves) EXPECT_EQ(catalogued_file(move.frame_id), move.source);
+  for (const auto& entry : fs::recursive_directory_iterator(plan.root)) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " is left in the destination";
+  }
+  EXPECT_EQ(partials_under(root()), std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, DurableRunUndone,
+                         ::testing::ValuesIn(std::vector<UndoneCrash>{{"organise", "copy published", 1},
+                                                                      {"organise", "copy confirmed", 2},
+                                                                      {"organise", "copy published", 3},
+                                                                      {"quarantine", "copy confirmed", 1},
+                                                                      {"organise", "copy published", 2, true}}),
+                         [](const ::testing::TestParamInfo<UndoneCrash>& info) {
+                           std::string name = std::string(info.param.kind) + "_" + info.param.point + "_" +
+                                              std::to_string(info.param.occurrence) +
+                                              (info.param.altered ? "_altered" : "");
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(DurableRun, FlushesEachIntentAndNothingElseOfAUnit) {
   OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});

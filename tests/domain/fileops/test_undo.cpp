@@ -266,6 +266,7 @@ TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
   const int doubled = places_checked(placed, c.tmpfs);
+  EXPECT_EQ(partials_under(root()), std::vector<fs::path>{});
   const auto check = [&] {
     for (const PlannedMove& move : plan.moves) {
       const bool back = fs::exists(move.source) && !fs::exists(move.target);

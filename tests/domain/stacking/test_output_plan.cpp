@@ -146,6 +146,27 @@ TEST_F(OutputPlans, ScannedDestinationsAndSpace) {
   EXPECT_FALSE(not_folder.can_execute());
 }
 
+// The dry run tries a write where the output will write: a folder that refuses it is named
+// before any file is attempted, and a folder that takes it keeps nothing of the try.
+TEST_F(OutputPlans, AFolderThatCannotBeWrittenIsRefusedAtTheDryRun) {
+  if (!in_private_namespace()) return;
+  const OutputPlan writable = build_plan(db(), final_plan(), out());
+  EXPECT_FALSE(writable.write_issue.has_value());
+  EXPECT_TRUE(writable.can_execute());
+  for (const auto& entry : fs::directory_iterator(root())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".corvane-write-check")) << entry.path();
+  }
+  mount_tmpfs(out(), "1m");
+  remount_read_only(out());
+  // The output's own folder does not exist yet: the try is made in the folder that would hold it.
+  const OutputPlan refused = build_plan(db(), final_plan(), out() / "stacks");
+  ASSERT_TRUE(refused.write_issue.has_value());
+  EXPECT_EQ(refused.write_issue->folder, out());
+  EXPECT_NE(refused.write_issue->reason.find("Read-only"), std::string::npos) << refused.write_issue->reason;
+  EXPECT_FALSE(refused.can_execute());
+  EXPECT_FALSE(refused.ready_items().empty());
+}
+
 TEST_F(OutputPlans, PresentFilesAreComparedByContent) {
   const OutputPlan first = build_plan(db(), final_plan(), out());
   for (const OutputItem& item : first.items) {

@@ -95,6 +95,35 @@ TEST_F(OutputRemoval, AVerifiedOutputIsRemovedWithItsEmptiedFolders) {
   EXPECT_EQ(error_of([&] { execute_removal(db(), again); }), "the stacking output is not safe to remove");
 }
 
+// Two outputs to the same paths: files the later run wrote again under the earlier run's names
+// are the later run's, even with equal bytes, and removing the earlier output leaves them. The
+// history tells each output's state.
+TEST_F(OutputRemoval, ALaterOutputsFilesStayWhenAnEarlierOutputIsRemoved) {
+  const fs::path earlier = written();
+  fs::remove(target("a.fits"));
+  fs::remove(target("b.fits"));
+  const fs::path later = written();
+  ASSERT_EQ(lines_of(later)[1]["target"], target("a.fits").string());
+
+  const RemovalPlan reviewed = build_removal_plan(earlier, &db());
+  EXPECT_EQ(statuses(reviewed), (std::vector<std::string>{"superseded", "superseded", "removable"}));
+  EXPECT_EQ(reason(reviewed.items[0]), "a later output recorded a file under this name");
+  EXPECT_EQ(reviewed.superseded_items().size(), 2U);
+  ASSERT_TRUE(reviewed.can_execute());
+  const manifest::Manifest removal = execute_removal(db(), reviewed);
+  EXPECT_EQ(removal.moves().size(), 1U);
+  EXPECT_TRUE(fs::exists(target("a.fits")));
+  EXPECT_TRUE(fs::exists(target("b.fits")));
+  EXPECT_FALSE(fs::exists(target("c.fits")));
+
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(earlier)), "removed");
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "written");
+  rewrite(later, [](std::vector<Json>& lines) { lines.back()["failed"] = 1; });
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "failed");
+  rewrite(later, [](std::vector<Json>& lines) { lines.pop_back(); });
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "interrupted");
+}
+
 TEST_F(OutputRemoval, OutputsAndRawFilesAreProvenOrTheRemovalIsBlocked) {
   const fs::path manifest_path = written();
   const std::string raw_a = read_file(raw() / "n/a.fits");
