@@ -512,6 +512,7 @@ TEST_F(AssistantTasksTest, ByteIdenticalSourcesForOneTargetAreCopiedOnce) {
     ui::kit::WorkReporter work;
     BackupTask task(&work);
     task.reload();
+    task.choose_projects()->setChecked(true);
     task.go_to(1);
     task.set_selection({m31});
     task.go_to(2);
