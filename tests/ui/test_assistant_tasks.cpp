@@ -670,6 +670,7 @@ TEST_F(AssistantTasksTest, DuplicatesSameDrivePlanBusyLockAndMove) {
             "but gives its volume no space back.");
   EXPECT_EQ(figures(*task.plan_metrics()),
             (QStringList{"FILES=1", "TOTAL SIZE=10 B", "GROUPS=1", "FREES THE ARCHIVE=no"}));
+  EXPECT_TRUE(task.status->text().startsWith("1 file (10 B) into ")) << task.status->text().toStdString();
   EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 0)).toString(), "one.fits");
   // "Goes to" names the folder below the destination; its tool tip the whole place.
   EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 1)).toString(), "Disk/b");

@@ -341,7 +341,7 @@ void ParkingTask::on_planned() {
   plan_metrics_->set_metrics(plan_figures(*view_));
   verdict_->setText(view_->verdict);
   status->setText(
-      tx("%1 (%2) into %3.").arg(from(plurals::files(view_->ready)), bytes(view_->required), view_->root));
+      tx("%1 (%2) into %3.").arg(from(plurals::files(view_->ready)), bytes(view_->ready_bytes), view_->root));
   go_to(STEP_SUMMARY);
   emit work_->finished(status->text());
 }
