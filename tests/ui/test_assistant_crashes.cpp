@@ -145,6 +145,7 @@ class AssistantCrashes : public test::KitTest {
     });
     undos[0]->click();
     ui::kit::set_dialog_answerer(previous);
+    for (int i = 0; i < 3000 && page.undoing(); ++i) QTest::qWait(10);
     EXPECT_EQ(files_below(capture), before);
     // Nothing is ever deleted: a verified copy published just before the kill, whose source was
     // still in place, stays beside the original for a person to decide on. Nothing else is left.

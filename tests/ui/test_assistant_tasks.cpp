@@ -442,6 +442,99 @@ TEST_F(AssistantTasksTest, CopyStoppedDuringAFileFinishesItAndANewPlanCompletesI
   task.shutdown();
 }
 
+// Calibration the archive never held is a warning about the lights: a copy that wrote and verified
+// every file is a success, says so, lists the sets, and its record opens from the window.
+TEST_F(AssistantTasksTest, ACopyOfEveryFileIsASuccessWhateverCalibrationTheArchiveLacks) {
+  const int64_t m31 = project("M31");
+  light(m31, "m31/a.fits");
+  light(m31, "m31/b.fits");
+  ui::kit::WorkReporter work;
+  QSignalSpy finished(&work, &ui::kit::WorkReporter::finished);
+  QSignalSpy failed(&work, &ui::kit::WorkReporter::failed);
+  BackupTask task(&work);
+  QStringList opened;
+  task.set_opener([&opened](const QString& file) { opened << file; });
+  task.reload();
+  task.go_to(2);
+  task.calibration_box()->setChecked(true);
+  task.root_field()->setText(path_text(root() / "copy"));
+  plan(task, [&] { return task.planning(); });
+  ASSERT_TRUE(task.plan());
+  const auto missing = static_cast<int64_t>(task.plan()->missing_sets().size());
+  ASSERT_GT(missing, 0);
+  EXPECT_TRUE(task.record_button()->isHidden());
+  run(task);
+  EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(1).toString().toStdString();
+  ASSERT_FALSE(finished.isEmpty());
+  const QString text = task.status->text();
+  EXPECT_EQ(finished.last()[0].toString(), text);
+  EXPECT_TRUE(text.startsWith("2 files copied and verified. Recorded in ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("0 already present; 0 omitted; 0 not attempted. Every file was copied and verified, but "
+                            "the lights lack "))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("incomplete"));
+  EXPECT_TRUE(task.verdict()->text().startsWith("The file copy is complete. Nothing in the archive was changed. "
+                                                "Every file was copied and verified"))
+      << task.verdict()->text().toStdString();
+  EXPECT_TRUE(task.verdict()->text().contains("Darks"));
+
+  // The record the text names opens from the window; the history line calls the copy no failure.
+  ASSERT_FALSE(task.record_button()->isHidden());
+  task.record_button()->click();
+  ASSERT_EQ(opened.size(), 1);
+  const fs::path record(opened[0].toStdString());
+  EXPECT_TRUE(fs::exists(record));
+  EXPECT_TRUE(text.contains(QString::fromStdString(record.filename().string())));
+  const QString title = ui::assistant::run_title(manifest::Manifest::open(record));
+  EXPECT_TRUE(title.contains("2 files copied")) << title.toStdString();
+  EXPECT_TRUE(title.contains("calibration set")) << title.toStdString();
+  EXPECT_FALSE(title.contains("copy incomplete")) << title.toStdString();
+
+  // Opening the task again shows what is the case now, not the last run's outcome.
+  task.restart();
+  EXPECT_TRUE(task.status->text().isEmpty());
+  task.shutdown();
+}
+
+// Two selected files for one target: the same recorded bytes are copied once; different bytes
+// are a conflict that blocks the copy.
+TEST_F(AssistantTasksTest, ByteIdenticalSourcesForOneTargetAreCopiedOnce) {
+  const struct {
+    const char* what;
+    bool same;
+  } cases[] = {{"same bytes", true}, {"different bytes", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t m31 = project(std::string("M31 ") + c.what);
+    const std::string folder = std::string("twice-") + (c.same ? "same" : "other");
+    catalogued(folder + "/a/frame.fits", "the frame", m31);
+    catalogued(folder + "/b/frame.fits", c.same ? "the frame" : "another frame", m31);
+    ui::kit::WorkReporter work;
+    BackupTask task(&work);
+    task.reload();
+    task.choose_projects()->setChecked(true);
+    task.go_to(1);
+    task.set_selection({m31});
+    task.go_to(2);
+    task.calibration_box()->setChecked(false);
+    task.root_field()->setText(path_text(root() / ("copy-" + folder)));
+    plan(task, [&] { return task.planning(); });
+    ASSERT_TRUE(task.plan());
+    EXPECT_EQ(task.plan()->ready_items().size(), 1u);
+    EXPECT_EQ(task.plan()->blocked_items().size(), c.same ? 0u : 1u);
+    EXPECT_EQ(task.plan()->can_execute(), c.same);
+    if (!c.same) {
+      EXPECT_TRUE(task.verdict()->text().contains(
+          "1 files cannot be written: two selected files resolve to the same target."))
+          << task.verdict()->text().toStdString();
+    } else {
+      run(task);
+      EXPECT_TRUE(task.status->text().startsWith("1 file copied and verified.")) << task.status->text().toStdString();
+    }
+    task.shutdown();
+  }
+}
+
 TEST_F(AssistantTasksTest, CopyResultsNameFailuresOmissionsAndAPlanningStop) {
   const int64_t m31 = project("M31");
   light(m31, "m31/a.fits");
@@ -576,8 +669,13 @@ TEST_F(AssistantTasksTest, DuplicatesSameDrivePlanBusyLockAndMove) {
             "copy blocks that move. The destination is on the same drive as the copies, so this tidies the archive "
             "but gives its volume no space back.");
   EXPECT_EQ(figures(*task.plan_metrics()),
-            (QStringList{"FILES=1", "TOTAL SIZE=0 B", "GROUPS=1", "FREES THE ARCHIVE=no"}));
+            (QStringList{"FILES=1", "TOTAL SIZE=10 B", "GROUPS=1", "FREES THE ARCHIVE=no"}));
+  EXPECT_TRUE(task.status->text().startsWith("1 file (10 B) into ")) << task.status->text().toStdString();
   EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 0)).toString(), "one.fits");
+  // "Goes to" names the folder below the destination; its tool tip the whole place.
+  EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 1)).toString(), "Disk/b");
+  EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 1), Qt::ToolTipRole).toString(),
+            path_text(disk_ / "parked" / "Disk" / "b" / "one.fits"));
   EXPECT_EQ(task.item_model()->data(task.item_model()->index(0, 3)).toString(), "-");
   EXPECT_TRUE(task.forward->isEnabled());
   EXPECT_EQ(platform::settings_store()->value(ui::assistant::DUPLICATES_ROOT_KEY).toString(),
@@ -726,7 +824,9 @@ TEST_F(AssistantTasksTest, MovedOffTheArchiveListedAndUndoneFromThePage) {
   {
     Answers answers("Yes");
     undos[0]->click();
+    wait_until([&page] { return !page.undoing(); });
     page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
+    wait_until([&page] { return !page.undoing(); });
   }
   EXPECT_TRUE(fs::exists(disk_ / "b/one.fits"));
   EXPECT_TRUE(fs::exists(disk_ / "Astro/M31/pi/calibrated/Light_BIN-1/a_c.xisf"));
@@ -780,6 +880,7 @@ TEST_F(AssistantTasksTest, AKilledDuplicatesMoveIsSettledAndListedWithItsUndo) {
   {
     Answers answers("Yes");
     undos[0]->click();
+    wait_until([&page] { return !page.undoing(); });
   }
   for (const auto& [name, content] : contents) EXPECT_EQ(bytes_of(disk_ / "b" / name), content) << name;
   page.shutdown();

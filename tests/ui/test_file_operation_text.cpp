@@ -109,6 +109,23 @@ TEST(FileOperationText, ProblemsAreWordedWithWhereTheFileIsAndWhy) {
   EXPECT_EQ(problem_text(failed("/s/b.fits", RECORDED)),
             "/s/b.fits was not moved and is still where it was. (the surplus file at /d/b.fits no longer matches the "
             "saved full hash; scan the files and review the plan again)");
+  // A system refusal gets a sentence of its own beside the system's text.
+  const struct {
+    const char* error;
+    const char* sentence;
+  } refusals[] = {
+      {"PermissionError: [Errno 13] Permission denied: '/t/d.fits'",
+       "The system did not allow CORVANE to write there (permission denied)."},
+      {"OSError: [Errno 30] Read-only file system: '/t/d.fits'", "The drive is read-only."},
+      {"OSError: [Errno 28] No space left on device: '/t/d.fits'", "The disk is full."},
+      {"FileNotFoundError: [Errno 2] No such file or directory: '/s/d.fits'",
+       "The file or a folder on its way was not found."},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(problem_text(failed("/s/d.fits", r.error)),
+              QStringLiteral("/s/d.fits was not moved and is still where it was. %1 (%2)")
+                  .arg(QString::fromUtf8(r.sentence), QString::fromUtf8(r.error)));
+  }
   Problem open = failed("/s/c.fits", "SomeError: x");
   open.state = "both-present";
   open.settled = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QProgressBar>
@@ -422,6 +424,13 @@ TEST(ImportOutcome, ScanTextsNameWhatHappened) {
   everything.stopped = true;
   scanner::ScanResult unreachable = everything;
   unreachable.coverage = "unreachable";
+  unreachable.scan_root_id = 1;
+  scanner::ScanResult refused = unreachable;
+  refused.unreachable_errno = EACCES;
+  scanner::ScanResult never_imported = refused;
+  never_imported.scan_root_id.reset();
+  scanner::ScanResult not_there = never_imported;
+  not_there.unreachable_errno = ENOENT;
   scanner::ScanResult before_writing;
   before_writing.stopped = before_writing.stopped_before_writing = true;
 
@@ -437,6 +446,11 @@ TEST(ImportOutcome, ScanTextsNameWhatHappened) {
             "files below it were not checked — 4 findings under Data hygiene — stopped; the next scan reads the "
             "rest"},
            {unreachable, 4, "The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene"},
+           {refused, 4,
+            "The scan folder could not be reached: permission denied — the catalogue was left unchanged; see Data "
+            "hygiene"},
+           {never_imported, 0, "The scan folder could not be opened: permission denied — nothing was added to the catalogue"},
+           {not_there, 0, "The scan folder could not be opened: the folder does not exist — nothing was added to the catalogue"},
            {before_writing, 0, "Scan stopped; nothing was added"}}) {
     EXPECT_EQ(ui::window::scan_outcome_text(c.result, c.findings), c.text);
   }

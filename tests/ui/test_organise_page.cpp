@@ -478,18 +478,39 @@ TEST_F(AssistantPageTest, TidyMovesUndoPutsBackAndCheckSettles) {
     answers.buttons << "Yes";
     const file_operations::Held held = file_operations::hold();
     page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
+    wait_until([&page] { return !page.undoing(); });
   }
   EXPECT_EQ(page.history_status()->text(),
             "Another file operation, or the check of an interrupted one, is already running. Wait for it to finish, "
             "then try again.");
   EXPECT_FALSE(fs::exists(disk_ / "capture" / "light_1.fits"));
   EXPECT_EQ(changed.size(), 1);
+  QSignalSpy progress(page.work(), &ui::kit::WorkReporter::progress);
   {
     Answers answers;
     answers.buttons << "Yes";
     page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
   }
+  // The click returned with the undo still on its way: the window answers meanwhile and no
+  // second undo can be started.
+  ASSERT_TRUE(page.undoing());
+  EXPECT_EQ(page.history_status()->text(), "Putting 3 files back…");
+  for (const QPushButton* undo : page.history_rows()->findChildren<QPushButton*>("historyUndo")) {
+    EXPECT_FALSE(undo->isEnabled());
+  }
+  wait_until([&page] { return !page.undoing(); });
+  ASSERT_FALSE(page.undoing());
+  ASSERT_EQ(progress.size(), 3);
+  EXPECT_EQ(progress.last()[0].toInt(), 3);
+  EXPECT_EQ(progress.last()[1].toInt(), 3);
   EXPECT_EQ(page.history_status()->text(), "3 files restored, 0 could not be.");
+  // The outcome survives the reload that the window makes after `changed`; opening a task clears it.
+  page.reload();
+  EXPECT_EQ(page.history_status()->text(), "3 files restored, 0 could not be.");
+  // The folders the run made are gone with its files; the root and the capture folder stay.
+  EXPECT_FALSE(fs::exists(disk_ / "Projects"));
+  EXPECT_FALSE(fs::exists(disk_ / "Calibration"));
+  EXPECT_TRUE(fs::exists(disk_ / "capture"));
   EXPECT_TRUE(fs::exists(disk_ / "capture" / "light_1.fits"));
   EXPECT_TRUE(fs::exists(disk_ / "capture" / "light_1.txt"));
   EXPECT_TRUE(fs::exists(disk_ / "capture" / "dark_1.fits"));
@@ -506,6 +527,11 @@ TEST_F(AssistantPageTest, TidyMovesUndoPutsBackAndCheckSettles) {
   EXPECT_EQ(checked.size(), 1);
   EXPECT_EQ(page.history_status()->text(), "Nothing was found that needed settling.");
   EXPECT_TRUE(page.history_check()->isEnabled());
+  // Moving on: the run was put back in full, which the empty history says rather than claiming
+  // that nothing ever moved.
+  page.open_task(ui::assistant::TASK_ORGANISE);
+  page.show_chooser();
+  EXPECT_EQ(page.history_status()->text(), "Every recorded run has been put back; there is nothing left to undo.");
   page.shutdown();
 }
 
@@ -589,7 +615,9 @@ TEST_F(AssistantPageTest, Gallery) {
         answers.buttons << "Yes";
         task->all_tasks->click();
         page.history_rows()->findChildren<QPushButton*>("historyUndo")[0]->click();
+        wait_until([&page] { return !page.undoing(); });
       }
+      ASSERT_TRUE(test::shot(page, QStringLiteral("assistant-undone-%1-%2").arg(language, mode)));
       page.shutdown();
       EXPECT_TRUE(test::complaints(warnings).isEmpty()) << test::complaints(warnings).join("\n").toStdString();
     }

@@ -352,12 +352,12 @@
         <translation>Der freie Platz am Ziel ließ sich nicht lesen. Jede Kopie wird trotzdem geprüft, und ein voller Datenträger hält eine Kopie an, ohne ihr Original zu verlieren.</translation>
     </message>
     <message>
-        <source>%1 files cannot be written: %2</source>
-        <translation>%1 Dateien können nicht geschrieben werden: %2</translation>
+        <source>%1 files cannot be written: %2.</source>
+        <translation>%1 Dateien können nicht geschrieben werden: %2.</translation>
     </message>
     <message>
-        <source>%1 frames have no place in the copy and stay where they are: %2</source>
-        <translation>%1 Aufnahmen haben keinen Platz in der Kopie und bleiben, wo sie sind: %2</translation>
+        <source>%1 frames have no place in the copy and stay where they are: %2.</source>
+        <translation>%1 Aufnahmen haben keinen Platz in der Kopie und bleiben, wo sie sind: %2.</translation>
     </message>
     <message>
         <source>%1 calibration sets are not in the archive at all. The lights are copied regardless; the sets are listed below.</source>
@@ -394,13 +394,6 @@
         <source>Copy stopped safely.</source>
         <translation>Kopie sicher angehalten.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n required calibration sets are missing.</source>
-        <translation>
-            <numerusform>%n benötigter Kalibriersatz fehlt.</numerusform>
-            <numerusform>%n benötigte Kalibriersätze fehlen.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Copy incomplete</source>
         <translation>Kopie unvollständig</translation>
@@ -420,6 +413,28 @@
     <message>
         <source>Stopping after the current operation…</source>
         <translation>Hält nach dem laufenden Vorgang an…</translation>
+    </message>
+    <message>
+        <source>Open the record</source>
+        <translation>Aufzeichnung öffnen</translation>
+    </message>
+    <message>
+        <source>Opens the record of the last copy, which names every file copied, failed or left out.</source>
+        <translation>Öffnet die Aufzeichnung der letzten Kopie, die jede kopierte, gescheiterte oder ausgelassene Datei nennt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The lights lack %n calibration sets that are not in the archive: %1.</source>
+        <translation>
+            <numerusform>Den Lights fehlt %n Kalibriersatz, der nicht im Archiv liegt: %1.</numerusform>
+            <numerusform>Den Lights fehlen %n Kalibriersätze, die nicht im Archiv liegen: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every file was copied and verified, but the lights lack %n calibration sets that are not in the archive: %1.</source>
+        <translation>
+            <numerusform>Jede Datei wurde kopiert und geprüft, aber den Lights fehlt %n Kalibriersatz, der nicht im Archiv liegt: %1.</numerusform>
+            <numerusform>Jede Datei wurde kopiert und geprüft, aber den Lights fehlen %n Kalibriersätze, die nicht im Archiv liegen: %1.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

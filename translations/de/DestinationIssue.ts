@@ -151,5 +151,9 @@
         <source>the copy to keep at {path} has no name distinct from the surplus file; nothing can be cleared out</source>
         <translation>die zu behaltende Kopie unter {path} hat keinen von der überzähligen Datei verschiedenen Namen; nichts kann entfernt werden</translation>
     </message>
+    <message>
+        <source>CORVANE cannot write in the folder {path} ({why}); choose a folder you can write to, or allow writing there</source>
+        <translation>CORVANE kann im Ordner {path} nicht schreiben ({why}); wählen Sie einen Ordner, in den Sie schreiben können, oder erlauben Sie das Schreiben dort</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,25 @@
         <source>Checking earlier runs stopped: {reason}</source>
         <translation>Die Prüfung früherer Läufe hielt an: {reason}</translation>
     </message>
+    <message>
+        <source>The drive is read-only.</source>
+        <translation>Das Laufwerk ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The system did not allow CORVANE to write there (permission denied).</source>
+        <translation>Das System hat CORVANE das Schreiben dort nicht erlaubt (Zugriff verweigert).</translation>
+    </message>
+    <message>
+        <source>The file or a folder on its way was not found.</source>
+        <translation>Die Datei oder ein Ordner auf dem Weg dorthin wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Something already sits at the target.</source>
+        <translation>Am Ziel liegt bereits etwas.</translation>
+    </message>
 </context>
 </TS>

@@ -414,5 +414,29 @@
         <source>A scheduled backup operation is running.</source>
         <translation>Ein geplanter Sicherungsvorgang läuft.</translation>
     </message>
+    <message>
+        <source>permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>der Ordner existiert nicht</translation>
+    </message>
+    <message>
+        <source>it is not a folder</source>
+        <translation>es ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>The scan folder could not be opened — nothing was added to the catalogue</source>
+        <translation>Der Scanordner ließ sich nicht öffnen – dem Katalog wurde nichts hinzugefügt</translation>
+    </message>
+    <message>
+        <source>The scan folder could not be opened: {cause} — nothing was added to the catalogue</source>
+        <translation>Der Scanordner ließ sich nicht öffnen: {cause} – dem Katalog wurde nichts hinzugefügt</translation>
+    </message>
+    <message>
+        <source>The scan folder could not be reached: {cause} — the catalogue was left unchanged; see Data hygiene</source>
+        <translation>Der Scanordner war nicht erreichbar: {cause} – der Katalog blieb unverändert; siehe Datenhygiene</translation>
+    </message>
 </context>
 </TS>

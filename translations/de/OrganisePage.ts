@@ -192,5 +192,21 @@
         <source>The unfinished runs could not be checked: %1</source>
         <translation>Die unvollständigen Läufe konnten nicht geprüft werden: %1</translation>
     </message>
+    <message>
+        <source>Putting files back…</source>
+        <translation>Dateien werden zurückgelegt…</translation>
+    </message>
+    <message>
+        <source>Putting %1 back…</source>
+        <translation>%1 werden zurückgelegt…</translation>
+    </message>
+    <message>
+        <source>Every recorded run has been put back; there is nothing left to undo.</source>
+        <translation>Jeder aufgezeichnete Lauf wurde zurückgenommen; es gibt nichts mehr rückgängig zu machen.</translation>
+    </message>
+    <message>
+        <source>Open the record</source>
+        <translation>Aufzeichnung öffnen</translation>
+    </message>
 </context>
 </TS>

@@ -11,10 +11,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n required calibration sets are missing.</source>
+        <source>The lights lack %n calibration sets that are not in the archive: %1.</source>
         <translation>
-            <numerusform>%n required calibration set is missing.</numerusform>
-            <numerusform>%n required calibration sets are missing.</numerusform>
+            <numerusform>The lights lack %n calibration set that is not in the archive: %1.</numerusform>
+            <numerusform>The lights lack %n calibration sets that are not in the archive: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every file was copied and verified, but the lights lack %n calibration sets that are not in the archive: %1.</source>
+        <translation>
+            <numerusform>Every file was copied and verified, but the lights lack %n calibration set that is not in the archive: %1.</numerusform>
+            <numerusform>Every file was copied and verified, but the lights lack %n calibration sets that are not in the archive: %1.</numerusform>
         </translation>
     </message>
 </context>

@@ -1,7 +1,9 @@
 #include "domain/fileops/destination_area.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -228,6 +230,26 @@ Scope Area::writing(const fs::path& folder) const {
 
 std::optional<uint64_t> Area::free_bytes() const { return destination_area::free_bytes(root); }
 
+std::optional<Issue> write_issue(const fs::path& folder) {
+  // A name nobody else uses, removed at once: the one write a check makes.
+  const fs::path scratch = folder / (".corvane-write-check-" + random_hex(8));
+  try {
+    files::Handle made = files::create_exclusive(scratch);
+    made.close();
+  } catch (const OSError& e) {
+    const int number = e.error_number();
+    std::string why = number != 0 ? std::string(std::strerror(number)) : recorded_text(e);
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return Issue(NOT_WRITABLE, english::NOT_WRITABLE, {{"path", folder}, {"why", why}});
+  }
+  try {
+    files::unlink(scratch);
+  } catch (const std::exception&) {
+    // Writing works, which is what was asked; the scratch file is harmless and named as ours.
+  }
+  return std::nullopt;
+}
+
 Area approve(const fs::path& chosen) {
   Area area;
   area.root = _resolved(chosen);
@@ -254,7 +276,9 @@ Area approve(const fs::path& chosen) {
   const PathLimits limits = _path_limits(status ? area.anchor : area.root.root_path());
   area.file_path_limit = limits.file;
   area.folder_path_limit = limits.folder;
-  if (!area.issue) {
+  // Where the plan will write first: a folder that refuses writing fails the check, not every file.
+  if (!area.issue) area.issue = write_issue(area.anchor);
+  if (!area.issue || area.issue->code() == NOT_WRITABLE) {
     area.anchor_identity = _identity(*status);
     area.rules = name_rules(area.anchor);
     area.name_limit = _name_limit(area.anchor);

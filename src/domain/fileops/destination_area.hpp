@@ -88,7 +88,7 @@ struct Area {
   int64_t name_limit = 255;         // longest name, in `units`
   int64_t file_path_limit = 4095;   // longest file path
   int64_t folder_path_limit = 4095; // longest path of a folder to be created
-  std::optional<Issue> issue;       // "unreachable" or "root_not_a_folder": nothing can be written
+  std::optional<Issue> issue;       // "unreachable", "root_not_a_folder" or "root_not_writable": nothing can be written
 
   // The folders of `root` that did not exist at approval, from the anchor down.
   std::vector<std::string> missing_below_anchor() const;
@@ -109,9 +109,12 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
-// Resolves and records a chosen folder. Never raises for an unreachable or unusable root: the
-// area then carries `issue`. Creates and writes nothing.
+// Resolves and records a chosen folder. Never raises for an unreachable, unusable or unwritable
+// root: the area then carries `issue`. Writes nothing but the scratch file of `write_issue`.
 Area approve(const fs::path& root);
+// Creates and removes a scratch file in `folder`: "root_not_writable" naming the folder and the
+// system's reason when it cannot be created, else nothing.
+std::optional<Issue> write_issue(const fs::path& folder);
 
 // Judges the targets of one plan against its area; each folder on their ways is read once.
 // Used by one planner thread; its folder cache is never refreshed.

@@ -1,6 +1,7 @@
 #include "domain/fileops/durable_run.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -439,6 +440,7 @@ class Undo {
       throw;
     }
     close();
+    remove_emptied_folders();
     run_summary::UndoResult result;
     result.restored = restored_;
     result.failed = static_cast<int64_t>(failures_.size());
@@ -570,6 +572,7 @@ class Undo {
         ++open_ops_;
       }
       ++restored_;
+      left_.insert(at.parent_path());
       catalogue(record);
     } catch (const RunStoppedError& e) {
       stop(recorded_text(e));
@@ -687,6 +690,7 @@ class Undo {
         return;
       }
       ++restored_;
+      left_.insert(destination::text_path(record.target).parent_path());
       catalogue(record);
       return;
     }
@@ -714,6 +718,36 @@ class Undo {
           "); the files that came back are recorded and the catalogue is brought in line when it can be written "
           "again")));
     }
+  }
+
+  // The folders the run made on its way to the files it moved are left empty once those files are
+  // back: each is removed, deepest first, up to the run's root, which stays. A folder that still
+  // holds anything ends the walk up from it, so nothing but an empty folder is ever removed.
+  void remove_emptied_folders() {
+    const fs::path root = root_.lexically_normal();
+    std::set<fs::path, std::greater<>> folders;
+    for (const fs::path& folder : left_) {
+      for (fs::path at = folder.lexically_normal(); at != root && is_below(at, root); at = at.parent_path()) {
+        folders.insert(at);
+      }
+    }
+    // Deepest first: a reverse order of the path texts puts every folder before its parent.
+    std::set<fs::path> kept;
+    for (const fs::path& folder : folders) {
+      if (kept.contains(folder)) continue;
+      try {
+        const std::optional<files::Status> status = files::status_if_exists(folder, false);
+        if (status && status->is_folder()) files::remove_folder(folder);
+      } catch (const std::exception& e) {
+        // Not empty (or not ours to remove): it and every folder above it stay.
+        for (fs::path up = folder; up != root && is_below(up, root); up = up.parent_path()) kept.insert(up);
+      }
+    }
+  }
+
+  static bool is_below(const fs::path& path, const fs::path& root) {
+    const fs::path rest = path.lexically_relative(root);
+    return !rest.empty() && *rest.begin() != ".." && rest != ".";
   }
 
   void close() {
@@ -745,6 +779,7 @@ class Undo {
   std::set<int64_t> settled_ops_;  // the run's operations with a recorded outcome
   manifest::Routes routes_;
   int64_t restored_ = 0;
+  std::set<fs::path> left_;  // the folders files were taken back out of
   std::vector<FailureRecord> failures_;
   int64_t open_ops_ = 0;
   int64_t pending_ = 0;

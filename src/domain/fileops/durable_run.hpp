@@ -73,7 +73,9 @@ std::string fingerprint(const organizer::OrganisePlan& plan);
 // place; what it raises counts as a catalogue failure.
 using OnRestored = std::function<void(const manifest::MoveRecord&)>;
 
-// Puts the run's moves that have no recorded return back, newest first. Raised: FileOperationsBusy,
+// Puts the run's moves that have no recorded return back, newest first, then removes the folders
+// below the run's root that those files leave empty (never the root, never a folder holding
+// anything). Raised: FileOperationsBusy,
 // errors reading the run's journal, a failure creating the undo's journal (nothing moved then).
 // Everything later is in the result and the undo's journal.
 run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest, const OnRestored& on_restored = {});

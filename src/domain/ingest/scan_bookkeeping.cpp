@@ -123,6 +123,16 @@ scanner::ScanResult record_unreachable(db::Session& session, const std::string& 
                                        const std::string& relative_root, const WalkError& error, VolumeFacts& facts) {
   const std::string stamp = now_text();
   scanner::ScanResult result;
+  result.coverage = std::string(scanner::COVERAGE_UNREACHABLE);
+  result.unreachable_errno = error.errnum;
+  // A folder never imported that cannot be entered tells nothing about any volume: writing its
+  // guessed volume would add a storage location and a second volume at a known mount. Only a
+  // root imported before is marked, as the drive it was read from is now out of reach.
+  const std::optional<db::ScanRoot> known = row ? find_scan_root(session, *row, relative_root, facts) : std::nullopt;
+  if (!known) {
+    LOG.info(cat("scan of ", root, ": the folder cannot be entered, nothing recorded: ", error.error));
+    return result;
+  }
   const db::StorageLocation location =
       storage_locations::write_storage_location(session, std::move(row), volume, false, std::nullopt);
   if (auto import_root = find_scan_root(session, location, relative_root, facts)) {
@@ -130,7 +140,6 @@ scanner::ScanResult record_unreachable(db::Session& session, const std::string& 
     db::update(session, *import_root);
     result.scan_root_id = import_root->id;
   }
-  result.coverage = std::string(scanner::COVERAGE_UNREACHABLE);
   LOG.info(cat("scan of ", root, ": the folder cannot be entered: ", error.error));
   record_tree_errors(session, location, result.scan_root_id, {error}, anchor, stamp, relative_root, false, {});
   return result;

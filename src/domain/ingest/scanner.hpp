@@ -61,6 +61,8 @@ struct ScanResult {
   int64_t tree_errors = 0;
   std::optional<std::string> coverage;
   int64_t findings_count = 0;
+  // Why the folder itself could not be entered (the system's error number), with coverage "unreachable".
+  std::optional<int> unreachable_errno;
   bool operator==(const ScanResult&) const = default;
 };
 

@@ -203,10 +203,21 @@ class Checker {
     }
     const file_output::TargetCheck check = file_output::check_target(targets_, claimed_, relative, true);
     if (check.status == TARGET_CONFLICT && check.reason && check.reason->text() == file_output::CLASH) {
-      // A clash overrides everything: the earlier file keeps the target.
+      // The earlier file keeps the target. When both hold the same recorded bytes the copy loses
+      // nothing by taking the earlier one; only files that differ are a conflict.
+      const auto first = first_hash_.find(key_of(relative));
+      if (first != first_hash_.end() && first->second && item.file_hash && *first->second == *item.file_hash) {
+        item.status = std::string(ALREADY_PRESENT);
+        item.reason = Reason(IDENTICAL_SELECTED);
+        return;
+      }
+      // A clash overrides everything else.
       item.status = check.status;
       item.reason = check.reason;
       return;
+    }
+    if (check.status != TARGET_INVALID) {
+      first_hash_.emplace(key_of(relative), item.status == READY ? item.file_hash : std::nullopt);
     }
     if (item.status != READY) return;
     if (check.status != READY) {
@@ -226,9 +237,17 @@ class Checker {
   }
 
  private:
+  // The key `check_target` claims for a relative target it could split.
+  std::string key_of(const std::string& relative) const {
+    return file_output::target_key(targets_.area(),
+                                   destination::split_relative(relative, targets_.area().rules.windows));
+  }
+
   destination_area::Targets targets_;
   fs::path root_;
   std::set<std::string> claimed_;
+  // The recorded digest of the file that claimed each target first (none: not known or not readable).
+  std::map<std::string, std::optional<std::string>> first_hash_;
 };
 
 int severity(std::string_view status) {

@@ -62,6 +62,8 @@ using file_output::TARGET_INVALID;
 using file_output::BLOCKING;
 
 inline constexpr std::string_view IDENTICAL_PRESENT = "an identical verified copy is already there";
+inline constexpr std::string_view IDENTICAL_SELECTED =
+    "a file with the same recorded content is copied to this target already";
 inline constexpr std::string_view DIFFERENT_PRESENT = "a different file already sits at the target";
 inline constexpr std::string_view NOT_REACHABLE = "the file is not currently reachable";
 inline constexpr std::string_view NO_PROJECT = "no project selected";

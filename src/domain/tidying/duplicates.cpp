@@ -369,8 +369,9 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
   return durable_run::execute(db, moves, progress, manifest::DUPLICATES, header, guard);
 }
 
-run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest) {
-  return durable_run::undo(db, manifest);
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored) {
+  return durable_run::undo(db, manifest, on_restored);
 }
 
 }  // namespace corvane::duplicates

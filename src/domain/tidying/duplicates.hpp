@@ -24,6 +24,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/file_transfer.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/run_summary.hpp"
@@ -153,7 +154,8 @@ manifest::Manifest execute(db::Session& db, const DuplicatePlan& plan, const Pro
 // Puts the recorded moves of a "duplicates" run back through the durable undo (the copy that
 // stays never moved and is not consulted). FileOperationsBusy when another file run holds the
 // lock.
-run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest);
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored = {});
 
 // The content check: the held file's full SHA-256 must be `expected` and its status must not
 // change while it is read; CopyUnconfirmedError with `code` and `path` otherwise.

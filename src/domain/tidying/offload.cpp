@@ -160,8 +160,9 @@ manifest::Manifest execute(db::Session& db, const OffloadPlan& plan, const Progr
   return durable_run::execute(db, moves, progress, manifest::OFFLOAD, header);
 }
 
-run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest) {
-  return durable_run::undo(db, manifest);
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored) {
+  return durable_run::undo(db, manifest, on_restored);
 }
 
 }  // namespace corvane::offload

@@ -19,6 +19,7 @@
 #include "db/session.hpp"
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "util/error.hpp"
@@ -113,6 +114,7 @@ manifest::Manifest execute(db::Session& db, const OffloadPlan& plan, const Progr
 
 // Puts the recorded moves of an "offload" run back through the durable undo; the records return
 // to their earlier place. FileOperationsBusy when another file run holds the lock.
-run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest);
+run_summary::UndoResult undo(db::Session& db, const manifest::Manifest& manifest,
+                             const durable_run::OnRestored& on_restored = {});
 
 }  // namespace corvane::offload

@@ -130,6 +130,11 @@ int AssistantTask::add_page(QWidget* page) {
   return pages->addWidget(scroll);
 }
 
+void AssistantTask::restart() {
+  if (!busy()) status->setText(QString());
+  go_to(0);
+}
+
 void AssistantTask::go_to(int index) {
   const int last = std::max(0, static_cast<int>(steps_.size()) - 1);
   step_ = std::clamp(index, 0, last);

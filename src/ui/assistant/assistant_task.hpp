@@ -69,8 +69,11 @@ class AssistantTask : public QWidget {
   const Steps& steps() const { return steps_; }
   // Shows the step (clamped into range), redraws the rail, calls `enter_step`, then `refresh`.
   void go_to(int index);
-  // Back to the first step: what re-entering a task means.
-  void restart() { go_to(0); }
+  // Back to the first step: what re-entering a task means. A task at rest forgets the outcome
+  // of its last run, so it reopens on what is the case now; one at work keeps its line.
+  void restart();
+  // Whether a plan or a run of the task is in flight.
+  virtual bool busy() const { return false; }
   // Asks the hooks again for the state of the two buttons.
   virtual void refresh();
 

@@ -1,16 +1,20 @@
 #include "ui/assistant/organise_page.hpp"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
 
 #include "db/session.hpp"
+#include "domain/fileops/destination.hpp"
 #include "domain/fileops/durable_run.hpp"
 #include "domain/fileops/reconcile.hpp"
 #include "domain/fileops/run_summary.hpp"
@@ -103,7 +107,8 @@ QString title_of(const manifest::Manifest& run, const RunFacts& facts) {
     if (missing > 0) parts << tx("%n calibration sets missing", missing);
     if (not_attempted > 0) parts << tx("%1 not attempted").arg(number(not_attempted));
     if (present > 0) parts << tx("%1 already present").arg(number(present));
-    if (omitted > 0 || missing > 0 || not_attempted > 0 || s.failed > 0 || !facts.read.ended) {
+    // Calibration the archive never held leaves the lights short, not the copy.
+    if (omitted > 0 || not_attempted > 0 || s.failed > 0 || !facts.read.ended) {
       parts << tx("copy incomplete: review the record");
     }
   } else {
@@ -238,7 +243,8 @@ struct Listed {
 };
 
 // The listed runs, newest record file first; `describe` fills what a row shows.
-std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe) {
+// `put_back`, when given, learns whether a run was left out because an undo put it back in full.
+std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe, bool* put_back = nullptr) {
   std::vector<Listed> found;
   for (const std::string_view kind : LISTED) {
     for (const fs::path& path : manifest::list_manifests(kind)) {
@@ -248,7 +254,11 @@ std::vector<Listed> listing(const run_summary::UndoLedger& ledger, bool describe
         if (run_kind(run) != kind) continue;
         // Everything below works from this one reading of the record.
         const RunFacts facts = facts_of(run, ledger);
-        if (ledger.undone(run, facts.read.remaining) || !worth_listing_read(run, facts.read)) continue;
+        if (ledger.undone(run, facts.read.remaining)) {
+          if (put_back) *put_back = true;
+          continue;
+        }
+        if (!worth_listing_read(run, facts.read)) continue;
         Listed listed{.entry = {std::string(kind), path}};
         std::error_code error;
         const fs::file_time_type written = fs::last_write_time(path, error);
@@ -336,6 +346,7 @@ OrganisePage::OrganisePage(QWidget* parent) : PageOf(parent) {
     stack_->addWidget(task);
     connect(task, &AssistantTask::closed, this, &OrganisePage::show_chooser);
     connect(task, &AssistantTask::changed, this, [this] {
+      if (!undoing()) note_.clear();
       refresh_history();
       emit changed();
     });
@@ -352,7 +363,10 @@ OrganisePage::OrganisePage(QWidget* parent) : PageOf(parent) {
   connect(controller_, &fileops::ReconcileController::failed, this, &OrganisePage::on_check_failed);
 }
 
-OrganisePage::~OrganisePage() { controller_->stop(); }
+OrganisePage::~OrganisePage() {
+  controller_->stop();
+  join_undo();
+}
 
 AssistantTask* OrganisePage::task(const QString& key) const {
   for (const auto& [k, task] : tasks_) {
@@ -372,12 +386,15 @@ void OrganisePage::reload() {
 
 void OrganisePage::shutdown() {
   controller_->stop();
+  join_undo();
   for (const auto& [key, task] : tasks_) task->shutdown();
 }
 
 void OrganisePage::open_task(const QString& key) {
   AssistantTask* chosen = task(key);
   if (!chosen) return;
+  // The person moves on: the last undo's or check's outcome has been read.
+  if (!undoing()) note_.clear();
   chosen->reload();
   chosen->restart();
   stack_->setCurrentWidget(chosen);
@@ -391,6 +408,7 @@ void OrganisePage::show_chooser() {
 void OrganisePage::plan_frame_scope(const QList<qint64>& frame_ids, const QString& label) {
   auto* tidy = qobject_cast<OrganiseTask*>(task(TASK_ORGANISE));
   if (!tidy) return;
+  if (!undoing()) note_.clear();
   tidy->reload();
   stack_->setCurrentWidget(tidy);
   tidy->plan_frame_scope(std::set<int64_t>(frame_ids.begin(), frame_ids.end()), label);
@@ -404,7 +422,8 @@ void OrganisePage::refresh_history() {
   const run_summary::UndoLedger ledger;
   bool unfinished_undo = false;
   int count = 0;
-  for (const Listed& listed : listing(ledger, true)) {
+  bool put_back = false;
+  for (const Listed& listed : listing(ledger, true, &put_back)) {
     unfinished_undo = unfinished_undo || listed.open_undo;
     auto* row = new QWidget(rows_host_);
     auto* line = new QHBoxLayout(row);
@@ -420,11 +439,18 @@ void OrganisePage::refresh_history() {
                             "historyWhy", "caption", row));
     }
     line->addLayout(text, 1);
+    if (listed.entry.kind == manifest::ARCHIVE_BACKUP) {
+      auto* open = new QPushButton(tx("Open the record"), row);
+      open->setObjectName(QStringLiteral("historyRecord"));
+      open->setProperty("component", QStringLiteral("quiet-action"));
+      connect(open, &QPushButton::clicked, this, [this, path = listed.entry.path] { open_record(path); });
+      line->addWidget(open, 0, Qt::AlignTop);
+    }
     if (undoable_kind(listed.entry.kind)) {
       auto* undo = new QPushButton(tx("Undo"), row);
       undo->setObjectName(QStringLiteral("historyUndo"));
       undo->setProperty("component", QStringLiteral("quiet-action"));
-      undo->setEnabled(listed.undo_enabled);
+      undo->setEnabled(listed.undo_enabled && !undoing());
       connect(undo, &QPushButton::clicked, this, [this, entry = listed.entry] { undo_run(entry); });
       line->addWidget(undo, 0, Qt::AlignTop);
     }
@@ -432,12 +458,38 @@ void OrganisePage::refresh_history() {
     ++count;
   }
   rows_->addStretch(1);
-  history_status_->setText(count > 0 ? QString() : tx("Nothing has been moved yet."));
-  history_status_->setVisible(!history_status_->text().isEmpty());
+  QString status = note_;
+  if (status.isEmpty() && count == 0) {
+    status = put_back ? tx("Every recorded run has been put back; there is nothing left to undo.")
+                      : tx("Nothing has been moved yet.");
+  }
+  history_status_->setText(status);
+  history_status_->setVisible(!status.isEmpty());
   check_->setVisible(unfinished_undo || reconcile::needs_a_person());
 }
 
+void UndoWorker::run() {
+  int current = 0;
+  try {
+    const manifest::Manifest run = manifest::Manifest::open(entry_.path);
+    const durable_run::OnRestored landed = [this, &current](const manifest::MoveRecord& back) {
+      emit progress(++current, total_, from(destination::text_path(back.source).filename().string()));
+    };
+    const run_summary::UndoResult result = db::session_scope([&](db::Session& session) {
+      if (entry_.kind == manifest::OFFLOAD) return offload::undo(session, run, landed);
+      if (entry_.kind == manifest::DUPLICATES) return duplicates::undo(session, run, landed);
+      return organizer::undo(session, run, landed);
+    });
+    emit finished(result.restored, result.failed,
+                  result.failed > 0 && result.record ? from(result.record->filename().string()) : QString());
+  } catch (const std::exception& e) {
+    logger().warning("undo of " + entry_.path.filename().string() + " failed: " + e.what());
+    emit failed(fileops::describe_error(e));
+  }
+}
+
 void OrganisePage::undo_run(const HistoryEntry& entry) {
+  if (undoing()) return;
   std::optional<manifest::Manifest> run;
   try {
     run.emplace(manifest::Manifest::open(entry.path));
@@ -447,9 +499,7 @@ void OrganisePage::undo_run(const HistoryEntry& entry) {
     }
   } catch (const std::exception& e) {
     logger().warning("undo of " + entry.path.filename().string() + " could not read the record: " + e.what());
-    refresh_history();
-    history_status_->setText(fileops::describe_error(e));
-    history_status_->show();
+    note(fileops::describe_error(e));
     return;
   }
   const auto count = static_cast<int64_t>(run_summary::remaining_moves(*run).size());
@@ -460,53 +510,70 @@ void OrganisePage::undo_run(const HistoryEntry& entry) {
   box.setTextFormat(Qt::PlainText);
   if (kit::exec_message_box(box) != box.button(QMessageBox::Yes)) return;
 
-  run_summary::UndoResult result;
-  try {
-    result = db::session_scope([&](db::Session& session) {
-      if (entry.kind == manifest::OFFLOAD) return offload::undo(session, *run);
-      if (entry.kind == manifest::DUPLICATES) return duplicates::undo(session, *run);
-      return organizer::undo(session, *run);
-    });
-  } catch (const std::exception& e) {
-    logger().warning("undo of " + entry.path.filename().string() + " failed: " + e.what());
-    refresh_history();
-    history_status_->setText(fileops::describe_error(e));
-    history_status_->show();
-    return;
+  // Thousands of files take a while: the undo runs on its own thread as a move does, and the
+  // window goes on answering meanwhile.
+  undo_name_ = from(entry.path.filename().string());
+  QThread* thread = workers::create_thread(this, QStringLiteral("organise-undo"));
+  undo_thread_ = thread;
+  auto* worker = new UndoWorker(entry, static_cast<int>(count));
+  connect(worker, &UndoWorker::progress, work_, &kit::WorkReporter::progress);
+  connect(worker, &UndoWorker::finished, this, &OrganisePage::on_undone);
+  connect(worker, &UndoWorker::failed, this, &OrganisePage::on_undo_failed);
+  emit work_->started(tx("Putting files back…"), static_cast<int>(count));
+  note(tx("Putting %1 back…").arg(from(plurals::files(count))));
+  workers::start_worker(thread, worker, &UndoWorker::run);
+}
+
+void OrganisePage::open_record(const fs::path& record) const {
+  const QString file = from(record.string());
+  if (opener_) {
+    opener_(file);
+  } else {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
   }
-  QString outcome = tx("%n files restored, %1 could not be.", result.restored).arg(number(result.failed));
-  if (result.failed > 0 && result.record) {
-    outcome += QLatin1Char(' ') + tx("%1 names each one and why.").arg(from(result.record->filename().string()));
-  }
-  refresh_history();
-  history_status_->setText(outcome);
-  history_status_->show();
+}
+
+void OrganisePage::join_undo() { end_thread(undo_thread_); }
+
+void OrganisePage::on_undone(qint64 restored, qint64 failed, const QString& record) {
+  join_undo();
+  QString outcome = tx("%n files restored, %1 could not be.", restored).arg(number(failed));
+  if (!record.isEmpty()) outcome += QLatin1Char(' ') + tx("%1 names each one and why.").arg(record);
+  note(outcome);
+  emit work_->finished(outcome);
   emit changed();
+}
+
+void OrganisePage::on_undo_failed(const QString& text) {
+  join_undo();
+  note(text);
+  emit work_->finished(text);
+}
+
+void OrganisePage::note(const QString& text) {
+  note_ = text;
+  refresh_history();
 }
 
 void OrganisePage::check_runs() {
   if (controller_->busy()) return;
   check_->setEnabled(false);
-  history_status_->setText(tx("Checking the unfinished runs\u2026"));
-  history_status_->show();
+  note(tx("Checking the unfinished runs\u2026"));
   controller_->start();
 }
 
 void OrganisePage::on_checked(const reconcile::Report& report) {
   check_->setEnabled(true);
-  refresh_history();
   QString text = fileops::settled_message(report).value_or(QString());
   if (text.isEmpty()) text = tx("Nothing was found that needed settling.");
   if (!report.open.empty()) text += QStringLiteral("\n\n") + fileops::attention_text(report);
-  history_status_->setText(text);
-  history_status_->show();
+  note(text);
   if (report.changed()) emit changed();
 }
 
 void OrganisePage::on_check_failed(const QString& error) {
   check_->setEnabled(true);
-  history_status_->setText(tx("The unfinished runs could not be checked: %1").arg(error));
-  history_status_->show();
+  note(tx("The unfinished runs could not be checked: %1").arg(error));
 }
 
 void add_organise_workspace(window::Workspaces& workspaces) {

@@ -18,6 +18,7 @@
 
 #include "domain/fileops/manifest.hpp"
 #include "ui/assistant/task_chooser.hpp"
+#include "ui/kit/workers.hpp"
 #include "ui/window/page.hpp"
 
 class QLabel;
@@ -74,6 +75,25 @@ QString run_title(const manifest::Manifest& run);
 // neither a problem nor an unfinished undo.
 std::optional<QString> problems_text(const manifest::Manifest& run);
 
+// Puts one listed run back on the thread "organise-undo" in its own catalogue session; each file
+// that came back is reported as it lands.
+class UndoWorker : public QObject {
+  Q_OBJECT
+ public:
+  UndoWorker(HistoryEntry entry, int total) : entry_(std::move(entry)), total_(total) {}
+  void run();
+ signals:
+  void progress(int current, int total, const QString& name);
+  // The undo's outcome: files put back, files that could not be, and its record's name (may be empty).
+  void finished(qint64 restored, qint64 failed, const QString& record);
+  // Nothing was put back: the error in interface words.
+  void failed(const QString& text);
+
+ private:
+  HistoryEntry entry_;
+  int total_ = 0;
+};
+
 class OrganisePage : public window::PageOf<OrganisePage> {
   Q_OBJECT
  public:
@@ -94,7 +114,10 @@ class OrganisePage : public window::PageOf<OrganisePage> {
   AssistantTask* current_task() const;
 
   void refresh_history();
+  // Asks, then puts the run back on a worker thread; the window stays responsive meanwhile and the
+  // outcome stays in the history's status line until another task or action is chosen.
   void undo_run(const HistoryEntry& entry);
+  bool undoing() const { return static_cast<bool>(undo_thread_); }
   void check_runs();
 
   TaskChooser* chooser() const { return chooser_; }
@@ -102,11 +125,19 @@ class OrganisePage : public window::PageOf<OrganisePage> {
   QPushButton* history_check() const { return check_; }
   QWidget* history_rows() const { return rows_host_; }
   fileops::ReconcileController* check_controller() const { return controller_; }
+  // Opens a run's record in the system's viewer (tests replace the viewer).
+  void open_record(const fs::path& record) const;
+  void set_opener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
 
  private:
   QWidget* run_row(const HistoryEntry& entry, const manifest::Manifest& run);
   void on_checked(const reconcile::Report& report);
   void on_check_failed(const QString& error);
+  void on_undone(qint64 restored, qint64 failed, const QString& record);
+  void on_undo_failed(const QString& text);
+  void join_undo();
+  // Shows `text` in the history's status line until the person moves on.
+  void note(const QString& text);
 
   kit::WorkReporter* work_ = nullptr;
   kit::PageHeader* header_ = nullptr;
@@ -118,6 +149,11 @@ class OrganisePage : public window::PageOf<OrganisePage> {
   QWidget* rows_host_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   fileops::ReconcileController* controller_ = nullptr;
+  workers::ThreadRef undo_thread_;
+  QString undo_name_;
+  // The last outcome of an undo or a check, kept over refreshes; empty when none is shown.
+  QString note_;
+  std::function<void(const QString&)> opener_;  // none: the system's viewer
 };
 
 // Makes the page the workspace of the section "organise".

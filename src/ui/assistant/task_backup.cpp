@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
@@ -19,6 +21,7 @@
 #include "db/session.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
+#include "platform/paths.hpp"
 #include "platform/settings.hpp"
 #include "ui/fileops/destination_text.hpp"
 #include "ui/fileops/file_operation_text.hpp"
@@ -349,6 +352,13 @@ BackupTask::BackupTask(kit::WorkReporter* work, QWidget* parent)
   verdict_ = role_label(QString(), "strong", preview);
   verdict_->setObjectName(QStringLiteral("backupVerdict"));
   preview_column->addWidget(verdict_);
+  record_button_ = new QPushButton(tx("Open the record"), preview);
+  record_button_->setObjectName(QStringLiteral("backupRecord"));
+  record_button_->setProperty("component", QStringLiteral("quiet-action"));
+  record_button_->setToolTip(tx("Opens the record of the last copy, which names every file copied, failed or left out."));
+  record_button_->hide();
+  preview_column->addWidget(record_button_, 0, Qt::AlignLeft);
+  connect(record_button_, &QPushButton::clicked, this, &BackupTask::open_record);
   plan_area_ = new QStackedWidget(preview);
   tree_ = new QTreeWidget(plan_area_);
   tree_->setProperty("component", QStringLiteral("backup-plan"));
@@ -501,7 +511,10 @@ void BackupTask::renew_space() {
                                                     : tx("The exact size is worked out on the next step."));
 }
 
-void BackupTask::discard_plan() { plan_.reset(); }
+void BackupTask::discard_plan() {
+  plan_.reset();
+  if (!writing()) record_button_->hide();
+}
 
 void BackupTask::choose_root() {
   QFileDialog chooser(this, tx("Copy destination"), root_->text());
@@ -520,6 +533,8 @@ void BackupTask::enter_step(int index) {
   }
   if (index == STEP_SHAPE) {
     discard_plan();
+    // A new copy is being set up: the last run's outcome no longer describes what is on show.
+    if (!writing()) status->setText(QString());
     renew_space();
   }
 }
@@ -690,11 +705,11 @@ void BackupTask::show_plan(const BackupPlan& plan) {
                   "disk stops a copy without losing its original.");
   }
   if (const auto blocked = plan.blocked_items(); !blocked.empty()) {
-    verdict << tx("%1 files cannot be written: %2")
+    verdict << tx("%1 files cannot be written: %2.")
                    .arg(number(static_cast<int64_t>(blocked.size())), fileops::describe(blocked.front().reason));
   }
   if (const auto unplaceable = plan.unplaceable_items(); !unplaceable.empty()) {
-    verdict << tx("%1 frames have no place in the copy and stay where they are: %2")
+    verdict << tx("%1 frames have no place in the copy and stay where they are: %2.")
                    .arg(number(static_cast<int64_t>(unplaceable.size())), fileops::describe(unplaceable.front().reason));
   }
   if (const auto missing = plan.missing_sets(); !missing.empty()) {
@@ -732,32 +747,57 @@ void BackupTask::on_written(int written, int failures, const QString& journal) {
   plan_.reset();
   const auto omitted = static_cast<int64_t>(plan.blocked_items().size() + plan.unplaceable_items().size());
   const int64_t remaining = std::max<int64_t>(0, static_cast<int64_t>(plan.ready_items().size()) - written - failures);
-  const auto missing = static_cast<int64_t>(plan.missing_sets().size());
+  const std::vector<archive_backup::CalibrationNeed> missing_sets = plan.missing_sets();
+  const auto missing = static_cast<int64_t>(missing_sets.size());
+  // Only files that were meant to be copied and are not make a copy incomplete; calibration that
+  // the archive never held was said in the preview and is a warning about the lights, not a
+  // failure of the copy.
+  const bool incomplete = failures > 0 || omitted > 0 || remaining > 0;
+  const bool stopped = stop_flag_->load() && remaining > 0;
   QStringList message{tx("%1 copied and verified. Recorded in %2.").arg(from(plurals::files(written)), journal)};
   if (failures > 0) {
     message << tx("%n could not be written; that file names each one and why.", failures);
   }
   message << tx("%1 already present; %2 omitted; %3 not attempted.")
                  .arg(number(plan.already_present()), number(omitted), number(remaining));
-  const bool stopped = stop_flag_->load() && remaining > 0;
   if (stopped) message.prepend(tx("Copy stopped safely."));
-  if (missing > 0) message << tx("%n required calibration sets are missing.", missing);
-  const bool incomplete = failures > 0 || omitted > 0 || remaining > 0 || missing > 0;
-  const QString text = message.join(QLatin1Char(' '));
+  QString warning;
+  if (missing > 0) {
+    QStringList names;
+    for (const archive_backup::CalibrationNeed& need : missing_sets) names << set_title(need);
+    warning = (incomplete ? tx("The lights lack %n calibration sets that are not in the archive: %1.", missing)
+                          : tx("Every file was copied and verified, but the lights lack %n calibration sets that are "
+                               "not in the archive: %1.",
+                               missing))
+                  .arg(names.join(QStringLiteral("; ")));
+  }
+  const QString text = message.join(QLatin1Char(' ')) + (warning.isEmpty() ? QString() : QLatin1Char(' ') + warning);
   status->setText(text);
-  if (stopped && failures == 0 && omitted == 0 && missing == 0) {
-    emit work_->finished(text);
-  } else if (incomplete) {
+  if (incomplete && !(stopped && failures == 0 && omitted == 0)) {
     emit work_->failed(tx("Copy incomplete"), text);
   } else {
     emit work_->finished(text);
   }
-  verdict_->setText(stopped      ? tx("Copy stopped safely. Preview again to copy the remaining files.")
+  QString verdict = stopped      ? tx("Copy stopped safely. Preview again to copy the remaining files.")
                     : incomplete ? tx("The copy is incomplete. Review the recorded failures and omitted files, then "
                                       "plan the remaining work again.")
-                                 : tx("The file copy is complete. Nothing in the archive was changed."));
+                                 : tx("The file copy is complete. Nothing in the archive was changed.");
+  if (!warning.isEmpty()) verdict += QLatin1Char(' ') + warning;
+  verdict_->setText(verdict);
+  record_ = journal.isEmpty() ? fs::path() : paths::manifest_dir() / destination::text_path(journal.toStdString());
+  record_button_->setVisible(!journal.isEmpty());
   refresh();
   emit changed();
+}
+
+void BackupTask::open_record() {
+  if (record_.empty()) return;
+  const QString file = from(record_.string());
+  if (opener_) {
+    opener_(file);
+  } else {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  }
 }
 
 void BackupTask::on_write_failed(const QString& text) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -120,6 +122,7 @@ class BackupTask : public AssistantTask {
   void stop();
   void show_plan(const archive_backup::BackupPlan& plan);
 
+  bool busy() const override { return planning() || writing(); }
   bool planning() const { return static_cast<bool>(plan_thread_); }
   bool writing() const { return static_cast<bool>(write_thread_); }
   const std::optional<archive_backup::BackupPlan>& plan() const { return plan_; }
@@ -147,6 +150,10 @@ class BackupTask : public AssistantTask {
   QStackedWidget* plan_area() const { return plan_area_; }
   kit::RecordTableModel* needs_model() const { return needs_model_; }
   kit::TableStack* needs_stack() const { return needs_stack_; }
+  // "Open the record": shown once a copy ended with a record, until a new copy is planned.
+  QPushButton* record_button() const { return record_button_; }
+  // Opens a file in the system's viewer; tests replace it.
+  void set_opener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
 
  signals:
   void backup_manager_requested();
@@ -161,6 +168,7 @@ class BackupTask : public AssistantTask {
   void planning_stopped();
   void on_written(int written, int failures, const QString& journal);
   void on_write_failed(const QString& text);
+  void open_record();
   void join_plan();
   void join_write();
   std::vector<archive_backup::BackupCandidate> ticked() const;
@@ -188,6 +196,9 @@ class BackupTask : public AssistantTask {
   kit::SectionHeader* needs_heading_ = nullptr;
   kit::RecordTableModel* needs_model_ = nullptr;
   kit::TableStack* needs_stack_ = nullptr;
+  QPushButton* record_button_ = nullptr;
+  std::filesystem::path record_;
+  std::function<void(const QString&)> opener_;  // none: the system's viewer
 
   std::vector<archive_backup::BackupCandidate> candidates_;
   std::set<int64_t> selection_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "domain/fileops/file_output.hpp"
 #include "domain/fileops/run_summary.hpp"
 #include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
@@ -43,7 +44,9 @@ std::vector<kit::Column> item_columns(const char* context) {
   const auto t = [context](const char* text) { return QCoreApplication::translate(context, text); };
   return {
       {.heading = t("File"), .value = on<ParkRow>([](const ParkRow& r) { return Value(r.file); })},
-      {.heading = t("Goes to"), .value = on<ParkRow>([](const ParkRow& r) { return Value(r.goes_to); })},
+      {.heading = t("Goes to"),
+       .value = on<ParkRow>([](const ParkRow& r) { return Value(r.goes_to); }),
+       .tooltip = on<ParkRow>([](const ParkRow& r) { return r.target; })},
       {.heading = t("Size"),
        .value = on<ParkRow>([](const ParkRow& r) { return Value(bytes(r.size)); }),
        .align = RIGHT,
@@ -338,7 +341,7 @@ void ParkingTask::on_planned() {
   plan_metrics_->set_metrics(plan_figures(*view_));
   verdict_->setText(view_->verdict);
   status->setText(
-      tx("%1 (%2) into %3.").arg(from(plurals::files(view_->ready)), bytes(view_->required), view_->root));
+      tx("%1 (%2) into %3.").arg(from(plurals::files(view_->ready)), bytes(view_->ready_bytes), view_->root));
   go_to(STEP_SUMMARY);
   emit work_->finished(status->text());
 }
@@ -490,7 +493,11 @@ ParkPlanView DuplicatesTask::adopt_plan() {
                     .frees_archive = plan.frees_archive,
                     .can_execute = plan.can_execute(),
                     .root = from(plan.root.string())};
-  for (const auto& item : plan.items) view.rows.push_back(park_row(item.source, item.relative_target, item.size_bytes, item.reason));
+  for (const auto& item : plan.items) {
+    view.rows.push_back(park_row(item.source, item.relative_target, item.size_bytes, item.reason));
+    view.rows.back().target = QDir::toNativeSeparators(from(item.target.string()));
+    if (item.status == corvane::file_output::READY) view.ready_bytes += item.size_bytes;
+  }
   const auto blocked = plan.blocked_items();
   const ParkFacts facts{.root_issue = plan.root_issue.has_value(),
                         .destination_issue = plan.destination_issue,
@@ -529,7 +536,8 @@ ParkMoveWorker::Job DuplicatesTask::move_job() const {
 
 std::vector<std::pair<QString, QString>> DuplicatesTask::plan_figures(const ParkPlanView& view) const {
   return {{dx("Files"), number(view.ready)},
-          {dx("Total size"), bytes(view.required)},
+          // What the surplus copies hold: a move within one drive copies nothing, and still moves them all.
+          {dx("Total size"), bytes(view.ready_bytes)},
           {dx("Groups"), number(view.groups)},
           {dx("Frees the archive"), view.frees_archive ? dx("yes") : dx("no")}};
 }

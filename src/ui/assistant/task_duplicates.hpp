@@ -79,6 +79,7 @@ class ParkMoveWorker : public QObject {
 struct ParkRow {
   QString file;
   QString goes_to;
+  QString target;  // the whole destination path, for the tool tip
   int64_t size = 0;
   QString note;
   bool operator==(const ParkRow&) const = default;
@@ -92,7 +93,8 @@ ParkRow park_row(const std::filesystem::path& source, const std::filesystem::pat
 struct ParkPlanView {
   std::vector<ParkRow> rows;
   int64_t ready = 0;
-  int64_t required = 0;
+  int64_t ready_bytes = 0;  // what the ready items hold, wherever they go
+  int64_t required = 0;     // what has to be copied across drives
   int64_t groups = 0;
   bool frees_archive = false;
   bool can_execute = false;
@@ -138,6 +140,7 @@ class ParkingTask : public AssistantTask {
   void start_move();
   void select(std::set<std::string> keys);
 
+  bool busy() const override { return planning() || moving(); }
   bool planning() const { return static_cast<bool>(plan_thread_); }
   bool moving() const { return static_cast<bool>(move_thread_); }
   bool has_plan() const { return view_.has_value(); }

@@ -1,8 +1,10 @@
 #include "ui/assistant/task_offload.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "domain/archive/raw_data.hpp"
+#include "domain/fileops/file_output.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/assistant/task_backup.hpp"
 #include "ui/fileops/destination_text.hpp"
@@ -129,6 +131,8 @@ ParkPlanView OffloadTask::adopt_plan() {
                     .root = from(plan.root.string())};
   for (const auto& item : plan.items) {
     view.rows.push_back(park_row(item.source, item.relative_target, item.size_bytes, item.reason));
+    view.rows.back().target = QDir::toNativeSeparators(from(item.target.string()));
+    if (item.status == corvane::file_output::READY) view.ready_bytes += item.size_bytes;
   }
   const auto blocked = plan.blocked_items();
   const ParkFacts facts{.root_issue = plan.root_issue.has_value(),

@@ -107,6 +107,7 @@ class OrganiseTask : public AssistantTask {
   // Fills the check step from a finished plan: tree, skipped table, metrics, space and status.
   void show_plan(const organizer::OrganisePlan& plan);
 
+  bool busy() const override { return planning() || moving(); }
   bool planning() const { return static_cast<bool>(plan_thread_); }
   bool moving() const { return static_cast<bool>(move_thread_); }
   const std::optional<organizer::OrganisePlan>& plan() const { return plan_; }

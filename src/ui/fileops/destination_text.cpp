@@ -36,6 +36,8 @@ std::vector<std::pair<std::string_view, QString>> interface_templates() {
       {d::COMPANION_EXISTS, tx("its companion file '{name}' already has something at the destination")},
       {d::UNREACHABLE, tx("the destination folder {path} cannot be reached")},
       {d::NOT_A_FOLDER_ROOT, tx("{path} is not a folder")},
+      {d::NOT_WRITABLE, tx("CORVANE cannot write in the folder {path} ({why}); choose a folder you can write to, or "
+                           "allow writing there")},
       {d::CHANGED, tx("the destination folder {path} is no longer the one that was checked")},
       {d::NO_SPACE, tx("{needed} are needed and only {free} are free at the destination now")},
       {d::ROUTE_CHANGED, tx("the way back to {path} no longer leads where the run found the file")},

@@ -112,12 +112,27 @@ QString describe_error(std::exception_ptr error) {
   }
 }
 
+QString error_sentence(std::string_view error) {
+  const auto has = [&error](std::string_view part) { return error.find(part) != std::string_view::npos; };
+  if (has("[Errno 30]")) return tx("The drive is read-only.");
+  if (has("[Errno 28]")) return tx("The disk is full.");
+  if (error.starts_with("PermissionError")) {
+    return tx("The system did not allow CORVANE to write there (permission denied).");
+  }
+  if (error.starts_with("FileNotFoundError")) return tx("The file or a folder on its way was not found.");
+  if (error.starts_with("FileExistsError")) return tx("Something already sits at the target.");
+  return {};
+}
+
 QString problem_text(const run_summary::Problem& problem) {
   QString text = state_text(problem.state, qt(problem.source), qt(problem.target));
   if (problem.role == manifest::ROLE_COMPANION) text = fill(tx("Companion file: {text}"), {{"text", text}});
   if (problem.settled && !problem.error.empty()) {
     const std::optional<destination::Issue> issue = duplicate_issues::recorded_issue(problem.error);
     const QString reason = issue ? describe(*issue) : describe(destination::Reason(problem.error));
+    // The system's own text stays, for whoever has to look further; the sentence says what it means.
+    const QString sentence = issue ? QString() : error_sentence(problem.error);
+    if (!sentence.isEmpty()) text += QLatin1Char(' ') + sentence;
     text += QStringLiteral(" (") + reason + QStringLiteral(")");
   }
   return text;

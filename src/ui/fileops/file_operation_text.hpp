@@ -14,6 +14,10 @@
 
 namespace corvane::ui::fileops {
 
+// A sentence for a recorded system error ("PermissionError: …" and the like), empty for one
+// without its own sentence.
+QString error_sentence(std::string_view error);
+
 // The sentence of one state ("moved", "both-present" … "in-flight"; any other: could not be moved).
 QString state_text(std::string_view state, const QString& source, const QString& target);
 // A busy file-operations lock as a request to wait; every other error as `describe` words it.

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <cerrno>
+#include <cstring>
 #include "db/engine.hpp"
 #include "db/session.hpp"
 #include "domain/ingest/catalogue_tasks.hpp"
@@ -56,7 +58,27 @@ corvane::tasks::Spec probe_request() {
 QString scan_outcome_text(const scanner::ScanResult& result, int64_t findings) {
   if (result.stopped_before_writing) return tx("Scan stopped; nothing was added");
   if (result.coverage == scanner::COVERAGE_UNREACHABLE) {
-    return tx("The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene");
+    // The cause a person can act on, rather than "could not be reached" for a folder that is there.
+    QString cause;
+    switch (result.unreachable_errno.value_or(0)) {
+      case 0: break;
+      case EACCES:
+      case EPERM: cause = tx("permission denied"); break;
+      case ENOENT: cause = tx("the folder does not exist"); break;
+      case ENOTDIR: cause = tx("it is not a folder"); break;
+      default: cause = QString::fromLocal8Bit(std::strerror(*result.unreachable_errno)); break;
+    }
+    if (!result.scan_root_id) {
+      return cause.isEmpty() ? tx("The scan folder could not be opened — nothing was added to the catalogue")
+                             : fill(tx("The scan folder could not be opened: {cause} — nothing was added to the "
+                                       "catalogue"),
+                                    {{QStringLiteral("cause"), cause}});
+    }
+    if (cause.isEmpty()) {
+      return tx("The scan folder could not be reached — the catalogue was left unchanged; see Data hygiene");
+    }
+    return fill(tx("The scan folder could not be reached: {cause} — the catalogue was left unchanged; see Data hygiene"),
+                {{QStringLiteral("cause"), cause}});
   }
   QString text = fill(tx("{added} added, {updated} updated, {unchanged} unchanged"),
                       {{QStringLiteral("added"), number(result.frames_added)},

@@ -120,6 +120,46 @@ TEST_F(Areas, UnusableRootsCarryTheirIssue) {
   EXPECT_EQ(area.issue->text(), "the destination folder " + text(locked) + " cannot be reached");
 }
 
+// The check writes where the plan will write first: the root, or the nearest folder above a root
+// still to be made. A refusal there names that folder and the system's reason; a folder that can
+// be written keeps nothing of the check.
+TEST_F(Areas, AFolderThatCannotBeWrittenIsRefusedAtTheCheck) {
+  const fs::path archive = folder("archive");
+  struct Case {
+    const char* what;
+    fs::path chosen;
+    int error;  // what creating a file in the archive folder answers; 0: it works
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"writable", archive, 0, std::nullopt},
+      {"read-only permissions", archive, EACCES,
+       "the folder " + text(archive) + " cannot be written: permission denied"},
+      {"read-only file system", archive, EROFS,
+       "the folder " + text(archive) + " cannot be written: read-only file system"},
+      {"a root still to be made below it", archive / "tidy" / "2024", EACCES,
+       "the folder " + text(archive) + " cannot be written: permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::install_seam({[&](files::Call call, const fs::path& path) {
+      return call == files::Call::create && path.parent_path() == archive ? c.error : 0;
+    }});
+    const Area area = approve(c.chosen);
+    files::clear_seam();
+    if (!c.text) {
+      EXPECT_FALSE(area.issue);
+    } else {
+      ASSERT_TRUE(area.issue);
+      EXPECT_EQ(area.issue->code(), "root_not_writable");
+      EXPECT_EQ(area.issue->text(), *c.text);
+      EXPECT_THROW(area.confirm(), AreaChangedError);
+      EXPECT_EQ(code_of(Targets(area).issue({"a.fits"})), "root_not_writable");
+    }
+    EXPECT_TRUE(fs::is_empty(archive)) << "the scratch file stays behind";
+  }
+}
+
 TEST_F(Areas, TargetNamesAndLengths) {
   const Area area = approve(folder("out"));
   Targets targets(area);

@@ -91,6 +91,21 @@ TEST_F(Undo, PutsBackWhatIsThereAndOffersTheRestAgain) {
   EXPECT_EQ(manifest::list_manifests(manifest::UNDO).size(), undos);
 }
 
+TEST_F(Undo, TheFoldersLeftEmptyGoAndEverythingElseStays) {
+  OrganisePlan plan = plan_of({"a.fits", "b.fits"});
+  plan.moves[1].target = plan.root / "Q" / "deep" / "b.fits";
+  const manifest::Manifest run = durable_run::execute_plan(db(), plan);
+  test::write_file(plan.root / "Q" / "notes.txt", "written by hand meanwhile");
+  const run_summary::UndoResult result = organizer::undo(db(), run);
+  ASSERT_EQ(result.restored, 2);
+  EXPECT_FALSE(fs::exists(plan.root / "P"));
+  EXPECT_FALSE(fs::exists(plan.root / "Q" / "deep"));
+  // A folder holding anything else stays, and so does the chosen folder itself.
+  EXPECT_TRUE(fs::exists(plan.root / "Q" / "notes.txt"));
+  EXPECT_TRUE(fs::is_directory(plan.root));
+  EXPECT_TRUE(fs::exists(tree() / "in" / "a.fits"));
+}
+
 TEST_F(Undo, AReplacedFileIsLeftAloneAndCompanionsComeBackFirst) {
   OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true);
   const manifest::Manifest run = durable_run::execute_plan(db(), plan);

@@ -210,13 +210,17 @@ TEST_F(ScannerTest, MissingRootIsUnreachableAndChangesNoCounter) {
   EXPECT_EQ(count("scan_tree_error"), 1);
   EXPECT_TRUE(any_log(logs, ": the folder cannot be entered: "));
 
-  // A root never imported leaves only its folder error.
+  // A root never imported that cannot be entered adds nothing at all: no volume, no location, no
+  // folder error; the result names the cause.
+  const std::string known = dump();
   const ScanResult never = scanner::scan_folder(db(), (root() / "elsewhere").string());
   db().commit();
   EXPECT_EQ(never.coverage, "unreachable");
   EXPECT_EQ(never.scan_root_id, std::nullopt);
+  EXPECT_EQ(never.unreachable_errno, ENOENT);
+  EXPECT_EQ(dump(), known);
   EXPECT_EQ(count("scan_root"), 1);
-  EXPECT_EQ(count("scan_tree_error", "scan_root_id IS NULL"), 1);
+  EXPECT_EQ(count("scan_tree_error", "scan_root_id IS NULL"), 0);
 }
 
 TEST_F(ScannerTest, StopDuringTheReadLeavesTheCatalogueAsItWas) {
