@@ -111,12 +111,12 @@ QString start_time(const Run& run) { return local_time(Json(run.started_at)); }
 // operation started: the task waits for it, the page hands it over right after starting.
 bool run_operation(BackupManagerPage* page, const QString& title,
                    std::function<std::any(WorkerProgress&, const Stop&)> task, BackupManagerPage::Done done,
-                   bool monitor = false, const QString& subject = {}) {
+                   bool monitor = false, const QString& subject = {}, bool preview = false) {
   auto handover = std::make_shared<std::promise<Stop>>();
   std::shared_future<Stop> stop = handover->get_future().share();
   const bool started = page->start(
       title, [task = std::move(task), stop](WorkerProgress& progress) { return task(progress, stop.get()); },
-      std::move(done), monitor, subject);
+      std::move(done), monitor, subject, preview);
   if (started) handover->set_value(page->stop_event());
   return started;
 }
@@ -581,7 +581,7 @@ void VersionsTab::test_recovery(const Run& run) {
             [this, run](const std::any& planned) {
               if (const auto* plan = std::any_cast<backup_recovery_test::TestPlan>(&planned)) review_test(run, *plan);
             },
-            true, fill(t("Recovery test: {name}"), {{"name", q(run.name)}}));
+            true, fill(t("Recovery test: {name}"), {{"name", q(run.name)}}), true);
       });
 }
 
