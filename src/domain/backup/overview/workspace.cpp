@@ -66,6 +66,8 @@ Run run_of(const db::BackupRun& row, bool check_files) {
   out.protected_ = row.protected_;
   out.live = row.status == "running";
   out.job_id = row.job_id;
+  out.check_status = row.check_status;
+  out.check_error = row.check_error;
   return out;
 }
 

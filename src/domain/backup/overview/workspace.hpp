@@ -37,6 +37,9 @@ struct Run {
   bool protected_ = false;
   bool live = false;  // the stored status is "running"
   std::optional<std::string> job_id;
+  // The last integrity check: "running", "complete", "failed" or "stopped", and what it found.
+  std::optional<std::string> check_status;
+  std::optional<std::string> check_error;
   bool operator==(const Run&) const = default;
 };
 
