@@ -94,6 +94,11 @@ TEST_F(ReviewDialogTest, WordsEveryKnownErrorAndKeepsTheRestVerbatim) {
       {"the destination is not a directory", "The destination is not a folder."},
       {"the destination is inside a scanned capture folder",
        "The destination is inside a scanned capture folder. Choose another destination."},
+      // A destination that refused the preview's test file: a sentence with the path and reason.
+      {"the destination cannot be written: [Errno 1] Operation not permitted: '/media/backup/.corvane-backup/runs/"
+       ".0a1b2c3d4e5f.part'",
+       "CORVANE cannot write to this destination ([Errno 1] Operation not permitted: '/media/backup/.corvane-backup/"
+       "runs/.0a1b2c3d4e5f.part'). Make the folder writable or choose another destination, then preview again."},
       // Only a whole code or an ending after ": " is worded.
       {"source changed while planning", "source changed while planning"},
       {"x: no project selected", "x: no project selected"},

@@ -1112,6 +1112,15 @@ Json disk_usage_operation(const OperationCall& call) {
   return Json::array({total, used, free});
 }
 
+Json write_probe_operation(const OperationCall& call) {
+  const fs::path folder = nearest_existing(call.path);
+  const fs::path probe = folder / copy_scratch_name();
+  files::Handle made = files::create_exclusive(probe);
+  made.close();
+  files::unlink(probe);
+  return folder.string();
+}
+
 Json validate_fits_operation(const OperationCall& call) {
   Pacer pacer = request_pacer(call.request);
   const FitsValidation result = validate_fits(call.path, call.progress, [&](int64_t bytes, int64_t count) {

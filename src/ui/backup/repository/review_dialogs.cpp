@@ -161,6 +161,11 @@ bool is_calibration(const std::string& kind) {
 }  // namespace
 
 QString problem_text(const std::string& error) {
+  if (error.starts_with(backup_plan::UNWRITABLE)) {
+    return fill(tx(REVIEW, "CORVANE cannot write to this destination ({reason}). Make the folder writable or choose "
+                           "another destination, then preview again."),
+                {{QStringLiteral("reason"), q(error.substr(std::string_view(backup_plan::UNWRITABLE).size()))}});
+  }
   for (const auto& [ending, words] : ENDINGS) {
     const std::string tail = ": " + std::string(ending);
     if (error.size() >= tail.size() && error.ends_with(tail))
