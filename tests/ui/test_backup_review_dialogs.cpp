@@ -225,6 +225,10 @@ TEST_F(ReviewDialogTest, NothingToDoExceptForTheCatalogue) {
   EXPECT_TRUE(dialog.problems().isEmpty());
   EXPECT_EQ(empty.new_bytes(), 2 * 5000 + 1048576);
   EXPECT_EQ(dialog.effect->text(), q("0 files · 0 to copy · " + quantities::format_bytes(empty.new_bytes()) + " required"));
+  // The figure is the specified reserve, and the dialog says what it holds.
+  ASSERT_NE(dialog.reserve_note, nullptr);
+  EXPECT_EQ(dialog.reserve_note->text(), "Required: 0 B of new files, 10 KB for the catalogue copy (written twice: "
+                                         "staged, then at the destination) and 1.0 MB kept free.");
   EXPECT_TRUE(dialog.write->isEnabled());
   EXPECT_TRUE(dialog.blocked->isHidden());
   // Not enough room for it: blocked by the free space alone.
@@ -245,8 +249,9 @@ TEST_F(ReviewDialogTest, EffectAndActionsOfABackup) {
   EXPECT_EQ(dialog.headline->text(), "Backup preview");
   EXPECT_EQ(dialog.target->text(), "/media/backup");
   EXPECT_EQ(dialog.effect->text(), q("4 files · 1 to copy · " + quantities::format_bytes(plan.new_bytes()) + " required"));
+  // Counted texts agree with their count: one file is "1 new file".
   EXPECT_EQ(dialog.consequence->text(),
-            "Start backup copies 1 new files to the destination, reads each copy back and checks it by SHA-256 "
+            "Start backup copies 1 new file to the destination, reads each copy back and checks it by SHA-256 "
             "checksum, then writes the inventory of this version. Your originals are never changed and nothing on the "
             "destination is deleted. 2 files already on the destination are reused without being read again, because "
             "their last verification still matches. Check integrity reads all of them.");
@@ -284,7 +289,7 @@ TEST_F(ReviewDialogTest, ListsFiveHundredRowsAndCountsTheRest) {
     ReviewDialog dialog(backup(files));
     ASSERT_EQ(dialog.files->topLevelItemCount(), files == 500 ? 500 : 501);
     if (files == 501) {
-      EXPECT_EQ(dialog.files->topLevelItem(500)->text(0), "… and 1 more files");
+      EXPECT_EQ(dialog.files->topLevelItem(500)->text(0), "… and 1 more file");
     }
     EXPECT_EQ(dialog.effect->text().section(QLatin1Char(' '), 0, 0), QString::number(files));
   }
