@@ -62,7 +62,8 @@ std::string publish_scratch_name(const std::string& target_name);
 
 // ---- the operations (request members as on the wire) ----
 
-// "copy": source, target, digest. A verified copy published without replacing; null.
+// "copy": source, target, digest, optionally mtime_ns (the copy's modification time). A verified
+// copy published without replacing; null.
 Json copy_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
 Json scan_files_operation(const OperationCall& call);

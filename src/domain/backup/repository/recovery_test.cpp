@@ -129,7 +129,8 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
       const int64_t verify_base = verified_bytes;
       backup_recovery::verified_copy(item.source, target, item.digest, options.stop,
                         [&](int64_t bytes) { recorder.update("test_copy", copy_base + bytes, name); },
-                        [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, name); });
+                        [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, name); },
+                        item.mtime_ns);
       db::fault_points::reach("recovery-test-file-published");
       copied_bytes += item.size;
       verified_bytes += item.size;
