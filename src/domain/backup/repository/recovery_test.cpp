@@ -149,13 +149,16 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
         try {
           result = backup_io::file_operation("validate_fits", target, [&](const std::string& phase, int64_t done) {
             _check_stop(options.stop);
-            if (phase == "fits") recorder.update("test_fits", base + done, name);
+            if (phase == "fits") recorder.update("test_fits", base + std::min(done, item.size), name);
           });
         } catch (const OSError& e) {
           if (const auto refusal = backup_recovery::helper_refusal(e, target)) throw ValueError(*refusal);
           throw;
         }
-        fits_read += result.value("image_bytes", int64_t{0});
+        // The step is planned in file sizes, and the whole file was read (headers, data and
+        // checksums), so the whole file counts: image bytes alone would leave a passed test
+        // reading "33 KB / 112 KB".
+        fits_read += item.size;
         recorder.update("test_fits", fits_read, name);
         details.back()["fits"] = "complete";
         details.back()["fits_hdus"] = result.value("hdus", int64_t{0});
