@@ -87,7 +87,12 @@ void check_destinations(Snapshot& out, bool& check_files) {
     try {
       const backup_io::DestinationInfo info = backup_devices::check(job.id, job.root);
       out.availability[job.id] = true;
-      out.capacity[job.id] = {info.total, info.free};
+      if (info.total > 0) {
+        out.capacity[job.id] = {info.total, info.free};
+      } else if (const auto measured = destination_capacity(job.root)) {
+        // A probe that tells no size (a share that keeps it to itself) is asked once more.
+        out.capacity[job.id] = *measured;
+      }
       out.destination_state[job.id] = out.bindings.contains(job.id) ? BOUND : UNBOUND;
     } catch (const backup_devices::DestinationChanged&) {
       out.availability[job.id] = false;
