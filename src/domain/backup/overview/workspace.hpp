@@ -74,8 +74,9 @@ struct Snapshot {
 
 // Loads the read model from the process-wide catalogue. Interrupted runs are settled first unless
 // the catalogue is busy elsewhere; with `check_files` every destination is probed once, statuses
-// come from the drives and the task claims are worked out (the latter only inside a helper
-// session).
+// come from the drives, a version whose trash move lost its catalogue update is indexed as
+// trashed again (`backup_trash::reconcile`, logged), and the task claims are worked out (the
+// latter only inside a helper session).
 Snapshot snapshot(bool check_files = true);
 
 // The status of a version as its destination shows it; the stored status whenever the files
