@@ -261,6 +261,8 @@ TEST_F(ReviewDialogTest, EffectAndActionsOfABackup) {
             (QStringList{"Copy and verify", "Already verified", "Reuse, not read again", "Reuse, not read again"}));
   EXPECT_EQ(dialog.files->topLevelItem(0)->text(0), "vol/night/1.fits");
   EXPECT_EQ(dialog.files->accessibleName(), "Reviewed files");
+  // Paths of one version share their beginning: cut in the middle, rows keep their file names.
+  EXPECT_EQ(dialog.files->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(dialog.write->text(), "Start backup");
 
   // Planning again reading everything: rejected with `reread`.
@@ -440,6 +442,7 @@ TEST_F(RecoveryDialogTest, ShowsFiveHundredRowsAndSelectsEveryMatch) {
   for (int i = 0; i < 1200; ++i) entries.push_back(inventory_entry("vol/n/" + std::to_string(i) + ".fits", "P", "light"));
   RecoveryDialog dialog(PageRun{}, inventory(entries));
   EXPECT_EQ(dialog.windowTitle(), "Recover from backup");
+  EXPECT_EQ(dialog.files->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(dialog.files->topLevelItemCount(), 500);
   EXPECT_EQ(dialog.count_line->text(), "0 selected · 1200 matching · first 500 shown");
   dialog.select_matching->click();
