@@ -28,10 +28,13 @@
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/backup/manager_page.hpp"
 #include "ui/backup/repository/flows.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
 #include "ui/backup/repository/review_dialogs.hpp"
 #include "ui/backup/repository/versions_tab.hpp"
 #include "ui/backup/records/activity.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/backup_manager_support.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 
@@ -640,6 +643,79 @@ TEST_F(BackupFlowsTest, OpeningAKnownBackupImportsNothingAndReloads) {
   EXPECT_EQ(runs(), before);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(p.work_epoch(), epoch + 2);  // the import, then the reload
+}
+
+// The visible texts of the shown cards of `panel`, in order.
+QStringList card_texts(QWidget& panel, QWidget& window) {
+  QStringList texts;
+  for (ui::kit::Card* card : panel.findChildren<ui::kit::Card*>()) {
+    if (!card->isVisibleTo(&window) || card->height() <= 0) continue;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(&window) && label->height() > 0 && !label->text().isEmpty()) texts << label->text();
+    }
+  }
+  return texts;
+}
+
+TEST_F(BackupFlowsTest, CardsFillAtOnceAfterARecoveryTestAndARestoreFromTheTrash) {
+  BackupManagerPage& p = standalone();
+  p.resize(1200, 900);
+  p.show();
+  const std::string id = backed_up();
+  loaded();
+  kit::set_dialog_answerer([this](QDialog& dialog) {
+    if (auto* trash = qobject_cast<ui::backup::TrashReviewDialog*>(&dialog)) {
+      trash->confirm->click();
+      return true;
+    }
+    if (auto* test = qobject_cast<ui::backup::RecoveryTestDialog*>(&dialog)) {
+      test->folder_field->setText(QString::fromStdString((root() / "tests").string()));
+      test->preview->click();
+      return true;
+    }
+    if (auto* review = qobject_cast<ui::backup::RecoveryTestReview*>(&dialog)) {
+      review->start->click();
+      return true;
+    }
+    if (auto* report = qobject_cast<ui::backup::BackupReportDialog*>(&dialog)) {
+      report->close_button->click();
+      return true;
+    }
+    return answer(dialog);
+  });
+  const auto version = [&] {
+    for (const backup_workspace::Run& run : p.workspace().runs) {
+      if (run.id == id) return run;
+    }
+    ADD_FAILURE() << "version " << id << " not shown";
+    return backup_workspace::Run{};
+  };
+
+  // The test's card is on the recoveries tab, which the test opened, with its figures.
+  p.versions->test_recovery(version());
+  ASSERT_TRUE(all_settled());
+  settle();
+  EXPECT_EQ(p.tabs->currentWidget(), p.history);
+  const QStringList tested = card_texts(*p.history, p);
+  EXPECT_TRUE(tested.filter(QStringLiteral("Recovery test · ")).size() == 1) << tested.join(" | ").toStdString();
+  EXPECT_TRUE(tested.contains(QStringLiteral("FITS files read: 3 · Catalogue: Passed"))) << tested.join(" | ").toStdString();
+
+  // Moved to the trash and back: the versions list shows the version's card again.
+  p.tabs->setCurrentIndex(2);
+  p.versions->trash_run(version());
+  ASSERT_TRUE(all_settled());
+  p.versions->set_trash_view(true);
+  settle();
+  ASSERT_EQ(version().status, "deleted");
+  EXPECT_TRUE(card_texts(*p.versions_body->parentWidget(), p).contains(QString::fromStdString(version().name)));
+  p.versions->restore_trash(version());
+  ASSERT_TRUE(all_settled());
+  p.versions->set_trash_view(false);
+  settle();
+  ASSERT_EQ(version().status, "complete");
+  const QStringList restored = card_texts(*p.versions_body->parentWidget(), p);
+  EXPECT_TRUE(restored.contains(QString::fromStdString(version().name))) << restored.join(" | ").toStdString();
+  EXPECT_TRUE(restored.contains(QStringLiteral("Complete"))) << restored.join(" | ").toStdString();
 }
 
 TEST_F(BackupFlowsTest, BoundPreviewIsATaskAndItsReviewStartsTheBackupTask) {

@@ -1,7 +1,8 @@
 // Renders the versions tab to PNG files in the build tree (gallery/backup-versions-*.png): the
 // second page of the versions with a card of every state word and a protected version, the trash
-// with a version being purged, and the protection question; light, dark and German. Checks that
-// no label is clipped and the toolkit complains about nothing.
+// with a version being purged, and the protection question; light and dark, English and German;
+// the list also in a narrow window. Checks that no label or button of the list is clipped and the
+// toolkit complains about nothing.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Look {
   const char* theme;
   const char* language;
 };
-const std::vector<Look> LOOKS{{"dark", "en"}, {"light", "en"}, {"light", "de"}};
+const std::vector<Look> LOOKS{{"dark", "en"}, {"light", "en"}, {"light", "de"}, {"dark", "de"}};
 
 VersionRun run(int number, const std::string& status, const std::string& name) {
   VersionRun out;
@@ -102,7 +103,12 @@ TEST_F(VersionsGallery, RendersVersionsTrashAndTheProtectionQuestion) {
     page.tabs->setCurrentIndex(2);
     page.versions->older->click();
     ASSERT_EQ(page.versions->cards.size(), 10u);
-    ASSERT_TRUE(shot(*page.tabs, name("list", look)));
+    ASSERT_TRUE(shot(*page.tabs, name("list", look), clipped_labels_and_buttons));
+    // A narrow window wraps the longer hints onto more lines: the cards still give every button
+    // and line the room it needs.
+    page.resize(640, 900);
+    ASSERT_TRUE(shot(*page.tabs, name("list-narrow", look), clipped_labels_and_buttons));
+    page.resize(1100, 900);
     page.versions->set_trash_view(true);
     ASSERT_TRUE(shot(*page.tabs, name("trash", look)));
 
