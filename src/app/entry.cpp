@@ -51,18 +51,36 @@ Mode select_mode(const std::vector<std::string>& args) {
 
 int run_backup_schedule(const std::vector<std::string>& args) {
   const auto profile = argument_after(args, "--profile");
-  if (!has(args, "--profile") || !profile || profile->empty()) return 2;
-  paths::set_data_dir(platform::absolute_lexical(*profile));
-  logs::configure();
+  if (!has(args, "--profile") || !profile || profile->empty()) {
+    std::cerr << BACKUP_SCHEDULE_USAGE << std::endl;
+    return 2;
+  }
+  // Nothing is made for a profile that is not there: no folder, no log.
+  const std::filesystem::path folder = platform::absolute_lexical(*profile);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(paths::database_path(), ec)) return 2;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::cerr << "corvane --backup-schedule: the profile folder " << folder.string() << " does not exist" << std::endl;
+    return 2;
+  }
+  paths::set_data_dir(folder);
+  if (!std::filesystem::is_regular_file(paths::database_path(), ec)) {
+    std::cerr << "corvane --backup-schedule: the profile folder " << folder.string() << " holds no catalogue ("
+              << paths::database_path().filename().string() << ")" << std::endl;
+    return 2;
+  }
+  // The timer starts this every minute: a start that finds nothing due leaves the log alone, so
+  // a day of starts cannot rotate the person's own history out of it. What the pass logs is held
+  // and written once an action begins, or when something went wrong.
+  logs::hold();
   const std::string started = now_text();
   int code = 0;
+  int64_t began = 0;
   try {
     db::init();
     backup_dispatch::Options options;
     options.background = true;
-    backup_dispatch::run_due(options);
+    options.started = [](const std::string&, const std::string&) { logs::configure(); };
+    began = backup_dispatch::run_due(options);
     const bool failed = db::session_scope([&](db::Session& s) {
       return s.query_one(
                   "SELECT 1 FROM backup_schedule WHERE background = 1 AND last_state = 'failed' "
@@ -79,6 +97,11 @@ int run_backup_schedule(const std::vector<std::string>& args) {
     code = 1;
   }
   db::reset();
+  if (began > 0 || code != 0 || logs::held_warning()) {
+    logs::configure();
+  } else {
+    logs::drop_held();
+  }
   return code;
 }
 

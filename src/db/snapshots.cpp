@@ -95,6 +95,7 @@ std::string kind_text(const std::string& kind) {
   if (kind == MIGRATION) return tr("Before a catalogue upgrade");
   if (kind == RECOVERY) return tr("Before a catalogue restore");
   if (kind == PREPARED) return tr("Prepared recovery copy");
+  if (kind == MANUAL) return tr("Catalogue copy made on request");
   return kind;
 }
 
@@ -114,7 +115,7 @@ std::optional<Snapshot> parse(const fs::path& path) {
   std::string kind;
   if ((pieces[0] == "replaced" || pieces[0] == "prepared") && lower_hex(pieces[2], 8)) {
     kind = pieces[0] == "replaced" ? RECOVERY : PREPARED;
-  } else if (pieces[0] == "corvane" && (pieces[2] == ROUTINE || pieces[2] == MIGRATION)) {
+  } else if (pieces[0] == "corvane" && (pieces[2] == ROUTINE || pieces[2] == MIGRATION || pieces[2] == MANUAL)) {
     kind = pieces[2];
   } else {
     return std::nullopt;
@@ -238,7 +239,7 @@ bool due(const std::string& kind, double interval_days, Engine* source) {
 }
 
 Snapshot take(Engine& engine, const std::string& kind) {
-  if (kind != ROUTINE && kind != MIGRATION) throw ValueError("unknown snapshot kind " + kind);
+  if (kind != ROUTINE && kind != MIGRATION && kind != MANUAL) throw ValueError("unknown snapshot kind " + kind);
   const fs::path target = backup_dir() / ("corvane-" + stamp(clock::now_us()) + "-" + kind + ".sqlite3");
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target, ec))) throw_os_error(EEXIST, target.string());
@@ -272,7 +273,7 @@ Snapshot take(Engine& engine, const std::string& kind) {
 
 std::vector<fs::path> prune(int keep) {
   std::vector<fs::path> removed;
-  for (const char* kind : {ROUTINE, MIGRATION}) {
+  for (const char* kind : {ROUTINE, MIGRATION, MANUAL}) {
     const auto list = snapshots(std::string(kind));
     for (size_t i = static_cast<size_t>(std::max(keep, 0)); i < list.size(); ++i) {
       if (::unlink(list[i].path.c_str()) != 0 && errno != ENOENT) throw_os_error(errno, list[i].path.string());

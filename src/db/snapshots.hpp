@@ -23,6 +23,8 @@ inline constexpr const char* ROUTINE = "routine";
 inline constexpr const char* MIGRATION = "migration";
 inline constexpr const char* RECOVERY = "recovery";
 inline constexpr const char* PREPARED = "prepared";
+// A copy someone asked for ("Copy now"); pruned like the others, never counted as the weekly one.
+inline constexpr const char* MANUAL = "manual";
 inline constexpr int KEEP = 5;
 inline constexpr double INTERVAL_DAYS = 7.0;
 // Tables the program writes by itself at every start (the task runtime's own bookkeeping).
@@ -76,9 +78,9 @@ void validate_database(const fs::path& path);
 // old)? With an engine, copies that compare as suspicious do not count, rows added to the
 // self-written tables since they were taken left out of that comparison.
 bool due(const std::string& kind = ROUTINE, double interval_days = INTERVAL_DAYS, Engine* source = nullptr);
-// Takes a verified copy ("routine" or "migration") of the engine's catalogue.
+// Takes a verified copy ("routine", "migration" or "manual") of the engine's catalogue.
 Snapshot take(Engine& engine, const std::string& kind = ROUTINE);
-// Deletes all but the newest `keep` copies of each of routine and migration.
+// Deletes all but the newest `keep` copies of each of routine, migration and manual.
 std::vector<fs::path> prune(int keep = KEEP);
 // `take` and `prune` when `due`; absent when nothing was due or taking failed (logged).
 std::optional<Snapshot> take_if_due(Engine& engine, const std::string& kind = ROUTINE,

@@ -72,6 +72,10 @@ class Handle {
   void write_all(const char* data, size_t size) const;
   // Forces the file's data and metadata to the device.
   void sync() const;
+  // Sets the file's modification time (nanoseconds since the epoch, UTC); the access time stays.
+  // A file system that keeps no such time or refuses to set it (FAT, some shares) is left as it
+  // is; any other failure raises.
+  void set_modified(int64_t modified_ns) const;
   // Closes once; a failure to close is ignored (nothing was written through a read handle, and a
   // written file was flushed before).
   void close() noexcept;

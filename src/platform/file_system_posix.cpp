@@ -113,6 +113,25 @@ void Handle::sync() const {
   if (::fsync(descriptor(native_)) != 0) throw_os_error(errno, path_.string());
 }
 
+void Handle::set_modified(int64_t modified_ns) const {
+  seam(Call::metadata, path_);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  // Floor division: a time before the epoch keeps its nanoseconds positive.
+  int64_t seconds = modified_ns / 1000000000;
+  int64_t rest = modified_ns % 1000000000;
+  if (rest < 0) {
+    --seconds;
+    rest += 1000000000;
+  }
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(rest);
+  if (::futimens(descriptor(native_), times) != 0 && !one_of(errno, {EPERM, ENOTSUP, EOPNOTSUPP, EINVAL, EACCES})) {
+    throw_os_error(errno, path_.string());
+  }
+}
+
 void Handle::close() noexcept {
   if (native_ != INVALID) {
     ::close(descriptor(native_));

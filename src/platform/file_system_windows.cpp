@@ -143,6 +143,17 @@ void Handle::sync() const {
   if (!::FlushFileBuffers(native_of(native_))) throw_last(path_);
 }
 
+void Handle::set_modified(int64_t modified_ns) const {
+  seam(Call::metadata, path_);
+  const FILETIME modified = file_time(modified_ns);
+  if (!::SetFileTime(native_of(native_), nullptr, nullptr, &modified)) {
+    const DWORD code = ::GetLastError();
+    // A share or volume that keeps no times refuses; the copy itself is still the verified one.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_PARAMETER) return;
+    throw_last(path_);
+  }
+}
+
 void Handle::close() noexcept {
   if (native_ != INVALID) {
     ::CloseHandle(native_of(native_));

@@ -12,6 +12,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/crash.hpp"
 #include "platform/fs.hpp"
@@ -86,6 +89,13 @@ struct State {
   bool crash_armed = false;
   int stderr_sink = 0;
   int file_sink = 0;
+  // Records held in memory until the process knows it has something to say (`hold`).
+  struct Held {
+    std::vector<std::string> records;
+    bool warning = false;
+  };
+  int held_sink = 0;
+  std::shared_ptr<Held> held;
   std::optional<fs::path> path;
   QtMessageHandler previous_qt = nullptr;
 };
@@ -192,12 +202,59 @@ void fold_previous_crash(const log::Logger& logger) {
   if (::unlink(path.c_str()) != 0) logger.warning("could not remove " + path.string(), make_os_error(errno, path.string()));
 }
 
+// Whether a formatted record ("date time LEVEL [thread] …") is a warning or worse.
+bool serious(const std::string& record) {
+  const size_t date = record.find(' ');
+  const size_t time = date == std::string::npos ? date : record.find(' ', date + 1);
+  if (time == std::string::npos) return false;
+  const std::string_view level = std::string_view(record).substr(time + 1, 8);
+  return level.starts_with("WARNING") || level.starts_with("ERROR") || level.starts_with("CRITICAL");
+}
+
+// Stops holding records and hands over those held; call with the state's lock taken.
+std::vector<std::string> take_held(State& s) {
+  if (s.held_sink) log::remove_sink(s.held_sink);
+  s.held_sink = 0;
+  std::vector<std::string> records;
+  if (s.held) records = std::move(s.held->records);
+  s.held.reset();
+  return records;
+}
+
 }  // namespace
+
+void hold() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.path || s.held) return;
+  if (!s.started) {
+    const char* level = std::getenv(LEVEL_VARIABLE);
+    log::set_level(log::parse_level(level ? level : ""));
+  }
+  s.held = std::make_shared<State::Held>();
+  s.held_sink = log::add_sink([held = s.held](const std::string& record) {
+    held->records.push_back(record);
+    held->warning = held->warning || serious(record);
+  });
+}
+
+bool held_warning() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.held && s.held->warning;
+}
+
+void drop_held() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  take_held(s);
+}
 
 std::optional<fs::path> configure() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (s.path) return s.path;
+  const std::vector<std::string> held = take_held(s);
   if (!s.started) {
     const char* level = std::getenv(LEVEL_VARIABLE);
     log::set_level(log::parse_level(level ? level : ""));
@@ -230,12 +287,14 @@ std::optional<fs::path> configure() {
   arm_crash_dump(s, logger);
   logger.info("CORVANE " + paths::version() + " starting: data in " + paths::data_dir().string() +
               ", frozen=" + (platform::is_installed_build() ? "True" : "False"));
+  for (const std::string& record : held) file->write(record);
   return s.path;
 }
 
 void reset_for_tests() {
   State& s = state();
   std::lock_guard lock(s.mutex);
+  take_held(s);
   if (s.stderr_sink) log::remove_sink(s.stderr_sink);
   if (s.file_sink) log::remove_sink(s.file_sink);
   if (s.handlers) {

@@ -30,6 +30,14 @@ fs::path crash_file();
 // all the same), and a later call tries to open the file again.
 std::optional<fs::path> configure();
 
+// A process that may well have nothing to say (the headless dispatcher, started every minute)
+// holds its records in memory instead of opening the log: `configure` later writes them into the
+// log after its start line; `drop_held` forgets them. `held_warning`: a held record is a warning
+// or worse. Holding starts only before the first `configure`.
+void hold();
+bool held_warning();
+void drop_held();
+
 // Undoes everything `configure` installed (sinks, toolkit handler, terminate handler, crash
 // dump, level) so that a test can configure again.
 void reset_for_tests();

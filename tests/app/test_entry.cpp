@@ -12,13 +12,14 @@ namespace {
 
 class Entry : public test::ProfileTest {
  protected:
-  int run(const QStringList& args, std::string* out = nullptr) {
+  int run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr) {
     return test::run_program(CORVANE_EXECUTABLE, args, out, 60000,
                              {"XDG_DATA_HOME=" + QString::fromStdString((root() / "data").string()),
                               "HOME=" + QString::fromStdString((root() / "home").string()),
                               "XDG_CONFIG_HOME=" + QString::fromStdString((root() / "config").string()),
                               // A windowed start closes itself and no dialog waits for a person.
-                              "CORVANE_TEST_CLOSE_AFTER_START=1", "CORVANE_TEST_DIALOG_ANSWERS="});
+                              "CORVANE_TEST_CLOSE_AFTER_START=1", "CORVANE_TEST_DIALOG_ANSWERS="},
+                             err);
   }
 };
 
@@ -58,29 +59,64 @@ TEST_F(Entry, TheFileHelperModeAnswersBeforeAnythingIsSetUp) {
   EXPECT_FALSE(fs::exists(root() / "data"));  // no log, no catalogue
 }
 
-TEST_F(Entry, ScheduledDispatchNeedsAProfileWithACatalogue) {
+TEST_F(Entry, ScheduledDispatchNeedsAProfileWithACatalogueAndSaysWhyNot) {
   const fs::path profile = root() / "profile";
-  EXPECT_EQ(run({"--backup-schedule"}), 2);
-  EXPECT_EQ(run({"--backup-schedule", "--profile"}), 2);
-  EXPECT_FALSE(fs::exists(root() / "data"));  // nothing was created
+  const QString folder = QString::fromStdString(profile.string());
+  const std::string usage = std::string(app::BACKUP_SCHEDULE_USAGE) + "\n";
+  struct Refused {
+    QStringList args;
+    std::string said;
+  };
+  const std::vector<Refused> refused{
+      {{"--backup-schedule"}, usage},
+      {{"--backup-schedule", "--profile"}, usage},
+      {{"--backup-schedule", "--profile", folder},
+       "corvane --backup-schedule: the profile folder " + profile.string() + " does not exist\n"},
+  };
+  for (const Refused& r : refused) {
+    std::string err;
+    EXPECT_EQ(run(r.args, nullptr, &err), 2) << r.args.join(' ').toStdString();
+    EXPECT_EQ(err, r.said);
+  }
+  // Nothing was created for any of them: no profile, no log.
+  EXPECT_FALSE(fs::exists(profile));
+  EXPECT_FALSE(fs::exists(root() / "data"));
 
   fs::create_directories(profile);
-  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 2);
-  EXPECT_TRUE(fs::is_regular_file(profile / "logs" / "corvane.log"));
+  std::string err;
+  EXPECT_EQ(run({"--backup-schedule", "--profile", folder}, nullptr, &err), 2);
+  EXPECT_EQ(err, "corvane --backup-schedule: the profile folder " + profile.string() +
+                     " holds no catalogue (corvane.sqlite3)\n");
+  EXPECT_FALSE(fs::exists(profile / "logs"));
   EXPECT_FALSE(fs::exists(profile / "corvane.sqlite3"));
+}
 
+// The timer starts the dispatcher every minute: a start with nothing to do (nothing due, or the
+// catalogue in use by the open program) leaves the person's log alone; a failing one is logged.
+TEST_F(Entry, ScheduledDispatchWritesTheLogOnlyWhenItHasSomethingToSay) {
+  const fs::path profile = root() / "profile";
+  const QString folder = QString::fromStdString(profile.string());
+  fs::create_directories(profile);
   {
     auto engine = db::create_db_engine(profile / "corvane.sqlite3");
     engine->dispose();
   }
-  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 0);
+  EXPECT_EQ(run({"--backup-schedule", "--profile", folder}), 0);
+  EXPECT_FALSE(fs::exists(profile / "logs" / "corvane.log"));
 
-  // A catalogue owned by another process defers the dispatch.
-  auto engine = db::create_db_engine(profile / "corvane.sqlite3");
-  EXPECT_EQ(run({"--backup-schedule", "--profile", QString::fromStdString(profile.string())}), 0);
-  EXPECT_NE(test::read_file(profile / "logs" / "corvane.log").find("catalogue in use; scheduled dispatch deferred"),
-            std::string::npos);
-  engine->dispose();
+  {
+    // A catalogue owned by another process defers the dispatch, quietly.
+    auto engine = db::create_db_engine(profile / "corvane.sqlite3");
+    EXPECT_EQ(run({"--backup-schedule", "--profile", folder}), 0);
+    engine->dispose();
+  }
+  EXPECT_FALSE(fs::exists(profile / "logs" / "corvane.log"));
+
+  test::write_file(profile / "corvane.sqlite3", "not a catalogue");
+  EXPECT_EQ(run({"--backup-schedule", "--profile", folder}), 1);
+  const std::string log = test::read_file(profile / "logs" / "corvane.log");
+  EXPECT_NE(log.find(" starting: data in " + profile.string()), std::string::npos) << log;
+  EXPECT_NE(log.find("scheduled backup dispatcher failed"), std::string::npos) << log;
 }
 
 TEST_F(Entry, WindowedStartOpensTheCatalogueAndLogsItsStartLine) {

@@ -41,7 +41,7 @@ void Helper::kill() {
 }
 
 int run_program(const QString& program, const QStringList& args, std::string* out, int timeout_ms,
-                const QStringList& extra_env) {
+                const QStringList& extra_env, std::string* err) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const QString& kv : extra_env) {
@@ -59,6 +59,7 @@ int run_program(const QString& program, const QStringList& args, std::string* ou
     return -1;
   }
   if (out) *out = p.readAllStandardOutput().toStdString();
+  if (err) *err = p.readAllStandardError().toStdString();
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -26,8 +26,9 @@ class Helper {
   std::unique_ptr<QProcess> process_;
 };
 
-// Runs a program to its end and returns its exit code (-1 when it did not finish).
+// Runs a program to its end and returns its exit code (-1 when it did not finish); `out` and
+// `err` receive what it wrote to standard output and standard error.
 int run_program(const QString& program, const QStringList& args, std::string* out = nullptr,
-                int timeout_ms = 60000, const QStringList& extra_env = {});
+                int timeout_ms = 60000, const QStringList& extra_env = {}, std::string* err = nullptr);
 
 }  // namespace corvane::test

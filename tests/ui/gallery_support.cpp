@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include "ui/kit/page_widgets.hpp"
 
@@ -25,6 +26,22 @@ QStringList clipped_labels(QWidget& root) {
     const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
     if (l->height() < needed || (!l->wordWrap() && l->width() < l->minimumSizeHint().width()))
       out.append(QStringLiteral("%1 (%2×%3)").arg(l->text().left(40)).arg(l->width()).arg(l->height()));
+  }
+  return out;
+}
+
+QStringList clipped_labels_and_buttons(QWidget& root) {
+  QStringList out = clipped_labels(root);
+  for (QPushButton* b : root.findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(&root) || b->text().isEmpty()) continue;
+    const QSize needed = b->sizeHint();
+    if (b->width() < needed.width() || b->height() < needed.height())
+      out.append(QStringLiteral("button %1 (%2×%3, needs %4×%5)")
+                     .arg(b->text().left(40))
+                     .arg(b->width())
+                     .arg(b->height())
+                     .arg(needed.width())
+                     .arg(needed.height()));
   }
   return out;
 }

@@ -22,6 +22,10 @@ void settle();
 // Visible labels given less room than their text needs (elided labels are meant to shorten).
 QStringList clipped_labels(QWidget& root);
 
+// Visible labels as `clipped_labels`, and visible push buttons given less room than their text
+// and padding need.
+QStringList clipped_labels_and_buttons(QWidget& root);
+
 // Visible word-wrapped labels given less height than their lines need at their drawn width, or
 // less width than their longest word.
 QStringList squeezed_wrapped_labels(QWidget& root);

@@ -205,6 +205,8 @@ TEST_F(CoverageViewTest, CardsShowTheShareOfCopiedFilesOnlyWhenChecked) {
       {row("M31", 8, 3, 0), true, "M31", "38%", "warning", "3 / 8 files · 192.0 MB", "0 on another volume"},
       {row("M42", 8, 8, 2), true, "M42", "100%", "accent", "8 / 8 files · 192.0 MB", "2 on another volume"},
       {row("M45", 1, 1, 1), true, "M45", "100%", "good", "1 / 1 file · 24.0 MB", "1 on another volume"},
+      // A file short of all is never "100%".
+      {row("M33", 536, 535, 535), true, "M33", "99%", "warning", "535 / 536 files · 12.6 GB", "535 on another volume"},
       {row("", 0, 0, 0, std::nullopt), true, "Calibration & unassigned", "0%", "good", "0 / 0 files · 0 B",
        "0 on another volume"},
       {row("M31", 8, 8, 8), false, "M31", "Not checked", "warning", "— / 8 files · 192.0 MB", "— on another volume"},

@@ -20,6 +20,7 @@
 #include "util/time_text.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit_support.hpp"
+#include "domain/text/quantities.hpp"
 #include "ui/recovery/backup_dialog.hpp"
 #include "ui/window/main_window.hpp"
 #include "ui/window/page.hpp"
@@ -88,7 +89,9 @@ TEST(BackupDialogCells, AgeSizeAndContents) {
     EXPECT_EQ(ui::recovery::copy_contents(copy), c.contents);
   }
   Snapshot copy{.kind = "migration", .taken_at_us = 1786397400000000};
-  EXPECT_EQ(ui::recovery::copy_taken(copy), "2026-08-10 21:30 UTC");
+  // The Backup manager's shape of a time: local date and time.
+  EXPECT_EQ(ui::recovery::copy_taken(copy), QString::fromStdString(quantities::local_time("2026-08-10T21:30:00+00:00")));
+  EXPECT_FALSE(ui::recovery::copy_taken(copy).contains("UTC"));
   EXPECT_EQ(ui::recovery::copy_reason(copy), "before a structure change");
 }
 
@@ -107,6 +110,8 @@ TEST_F(BackupDialogTest, CopyNowListsTheNewCopyAndARestoreWaitsForTheScheduler) 
   const QString name = QString::fromStdString(dialog.copies()[0].path.filename().string());
   EXPECT_EQ(dialog.location->text(), QStringLiteral("Copied to %1. 1 kept in %2").arg(name, folder));
   EXPECT_EQ(dialog.model->index(0, 4).data().toString(), "matches the current database");
+  // A copy someone asked for is no weekly copy.
+  EXPECT_EQ(dialog.model->index(0, 1).data().toString(), "made with Copy now");
 
   Answers answers;
   auto held = db::named_locks::hold(db::named_locks::SCHEDULE_DISPATCHER);

@@ -230,9 +230,14 @@ TEST_F(CopiesDialogFaults, AResetKilledBeforeItsRenameOpensThePreviousCatalogueN
 // the folder, and the reset stops before asking anything.
 TEST_F(CopiesDialogFaults, AFailingPruneReportsTheFailureAndKeepsTheNewCopy) {
   add_frames(2);
-  // Older "copies" that cannot be removed: folders under copy names.
-  for (int day = 1; day <= 5; ++day)
-    fs::create_directories(db::snapshots::backup_dir() / ("corvane-2020010" + std::to_string(day) + "T120000-routine.sqlite3"));
+  // Older "copies" that cannot be removed: folders under copy names, of the kinds the two actions
+  // take (a copy asked for, and the reset's routine safety copy).
+  for (int day = 1; day <= 5; ++day) {
+    for (const char* kind : {"routine", "manual"}) {
+      fs::create_directories(db::snapshots::backup_dir() /
+                             ("corvane-2020010" + std::to_string(day) + "T120000-" + kind + ".sqlite3"));
+    }
+  }
   const Counts before = rows_of(catalogue());
   struct Case {
     bool reset;
@@ -255,7 +260,8 @@ TEST_F(CopiesDialogFaults, AFailingPruneReportsTheFailureAndKeepsTheNewCopy) {
     dialog.reload();
     ASSERT_EQ(dialog.copies().size(), listed + 1);
     const Snapshot& made = dialog.copies().front();
-    EXPECT_EQ(made.kind, db::snapshots::ROUTINE);
+    // A copy asked for is listed as such; the reset's safety copy is a routine one.
+    EXPECT_EQ(made.kind, c.reset ? db::snapshots::ROUTINE : db::snapshots::MANUAL);
     EXPECT_EQ(rows_of(made.path), before);
     EXPECT_EQ(rows_of(catalogue()), before);
   }

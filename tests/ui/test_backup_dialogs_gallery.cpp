@@ -59,6 +59,12 @@ class BackupDialogGallery : public test::BackupDialogTest {
       check(dialog, QStringLiteral("schedule-tab%1-").arg(tab + 1) + suffix);
     }
     {
+      // A computer where nothing can start backups while CORVANE is closed: the choice says why.
+      ScheduleDialog dialog(job, backup_schedule::Settings{.enabled = true, .frequency = "daily"}, nullptr,
+                            ScheduleOffer{.background = false});
+      check(dialog, QStringLiteral("schedule-no-background-") + suffix);
+    }
+    {
       Json record = {{"entries", Json::array({Json::object(), Json::object()})}, {"catalogue", Json::object()}};
       RecoveryTestDialog dialog(record);
       check(dialog, QStringLiteral("recovery-test-") + suffix);

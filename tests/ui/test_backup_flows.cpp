@@ -28,8 +28,13 @@
 #include "domain/tasks/task_runtime_support.hpp"
 #include "ui/backup/manager_page.hpp"
 #include "ui/backup/repository/flows.hpp"
+#include "ui/backup/repository/recovery_dialogs.hpp"
 #include "ui/backup/repository/review_dialogs.hpp"
+#include "ui/backup/repository/versions_tab.hpp"
+#include "ui/backup/records/activity.hpp"
+#include "ui/backup/records/report_dialog.hpp"
 #include "ui/backup_manager_support.hpp"
+#include "ui/gallery_support.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 
@@ -384,6 +389,82 @@ TEST_F(BackupFlowsTest, IntegrityCheckAndRecoveryOfARealVersion) {
   EXPECT_TRUE(error_texts().empty());
 }
 
+// The texts of a version's card, by the version's id.
+QStringList card_texts(BackupManagerPage& page, const std::string& id) {
+  const std::vector<backup_workspace::Run> shown = page.versions->shown_runs();
+  for (size_t i = 0; i < shown.size() && i < page.versions->cards.size(); ++i) {
+    if (shown[i].id != id) continue;
+    QStringList texts;
+    for (QLabel* label : page.versions->cards[i]->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+  }
+  return {};
+}
+
+// A byte flipped in one object: the check names the file, and the version's card says what was
+// found (a problem chip and the count) through every reload until a check passes again.
+TEST_F(BackupFlowsTest, DamageFoundByACheckStaysOnTheVersionsCardUntilACheckPasses) {
+  BackupManagerPage& p = standalone();
+  const std::string id = backed_up();
+  loaded();
+  const Json inventory = repo::read_inventory(destination(), latest_run().inventory);
+  const Json& first = inventory["entries"][0];
+  const fs::path object = destination() / first["object"].get<std::string>();
+  const std::string intact = read_file(object);
+  std::string damaged = intact;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x01);
+  fs::permissions(object, fs::perms::owner_write, fs::perm_options::add);
+  write_file(object, damaged);
+
+  p.flows->verify(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  ASSERT_EQ(error_texts().size(), 1u);
+  EXPECT_EQ(error_texts().front(), QString::fromStdString(first["relative"].get<std::string>() + ": checksum mismatch"));
+  for (QMessageBox* box : error_boxes(p)) box->close();
+  const QString found = "The last integrity check found 1 damaged or missing file. Recover what you need from an "
+                        "intact version, and check this one again after repairing the destination.";
+  for (const char* when : {"after the check", "after another reload"}) {
+    SCOPED_TRACE(when);
+    const QStringList texts = card_texts(p, id);
+    EXPECT_TRUE(texts.contains("Damage found")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(found)) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains("Complete"));
+    loaded();
+  }
+
+  write_file(object, intact);
+  p.flows->verify(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  EXPECT_EQ(p.status->text(), "All backup checksums verified.");
+  const QStringList texts = card_texts(p, id);
+  EXPECT_TRUE(texts.contains("Complete")) << texts.join(" | ").toStdString();
+  EXPECT_FALSE(texts.contains("Damage found"));
+}
+
+// A preview prepares a review and no more: cancelling that review leaves nothing reported as
+// finished or complete.
+TEST_F(BackupFlowsTest, APreviewWhoseReviewIsCancelledReportsNothingAsFinished) {
+  BackupManagerPage& p = standalone();
+  const std::string id = backed_up();
+  loaded();
+  QSignalSpy finished(p.work(), &ui::kit::WorkReporter::finished);
+  on_picker = [&](RecoveryDialog& picker) {
+    picker.select_matching->click();
+    picker.folder->setText(QString::fromStdString((root() / "recovered").string()));
+    picker.preview->click();
+  };
+  on_recovery_review = [](ReviewDialog& review) { review.cancel->click(); };
+  p.flows->restore(QString::fromStdString(id));
+  ASSERT_TRUE(all_settled());
+  ASSERT_EQ(reviews.size(), 2u);  // the backup's and the recovery's
+  for (const QList<QVariant>& said : finished) {
+    EXPECT_FALSE(said.front().toString().startsWith("Finished")) << said.front().toString().toStdString();
+  }
+  EXPECT_FALSE(p.monitor->activity().has_value());
+  EXPECT_TRUE(p.panel->isHidden());
+  EXPECT_FALSE(fs::exists(root() / "recovered"));
+}
+
 class CatalogueRestore : public BackupFlowsTest {
  protected:
   void SetUp() override {
@@ -562,6 +643,79 @@ TEST_F(BackupFlowsTest, OpeningAKnownBackupImportsNothingAndReloads) {
   EXPECT_EQ(runs(), before);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(p.work_epoch(), epoch + 2);  // the import, then the reload
+}
+
+// The visible texts of the shown cards of `panel`, in order.
+QStringList card_texts(QWidget& panel, QWidget& window) {
+  QStringList texts;
+  for (ui::kit::Card* card : panel.findChildren<ui::kit::Card*>()) {
+    if (!card->isVisibleTo(&window) || card->height() <= 0) continue;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(&window) && label->height() > 0 && !label->text().isEmpty()) texts << label->text();
+    }
+  }
+  return texts;
+}
+
+TEST_F(BackupFlowsTest, CardsFillAtOnceAfterARecoveryTestAndARestoreFromTheTrash) {
+  BackupManagerPage& p = standalone();
+  p.resize(1200, 900);
+  p.show();
+  const std::string id = backed_up();
+  loaded();
+  kit::set_dialog_answerer([this](QDialog& dialog) {
+    if (auto* trash = qobject_cast<ui::backup::TrashReviewDialog*>(&dialog)) {
+      trash->confirm->click();
+      return true;
+    }
+    if (auto* test = qobject_cast<ui::backup::RecoveryTestDialog*>(&dialog)) {
+      test->folder_field->setText(QString::fromStdString((root() / "tests").string()));
+      test->preview->click();
+      return true;
+    }
+    if (auto* review = qobject_cast<ui::backup::RecoveryTestReview*>(&dialog)) {
+      review->start->click();
+      return true;
+    }
+    if (auto* report = qobject_cast<ui::backup::BackupReportDialog*>(&dialog)) {
+      report->close_button->click();
+      return true;
+    }
+    return answer(dialog);
+  });
+  const auto version = [&] {
+    for (const backup_workspace::Run& run : p.workspace().runs) {
+      if (run.id == id) return run;
+    }
+    ADD_FAILURE() << "version " << id << " not shown";
+    return backup_workspace::Run{};
+  };
+
+  // The test's card is on the recoveries tab, which the test opened, with its figures.
+  p.versions->test_recovery(version());
+  ASSERT_TRUE(all_settled());
+  settle();
+  EXPECT_EQ(p.tabs->currentWidget(), p.history);
+  const QStringList tested = card_texts(*p.history, p);
+  EXPECT_TRUE(tested.filter(QStringLiteral("Recovery test · ")).size() == 1) << tested.join(" | ").toStdString();
+  EXPECT_TRUE(tested.contains(QStringLiteral("FITS files read: 3 · Catalogue: Passed"))) << tested.join(" | ").toStdString();
+
+  // Moved to the trash and back: the versions list shows the version's card again.
+  p.tabs->setCurrentIndex(2);
+  p.versions->trash_run(version());
+  ASSERT_TRUE(all_settled());
+  p.versions->set_trash_view(true);
+  settle();
+  ASSERT_EQ(version().status, "deleted");
+  EXPECT_TRUE(card_texts(*p.versions_body->parentWidget(), p).contains(QString::fromStdString(version().name)));
+  p.versions->restore_trash(version());
+  ASSERT_TRUE(all_settled());
+  p.versions->set_trash_view(false);
+  settle();
+  ASSERT_EQ(version().status, "complete");
+  const QStringList restored = card_texts(*p.versions_body->parentWidget(), p);
+  EXPECT_TRUE(restored.contains(QString::fromStdString(version().name))) << restored.join(" | ").toStdString();
+  EXPECT_TRUE(restored.contains(QStringLiteral("Complete"))) << restored.join(" | ").toStdString();
 }
 
 TEST_F(BackupFlowsTest, BoundPreviewIsATaskAndItsReviewStartsTheBackupTask) {

@@ -171,6 +171,24 @@ TEST(JobStateTest, FirstMatchingRuleGivesWordAndTone) {
        {"Up to date", "good"}},
       {"reachable without a backup", [](Snapshot& s) { s.availability["j1"] = true; },
        {"Destination available at last check", "good"}},
+      // The page's coverage and the card never disagree: a file without a copy means a backup is
+      // needed, however recent the last one; before a drive check coverage says nothing.
+      {"a recent backup while files lack a copy",
+       [](Snapshot& s) {
+         s.availability["j1"] = true;
+         s.health["j1"].last_backup = "2026-01-02T03:04:05+00:00";
+         s.coverage_checked_at = "2026-01-03T00:00:00+00:00";
+         s.coverage = {{.project_id = 1, .name = "M31", .files = 10, .backed_up = 10, .independent = 10},
+                       {.project_id = std::nullopt, .name = "", .files = 5, .backed_up = 1, .independent = 1}};
+       },
+       {"Backup needed", "warning"}},
+      {"uncovered files read without a drive check",
+       [](Snapshot& s) {
+         s.availability["j1"] = true;
+         s.health["j1"].last_backup = "2026-01-02T03:04:05+00:00";
+         s.coverage = {{.project_id = 1, .name = "M31", .files = 10, .backed_up = 0, .independent = 0}};
+       },
+       {"Up to date", "good"}},
   };
   for (const Case& c : cases) {
     Snapshot snapshot;
@@ -180,16 +198,37 @@ TEST(JobStateTest, FirstMatchingRuleGivesWordAndTone) {
   }
 }
 
+TEST(JobStateTest, FilesWithoutACopyCountOnlyTheJobsOwnProjects) {
+  Snapshot snapshot;
+  snapshot.coverage = {{.project_id = 1, .name = "M31", .files = 10, .backed_up = 7, .independent = 7},
+                       {.project_id = 2, .name = "M42", .files = 4, .backed_up = 4, .independent = 0},
+                       {.project_id = std::nullopt, .name = "", .files = 3, .backed_up = 0, .independent = 0}};
+  EXPECT_EQ(ui::backup::files_without_copy(JOB, snapshot), std::nullopt);
+  snapshot.coverage_checked_at = "2026-01-03T00:00:00+00:00";
+  EXPECT_EQ(ui::backup::files_without_copy(JOB, snapshot), 6);
+  Job m42 = JOB;
+  m42.project_ids = std::vector<int64_t>{2};
+  EXPECT_EQ(ui::backup::files_without_copy(m42, snapshot), 0);
+  m42.project_ids = std::vector<int64_t>{1, 2};
+  EXPECT_EQ(ui::backup::files_without_copy(m42, snapshot), 3);
+
+  snapshot.jobs = {JOB};
+  snapshot.health["j1"].warnings = {"old"};
+  EXPECT_EQ(ui::backup::problem_lines(JOB, snapshot),
+            (QStringList{"Backup is older than the warning threshold", "6 files of this job have no backup copy yet."}));
+}
+
 TEST(JobStateTest, DestinationLineFollowsTheLastDriveCheck) {
   struct Case {
     std::function<void(Snapshot&)> set;
     Toned expected;
   };
   const std::vector<Case> cases{
-      {[](Snapshot&) {}, {"Destination not checked yet. Refresh checks the drives."}},
+      // Free of total bytes whenever known, and said to be unknown whenever not.
+      {[](Snapshot&) {}, {"Destination not checked yet, free space unknown. Refresh checks the drives."}},
       {[](Snapshot& s) { s.availability["j1"] = false; },
-       {"Destination not connected at last check. Connect the drive, then choose Refresh."}},
-      {[](Snapshot& s) { s.availability["j1"] = true; }, {"Destination connected at last check"}},
+       {"Destination not connected at last check, free space unknown. Connect the drive, then choose Refresh."}},
+      {[](Snapshot& s) { s.availability["j1"] = true; }, {"Destination connected at last check · free space unknown"}},
       {[](Snapshot& s) {
          s.availability["j1"] = true;
          s.capacity["j1"] = {2LL << 40, 1536LL << 20};

@@ -701,10 +701,14 @@ TEST_F(PageOperations, TelemetryShowsAtMost990UntilCompleteAndNamesTheActiveStep
     std::string state;
     int value;
   };
+  // An operation that ended short of its work ends its bar too, with its word, instead of
+  // standing at 99 % as though it still ran.
   const std::vector<Case> cases{{999, 1000, "running", 990}, {500, 1000, "running", 500}, {0, 0, "running", 0},
-                                {1000, 1000, "complete", 1000}, {3, 7, "running", 428}};
+                                {1000, 1000, "complete", 1000}, {3, 7, "running", 428},
+                                {999, 1000, "failed", 1000},   {400, 1000, "stopped", 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.state);
     backup_activity::Activity telemetry;
     telemetry.tasks.push_back({.key = "copy", .total = c.total, .unit = "bytes", .done = c.done, .status = "running"});
     telemetry.active = c.state == "complete" ? "" : "copy";
@@ -713,6 +717,9 @@ TEST_F(PageOperations, TelemetryShowsAtMost990UntilCompleteAndNamesTheActiveStep
     page.on_activity(telemetry);
     EXPECT_EQ(page.progress->maximum(), 1000);
     EXPECT_EQ(page.progress->value(), c.value);
+    const QString ended = c.state == "failed" ? QStringLiteral("Failed") : QStringLiteral("Stopped");
+    EXPECT_EQ(page.progress->format(), c.state == "failed" || c.state == "stopped" ? ended : QStringLiteral("%p%"));
+    if (c.state == "failed" || c.state == "stopped") continue;
     const QString step = c.state == "complete" ? QStringLiteral("Complete") : QStringLiteral("Copy new data");
     EXPECT_EQ(page.status->text(), step + " · M31/light_001.fits");
     EXPECT_EQ(reported.last().at(0).toInt(), c.value);

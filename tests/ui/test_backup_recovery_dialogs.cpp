@@ -117,6 +117,7 @@ TEST_F(RecoveryDialogs, ReviewWithUnknownFreeSpaceCanStart) {
   EXPECT_FALSE(review.problems->isVisibleTo(&review));
   EXPECT_TRUE(review.start->isEnabled());
   ASSERT_EQ(review.files->topLevelItemCount(), 3);
+  EXPECT_EQ(review.files->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(review.files->topLevelItem(1)->text(0), QStringLiteral("Veil/L_1.fits"));
   EXPECT_EQ(review.files->topLevelItem(1)->text(1), QString::fromStdString(quantities::format_bytes(2048)));
 }

@@ -163,6 +163,7 @@ TEST_F(ReportDialog, BackupReportShowsSavedFilesWithoutTestLines) {
   EXPECT_EQ(dialog.tabs->tabText(2), "Saved files");
   EXPECT_EQ(headers(*dialog.files), QStringList({"File", "Size", "SHA-256"}));
   EXPECT_EQ(dialog.files->header()->sectionSize(0), 470);
+  EXPECT_EQ(dialog.files->textElideMode(), Qt::ElideMiddle);
   const QStringList texts = card_texts(dialog);
   EXPECT_TRUE(texts.contains("3 saved files · 2 newly copied · 3.0 GB")) << texts.join(" | ").toStdString();
   for (const QString& text : texts) {

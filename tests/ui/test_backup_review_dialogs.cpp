@@ -94,6 +94,11 @@ TEST_F(ReviewDialogTest, WordsEveryKnownErrorAndKeepsTheRestVerbatim) {
       {"the destination is not a directory", "The destination is not a folder."},
       {"the destination is inside a scanned capture folder",
        "The destination is inside a scanned capture folder. Choose another destination."},
+      // A destination that refused the preview's test file: a sentence with the path and reason.
+      {"the destination cannot be written: [Errno 1] Operation not permitted: '/media/backup/.corvane-backup/runs/"
+       ".0a1b2c3d4e5f.part'",
+       "CORVANE cannot write to this destination ([Errno 1] Operation not permitted: '/media/backup/.corvane-backup/"
+       "runs/.0a1b2c3d4e5f.part'). Make the folder writable or choose another destination, then preview again."},
       // Only a whole code or an ending after ": " is worded.
       {"source changed while planning", "source changed while planning"},
       {"x: no project selected", "x: no project selected"},
@@ -220,6 +225,10 @@ TEST_F(ReviewDialogTest, NothingToDoExceptForTheCatalogue) {
   EXPECT_TRUE(dialog.problems().isEmpty());
   EXPECT_EQ(empty.new_bytes(), 2 * 5000 + 1048576);
   EXPECT_EQ(dialog.effect->text(), q("0 files · 0 to copy · " + quantities::format_bytes(empty.new_bytes()) + " required"));
+  // The figure is the specified reserve, and the dialog says what it holds.
+  ASSERT_NE(dialog.reserve_note, nullptr);
+  EXPECT_EQ(dialog.reserve_note->text(), "Required: 0 B of new files, 10 KB for the catalogue copy (written twice: "
+                                         "staged, then at the destination) and 1.0 MB kept free.");
   EXPECT_TRUE(dialog.write->isEnabled());
   EXPECT_TRUE(dialog.blocked->isHidden());
   // Not enough room for it: blocked by the free space alone.
@@ -240,8 +249,9 @@ TEST_F(ReviewDialogTest, EffectAndActionsOfABackup) {
   EXPECT_EQ(dialog.headline->text(), "Backup preview");
   EXPECT_EQ(dialog.target->text(), "/media/backup");
   EXPECT_EQ(dialog.effect->text(), q("4 files · 1 to copy · " + quantities::format_bytes(plan.new_bytes()) + " required"));
+  // Counted texts agree with their count: one file is "1 new file".
   EXPECT_EQ(dialog.consequence->text(),
-            "Start backup copies 1 new files to the destination, reads each copy back and checks it by SHA-256 "
+            "Start backup copies 1 new file to the destination, reads each copy back and checks it by SHA-256 "
             "checksum, then writes the inventory of this version. Your originals are never changed and nothing on the "
             "destination is deleted. 2 files already on the destination are reused without being read again, because "
             "their last verification still matches. Check integrity reads all of them.");
@@ -251,6 +261,8 @@ TEST_F(ReviewDialogTest, EffectAndActionsOfABackup) {
             (QStringList{"Copy and verify", "Already verified", "Reuse, not read again", "Reuse, not read again"}));
   EXPECT_EQ(dialog.files->topLevelItem(0)->text(0), "vol/night/1.fits");
   EXPECT_EQ(dialog.files->accessibleName(), "Reviewed files");
+  // Paths of one version share their beginning: cut in the middle, rows keep their file names.
+  EXPECT_EQ(dialog.files->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(dialog.write->text(), "Start backup");
 
   // Planning again reading everything: rejected with `reread`.
@@ -279,7 +291,7 @@ TEST_F(ReviewDialogTest, ListsFiveHundredRowsAndCountsTheRest) {
     ReviewDialog dialog(backup(files));
     ASSERT_EQ(dialog.files->topLevelItemCount(), files == 500 ? 500 : 501);
     if (files == 501) {
-      EXPECT_EQ(dialog.files->topLevelItem(500)->text(0), "… and 1 more files");
+      EXPECT_EQ(dialog.files->topLevelItem(500)->text(0), "… and 1 more file");
     }
     EXPECT_EQ(dialog.effect->text().section(QLatin1Char(' '), 0, 0), QString::number(files));
   }
@@ -430,6 +442,7 @@ TEST_F(RecoveryDialogTest, ShowsFiveHundredRowsAndSelectsEveryMatch) {
   for (int i = 0; i < 1200; ++i) entries.push_back(inventory_entry("vol/n/" + std::to_string(i) + ".fits", "P", "light"));
   RecoveryDialog dialog(PageRun{}, inventory(entries));
   EXPECT_EQ(dialog.windowTitle(), "Recover from backup");
+  EXPECT_EQ(dialog.files->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(dialog.files->topLevelItemCount(), 500);
   EXPECT_EQ(dialog.count_line->text(), "0 selected · 1200 matching · first 500 shown");
   dialog.select_matching->click();

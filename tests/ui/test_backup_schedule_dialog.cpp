@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <functional>
@@ -194,8 +195,21 @@ TEST_F(ScheduleDialogTest, NotificationLanguageFollowsTheInterfaceOnlyWhileNotif
 TEST_F(ScheduleDialogTest, OffersOnlyWhatThisSystemServes) {
   const Settings stored{.background = true, .notifications = "all"};
   {
+    // Running while closed is listed, but cannot be taken, and the dialog says why.
     ScheduleDialog dialog(JOB, stored, nullptr, NOTHING);
-    EXPECT_EQ(items(dialog.execution), QStringList{"Only while CORVANE is open"});
+    EXPECT_EQ(items(dialog.execution),
+              (QStringList{"Only while CORVANE is open", "Also when CORVANE is closed (systemd timer)"}));
+    const auto* model = qobject_cast<QStandardItemModel*>(dialog.execution->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->item(0)->isEnabled());
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    const QString reason = QStringLiteral(
+        "Running while CORVANE is closed is not available: no per-user systemd manager answers here (systemctl "
+        "--user), so nothing could start CORVANE's backups.");
+    ASSERT_NE(dialog.background_missing, nullptr);
+    EXPECT_EQ(dialog.background_missing->text(), reason);
+    EXPECT_EQ(dialog.execution->itemData(1, Qt::ToolTipRole).toString(), reason);
+    EXPECT_EQ(dialog.execution->currentIndex(), 0);
     EXPECT_EQ(items(dialog.notifications), QStringList{"Off"});
     EXPECT_FALSE(dialog.settings().background);
     EXPECT_EQ(dialog.settings().notifications, "off");
@@ -204,6 +218,7 @@ TEST_F(ScheduleDialogTest, OffersOnlyWhatThisSystemServes) {
     ScheduleDialog dialog(JOB, stored, nullptr, LINUX);
     EXPECT_EQ(items(dialog.execution),
               (QStringList{"Only while CORVANE is open", "Also when CORVANE is closed (systemd timer)"}));
+    EXPECT_EQ(dialog.background_missing, nullptr);
     EXPECT_EQ(items(dialog.notifications), QStringList{"Off"});
     EXPECT_TRUE(dialog.settings().background);
     EXPECT_EQ(dialog.execution_hint->text(),

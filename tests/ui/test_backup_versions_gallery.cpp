@@ -1,7 +1,8 @@
 // Renders the versions tab to PNG files in the build tree (gallery/backup-versions-*.png): the
 // second page of the versions with a card of every state word and a protected version, the trash
-// with a version being purged, and the protection question; light, dark and German. Checks that
-// no label is clipped and the toolkit complains about nothing.
+// with a version being purged, and the protection question; light and dark, English and German;
+// the list also in a narrow window. Checks that no label or button of the list is clipped and the
+// toolkit complains about nothing.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Look {
   const char* theme;
   const char* language;
 };
-const std::vector<Look> LOOKS{{"dark", "en"}, {"light", "en"}, {"light", "de"}};
+const std::vector<Look> LOOKS{{"dark", "en"}, {"light", "en"}, {"light", "de"}, {"dark", "de"}};
 
 VersionRun run(int number, const std::string& status, const std::string& name) {
   VersionRun out;
@@ -41,7 +42,7 @@ VersionRun run(int number, const std::string& status, const std::string& name) {
   return out;
 }
 
-// Thirty plain versions, then one of every state.
+// Thirty plain versions, then one of every state, and two whose last check failed.
 backup_workspace::Snapshot snapshot() {
   backup_workspace::Snapshot out;
   for (int i = 0; i < 30; ++i) out.runs.push_back(run(i, "complete", "Nightly archive"));
@@ -69,6 +70,14 @@ backup_workspace::Snapshot snapshot() {
   out.runs.push_back(verified);
   out.runs.push_back(run(38, "imported", "Found on the old drive"));
   out.runs.push_back(run(39, "other", "Nightly archive"));
+  VersionRun damaged = run(42, "complete", "Nightly archive");
+  damaged.check_status = "failed";
+  damaged.check_error = "M31/Light_0001.fits: checksum mismatch\nM31/Light_0002.fits: missing";
+  out.runs.push_back(damaged);
+  VersionRun unfinished = run(43, "complete", "Nightly archive");
+  unfinished.check_status = "failed";
+  unfinished.check_error = "OSError: [Errno 5] Input/output error";
+  out.runs.push_back(unfinished);
   out.runs.push_back(run(40, "purging", "Nightly archive"));
   out.runs.push_back(run(41, "deleted", "Nightly archive"));
   return out;
@@ -101,8 +110,13 @@ TEST_F(VersionsGallery, RendersVersionsTrashAndTheProtectionQuestion) {
     page.apply(snapshot());
     page.tabs->setCurrentIndex(2);
     page.versions->older->click();
-    ASSERT_EQ(page.versions->cards.size(), 10u);
-    ASSERT_TRUE(shot(*page.tabs, name("list", look)));
+    ASSERT_EQ(page.versions->cards.size(), 12u);
+    ASSERT_TRUE(shot(*page.tabs, name("list", look), clipped_labels_and_buttons));
+    // A narrow window wraps the longer hints onto more lines: the cards still give every button
+    // and line the room it needs.
+    page.resize(640, 900);
+    ASSERT_TRUE(shot(*page.tabs, name("list-narrow", look), clipped_labels_and_buttons));
+    page.resize(1100, 900);
     page.versions->set_trash_view(true);
     ASSERT_TRUE(shot(*page.tabs, name("trash", look)));
 

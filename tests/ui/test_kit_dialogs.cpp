@@ -203,6 +203,9 @@ TEST_F(DialogKit, CoverageRingFigureAndSegments) {
   EXPECT_EQ(ring.toolTip(), ring.accessibleDescription());
   ring.set_counts(8, 3, 0);
   EXPECT_EQ(ring.figure(), "38%");
+  // One file short is never "100%", beside a headline that says a file still needs a backup.
+  ring.set_counts(536, 535, 535);
+  EXPECT_EQ(ring.figure(), "99%");
   ring.set_counts(1, 1, 1);
   EXPECT_EQ(ring.accessibleDescription(), "1 of 1 file with copy evidence; 1 on another volume.");
 

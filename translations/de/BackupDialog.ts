@@ -231,5 +231,9 @@ Geben Sie %10 ein, um die Datenbank zurückzusetzen.</translation>
         <source>CORVANE restarts now, so that every page opens the new, empty catalogue. The previous catalogue is kept as %1 and can be brought back from the Database copies window afterwards.</source>
         <translation>CORVANE startet jetzt neu, damit jede Seite den neuen, leeren Katalog öffnet. Der vorherige Katalog ist als %1 aufbewahrt und kann danach im Fenster Datenbankkopien zurückgeholt werden.</translation>
     </message>
+    <message>
+        <source>made with Copy now</source>
+        <translation>mit „Jetzt kopieren“ erstellt</translation>
+    </message>
 </context>
 </TS>

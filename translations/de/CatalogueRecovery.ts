@@ -51,5 +51,9 @@
         <source>Prepared recovery copy</source>
         <translation>Vorbereitete Wiederherstellungskopie</translation>
     </message>
+    <message>
+        <source>Catalogue copy made on request</source>
+        <translation>Auf Wunsch erstellte Katalogkopie</translation>
+    </message>
 </context>
 </TS>

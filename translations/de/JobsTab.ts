@@ -104,18 +104,6 @@
         <translation>An diesem Ziel ist ein anderes Laufwerk angeschlossen. Es wird nichts geschrieben, bis Sie es bestätigen oder das richtige Laufwerk anschließen.</translation>
     </message>
     <message>
-        <source>Destination not checked yet. Refresh checks the drives.</source>
-        <translation>Ziel noch nicht geprüft. „Aktualisieren“ prüft die Laufwerke.</translation>
-    </message>
-    <message>
-        <source>Destination not connected at last check. Connect the drive, then choose Refresh.</source>
-        <translation>Ziel bei der letzten Prüfung nicht verbunden. Schließen Sie das Laufwerk an und wählen Sie dann „Aktualisieren“.</translation>
-    </message>
-    <message>
-        <source>Destination connected at last check</source>
-        <translation>Ziel bei der letzten Prüfung verbunden</translation>
-    </message>
-    <message>
         <source>Destination connected at last check · {free} free of {total}</source>
         <translation>Ziel bei der letzten Prüfung verbunden · {free} frei von {total}</translation>
     </message>
@@ -361,6 +349,29 @@
             <numerusform>%n ausgewähltes Projekt</numerusform>
             <numerusform>%n ausgewählte Projekte</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Backup needed</source>
+        <translation>Sicherung nötig</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files of this job have no backup copy yet.</source>
+        <translation>
+            <numerusform>%n Datei dieses Auftrags hat noch keine Sicherungskopie.</numerusform>
+            <numerusform>%n Dateien dieses Auftrags haben noch keine Sicherungskopie.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Destination connected at last check · free space unknown</source>
+        <translation>Ziel bei der letzten Prüfung verbunden · freier Platz unbekannt</translation>
+    </message>
+    <message>
+        <source>Destination not checked yet, free space unknown. Refresh checks the drives.</source>
+        <translation>Ziel noch nicht geprüft, freier Platz unbekannt. „Aktualisieren“ prüft die Laufwerke.</translation>
+    </message>
+    <message>
+        <source>Destination not connected at last check, free space unknown. Connect the drive, then choose Refresh.</source>
+        <translation>Ziel bei der letzten Prüfung nicht verbunden, freier Platz unbekannt. Schließen Sie das Laufwerk an und wählen Sie dann „Aktualisieren“.</translation>
     </message>
 </context>
 </TS>

@@ -104,10 +104,6 @@
         <translation>Kann noch nicht starten. Gefundene Probleme: {count}</translation>
     </message>
     <message>
-        <source>{count} files cannot be read and are not part of this plan (for example the drive is not connected):</source>
-        <translation>{count} Dateien können nicht gelesen werden und gehören nicht zu diesem Plan (zum Beispiel ist das Laufwerk nicht angeschlossen):</translation>
-    </message>
-    <message>
         <source>Back up the available files anyway and mark this version as incomplete</source>
         <translation>Die verfügbaren Dateien trotzdem sichern und diese Version als unvollständig markieren</translation>
     </message>
@@ -116,20 +112,8 @@
         <translation>Die Version wird gespeichert und kann wiederhergestellt werden, zählt aber nicht als vollständige Sicherung und gilt nie als aktuell. Wiederholen Sie sie, sobald die Dateien wieder da sind.</translation>
     </message>
     <message>
-        <source>{files} files · {new} to copy · {size} required</source>
-        <translation>{files} Dateien · {new} zu kopieren · {size} benötigt</translation>
-    </message>
-    <message>
         <source>Recover files copies the listed files from the backup into this folder and checks each copy by checksum. Identical files that already exist are skipped. Nothing that exists is overwritten.</source>
         <translation>„Dateien wiederherstellen“ kopiert die aufgeführten Dateien aus der Sicherung in diesen Ordner und prüft jede Kopie per Prüfsumme. Identische Dateien, die schon vorhanden sind, werden übersprungen. Nichts Vorhandenes wird überschrieben.</translation>
-    </message>
-    <message>
-        <source>Start backup copies {new} new files to the destination, reads each copy back and checks it by SHA-256 checksum, then writes the inventory of this version. Your originals are never changed and nothing on the destination is deleted.</source>
-        <translation>„Sicherung starten“ kopiert {new} neue Dateien zum Ziel, liest jede Kopie zurück, prüft sie per SHA-256-Prüfsumme und schreibt dann das Inventar dieser Version. Ihre Originale werden nie verändert, und am Ziel wird nichts gelöscht.</translation>
-    </message>
-    <message>
-        <source>{count} files already on the destination are reused without being read again, because their last verification still matches. Check integrity reads all of them.</source>
-        <translation>{count} Dateien am Ziel werden wiederverwendet, ohne erneut gelesen zu werden, weil ihre letzte Überprüfung noch stimmt. „Integrität prüfen“ liest sie alle.</translation>
     </message>
     <message>
         <source>This destination shares a volume with some originals. These copies do not protect against failure of that volume.</source>
@@ -156,10 +140,6 @@
         <translation>Kopieren und prüfen</translation>
     </message>
     <message>
-        <source>… and {count} more files</source>
-        <translation>… und {count} weitere Dateien</translation>
-    </message>
-    <message>
         <source>Backup retry preview</source>
         <translation>Vorschau der Sicherungswiederholung</translation>
     </message>
@@ -174,6 +154,53 @@
     <message>
         <source>Some files cannot be read. Reconnect them and preview again, or tick the box above to back up the rest.</source>
         <translation>Einige Dateien können nicht gelesen werden. Schließen Sie sie wieder an und erstellen Sie erneut eine Vorschau, oder setzen Sie oben das Häkchen, um den Rest zu sichern.</translation>
+    </message>
+    <message>
+        <source>CORVANE cannot write to this destination ({reason}). Make the folder writable or choose another destination, then preview again.</source>
+        <translation>CORVANE kann nicht an dieses Ziel schreiben ({reason}). Machen Sie den Ordner beschreibbar oder wählen Sie ein anderes Ziel und erstellen Sie die Vorschau dann erneut.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files · {new} to copy · {size} required</source>
+        <translation>
+            <numerusform>%n Datei · {new} zu kopieren · {size} benötigt</numerusform>
+            <numerusform>%n Dateien · {new} zu kopieren · {size} benötigt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files cannot be read and are not part of this plan (for example the drive is not connected):</source>
+        <translation>
+            <numerusform>%n Datei kann nicht gelesen werden und gehört nicht zu diesem Plan (zum Beispiel ist das Laufwerk nicht angeschlossen):</numerusform>
+            <numerusform>%n Dateien können nicht gelesen werden und gehören nicht zu diesem Plan (zum Beispiel ist das Laufwerk nicht angeschlossen):</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Start backup copies %n new files to the destination, reads each copy back and checks it by SHA-256 checksum, then writes the inventory of this version. Your originals are never changed and nothing on the destination is deleted.</source>
+        <translation>
+            <numerusform>„Sicherung starten“ kopiert %n neue Datei zum Ziel, liest jede Kopie zurück, prüft sie per SHA-256-Prüfsumme und schreibt dann das Inventar dieser Version. Ihre Originale werden nie verändert, und am Ziel wird nichts gelöscht.</numerusform>
+            <numerusform>„Sicherung starten“ kopiert %n neue Dateien zum Ziel, liest jede Kopie zurück, prüft sie per SHA-256-Prüfsumme und schreibt dann das Inventar dieser Version. Ihre Originale werden nie verändert, und am Ziel wird nichts gelöscht.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files already on the destination are reused without being read again, because their last verification still matches. Check integrity reads all of them.</source>
+        <translation>
+            <numerusform>%n Datei am Ziel wird wiederverwendet, ohne erneut gelesen zu werden, weil ihre letzte Überprüfung noch stimmt. „Integrität prüfen“ liest sie.</numerusform>
+            <numerusform>%n Dateien am Ziel werden wiederverwendet, ohne erneut gelesen zu werden, weil ihre letzte Überprüfung noch stimmt. „Integrität prüfen“ liest sie alle.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more files</source>
+        <translation>
+            <numerusform>… und %n weitere Datei</numerusform>
+            <numerusform>… und %n weitere Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Required: {files} of new files, {catalogue} for the catalogue copy (written twice: staged, then at the destination) and {spare} kept free.</source>
+        <translation>Benötigt: {files} für neue Dateien, {catalogue} für die Katalogkopie (zweimal geschrieben: erst bereitgestellt, dann am Ziel) und {spare}, die frei bleiben.</translation>
+    </message>
+    <message>
+        <source>Required: {files} of new files and {spare} kept free.</source>
+        <translation>Benötigt: {files} für neue Dateien und {spare}, die frei bleiben.</translation>
     </message>
 </context>
 </TS>

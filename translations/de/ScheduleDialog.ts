@@ -278,5 +278,17 @@
             <numerusform>%n ausgewählte Projekte und passende Kalibrierung</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Running while CORVANE is closed is not available: the Windows Task Scheduler does not answer for this user.</source>
+        <translation>Ausführen bei geschlossenem CORVANE ist nicht verfügbar: Die Windows-Aufgabenplanung antwortet für diesen Benutzer nicht.</translation>
+    </message>
+    <message>
+        <source>Running while CORVANE is closed is not available: launchd does not answer for this user.</source>
+        <translation>Ausführen bei geschlossenem CORVANE ist nicht verfügbar: launchd antwortet für diesen Benutzer nicht.</translation>
+    </message>
+    <message>
+        <source>Running while CORVANE is closed is not available: no per-user systemd manager answers here (systemctl --user), so nothing could start CORVANE&apos;s backups.</source>
+        <translation>Ausführen bei geschlossenem CORVANE ist nicht verfügbar: Hier antwortet kein systemd-Benutzerdienst (systemctl --user), also könnte nichts die Sicherungen von CORVANE starten.</translation>
+    </message>
 </context>
 </TS>

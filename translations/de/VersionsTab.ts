@@ -208,10 +208,6 @@
         <translation>Ältere Sicherungen</translation>
     </message>
     <message>
-        <source>{date} · {files} files · {size}</source>
-        <translation>{date} · {files} Dateien · {size}</translation>
-    </message>
-    <message>
         <source>Checksums last confirmed: {date}</source>
         <translation>Prüfsummen zuletzt bestätigt: {date}</translation>
     </message>
@@ -346,6 +342,40 @@
     <message>
         <source>Saving version protection…</source>
         <translation>Versionsschutz wird gespeichert…</translation>
+    </message>
+    <message>
+        <source>Check failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Damage found</source>
+        <translation>Schaden gefunden</translation>
+    </message>
+    <message>
+        <source>The last integrity check could not finish. Check integrity again once the destination can be read.</source>
+        <translation>Die letzte Integritätsprüfung konnte nicht zu Ende laufen. Prüfen Sie die Integrität erneut, sobald das Ziel lesbar ist.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The last integrity check found %n damaged or missing files.</source>
+        <translation>
+            <numerusform>Die letzte Integritätsprüfung hat %n beschädigte oder fehlende Datei gefunden.</numerusform>
+            <numerusform>Die letzte Integritätsprüfung hat %n beschädigte oder fehlende Dateien gefunden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The catalogue copy of this version is damaged.</source>
+        <translation>Die Katalogkopie dieser Version ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>Recover what you need from an intact version, and check this one again after repairing the destination.</source>
+        <translation>Stellen Sie Benötigtes aus einer intakten Version wieder her und prüfen Sie diese Version erneut, sobald das Ziel repariert ist.</translation>
+    </message>
+    <message numerus="yes">
+        <source>{date} · %n files · {size}</source>
+        <translation>
+            <numerusform>{date} · %n Datei · {size}</numerusform>
+            <numerusform>{date} · %n Dateien · {size}</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -10,5 +10,12 @@
             <numerusform>%n selected projects</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n files of this job have no backup copy yet.</source>
+        <translation>
+            <numerusform>%n file of this job has no backup copy yet.</numerusform>
+            <numerusform>%n files of this job have no backup copy yet.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

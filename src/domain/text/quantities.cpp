@@ -32,6 +32,15 @@ std::string format_bytes(int64_t bytes) {
   return format_fixed(value, unit < 2 ? 0 : 1) + " " + units[unit];
 }
 
+int64_t whole_percent(int64_t part, int64_t whole) {
+  if (whole <= 0) return 0;
+  const auto rounded =
+      static_cast<int64_t>(round_half_even(static_cast<double>(part) * 100.0 / static_cast<double>(whole)));
+  if (part < whole && rounded >= 100) return 99;
+  if (part > 0 && rounded <= 0) return 1;
+  return rounded;
+}
+
 std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
   if (!stamp || stamp->empty()) return "—";
   const auto parsed = parse_iso(*stamp);

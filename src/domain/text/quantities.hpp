@@ -12,6 +12,9 @@ std::string format_duration(double seconds);
 // "512 B", "2 KB", "1.0 MB" … "2048.0 TB": steps of 1024 chosen on the unrounded value;
 // B and KB without decimals, larger units with one.
 std::string format_bytes(int64_t bytes);
+// `part` of `whole` as a whole percent, halves to even; never 100 while part is short of whole
+// and never 0 while part is above 0, so a share always reads as what it is (0 for no whole).
+int64_t whole_percent(int64_t part, int64_t whole);
 // A stored timestamp in local time: "<short date> · <short time>" (or "HH:mm:ss" with
 // `seconds`) in the default locale; "—" for none or empty text. Text that is not ISO-8601
 // raises ValueError; text without an offset is taken as local time.

@@ -447,9 +447,11 @@ void BackupManagerPage::runtime_changed(const corvane::tasks::Snapshot& task) {
   stop->setEnabled(task.state == State::QUEUED || task.state == State::RUNNING);
   if (!task.terminal()) return;
   stop->hide();
-  monitor->finish(task.state == State::SUCCEEDED   ? std::string(backup_activity::COMPLETE)
-                  : task.state == State::CANCELLED ? std::string(backup_activity::STOPPED)
-                                                   : std::string(backup_activity::FAILED));
+  const std::string ended = task.state == State::SUCCEEDED   ? std::string(backup_activity::COMPLETE)
+                            : task.state == State::CANCELLED ? std::string(backup_activity::STOPPED)
+                                                             : std::string(backup_activity::FAILED);
+  monitor->finish(ended);
+  if (ended != backup_activity::COMPLETE) end_progress(ended);
   if (task.result && task.result->error && !task.result->error->empty()) status->setText(text_of(*task.result->error));
   task_id_.reset();
   refresh_metadata();
@@ -519,13 +521,14 @@ void BackupManagerPage::cancel_work() {
 }
 
 bool BackupManagerPage::start(const QString& title, TaskFunction task, Done done, bool monitored,
-                              const QString& subject) {
+                              const QString& subject, bool preview) {
   if (operation_running() || closing_) return false;
   ++work_epoch_;
   task_id_.reset();
   stop_ = std::make_shared<task_adapters::StopEvent>();
   last_progress_.reset();
   monitor_work_ = monitored;
+  preview_ = preview;
   subject_ = subject;
   done_ = std::move(done);
   const bool telemetry = monitor->activity().has_value();
@@ -591,6 +594,7 @@ void BackupManagerPage::on_activity(const backup_activity::Activity& activity) {
   }
   progress->setValue(value);
   progress->setFormat(QStringLiteral("%p%"));
+  if (activity.state == backup_activity::FAILED || activity.state == backup_activity::STOPPED) end_progress(activity.state);
   const Texts names = task_names();
   QString line = !activity.active.empty() && names.contains(activity.active) ? names.at(activity.active)
                                                                               : state_text(activity.state);
@@ -599,6 +603,14 @@ void BackupManagerPage::on_activity(const backup_activity::Activity& activity) {
   if (!task_id_) {
     emit work_->progress(value, 1000, activity.name.empty() ? line : text_of(activity.name));
   }
+}
+
+void BackupManagerPage::end_progress(const std::string& state) {
+  // An operation that ended short of its work says so at the end of the bar, instead of
+  // standing still at the last share it reached as though it were still going.
+  progress->setRange(0, 1000);
+  progress->setValue(1000);
+  progress->setFormat(state_text(state));
 }
 
 void BackupManagerPage::io_waiting(const QString& /*operation*/, const QString& path, double seconds) {
@@ -648,15 +660,23 @@ void BackupManagerPage::teardown() {
 void BackupManagerPage::finished(const std::any& result) {
   Done done = std::move(done_);
   const QString subject = std::exchange(subject_, QString());
+  const bool preview = std::exchange(preview_, false);
+  // A preview's figures ("Complete", nothing processed yet) belong to its review, not the panel.
+  if (preview) monitor->reset();
   teardown();
   if (closing_) return;
-  emit work_->finished(subject.isEmpty() ? QString() : tr_page("Finished: {subject}").replace(QStringLiteral("{subject}"), subject));
+  emit work_->finished(subject.isEmpty() || preview
+                           ? QString()
+                           : tr_page("Finished: {subject}").replace(QStringLiteral("{subject}"), subject));
   if (done) done(result);
 }
 
 void BackupManagerPage::failed(const QString& message) {
   backup_log::logger().warning("backup manager operation failed: " + message.left(500).toStdString());
-  if (monitor_work_) monitor->finish(std::string(backup_activity::FAILED));
+  if (monitor_work_) {
+    monitor->finish(std::string(backup_activity::FAILED));
+    end_progress(std::string(backup_activity::FAILED));
+  }
   teardown();
   if (closing_) return;
   // The recovery history refreshes here.
@@ -667,6 +687,7 @@ void BackupManagerPage::failed(const QString& message) {
 
 void BackupManagerPage::stopped() {
   monitor->finish(std::string(backup_activity::STOPPED));
+  end_progress(std::string(backup_activity::STOPPED));
   teardown();
   if (closing_) return;
   // The recovery history refreshes here.

@@ -117,10 +117,13 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   // Runs `task` as the page operation `title` on the page's worker thread and hands its result to
   // `done` on this thread. Dropped, not queued, while one runs or the page is closing. A
   // `monitor`ed operation shows its telemetry in the session monitor and makes closing the
-  // window ask first; `subject` is the panel's title line.
+  // window ask first; `subject` is the panel's title line. A `preview` only prepares a review:
+  // when it ends, its telemetry leaves the panel and nothing is reported as finished, since
+  // nothing ran yet.
   using TaskFunction = Worker::Task;
   using Done = std::function<void(const std::any& result)>;
-  bool start(const QString& title, TaskFunction task, Done done, bool monitor = false, const QString& subject = {});
+  bool start(const QString& title, TaskFunction task, Done done, bool monitor = false, const QString& subject = {},
+             bool preview = false);
   // A page operation runs exactly while its thread exists.
   bool operation_running() const { return static_cast<bool>(thread_); }
   // The stop event of the current page operation, which flows hand to the engine; none between.
@@ -130,6 +133,8 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
 
   // Telemetry of a page operation, of the followed task, or of a shown scheduled operation.
   void on_activity(const backup_activity::Activity& activity);
+  // The bar of an operation that ended "failed" or "stopped": full, with that word.
+  void end_progress(const std::string& state);
   // The helper has not answered for `seconds`.
   void io_waiting(const QString& operation, const QString& path, double seconds);
   // Plain progress, shown at most every PROGRESS_INTERVAL seconds; the final report always.
@@ -247,6 +252,7 @@ class BackupManagerPage : public window::PageOf<BackupManagerPage> {
   std::shared_ptr<task_adapters::StopEvent> stop_;
   QString subject_;
   bool monitor_work_ = false;
+  bool preview_ = false;
   std::optional<double> last_progress_;
   uint64_t work_epoch_ = 0;
   // Quiet refresh and the scheduled operation shown in standalone mode.

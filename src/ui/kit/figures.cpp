@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "domain/text/plurals.hpp"
+#include "domain/text/quantities.hpp"
 #include "ui/theme/palette.hpp"
 #include "util/text.hpp"
 
@@ -65,8 +66,7 @@ std::vector<CoverageRing::Segment> CoverageRing::segments() const {
 
 QString CoverageRing::figure() const {
   if (total_ <= 0 || !checked_) return QStringLiteral("—");
-  const double percent = round_half_even(static_cast<double>(copied_) / static_cast<double>(total_) * 100.0);
-  return QString::number(static_cast<int64_t>(percent)) + QLatin1Char('%');
+  return QString::number(quantities::whole_percent(copied_, total_)) + QLatin1Char('%');
 }
 
 void CoverageRing::paintEvent(QPaintEvent*) {

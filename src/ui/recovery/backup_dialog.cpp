@@ -19,12 +19,14 @@
 #include "db/engine.hpp"
 #include "db/named_locks.hpp"
 #include "db/session.hpp"
+#include "domain/text/quantities.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
+#include "util/time_text.hpp"
 
 namespace corvane::ui::recovery {
 
@@ -46,14 +48,15 @@ void warn(QWidget* parent, const QString& title, const QString& body) {
 
 }  // namespace
 
+// Local time in the shape the Backup manager writes its times, so both windows read alike.
 QString copy_taken(const Snapshot& copy) {
-  const QDateTime at = QDateTime::fromMSecsSinceEpoch(copy.taken_at_us / 1000, Qt::UTC);
-  return at.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" UTC");
+  return QString::fromStdString(quantities::local_time(iso_utc_seconds(copy.taken_at_us)));
 }
 
 QString copy_reason(const Snapshot& copy) {
   if (copy.kind == db::snapshots::ROUTINE) return text("weekly");
   if (copy.kind == db::snapshots::PREPARED) return text("prepared recovery copy");
+  if (copy.kind == db::snapshots::MANUAL) return text("made with Copy now");
   if (copy.kind == db::snapshots::RECOVERY) return text("before a recovery");
   return text("before a structure change");
 }
@@ -155,8 +158,8 @@ void BackupDialog::reload() {
                         .arg(QString::fromStdString(db::snapshots::backup_dir().string())));
 }
 
-std::optional<Snapshot> BackupDialog::take_copy() {
-  Snapshot copy = db::snapshots::take(*db::init(), db::snapshots::ROUTINE);
+std::optional<Snapshot> BackupDialog::take_copy(const std::string& kind) {
+  Snapshot copy = db::snapshots::take(*db::init(), kind);
   db::snapshots::prune();
   return copy;
 }
@@ -164,7 +167,7 @@ std::optional<Snapshot> BackupDialog::take_copy() {
 void BackupDialog::copy_now() {
   std::optional<Snapshot> copy;
   try {
-    copy = take_copy();
+    copy = take_copy(db::snapshots::MANUAL);
   } catch (...) {
     warn(this, text("Could not copy the database"), error_text(std::current_exception()));
     return;
@@ -242,7 +245,7 @@ void BackupDialog::reset_database() {
   }
   std::optional<Snapshot> copy;
   try {
-    copy = take_copy();
+    copy = take_copy(db::snapshots::ROUTINE);
   } catch (...) {
     const auto error = std::current_exception();
     logger.warning("reset: the safety copy failed", error);

@@ -53,8 +53,8 @@ class BackupDialog : public QDialog {
   QPushButton* reset_button;
 
  private:
-  // Takes a routine copy and prunes; the copy, or none after showing `title` and the error.
-  std::optional<db::snapshots::Snapshot> take_copy();
+  // Takes a copy of `kind` and prunes; the copy, or none after showing `title` and the error.
+  std::optional<db::snapshots::Snapshot> take_copy(const std::string& kind);
 
   std::function<void()> prepare_;
   std::vector<db::snapshots::Snapshot> copies_;

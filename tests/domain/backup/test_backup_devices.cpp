@@ -189,6 +189,25 @@ TEST(DestinationIdentity, TheIdentityFollowsTheFileSystemAndNotItsDeviceNumber) 
   EXPECT_EQ(backup_io::network_identity("/media/astro"), std::nullopt);
 }
 
+// Every run binds its destination again: the same drive at the same place stays recognised since
+// it was first seen, so a run (a failed one too) never moves that time; another drive does.
+TEST_F(BackupDevices, BindingTheSameDriveAgainKeepsTheTimeItWasFirstRecognised) {
+  const auto bound_at = [] {
+    return db::session_scope([](db::Session& db) { return db::get<db::BackupDestination>(db, db::Params{"job-1"}); })
+        ->bound_at;
+  };
+  bind_as("fsuuid-first");
+  db::session_scope([](db::Session& db) {
+    db.exec("UPDATE backup_destination SET bound_at = '2024-01-01T00:00:00+00:00' WHERE job_id = 'job-1'");
+  });
+  bind_as("fsuuid-first");
+  EXPECT_EQ(bound_at(), "2024-01-01T00:00:00+00:00");
+  bind_as("fsuuid-second");
+  EXPECT_NE(bound_at(), "2024-01-01T00:00:00+00:00");
+  EXPECT_EQ(db::session_scope([](db::Session& db) { return backup_devices::bindings(db); }).at("job-1").identity,
+            "fsuuid-second");
+}
+
 TEST_F(BackupDevices, AnotherDiskAtTheBoundPathUnderTheSameNumberIsRefused) {
   const std::string path = "/media/astro/backups";
   backup_io::set_volume_facts_source([] { return astro_disk("ABCD-1234", 5); }, false);

@@ -17,6 +17,7 @@
 #include "domain/backup/repository/repository.hpp"
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/fileops/file_output.hpp"
+#include "platform/file_system.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -344,6 +345,42 @@ TEST_F(Plans, TheDestinationIsCheckedBeforeAnythingElse) {
   backup_jobs::Job fresh = inside_scan;
   fresh.root = (root() / "second").string();
   EXPECT_EQ(refusal([&] { plan(stopped, fresh); }), STOPPED_TEXT);
+}
+
+// A destination that refuses new files (an immutable or read-only folder) is named in the
+// preview, which then cannot start; found by making and removing one file where the run would
+// write first. Here the file system refuses through its seam, in this process, as `chattr +i`
+// refuses root: the plan runs without a helper so the seam sees the probe.
+TEST_F(Plans, ADestinationThatRefusesNewFilesIsAProblemOfThePreview) {
+  scan();
+  save(job());
+  std::vector<fs::path> refused_at;
+  platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
+    if (call != platform::files::Call::create || !path.filename().string().ends_with(".part")) return 0;
+    refused_at.push_back(path);
+    return EPERM;
+  }});
+  backup_repository::clear_resolved();
+  const Plan refused = build_plan(job());
+  platform::files::clear_seam();
+  ASSERT_EQ(refused_at.size(), 1u);
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_EQ(refused.errors[0],
+            std::string(UNWRITABLE) + "[Errno 1] Operation not permitted: '" + refused_at[0].string() + "'");
+  EXPECT_FALSE(refused.can_execute());
+  EXPECT_EQ(refused.entries.size(), 4u);  // reviewed in full all the same
+
+  // A writable destination passes, and the probe leaves nothing behind.
+  const Plan fine = plan();
+  EXPECT_TRUE(fine.errors.empty());
+  EXPECT_TRUE(fine.can_execute());
+  for (fs::path at = destination(); !at.empty(); at = at.parent_path()) {
+    if (!fs::exists(at)) continue;
+    for (const auto& item : fs::recursive_directory_iterator(at)) {
+      EXPECT_FALSE(item.path().filename().string().ends_with(".part")) << item.path();
+    }
+    break;
+  }
 }
 
 TEST_F(Plans, WhetherAPlanCanRunDependsOnRoomProblemsAndSkippedSources) {

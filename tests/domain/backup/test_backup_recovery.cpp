@@ -206,6 +206,12 @@ TEST_F(Recovery, ARecoveryJournalsAndRecordsEveryFileAndASecondOneReusesThem) {
   EXPECT_EQ(journal.run()["session_id"], *begun);
   EXPECT_EQ(done, (std::vector<int64_t>{1, 2, 3}));
   expect_bit_exact(restore());
+  // Each recovered file carries the modification time the version recorded for it, not the
+  // time of the recovery.
+  for (const Json& entry : entries()) {
+    const fs::path file = fs::canonical(restore()) / entry["relative"].get<std::string>();
+    EXPECT_EQ(backup_io::stat(file).mtime_ns, entry["mtime_ns"].get<int64_t>()) << file;
+  }
 
   const std::vector<Json> written = lines(journal.path());
   EXPECT_EQ(kinds(written),

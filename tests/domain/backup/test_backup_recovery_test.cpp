@@ -193,8 +193,17 @@ TEST_F(RecoveryTests, ATestCopiesVerifiesAndReadsEveryFileIntoItsOwnFolderAndRec
   std::optional<std::string> begun;
   ExecuteOptions options;
   options.begun = [&](const std::string& id) { begun = id; };
+  std::optional<backup_activity::Activity> last;
+  options.telemetry = [&](const backup_activity::Activity& activity) { last = activity; };
   const std::string id = execute(p, options);
   EXPECT_EQ(begun, id);
+  // A passed test read all it planned to read: no step ends short of its amount.
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->state, "complete");
+  for (const backup_activity::Task& task : last->tasks) {
+    if (task.status == "skipped") continue;
+    EXPECT_EQ(task.done, task.total) << task.key;
+  }
   EXPECT_TRUE(fs::exists(p.root() / CATALOGUE_NAME));
   const db::BackupRecovery row = history(id);
   EXPECT_EQ(row.kind, "test");

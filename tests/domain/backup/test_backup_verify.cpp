@@ -246,3 +246,28 @@ TEST_F(Verify, AnInvalidInventoryEndsTheCheckAsFailed) {
   EXPECT_EQ(run().check_status, "failed");
   EXPECT_EQ(run().check_error, std::string("ValueError: ") + repo::UNSUPPORTED);
 }
+
+// A failed check as the version's card reads it back: the files it named, the catalogue copy,
+// or the error that ended it before its end.
+TEST(VerifyDamage, AFailedChecksRecordSaysWhatItFound) {
+  struct Case {
+    std::optional<std::string> status;
+    std::optional<std::string> error;
+    std::optional<Damage> damage;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"complete", std::nullopt, std::nullopt},
+      {"stopped", std::nullopt, std::nullopt},
+      {"failed", "Disk-1a2b3c/M31/a.fits: checksum mismatch", Damage{.files = 1}},
+      {"failed",
+       "Disk-1a2b3c/M31/a.fits: checksum mismatch\nDisk-1a2b3c/M31/b.fits: [Errno 2] No such file or directory: "
+       "'/mnt/x/.corvane-backup/objects/ab/ab12'\ncatalogue checksum mismatch",
+       Damage{.files = 2, .catalogue = true}},
+      {"failed", "The catalogue failed its integrity check.", Damage{.catalogue = true}},
+      {"failed", "FileAccessTimeout: read did not answer", Damage{.ended = "FileAccessTimeout: read did not answer"}},
+      {"failed", "ValueError: unsafe relative path: a/../b", Damage{.ended = "ValueError: unsafe relative path: a/../b"}},
+      {"failed", std::nullopt, Damage{.ended = ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(damage(c.status, c.error), c.damage) << c.error.value_or("<none>");
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/overview/workspace.hpp"
@@ -251,22 +252,77 @@ TEST_F(Workspace, AVersionShowsWhatItsDestinationSaysAndItsStoredStatusWhenNothi
     }
   }
 
-  // The load shows the same, and the stored status when it does not check files.
-  const Snapshot loaded = load(test::real_helper());
+  // The stored status when the load does not check files.
   const Snapshot quiet = snapshot(false);
-  ASSERT_EQ(loaded.runs.size(), 3u);
-  EXPECT_EQ(loaded.runs[0].id, trashed);  // newest first
-  EXPECT_EQ(loaded.runs[0].status, "deleted");
-  EXPECT_EQ(loaded.runs[2].status, "complete");
+  ASSERT_EQ(quiet.runs.size(), 3u);
   EXPECT_EQ(quiet.runs[0].status, "complete");
   EXPECT_EQ(quiet.runs[2].status, "deleted");
   EXPECT_EQ(quiet.runs[2].job_id, chosen.id);
 
   // A broken helper answers nothing more: every status is the stored one.
-  const backup_io::Bounded silent(nullptr, nullptr, scripted({"silent:stat:1", "silent:exists:1"}, SHORT_TIMEOUT));
-  EXPECT_EQ(physical_status(row(trashed)), "complete");
-  EXPECT_TRUE(backup_io::current()->broken());
-  EXPECT_EQ(physical_status(row(back)), "deleted");
+  {
+    const backup_io::Bounded silent(nullptr, nullptr, scripted({"silent:stat:1", "silent:exists:1"}, SHORT_TIMEOUT));
+    EXPECT_EQ(physical_status(row(trashed)), "complete");
+    EXPECT_TRUE(backup_io::current()->broken());
+    EXPECT_EQ(physical_status(row(back)), "deleted");
+  }
+
+  // The load with drive checks shows the same, and the version the catalogue held as present
+  // while the destination has it in the trash is indexed as trashed from then on.
+  const Snapshot loaded = load(test::real_helper());
+  ASSERT_EQ(loaded.runs.size(), 3u);
+  EXPECT_EQ(loaded.runs[0].id, trashed);  // newest first
+  EXPECT_EQ(loaded.runs[0].status, "deleted");
+  EXPECT_EQ(loaded.runs[2].status, "complete");
+  EXPECT_EQ(row(trashed).status, "deleted");
+  EXPECT_EQ(snapshot(false).runs[0].status, "deleted");
+}
+
+// A move into the trash cut after its rename, before the catalogue heard of it: the catalogue
+// still holds the version as present. The next load that checks the drives finds the live trash
+// entry, indexes the version as trashed (so it shows in the trash) and logs it by name, once.
+TEST_F(Workspace, AVersionWhoseTrashMoveLostItsCatalogueUpdateShowsInTheTrashAfterADriveCheck) {
+  const auto chosen = saved("11111111111111111111111111111111", "Nightly", "a");
+  const std::string kept = version(chosen);
+  capture("n2/b.fits", "Light Frame", 2);
+  scan();
+  const std::string cut = version(chosen);
+  {
+    const backup_io::Bounded helper(nullptr, nullptr, test::real_helper());
+    repo::clear_resolved();
+    const backup_trash::TrashPlan reviewed = backup_trash::plan(chosen.root, repo::inventory_path(cut));
+    db::fault_points::install([](std::string_view reached) {
+      if (reached == "trash-renamed") throw OSError("[Errno 5] Input/output error", EIO);
+    });
+    EXPECT_THROW(backup_trash::remove(reviewed), OSError);
+    db::fault_points::install(nullptr);
+  }
+  ASSERT_EQ(row(cut).status, "complete");
+  ASSERT_FALSE(fs::exists(fs::path(chosen.root) / repo::inventory_path(cut)));
+
+  // Without drive checks nothing is known of the trash.
+  EXPECT_EQ(snapshot(false).runs[0].status, "complete");
+  const auto repaired = [&] {
+    int64_t lines = 0;
+    for (const std::string& line : logs) {
+      if (line.find("trash index repaired: version " + cut + " (Nightly)") != std::string::npos) ++lines;
+    }
+    return lines;
+  };
+  EXPECT_EQ(repaired(), 0);
+
+  const Snapshot loaded = load(test::real_helper());
+  ASSERT_EQ(loaded.runs.size(), 2u);
+  EXPECT_EQ(loaded.runs[0].id, cut);
+  EXPECT_EQ(loaded.runs[0].status, "deleted");
+  EXPECT_EQ(loaded.runs[1].status, "complete");
+  EXPECT_EQ(row(cut).status, "deleted");
+  EXPECT_EQ(row(kept).status, "complete");
+  EXPECT_EQ(repaired(), 1);
+
+  // Repaired once: later loads find nothing more to repair.
+  load(test::real_helper());
+  EXPECT_EQ(repaired(), 1);
 }
 
 TEST_F(Workspace, ARunLeftRunningByAnEndedProcessIsSettledByTheLoadUnlessTheCatalogueIsBusy) {

@@ -43,6 +43,19 @@ TEST(Sizes, UnitsChosenOnTheUnroundedValue) {
   for (auto [b, text] : cases) EXPECT_EQ(quantities::format_bytes(b), text) << b;
 }
 
+TEST(Percents, AShareNeverReadsAsAllOrNothingWhenItIsNot) {
+  struct Case {
+    int64_t part;
+    int64_t whole;
+    int64_t percent;
+  };
+  const Case cases[] = {
+      {0, 0, 0},     {0, 10, 0},      {1, 8, 12},   {1, 200, 1},  {1, 1000, 1},   {5, 8, 62},
+      {3, 8, 38},    {199, 200, 99},  {535, 536, 99}, {999, 1000, 99}, {10, 10, 100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quantities::whole_percent(c.part, c.whole), c.percent) << c.part << "/" << c.whole;
+}
+
 TEST(LocalTimes, StoredTimestampsInLocalTime) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();

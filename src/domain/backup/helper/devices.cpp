@@ -55,7 +55,10 @@ DestinationInfo check(const std::string& job_id, const std::string& root, const 
 
 void bind(db::Session& db, const std::string& job_id, const std::string& root, const DestinationInfo& info) {
   db::BackupDestination row{job_id, absolute_root(root), info.identity, info.kind, now_text()};
-  if (db::get<db::BackupDestination>(db, db::Params{job_id})) {
+  if (const auto bound = db::get<db::BackupDestination>(db, db::Params{job_id})) {
+    // The same drive at the same place stays recognised since it was first seen; every run
+    // binding it again (a failed one among them) must not move that time.
+    if (bound->root == row.root && bound->identity == row.identity && bound->kind == row.kind) return;
     db::update(db, row);
   } else {
     db::insert(db, row);

@@ -64,7 +64,7 @@ DestinationInfo probe(const std::string& root);
 DestinationInfo check(const std::string& job_id, const std::string& root,
                       const std::optional<std::string>& reviewed = std::nullopt);
 // Creates or refreshes the job's binding: the absolute root (links not resolved), the identity
-// and kind of `info`, bound now.
+// and kind of `info`, bound now; a binding that already says all that keeps its time.
 void bind(db::Session& db, const std::string& job_id, const std::string& root, const DestinationInfo& info);
 // The rebinding the destination asks for now.
 RebindPlan rebind_plan(const std::string& job_id, const std::string& root);

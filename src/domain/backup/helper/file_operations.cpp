@@ -622,12 +622,19 @@ Json copy_operation(const OperationCall& call) {
   }
   if (flag(call.request, "defer")) return defer_copy(call, source, target, expected);
   Pacer pacer = request_pacer(call.request);
+  // A recovery asks for the time the version recorded, set before the copy is published.
+  const auto stamp = call.request.find("mtime_ns");
+  const std::optional<int64_t> modified =
+      stamp != call.request.end() && stamp->is_number_integer() ? std::optional(stamp->get<int64_t>()) : std::nullopt;
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / copy_scratch_name();
   std::string streamed;
   publish_through_scratch(
       scratch, target, Publication::no_replace,
-      [&](const files::Handle& out) { streamed = stream_into(call, source, out, pacer); },
+      [&](const files::Handle& out) {
+        streamed = stream_into(call, source, out, pacer);
+        if (modified) out.set_modified(*modified);
+      },
       [&] { check_copy(source, scratch, streamed, expected, call.progress, &pacer); }, true);
   return nullptr;
 }
@@ -1110,6 +1117,15 @@ Json disk_usage_operation(const OperationCall& call) {
   const int64_t used = static_cast<int64_t>(vfs.f_blocks - vfs.f_bfree) * unit;
   const int64_t free = static_cast<int64_t>(vfs.f_bavail) * unit;
   return Json::array({total, used, free});
+}
+
+Json write_probe_operation(const OperationCall& call) {
+  const fs::path folder = nearest_existing(call.path);
+  const fs::path probe = folder / copy_scratch_name();
+  files::Handle made = files::create_exclusive(probe);
+  made.close();
+  files::unlink(probe);
+  return folder.string();
 }
 
 Json validate_fits_operation(const OperationCall& call) {

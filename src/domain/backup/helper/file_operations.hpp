@@ -62,7 +62,8 @@ std::string publish_scratch_name(const std::string& target_name);
 
 // ---- the operations (request members as on the wire) ----
 
-// "copy": source, target, digest. A verified copy published without replacing; null.
+// "copy": source, target, digest, optionally mtime_ns (the copy's modification time). A verified
+// copy published without replacing; null.
 Json copy_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
 Json scan_files_operation(const OperationCall& call);
@@ -105,6 +106,10 @@ Json companion_files_operation(const OperationCall& call);
 Json stat_names_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
+// "write_probe": whether a new file can be made in the folder (or, when it does not exist yet, in
+// its nearest existing folder, where the first write would make it): a copy's scratch name is
+// created there and removed again. Answers the folder probed; raises the creation's error.
+Json write_probe_operation(const OperationCall& call);
 // "validate_fits": {"hdus", "image_hdus", "image_bytes"} of a FITS file (or its ".gz" copy)
 // that passed our unit walk, cfitsio's checksums and a read of every image; progress "fits".
 Json validate_fits_operation(const OperationCall& call);

@@ -130,6 +130,7 @@ const Table& shared() {
       {"validate_fits", validate_fits_operation},
       {"destination_info", destination_info_operation},
       {"list_tree", list_tree_operation},
+      {"write_probe", write_probe_operation},
       {"inventory_objects", inventory_objects_operation},
       {file_facts::EXISTS, file_facts::exists_operation},
       {file_facts::VOLUME_ID, file_facts::volume_id_operation},

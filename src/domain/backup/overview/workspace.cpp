@@ -12,6 +12,7 @@
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/maintenance/cleanup.hpp"
 #include "domain/backup/records/history.hpp"
+#include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/trash.hpp"
 #include "domain/backup/schedule/tasks.hpp"
@@ -51,14 +52,24 @@ bool answered(F&& question) {
   return false;
 }
 
-Run run_of(const db::BackupRun& row, bool check_files) {
+// Statuses the destinations showed during one load, by version id and the stored status they
+// were asked for, so no version is asked twice.
+using Seen = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string shown_status(const db::BackupRun& row, Seen& seen) {
+  const auto key = std::make_pair(row.id, row.status);
+  if (const auto found = seen.find(key); found != seen.end()) return found->second;
+  return seen[key] = physical_status(row);
+}
+
+Run run_of(const db::BackupRun& row, bool check_files, Seen& seen) {
   Run out;
   out.id = row.id;
   out.name = row.name;
   out.root = row.root;
   out.inventory = row.inventory;
   out.started_at = row.started_at;
-  out.status = check_files ? physical_status(row) : row.status;
+  out.status = check_files ? shown_status(row, seen) : row.status;
   out.file_count = row.file_count;
   out.size_bytes = row.size_bytes;
   out.error = row.error;
@@ -66,6 +77,8 @@ Run run_of(const db::BackupRun& row, bool check_files) {
   out.protected_ = row.protected_;
   out.live = row.status == "running";
   out.job_id = row.job_id;
+  out.check_status = row.check_status;
+  out.check_error = row.check_error;
   return out;
 }
 
@@ -78,6 +91,36 @@ void settle_interrupted() {
   }
 }
 
+// The index repair of the trash: a version the catalogue holds as present while its reachable
+// destination holds a live trash entry for it lost the catalogue update of its move (the process
+// ended between the rename and the update). It is indexed as trashed again, with a log line,
+// so it shows in the trash instead of as a version whose files are gone. A destination another
+// operation holds, a busy catalogue or a silent drive leave it for the next load.
+void repair_trash_index(Seen& seen) {
+  std::vector<db::BackupRun> present;
+  db::session_scope([&](db::Session& db) {
+    present = db::select<db::BackupRun>(db, "WHERE status NOT IN ('deleted', 'purging', 'purged') ORDER BY started_at DESC");
+  });
+  for (const db::BackupRun& row : present) {
+    if (helper_broken()) return;
+    if (shown_status(row, seen) != "deleted") continue;
+    try {
+      const db::ownership::ShareScope activity = db::ownership::backup_activity();
+      if (!backup_trash::reconcile(row.root, row.id)) continue;
+    } catch (const db::CatalogueBusy&) {
+      return;
+    } catch (const db::BackupBusy&) {
+      continue;
+    } catch (const OSError&) {
+      continue;
+    } catch (const backup_io::FileAccessTimeout&) {
+      continue;
+    }
+    backup_log::logger().warning("trash index repaired: version " + row.id + " (" + row.name + ") on " + row.root +
+                                 " is in the destination's trash; the catalogue had not recorded its move");
+  }
+}
+
 // Probes every job's destination while the helper answers; a silent helper ends the probing.
 void check_destinations(Snapshot& out, bool& check_files) {
   for (const backup_jobs::Job& job : out.jobs) {
@@ -85,7 +128,12 @@ void check_destinations(Snapshot& out, bool& check_files) {
     try {
       const backup_io::DestinationInfo info = backup_devices::check(job.id, job.root);
       out.availability[job.id] = true;
-      out.capacity[job.id] = {info.total, info.free};
+      if (info.total > 0) {
+        out.capacity[job.id] = {info.total, info.free};
+      } else if (const auto measured = destination_capacity(job.root)) {
+        // A probe that tells no size (a share that keeps it to itself) is asked once more.
+        out.capacity[job.id] = *measured;
+      }
       out.destination_state[job.id] = out.bindings.contains(job.id) ? BOUND : UNBOUND;
     } catch (const backup_devices::DestinationChanged&) {
       out.availability[job.id] = false;
@@ -151,6 +199,8 @@ void work_out_claims(Snapshot& out, const std::vector<std::string>& sources, con
 
 Snapshot snapshot(bool check_files) {
   settle_interrupted();
+  Seen seen;
+  if (check_files && !helper_broken()) repair_trash_index(seen);
 
   Snapshot out;
   std::vector<std::string> sources;
@@ -158,7 +208,7 @@ Snapshot snapshot(bool check_files) {
   db::session_scope([&](db::Session& db) {
     catalogue = db.engine().path();
     for (const db::BackupRun& row : db::select<db::BackupRun>(db, "ORDER BY started_at DESC")) {
-      out.runs.push_back(run_of(row, check_files));
+      out.runs.push_back(run_of(row, check_files, seen));
     }
     out.jobs = backup_jobs::jobs(db);
     for (const db::StorageLocation& location : db::select<db::StorageLocation>(db, "ORDER BY id")) {

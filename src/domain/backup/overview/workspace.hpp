@@ -37,6 +37,9 @@ struct Run {
   bool protected_ = false;
   bool live = false;  // the stored status is "running"
   std::optional<std::string> job_id;
+  // The last integrity check: "running", "complete", "failed" or "stopped", and what it found.
+  std::optional<std::string> check_status;
+  std::optional<std::string> check_error;
   bool operator==(const Run&) const = default;
 };
 
@@ -71,8 +74,9 @@ struct Snapshot {
 
 // Loads the read model from the process-wide catalogue. Interrupted runs are settled first unless
 // the catalogue is busy elsewhere; with `check_files` every destination is probed once, statuses
-// come from the drives and the task claims are worked out (the latter only inside a helper
-// session).
+// come from the drives, a version whose trash move lost its catalogue update is indexed as
+// trashed again (`backup_trash::reconcile`, logged), and the task claims are worked out (the
+// latter only inside a helper session).
 Snapshot snapshot(bool check_files = true);
 
 // The status of a version as its destination shows it; the stored status whenever the files

@@ -382,6 +382,16 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
 
   Selection selection = select_sources(db, job, root, stop);
   plan.errors = std::move(selection.errors);
+  // A destination that refuses new files would end the run at its first write, after the
+  // review promised a backup: a file is made and removed where the version and the objects go.
+  for (const char* folder : {".corvane-backup/runs", ".corvane-backup/objects"}) {
+    try {
+      backup_io::file_operation("write_probe", root / folder);
+    } catch (const OSError& e) {
+      plan.errors.push_back(UNWRITABLE + e.message());
+      break;
+    }
+  }
   Sources collected;
   Companions companions;
   for (const Selected& row : selection.rows) {

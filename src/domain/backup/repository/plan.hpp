@@ -39,6 +39,8 @@ inline constexpr const char* NO_RAW_FRAMES = "no raw frames in the selected proj
 inline constexpr const char* PROJECT_GONE = "a selected project no longer exists";
 inline constexpr const char* SOURCE_CHANGED = "source changed while planning";
 inline constexpr const char* OBJECT_DAMAGED = "an existing backup object is damaged; use a new destination";
+// Followed by the error of creating a file where the run writes first (its path included).
+inline constexpr const char* UNWRITABLE = "the destination cannot be written: ";
 // The reason of a frame that has no file path (no known mount, or a stored path the volumes'
 // join rule refuses): it is never opened.
 inline constexpr const char* NO_PATH = "the file's drive has no known folder";

@@ -108,6 +108,8 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
       item.target = repo::_inside(plan.root, relative);
       item.digest = digest;
       item.size = size;
+      if (const auto stamp = entry->find("mtime_ns"); stamp != entry->end() && stamp->is_number_integer())
+        item.mtime_ns = stamp->get<int64_t>();
       const std::string shown = item.target.string();
       if (!claimed.insert(casefold(shown)).second) plan.errors.push_back(MULTIPLE_FILES + shown);
       const std::string name = item.target.filename().string();
@@ -228,7 +230,8 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
         const int64_t verify_base = verified_bytes;
         verified_copy(item.source, target, item.digest, options.stop,
                           [&](int64_t bytes) { recorder.update("recovery_copy", copy_base + bytes, name); },
-                          [&](int64_t bytes) { recorder.update("recovery_verify", verify_base + bytes, name); });
+                          [&](int64_t bytes) { recorder.update("recovery_verify", verify_base + bytes, name); },
+                          item.mtime_ns);
         db::fault_points::reach("recovery-file-published");
         copied_bytes += item.size;
         verified_bytes += item.size;
@@ -299,9 +302,9 @@ std::optional<std::string> helper_refusal(const OSError& error, const fs::path& 
 
 void verified_copy(const fs::path& source, const fs::path& target, const std::string& digest,
                    const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
-                   const std::function<void(int64_t)>& verifying) {
+                   const std::function<void(int64_t)>& verifying, const std::optional<int64_t>& modified_ns) {
   try {
-    backup_run::_copy(source, target, digest, stop, copying, verifying);
+    backup_run::_copy(source, target, digest, stop, copying, verifying, modified_ns);
   } catch (const OSError& e) {
     const std::optional<std::string> refusal = helper_refusal(e, target);
     if (refusal && refusal->starts_with(CHECKSUM_MISMATCH)) throw ValueError(*refusal);

@@ -57,6 +57,9 @@ struct RecoveryItem {
   std::string digest;
   int64_t size = 0;
   bool present = false;  // the target already holds exactly this content
+  // The modification time the version recorded for the file (its "mtime_ns"), which the copy
+  // gets: people sort recovered captures by it.
+  std::optional<int64_t> mtime_ns;
   bool operator==(const RecoveryItem&) const = default;
 };
 
@@ -118,7 +121,8 @@ std::optional<std::string> helper_refusal(const OSError& error, const fs::path& 
 // found raises ValueError "checksum mismatch: <source>".
 void verified_copy(const fs::path& source, const fs::path& target, const std::string& digest,
                    const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
-                   const std::function<void(int64_t)>& verifying);
+                   const std::function<void(int64_t)>& verifying,
+                   const std::optional<int64_t>& modified_ns = std::nullopt);
 
 // The journal's "move" line of one verified copy, and its "failed" line of a file that failed (a
 // journal that cannot be written is logged, as the failure itself is what passes on).

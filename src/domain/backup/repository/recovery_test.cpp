@@ -129,7 +129,8 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
       const int64_t verify_base = verified_bytes;
       backup_recovery::verified_copy(item.source, target, item.digest, options.stop,
                         [&](int64_t bytes) { recorder.update("test_copy", copy_base + bytes, name); },
-                        [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, name); });
+                        [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, name); },
+                        item.mtime_ns);
       db::fault_points::reach("recovery-test-file-published");
       copied_bytes += item.size;
       verified_bytes += item.size;
@@ -148,13 +149,16 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
         try {
           result = backup_io::file_operation("validate_fits", target, [&](const std::string& phase, int64_t done) {
             _check_stop(options.stop);
-            if (phase == "fits") recorder.update("test_fits", base + done, name);
+            if (phase == "fits") recorder.update("test_fits", base + std::min(done, item.size), name);
           });
         } catch (const OSError& e) {
           if (const auto refusal = backup_recovery::helper_refusal(e, target)) throw ValueError(*refusal);
           throw;
         }
-        fits_read += result.value("image_bytes", int64_t{0});
+        // The step is planned in file sizes, and the whole file was read (headers, data and
+        // checksums), so the whole file counts: image bytes alone would leave a passed test
+        // reading "33 KB / 112 KB".
+        fits_read += item.size;
         recorder.update("test_fits", fits_read, name);
         details.back()["fits"] = "complete";
         details.back()["fits_hdus"] = result.value("hdus", int64_t{0});

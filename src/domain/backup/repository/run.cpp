@@ -820,12 +820,13 @@ Deliver set_deliver(Deliver deliver) {
 
 void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
            const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
-           const std::function<void(int64_t)>& verifying) {
+           const std::function<void(int64_t)>& verifying, const std::optional<int64_t>& modified_ns) {
   _check_stop(stop);
   Json arguments = Json::object();
   arguments["source"] = source.string();
   arguments["target"] = target.string();
   arguments["digest"] = digest;
+  if (modified_ns) arguments["mtime_ns"] = *modified_ns;
   backup_io::file_operation("copy", target, [&](const std::string& phase, int64_t done) {
     _check_stop(stop);
     if (phase == "copy") {

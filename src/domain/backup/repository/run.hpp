@@ -78,11 +78,13 @@ Deliver set_deliver(Deliver deliver);
 // failure of the finish's local records. Runs inside the caller's helper session.
 std::string execute(const Plan& plan, const RunOptions& options = {});
 
-// A verified copy of `source` at `target`, published only when the target name is free.
-// `copying` and `verifying` hear the bytes of each pass.
+// A verified copy of `source` at `target`, published only when the target name is free, with
+// `modified_ns` as its modification time when given. `copying` and `verifying` hear the bytes of
+// each pass.
 void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
            const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying = nullptr,
-           const std::function<void(int64_t)>& verifying = nullptr);
+           const std::function<void(int64_t)>& verifying = nullptr,
+           const std::optional<int64_t>& modified_ns = std::nullopt);
 
 // The size from which new objects overlap (OVERLAP_BYTES); tests lower it to have every copy
 // overlap. Returns the previous size.

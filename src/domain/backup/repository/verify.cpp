@@ -1,5 +1,7 @@
 #include "domain/backup/repository/verify.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -180,6 +182,35 @@ std::vector<std::string> _verify(const fs::path& root, const std::string& invent
   recorder.complete("finalize");
   recorder.finish(std::string(problems.empty() ? backup_activity::COMPLETE : backup_activity::FAILED));
   return problems;
+}
+
+std::optional<Damage> damage(const std::optional<std::string>& check_status,
+                             const std::optional<std::string>& check_error) {
+  if (check_status != std::optional<std::string>("failed")) return std::nullopt;
+  const std::string error = check_error.value_or(std::string());
+  Damage found;
+  const std::vector<std::string> lines = split(error, "\n");
+  // "Kind: message": a kind is one word of letters, digits and underscores.
+  const auto recorded_error = [](const std::string& line) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos || colon == 0) return false;
+    return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+  };
+  if (error.empty() || (lines.size() == 1 && recorded_error(lines.front()))) {
+    found.ended = error;
+    return found;
+  }
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos && line.substr(0, colon).find('/') != std::string::npos) {
+      ++found.files;
+    } else {
+      found.catalogue = true;
+    }
+  }
+  return found;
 }
 
 std::vector<std::string> verify(const fs::path& root, const std::string& inventory, const VerifyOptions& options) {

@@ -5,8 +5,10 @@
 // it) and in `verification.json`. It repairs nothing, and holds the destination's repository lock
 // for its whole duration.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,20 @@ std::vector<std::string> verify(const fs::path& root, const std::string& invento
 std::vector<std::string> _verify(const fs::path& root, const std::string& inventory, const VerifyOptions& options);
 // The speed limit of the job that wrote the version (0 when the version or its job is unknown).
 int _run_speed(const fs::path& root, const std::string& inventory);
+
+// What a version's last check recorded when it failed: how many of its files it found damaged or
+// missing, whether the catalogue copy failed, or the error that ended the check before its end
+// (`ended`, the recorded "Kind: message"). Every problem line names a file by its path inside the
+// version, which always has a folder; an ended check records one line that starts with an
+// error's kind.
+struct Damage {
+  int64_t files = 0;
+  bool catalogue = false;
+  std::optional<std::string> ended;
+  bool operator==(const Damage&) const = default;
+};
+// None unless `check_status` is "failed".
+std::optional<Damage> damage(const std::optional<std::string>& check_status,
+                             const std::optional<std::string>& check_error);
 
 }  // namespace corvane::backup_verify

@@ -115,7 +115,7 @@ bool MaintenanceFlows::run(const QString& title, Body body, Done done, const QSt
         if (marker && change_ == marker) change_.reset();
         done(result);
       },
-      true, subject);
+      true, subject, !is_change);
   if (started && marker) change_ = marker;
   return started;
 }

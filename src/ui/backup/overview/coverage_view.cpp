@@ -120,8 +120,7 @@ QString chip_tone(const backup_evidence::Coverage& row, bool checked) {
 
 QString chip_text(const backup_evidence::Coverage& row, bool checked) {
   if (!checked) return tr_page("Not checked");
-  const double share = row.files > 0 ? static_cast<double>(row.backed_up) * 100.0 / static_cast<double>(row.files) : 0.0;
-  return QString::number(static_cast<int64_t>(round_half_even(share))) + QLatin1Char('%');
+  return QString::number(quantities::whole_percent(row.backed_up, row.files)) + QLatin1Char('%');
 }
 
 QWidget* coverage_card(const backup_evidence::Coverage& row, bool checked) {

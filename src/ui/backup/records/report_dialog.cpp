@@ -236,6 +236,8 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
   headers.append(t("SHA-256"));
   files->setHeaderLabels(headers);
   files->header()->resizeSection(0, 470);
+  // Cut in the middle: each row keeps the file name that tells it apart.
+  files->setTextElideMode(Qt::ElideMiddle);
   files_column->addWidget(files, 1);
   files_caption = kit::label({}, QStringLiteral("caption"));
   files_column->addWidget(files_caption);

@@ -207,7 +207,7 @@ void BackupFlows::plan(const backup_jobs::Job& job, const std::optional<std::str
       [this, retry_of](const std::any& result) {
         if (const auto* plan = std::any_cast<backup_plan::Plan>(&result)) review(*plan, retry_of);
       },
-      true, filled(tr_page("Backup preview: {job}"), "job", text_of(job.name)));
+      true, filled(tr_page("Backup preview: {job}"), "job", text_of(job.name)), true);
 }
 
 void BackupFlows::review(const backup_plan::Plan& plan, const std::optional<std::string>& retry_of) {
@@ -327,7 +327,7 @@ void BackupFlows::restore(const QString& run_id) {
             [this](const std::any& planned) {
               if (const auto* plan = std::any_cast<backup_recovery::RecoveryPlan>(&planned)) review_recovery(*plan);
             },
-            true, subject);
+            true, subject, true);
       });
 }
 

@@ -166,6 +166,19 @@ const char* const CONFIRM_DESCRIPTION = QT_TRANSLATE_NOOP(
 
 }  // namespace
 
+std::optional<int64_t> files_without_copy(const Job& job, const Snapshot& snapshot) {
+  if (!snapshot.coverage_checked_at) return std::nullopt;
+  int64_t missing = 0;
+  for (const backup_evidence::Coverage& row : snapshot.coverage) {
+    if (job.project_ids && (!row.project_id || std::ranges::find(*job.project_ids, *row.project_id) ==
+                                                   job.project_ids->end())) {
+      continue;
+    }
+    missing += std::max<int64_t>(0, row.files - row.backed_up);
+  }
+  return missing;
+}
+
 Toned job_state(const Job& job, const Snapshot& snapshot) {
   const Health* health = health_of(job, snapshot);
   const auto state = snapshot.destination_state.find(job.id);
@@ -178,6 +191,9 @@ Toned job_state(const Job& job, const Snapshot& snapshot) {
   if (has(health, "never")) return {tx("No backup yet"), QStringLiteral("warning")};
   if (has(health, "old")) return {tx("Backup overdue"), QStringLiteral("warning")};
   if (has(health, "check_due") || has(health, "test_due")) return {tx("Check overdue"), QStringLiteral("warning")};
+  // A job whose files are not all copied is not up to date, however recent its last backup.
+  if (const auto missing = files_without_copy(job, snapshot); missing && *missing > 0)
+    return {tx("Backup needed"), QStringLiteral("warning")};
   if (reachable != snapshot.availability.end() && !reachable->second)
     return {tx("Destination not connected at last check"), QStringLiteral("warning")};
   if (reachable == snapshot.availability.end()) return {tx("Destination status unknown"), QStringLiteral("neutral")};
@@ -193,12 +209,15 @@ Toned destination_line(const Job& job, const Snapshot& snapshot) {
             QStringLiteral("danger")};
   }
   const auto reachable = snapshot.availability.find(job.id);
-  if (reachable == snapshot.availability.end()) return {tx("Destination not checked yet. Refresh checks the drives.")};
+  if (reachable == snapshot.availability.end()) {
+    return {tx("Destination not checked yet, free space unknown. Refresh checks the drives.")};
+  }
   if (!reachable->second) {
-    return {tx("Destination not connected at last check. Connect the drive, then choose Refresh.")};
+    return {tx("Destination not connected at last check, free space unknown. Connect the drive, then choose "
+               "Refresh.")};
   }
   const auto capacity = snapshot.capacity.find(job.id);
-  if (capacity == snapshot.capacity.end()) return {tx("Destination connected at last check")};
+  if (capacity == snapshot.capacity.end()) return {tx("Destination connected at last check · free space unknown")};
   QString text = tx("Destination connected at last check · {free} free of {total}");
   text = fill(text, "free", q(quantities::format_bytes(capacity->second.second)));
   return {fill(text, "total", q(quantities::format_bytes(capacity->second.first)))};
@@ -210,6 +229,10 @@ QStringList problem_lines(const Job& job, const Snapshot& snapshot) {
   if (!health) return lines;
   for (const auto& [code, text] : WARNINGS)
     if (has(health, code)) lines << tx(text);
+  if (const auto missing = files_without_copy(job, snapshot); missing && *missing > 0) {
+    lines << QCoreApplication::translate("JobsTab", "%n files of this job have no backup copy yet.", nullptr,
+                                         static_cast<int>(*missing));
+  }
   if (notification_failed(health)) {
     lines << tx("Windows notification could not be submitted. Check Windows notification settings and the installed "
                 "CORVANE shortcut.");

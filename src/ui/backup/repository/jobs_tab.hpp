@@ -36,6 +36,9 @@ struct Toned {
   bool operator==(const Toned&) const = default;
 };
 
+// Files of the job's scope (its projects, or all raw data) without copy evidence, by the
+// drive-checked coverage; none before a drive check.
+std::optional<int64_t> files_without_copy(const backup_jobs::Job& job, const backup_workspace::Snapshot& snapshot);
 // The job's state word: the first rule of the state table that matches.
 Toned job_state(const backup_jobs::Job& job, const backup_workspace::Snapshot& snapshot);
 // The destination line's sentence and tone.

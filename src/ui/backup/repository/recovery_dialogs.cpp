@@ -152,6 +152,8 @@ RecoveryTestReview::RecoveryTestReview(const backup_recovery_test::TestPlan& pla
   files->setUniformRowHeights(true);
   files->setHeaderLabels({tx("File"), tx("Size")});
   files->setColumnWidth(0, 570);
+  // Cut in the middle: each row keeps the file name that tells it apart.
+  files->setTextElideMode(Qt::ElideMiddle);
   const size_t listed = std::min<size_t>(recovery.items.size(), LISTED_FILES);
   for (size_t i = 0; i < listed; ++i) {
     const auto& item = recovery.items[i];

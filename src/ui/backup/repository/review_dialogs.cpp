@@ -141,6 +141,9 @@ QTreeWidget* file_list(const QStringList& columns) {
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
   list->setMinimumHeight(160);
+  // Paths of one version share their long beginning (volume, night, target): cut in the middle,
+  // each row keeps the file name that tells it apart.
+  list->setTextElideMode(Qt::ElideMiddle);
   return list;
 }
 
@@ -161,6 +164,11 @@ bool is_calibration(const std::string& kind) {
 }  // namespace
 
 QString problem_text(const std::string& error) {
+  if (error.starts_with(backup_plan::UNWRITABLE)) {
+    return fill(tx(REVIEW, "CORVANE cannot write to this destination ({reason}). Make the folder writable or choose "
+                           "another destination, then preview again."),
+                {{QStringLiteral("reason"), q(error.substr(std::string_view(backup_plan::UNWRITABLE).size()))}});
+  }
   for (const auto& [ending, words] : ENDINGS) {
     const std::string tail = ": " + std::string(ending);
     if (error.size() >= tail.size() && error.ends_with(tail))
@@ -287,9 +295,10 @@ void ReviewDialog::add_problem_card(QVBoxLayout* layout) {
 
 void ReviewDialog::add_skipped_card(QVBoxLayout* layout, const Plan& plan) {
   skipped_card = new kit::Card(QStringLiteral("quiet"), this, 16, 8);
-  skipped_card->add(kit::label(fill(tx(REVIEW, "{count} files cannot be read and are not part of this plan (for "
-                                               "example the drive is not connected):"),
-                                    {{QStringLiteral("count"), number(static_cast<int64_t>(plan.skipped.size()))}}),
+  skipped_card->add(kit::label(QCoreApplication::translate(REVIEW,
+                                                           "%n files cannot be read and are not part of this plan "
+                                                           "(for example the drive is not connected):",
+                                                           nullptr, static_cast<int>(plan.skipped.size())),
                                QStringLiteral("body"), QStringLiteral("warning")));
   const QString sources = listed(static_cast<int64_t>(plan.skipped.size()), MAX_SKIPPED_LINES,
                                  [&](int64_t i) { return q(plan.skipped[static_cast<size_t>(i)]); });
@@ -304,26 +313,31 @@ void ReviewDialog::add_skipped_card(QVBoxLayout* layout, const Plan& plan) {
 
 void ReviewDialog::add_effect_card(QVBoxLayout* layout, const Counts& counts) {
   auto* card = new kit::Card(QStringLiteral("quiet"), this, 16, 8);
-  effect = card->add(kit::label(fill(tx(REVIEW, "{files} files · {new} to copy · {size} required"),
-                                     {{QStringLiteral("files"), number(counts.files)},
-                                      {QStringLiteral("new"), number(counts.fresh)},
+  effect = card->add(kit::label(fill(QCoreApplication::translate(REVIEW, "%n files · {new} to copy · {size} required",
+                                                                 nullptr, static_cast<int>(counts.files)),
+                                     {{QStringLiteral("new"), number(counts.fresh)},
                                       {QStringLiteral("size"), bytes(counts.size)}}),
                                 QStringLiteral("lead")));
+  if (!recovery()) add_reserve_note(card, std::get<Plan>(plan_));
   QString sentence;
   if (recovery()) {
     sentence = tx(REVIEW, "Recover files copies the listed files from the backup into this folder and checks each copy "
                           "by checksum. Identical files that already exist are skipped. Nothing that exists is "
                           "overwritten.");
   } else {
-    sentence = fill(tx(REVIEW, "Start backup copies {new} new files to the destination, reads each copy back and checks "
-                               "it by SHA-256 checksum, then writes the inventory of this version. Your originals are "
-                               "never changed and nothing on the destination is deleted."),
-                    {{QStringLiteral("new"), number(counts.fresh)}});
+    sentence = QCoreApplication::translate(REVIEW,
+                                           "Start backup copies %n new files to the destination, reads each copy back "
+                                           "and checks it by SHA-256 checksum, then writes the inventory of this "
+                                           "version. Your originals are never changed and nothing on the destination "
+                                           "is deleted.",
+                                           nullptr, static_cast<int>(counts.fresh));
     if (counts.trusted > 0)
       sentence += QLatin1Char(' ') +
-                  fill(tx(REVIEW, "{count} files already on the destination are reused without being read again, "
-                                  "because their last verification still matches. Check integrity reads all of them."),
-                       {{QStringLiteral("count"), number(counts.trusted)}});
+                  QCoreApplication::translate(REVIEW,
+                                              "%n files already on the destination are reused without being read "
+                                              "again, because their last verification still matches. Check integrity "
+                                              "reads all of them.",
+                                              nullptr, static_cast<int>(counts.trusted));
   }
   consequence = card->add(kit::label(sentence, QStringLiteral("muted")));
   if (!recovery()) {
@@ -341,6 +355,21 @@ void ReviewDialog::add_effect_card(QVBoxLayout* layout, const Counts& counts) {
         QStringLiteral("caption"))));
   }
   layout->addWidget(card);
+}
+
+void ReviewDialog::add_reserve_note(kit::Card* card, const Plan& plan) {
+  // What "required" holds beyond the new files, so a small backup's figure is no riddle.
+  const int64_t catalogue = 2 * plan.database_bytes;
+  const int64_t files = std::max<int64_t>(0, plan.new_bytes() - catalogue - backup_plan::SPARE_BYTES);
+  const QString text =
+      plan.database_bytes > 0
+          ? tx(REVIEW, "Required: {files} of new files, {catalogue} for the catalogue copy (written twice: staged, "
+                       "then at the destination) and {spare} kept free.")
+          : tx(REVIEW, "Required: {files} of new files and {spare} kept free.");
+  reserve_note = card->add(kit::label(fill(text, {{QStringLiteral("files"), bytes(files)},
+                                                  {QStringLiteral("catalogue"), bytes(catalogue)},
+                                                  {QStringLiteral("spare"), bytes(backup_plan::SPARE_BYTES)}}),
+                                      QStringLiteral("caption")));
 }
 
 void ReviewDialog::fill_files() {
@@ -369,7 +398,7 @@ void ReviewDialog::fill_files() {
   }
   if (total > MAX_ROWS)
     rows << new QTreeWidgetItem(
-        {fill(tx(REVIEW, "… and {count} more files"), {{QStringLiteral("count"), number(total - MAX_ROWS)}})});
+        {QCoreApplication::translate(REVIEW, "… and %n more files", nullptr, static_cast<int>(total - MAX_ROWS))});
   files->addTopLevelItems(rows);
 }
 
@@ -425,17 +454,18 @@ TrashReviewDialog::TrashReviewDialog(const Version& version, const std::optional
   destination = kit::label(q(version.root), QStringLiteral("muted"));
   layout->addWidget(destination);
   if (plan) {
-    figures = kit::label(fill(tx(TRASH, "{files} files · {size} stay on the destination"),
-                              {{QStringLiteral("files"), number(version.file_count)},
-                               {QStringLiteral("size"), bytes(plan->size)}}),
+    figures = kit::label(fill(QCoreApplication::translate(TRASH, "%n files · {size} stay on the destination", nullptr,
+                                                          static_cast<int>(version.file_count)),
+                              {{QStringLiteral("size"), bytes(plan->size)}}),
                          QStringLiteral("lead"));
     layout->addWidget(figures);
     explanation = kit::label(tx(TRASH, "This version moves to the CORVANE trash. Storage remains occupied. You can "
                                        "restore it later. Other backup versions and your originals remain available."));
     layout->addWidget(explanation);
     if (plan->shared != 0) {
-      shared_line = kit::label(fill(tx(TRASH, "{count} files are also part of other versions and stay where they are."),
-                                    {{QStringLiteral("count"), number(plan->shared)}}),
+      shared_line = kit::label(QCoreApplication::translate(
+                                   TRASH, "%n files are also part of other versions and stay where they are.", nullptr,
+                                   static_cast<int>(plan->shared)),
                                QStringLiteral("caption"));
       layout->addWidget(shared_line);
     }

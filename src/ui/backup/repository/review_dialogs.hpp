@@ -90,6 +90,9 @@ class ReviewDialog : public kit::FittedDialog {
   QLabel* skipped_list = nullptr;
   QCheckBox* accept_skipped = nullptr;
   QLabel* effect;
+  // A backup's: what the required size holds besides the new files (the catalogue copy written
+  // twice and the room kept free).
+  QLabel* reserve_note = nullptr;
   QLabel* consequence;
   QLabel* shared_warning = nullptr;
   QLabel* versions_note = nullptr;
@@ -119,6 +122,7 @@ class ReviewDialog : public kit::FittedDialog {
   void add_problem_card(QVBoxLayout* layout);
   void add_skipped_card(QVBoxLayout* layout, const backup_plan::Plan& plan);
   void add_effect_card(QVBoxLayout* layout, const Counts& counts);
+  void add_reserve_note(kit::Card* card, const backup_plan::Plan& plan);
   void fill_files();
   void set_accepted_skipped(bool accepted);
   void evaluate();

@@ -20,6 +20,7 @@
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/trash.hpp"
+#include "domain/backup/repository/verify.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/backup/manager_page.hpp"
@@ -111,12 +112,12 @@ QString start_time(const Run& run) { return local_time(Json(run.started_at)); }
 // operation started: the task waits for it, the page hands it over right after starting.
 bool run_operation(BackupManagerPage* page, const QString& title,
                    std::function<std::any(WorkerProgress&, const Stop&)> task, BackupManagerPage::Done done,
-                   bool monitor = false, const QString& subject = {}) {
+                   bool monitor = false, const QString& subject = {}, bool preview = false) {
   auto handover = std::make_shared<std::promise<Stop>>();
   std::shared_future<Stop> stop = handover->get_future().share();
   const bool started = page->start(
       title, [task = std::move(task), stop](WorkerProgress& progress) { return task(progress, stop.get()); },
-      std::move(done), monitor, subject);
+      std::move(done), monitor, subject, preview);
   if (started) handover->set_value(page->stop_event());
   return started;
 }
@@ -131,6 +132,11 @@ VersionsTab::State VersionsTab::state(const Run& run) {
   if (status == "deleted") return {t("In trash"), QStringLiteral("neutral")};
   if (status == "running") {
     return run.live ? State{t("Running"), QStringLiteral("accent")} : State{t("Interrupted"), QStringLiteral("warning")};
+  }
+  // What the last check found stays on the card until a check passes again.
+  if (const auto found = backup_verify::damage(run.check_status, run.check_error)) {
+    return found->ended ? State{t("Check failed"), QStringLiteral("warning")}
+                        : State{t("Damage found"), QStringLiteral("danger")};
   }
   if (status == "failed") return {t("Failed"), QStringLiteral("danger")};
   if (status == "stopped") return {t("Stopped"), QStringLiteral("warning")};
@@ -150,6 +156,21 @@ std::optional<QString> VersionsTab::run_hint(const Run& run) {
   }
   if (run.status == "deleted") return t("Storage is retained. Restore this version to use it again.");
   if (run.status == "running" && run.live) return std::nullopt;
+  if (const auto found = backup_verify::damage(run.check_status, run.check_error)) {
+    if (found->ended) {
+      return t("The last integrity check could not finish. Check integrity again once the destination can be "
+               "read.");
+    }
+    QStringList sentences;
+    if (found->files > 0) {
+      sentences << QCoreApplication::translate(CONTEXT, "The last integrity check found %n damaged or missing files.",
+                                               nullptr, static_cast<int>(found->files));
+    }
+    if (found->catalogue) sentences << t("The catalogue copy of this version is damaged.");
+    sentences << t("Recover what you need from an intact version, and check this one again after repairing the "
+                   "destination.");
+    return sentences.join(QLatin1Char(' '));
+  }
   // A run still marked running without its live record was cut short: advise as for a failure.
   const std::string status = run.status == "running" ? std::string("failed") : run.status;
   const bool has_error = run.error && !run.error->empty();
@@ -313,10 +334,9 @@ QWidget* VersionsTab::version_card(const Run& run, QWidget* parent) {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(theme::SPACE_XS);
   titles->addWidget(kit::label(q(run.name), QStringLiteral("lead")));
-  titles->addWidget(kit::label(fill(t("{date} · {files} files · {size}"),
-                                    {{"date", start_time(run)},
-                                     {"files", QString::number(run.file_count)},
-                                     {"size", q(quantities::format_bytes(run.size_bytes))}}),
+  titles->addWidget(kit::label(fill(QCoreApplication::translate(CONTEXT, "{date} · %n files · {size}", nullptr,
+                                                                 static_cast<int>(run.file_count)),
+                                    {{"date", start_time(run)}, {"size", q(quantities::format_bytes(run.size_bytes))}}),
                                QStringLiteral("caption")));
   if (run.verified_at) {
     titles->addWidget(kit::label(fill(t("Checksums last confirmed: {date}"), {{"date", local_time(Json(*run.verified_at))}}),
@@ -334,7 +354,11 @@ QWidget* VersionsTab::version_card(const Run& run, QWidget* parent) {
     const bool toned = shown.tone == QLatin1String("warning") || shown.tone == QLatin1String("danger");
     QLabel* line = kit::label(*hint, QStringLiteral("caption"), toned ? shown.tone : QString());
     line->setObjectName(QStringLiteral("hint"));
-    if (run.error && !run.error->empty()) line->setToolTip(kit::plain_tooltip(q(*run.error)));
+    if (backup_verify::damage(run.check_status, run.check_error) && run.check_error && !run.check_error->empty()) {
+      line->setToolTip(kit::plain_tooltip(q(*run.check_error)));
+    } else if (run.error && !run.error->empty()) {
+      line->setToolTip(kit::plain_tooltip(q(*run.error)));
+    }
     card->add(line);
   }
   const auto& tests = page_->workspace().latest_tests;
@@ -581,7 +605,7 @@ void VersionsTab::test_recovery(const Run& run) {
             [this, run](const std::any& planned) {
               if (const auto* plan = std::any_cast<backup_recovery_test::TestPlan>(&planned)) review_test(run, *plan);
             },
-            true, fill(t("Recovery test: {name}"), {{"name", q(run.name)}}));
+            true, fill(t("Recovery test: {name}"), {{"name", q(run.name)}}), true);
       });
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTime>
 #include <QTimeEdit>
@@ -68,6 +69,21 @@ constexpr const char* CLOSED_APP_TESTS = QT_TRANSLATE_NOOP(
     "ScheduleDialog",
     "After-backup tests also cover manually started backups. They start on the next dispatcher tick, using the same "
     "execution mode as this job. A closed-app test requires background execution.");
+#endif
+
+// Why the choice above cannot be taken on this computer now.
+#if defined(_WIN32)
+constexpr const char* BACKGROUND_MISSING = QT_TRANSLATE_NOOP(
+    "ScheduleDialog",
+    "Running while CORVANE is closed is not available: the Windows Task Scheduler does not answer for this user.");
+#elif defined(__APPLE__)
+constexpr const char* BACKGROUND_MISSING = QT_TRANSLATE_NOOP(
+    "ScheduleDialog", "Running while CORVANE is closed is not available: launchd does not answer for this user.");
+#else
+constexpr const char* BACKGROUND_MISSING =
+    QT_TRANSLATE_NOOP("ScheduleDialog",
+                      "Running while CORVANE is closed is not available: no per-user systemd manager answers here "
+                      "(systemctl --user), so nothing could start CORVANE's backups.");
 #endif
 
 #if defined(_WIN32)
@@ -216,9 +232,16 @@ QWidget* ScheduleDialog::schedule_tab(const Settings& settings, const ScheduleOf
       tx("Checks the latest complete version once per launch. This does not enable automatic backup creation."));
   form->addRow(tx("Startup check"), startup_check);
 
-  std::vector<std::pair<QString, QVariant>> executions{{tx("Only while CORVANE is open"), false}};
-  if (offer.background) executions.emplace_back(tx(BACKGROUND_CHOICE), true);
-  execution = choice(tx("Execution"), executions, settings.background);
+  // The background choice is always listed; where the system cannot serve it, it is shown
+  // disabled with the reason instead of leaving it out without a word.
+  execution = choice(tx("Execution"), {{tx("Only while CORVANE is open"), false}, {tx(BACKGROUND_CHOICE), true}},
+                     offer.background && settings.background);
+  background_missing = nullptr;
+  if (!offer.background) {
+    if (auto* items = qobject_cast<QStandardItemModel*>(execution->model())) items->item(1)->setEnabled(false);
+    execution->setItemData(1, tx(BACKGROUND_MISSING), Qt::ToolTipRole);
+    background_missing = kit::label(tx(BACKGROUND_MISSING), QStringLiteral("caption"), QStringLiteral("warning"));
+  }
   form->addRow(tx("Execution"), execution);
 
   warning_days = days(1, 365, tx(" days without a successful backup"), settings.warning_days, tx("Warn after"));
@@ -240,6 +263,7 @@ QWidget* ScheduleDialog::schedule_tab(const Settings& settings, const ScheduleOf
                                     "job card."),
                                  QStringLiteral("caption")));
   }
+  if (background_missing) column->addWidget(background_missing);
   execution_hint = kit::label({}, QStringLiteral("caption"));
   column->addWidget(execution_hint);
   column->addStretch(1);

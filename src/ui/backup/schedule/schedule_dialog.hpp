@@ -2,7 +2,8 @@
 // The automation of one backup job: when backups run by themselves, how often every checksum is
 // checked, the start-up check, whether the system's background scheduler also runs them while the
 // program is closed, the warning of a missing backup, notifications and recovery tests. Only what
-// this system can serve is offered: a stored value it cannot serve opens on the first item. The
+// this system can serve can be chosen (running while closed is listed disabled, with the reason,
+// where the system cannot serve it): a stored value it cannot serve opens on the first item. The
 // dialog stores nothing; the jobs tab saves the accepted settings.
 //
 // Texts in context "ScheduleDialog"; names and paths show literally. GUI thread only.
@@ -67,6 +68,8 @@ class ScheduleDialog : public kit::FittedDialog {
   QSpinBox* warning_days;
   QComboBox* notifications;
   QLabel* execution_hint;
+  // Why running while the program is closed cannot be chosen here; none where it can.
+  QLabel* background_missing = nullptr;
   QComboBox* tests;
   QSpinBox* test_days;
   QSpinBox* sample_size;
