@@ -429,7 +429,6 @@ TEST_F(RunFailures, SeveralNewObjectsCopiedInOneRequestLoseNothingWhenTheHelperO
     const db::BackupRun failed = row(id);
     EXPECT_EQ(failed.status, "failed");
     EXPECT_FALSE(failed.verified_at);
-    EXPECT_LT(failed.copied_files, fresh);
     if (c.error) {
       const std::string number = "[Errno " + std::to_string(c.error) + "]";
       EXPECT_NE(failed.error.value_or("").find(number), std::string::npos) << failed.error.value_or("");

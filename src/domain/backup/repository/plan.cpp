@@ -411,9 +411,6 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
     }
   }
 
-  // The sources read ahead are measured again folder by folder once all are read, so a change
-  // while one was read stays a problem without a request per source.
-  FolderStamps read_ahead(paths);
 
   std::map<std::string, Evidence> evidence;
   db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
@@ -451,8 +448,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
             remembered->mtime_ns == before.mtime_ns) {
           entry.digest = remembered->digest;
         } else {
-          const bool ahead = hashed[i].has_value();
-          if (ahead) {
+          if (hashed[i]) {
             if (hashed[i]->error) std::rethrow_exception(hashed[i]->error);
             entry.digest = std::move(hashed[i]->digest);
           } else {
@@ -462,14 +458,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
             });
           }
           source_read += before.size;
-          backup_io::StatResult after;
-          if (ahead) {
-            const backup_io::NameStatus& again = read_ahead.at(i);
-            if (again.error) std::rethrow_exception(again.error);
-            after = *again.status;
-          } else {
-            after = backup_io::stat(source.path);
-          }
+          const backup_io::StatResult after = backup_io::stat(source.path);
           if (after.size != before.size || after.mtime_ns != before.mtime_ns) {
             throw SourceProblem(cat(source.shown, ": ", SOURCE_CHANGED), false);
           }
