@@ -10,6 +10,7 @@
 // helper goes on answering.
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -42,12 +43,12 @@ void answer(const std::string& name) {
 }
 
 int serve_with_operation_filter(const std::string& point, const std::string& operation, int error_number) {
-  bool failed = false;
+  // The copies of one request may reach the point on several threads at once: one of them fails.
+  std::atomic<bool> failed{false};
   db::fault_points::install([&](std::string_view reached) {
     if (reached != point || (operation != "*" && answered() != operation)) return;
     if (error_number == 0) ::raise(SIGKILL);
-    if (failed) return;
-    failed = true;
+    if (failed.exchange(true)) return;
     throw_os_error(error_number, std::string(reached));
   });
   // Each operation is wrapped so the hook knows which request reached the point.

@@ -333,33 +333,42 @@ TEST_F(Recovery, ARecoveryKilledAtAnyPointLeavesWholeFilesAndCompletesBitExactWh
     recover(again);
     expect_bit_exact(into);
   }
-  // The helper alone killed, or failing with an input/output error, around the scratch file.
-  for (const char* point : {"before scratch sync", "after scratch sync", "after publication"}) {
-    for (const bool eio : {false, true}) {
-      SCOPED_TRACE(std::string(point) + (eio ? " (EIO)" : " (killed)"));
-      const fs::path into = root() / ("helper-" + std::to_string(round++));
-      const RecoveryPlan first = plan(into);
-      std::optional<std::string> begun;
-      {
-        backup_io::Options killed{backup_io::TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}};
-        if (eio) killed.command.push_back("eio");
-        backup_io::Bounded dying(nullptr, nullptr, killed);
-        RecoverOptions options;
-        options.begun = [&](const std::string& id) { begun = id; };
-        EXPECT_THROW(recover(first, options), Error);
+  // The helper alone killed, or failing with an input/output error, around the scratch file:
+  // with one file in its first request, and with all files in flight in one request.
+  for (const size_t first_batch : {size_t{1}, size_t{8}}) {
+    const size_t previous_batch = backup_run::_set_first_batch(first_batch);
+    struct Restore {
+      size_t files;
+      ~Restore() { backup_run::_set_first_batch(files); }
+    } restore_batch{previous_batch};
+    for (const char* point : {"before scratch sync", "after scratch sync", "after publication"}) {
+      for (const bool eio : {false, true}) {
+        SCOPED_TRACE(std::string(point) + (eio ? " (EIO)" : " (killed)") + " first request of " +
+                     std::to_string(first_batch));
+        const fs::path into = root() / ("helper-" + std::to_string(round++));
+        const RecoveryPlan first = plan(into);
+        std::optional<std::string> begun;
+        {
+          backup_io::Options killed{backup_io::TIMEOUT, {CORVANE_KILLED_FILE_IO, point}, {}};
+          if (eio) killed.command.push_back("eio");
+          backup_io::Bounded dying(nullptr, nullptr, killed);
+          RecoverOptions options;
+          options.begun = [&](const std::string& id) { begun = id; };
+          EXPECT_THROW(recover(first, options), Error);
+        }
+        ASSERT_TRUE(begun);
+        const db::BackupRecovery row = history(*begun);
+        EXPECT_EQ(row.status, "failed");
+        if (eio) {
+          EXPECT_NE(row.error.value_or("").find("[Errno 5]"), std::string::npos) << row.error.value_or("");
+        }
+        expect_whole_or_absent(first);
+        const RecoveryPlan again = plan(into);
+        expect_whole_or_absent(again);
+        ASSERT_TRUE(again.can_execute()) << (again.errors.empty() ? "" : again.errors.front());
+        recover(again);
+        expect_bit_exact(into);
       }
-      ASSERT_TRUE(begun);
-      const db::BackupRecovery row = history(*begun);
-      EXPECT_EQ(row.status, "failed");
-      if (eio) {
-        EXPECT_NE(row.error.value_or("").find("[Errno 5]"), std::string::npos) << row.error.value_or("");
-      }
-      expect_whole_or_absent(first);
-      const RecoveryPlan again = plan(into);
-      expect_whole_or_absent(again);
-      ASSERT_TRUE(again.can_execute()) << (again.errors.empty() ? "" : again.errors.front());
-      recover(again);
-      expect_bit_exact(into);
     }
   }
 }

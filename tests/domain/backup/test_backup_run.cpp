@@ -103,7 +103,8 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
   EXPECT_TRUE(done.verified_at);
   EXPECT_EQ(done.file_count, 3);
   EXPECT_EQ(done.copied_files, 2);  // a.fits and b.fits share one object
-  EXPECT_EQ(asked("copy"), 2 + 1 + 1);  // two objects, the catalogue copy, one run journal
+  EXPECT_EQ(asked("copy"), 1 + 1);  // the catalogue copy, one run journal
+  EXPECT_EQ(asked("copy_batch"), 2);  // the first object alone, the other at the end of the entries
 
   const Json version = inventory(first);
   EXPECT_EQ(version["status"], "complete");

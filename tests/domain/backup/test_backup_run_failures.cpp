@@ -373,6 +373,81 @@ TEST_F(RunFailures, TwoNewObjectsInFlightLoseNothingWhenTheHelperOrTheRunFailsBe
   }
 }
 
+TEST_F(RunFailures, SeveralNewObjectsCopiedInOneRequestLoseNothingWhenTheHelperOrTheRunFailsAmongThem) {
+  // Small new objects go to the helper together, copied at once on its threads and published in
+  // plan order: each point meets several of them written, synced, read back or published.
+  _set_overlap_bytes(OVERLAP_BYTES);
+  const size_t first_batch = _set_first_batch(4);
+  struct Restore {
+    size_t files;
+    ~Restore() { _set_first_batch(files); }
+  } restore{first_batch};
+  struct Case {
+    const char* point;
+    const char* operation;  // null: a point of the run itself
+    int error;              // 0: the helper is killed there
+  };
+  const Case cases[] = {
+      {"before scratch write", "copy_batch", 0},   {"after scratch write", "copy_batch", 0},
+      {"before scratch sync", "copy_batch", 0},    {"after scratch sync", "copy_batch", 0},
+      {"before publication", "copy_batch", 0},     {"after publication", "copy_batch", 0},
+      {"before scratch write", "copy_batch", EIO}, {"after scratch sync", "copy_batch", ENOSPC},
+      {"before publication", "copy_batch", EIO},   {"after publication", "copy_batch", EIO},
+      {"backup-object-published", nullptr, 0},     {"backup-object-published", nullptr, EIO},
+      {"backup-journal-batch", nullptr, 0},        {"backup-journal-batch", nullptr, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + (c.operation ? c.operation : "run") + " " + std::to_string(c.error));
+    for (int i = 0; i < 4; ++i) another_capture();
+    const Snapshot before = take();
+    const Plan p = plan(job());
+    int64_t fresh = 0;  // new objects of the run
+    for (const backup_plan::Entry& entry : p.entries) {
+      if (!fs::exists(destination() / backup_plan::object_path(entry))) ++fresh;
+    }
+    ASSERT_GE(fresh, 4);
+    delivered.clear();
+    bool fired = false;
+    if (!c.operation) {
+      db::fault_points::install([&, name = std::string(c.point), error = c.error](std::string_view reached) {
+        if (reached != name || fired) return;
+        fired = true;
+        if (error) throw_os_error(error, name);
+        platform::ChildProcess* process = failing_->session().process();
+        ASSERT_NE(process, nullptr);
+        process->kill();
+        EXPECT_TRUE(process->wait(30));
+      });
+    }
+    const std::string id =
+        run(p, c.operation ? failing_helper(c.point, c.operation, c.error) : std::vector<std::string>{});
+    db::fault_points::clear();
+    if (!c.operation) {
+      EXPECT_TRUE(fired);
+    }
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    EXPECT_FALSE(failed.verified_at);
+    if (c.error) {
+      const std::string number = "[Errno " + std::to_string(c.error) + "]";
+      EXPECT_NE(failed.error.value_or("").find(number), std::string::npos) << failed.error.value_or("");
+    }
+    // What the journal holds is on the destination with the bytes its entry names.
+    const fs::path journal = folder_of(id) / repo::JOURNAL;
+    if (fs::exists(journal)) {
+      for (const std::string& line : split(test::read_file(journal), "\n")) {
+        if (line.empty()) continue;
+        const Json entry = parse_json(line);
+        EXPECT_EQ(sha256_hex(test::read_file(destination() / entry["object"].get<std::string>())),
+                  entry["digest"].get<std::string>());
+      }
+    }
+    settle_and_check(before);
+    next_run_completes();
+  }
+}
+
 TEST_F(RunFailures, ASecondNewObjectThatFailsIsReportedAfterTheFirstIsPublishedAndRecorded) {
   // The second of two new sources changes after the preview: behind the same size and time, so
   // that its copy streams another digest while the first is still in flight; or in size, so that

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cctype>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -37,6 +38,7 @@
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
+#include "util/thread_name.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::backup_io {
@@ -544,17 +546,22 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   return nullptr;
 }
 
+// The error line's members for a failure: {"error", "errno"}.
+Json error_answer(std::exception_ptr failure) {
+  const FailureReport report = describe_failure(std::move(failure));
+  Json error = Json::object();
+  error["error"] = report.text;
+  error["errno"] = report.number ? Json(*report.number) : Json(nullptr);
+  return error;
+}
+
 // A path's status as a "stat" request answers it, or its failure as that request's error line
 // words it, for the asker to raise as its own "stat" would have.
 Json status_or_error(const std::string& path) {
   try {
     return to_json(stat_path(path));
   } catch (...) {
-    const FailureReport failure = describe_failure(std::current_exception());
-    Json error = Json::object();
-    error["error"] = failure.text;
-    error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
-    return error;
+    return error_answer(std::current_exception());
   }
 }
 
@@ -637,6 +644,347 @@ Json copy_operation(const OperationCall& call) {
       },
       [&] { check_copy(source, scratch, streamed, expected, call.progress, &pacer); }, true);
   return nullptr;
+}
+
+namespace {
+
+// The threads that copy the files of "copy_batch" requests: started with the first one and kept
+// for the process's life, since starting threads for every small file costs more than its copy.
+class CopyWorkers {
+ public:
+  CopyWorkers() {
+    threads_.reserve(COPY_THREADS);
+    for (size_t i = 0; i < COPY_THREADS; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~CopyWorkers() {
+    {
+      const std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  CopyWorkers(const CopyWorkers&) = delete;
+  CopyWorkers& operator=(const CopyWorkers&) = delete;
+
+  size_t size() const { return threads_.size(); }
+  // `job` must not raise.
+  void post(std::function<void()> job) {
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  void run() {
+    const threads::ScopedName name("backup-copy");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;  // last: started once everything they use is there
+};
+
+CopyWorkers& copy_workers() {
+  static CopyWorkers workers;
+  return workers;
+}
+
+// One file of a "copy_batch" request. Until it is done, its worker alone touches it.
+struct BatchedCopy {
+  enum class Outcome { copied, present, changed, failed };
+  std::string source;
+  fs::path target;
+  std::string digest;
+  std::optional<std::pair<int64_t, int64_t>> stamp;  // the size and modification time the source must have
+  std::optional<int64_t> modified;  // the copy's modification time, set before it is published
+  Outcome outcome = Outcome::failed;
+  fs::path scratch;   // a copy's written, synced and checked scratch, until it is published or removed
+  Json status;        // present: the target's status; changed: the source's [size, mtime_ns]
+  std::exception_ptr failure;
+  bool done = false;  // under the batch's mutex
+};
+
+struct CopyBatch {
+  std::vector<BatchedCopy> copies;
+  std::atomic<int64_t> written{0};
+  std::atomic<int64_t> verified{0};
+  // Set at the first file that is not copied: files not yet started are left alone.
+  std::atomic<bool> abandoned{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t running = 0;  // under `mutex`: handed to a worker and not yet done
+};
+
+// Copies one file of a batch into a scratch beside its target, forces it to the device and reads
+// it back; publishes nothing. A target already there is left alone (present), and so is a source
+// whose size or time is no longer the expected one (changed). A failure removes the scratch.
+// `told` is null on a worker (the request's thread reports for all of them); the request's own
+// progress when the files are copied one by one under a speed limit.
+void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progress* told) {
+  double last_told = -1;
+  const auto tell = [&](const char* phase, int64_t value, bool always) {
+    if (!told) return;
+    const double now = clock::monotonic_seconds();
+    if (!always && now - last_told < PROGRESS_INTERVAL) return;
+    (*told)(phase, value);
+    last_told = now;
+  };
+  if (batch.abandoned) return;
+  try {
+    try {
+      copy.status = to_json(stat_path(copy.target.string()));
+      copy.outcome = BatchedCopy::Outcome::present;
+      return;
+    } catch (const OSError& e) {
+      if (e.error_number() != ENOENT) throw;
+    }
+    make_folders(copy.target.parent_path());
+    const files::Handle in = files::open_read(copy.source);
+    const files::Status status = in.status();
+    if (!status.is_regular()) throw_os_error(EINVAL, copy.source);
+    if (copy.stamp &&
+        (static_cast<int64_t>(status.size) != copy.stamp->first || status.modified_ns != copy.stamp->second)) {
+      copy.status = Json::array({static_cast<int64_t>(status.size), status.modified_ns});
+      copy.outcome = BatchedCopy::Outcome::changed;
+      return;
+    }
+    const fs::path scratch = copy.target.parent_path() / copy_scratch_name();
+    files::Handle out = files::create_exclusive(scratch);
+    copy.scratch = scratch;
+    // One block per thread for all its copies: a fresh one would be zeroed for every small file.
+    thread_local std::vector<char> block(BLOCK_SIZE);
+    Sha256 hash;
+    for (;;) {
+      const size_t got = in.read(block.data(), block.size());
+      if (got == 0) break;
+      hash.update(block.data(), got);
+      reach("before scratch write");
+      out.write_all(block.data(), got);
+      reach("after scratch write");
+      const int64_t written = batch.written += static_cast<int64_t>(got);
+      if (pacer) pacer->charge(static_cast<int64_t>(got), *told, "copy", written);
+      tell("copy", written, false);
+    }
+    if (copy.modified) out.set_modified(*copy.modified);
+    reach("before scratch sync");
+    out.sync();
+    reach("after scratch sync");
+    out.close();
+    if (hash.hex_digest() != copy.digest) throw ValueError("checksum mismatch: " + copy.source);
+    int64_t read = 0;
+    const Progress reading = [&](const std::string&, int64_t done) {
+      const int64_t verified = batch.verified += done - read;
+      read = done;
+      tell("verify", verified, false);
+    };
+    if (hash_file(scratch.string(), reading, "verify", pacer) != copy.digest) {
+      throw ValueError("checksum mismatch: " + copy.source);
+    }
+    copy.outcome = BatchedCopy::Outcome::copied;
+  } catch (...) {
+    copy.failure = std::current_exception();
+    copy.outcome = BatchedCopy::Outcome::failed;
+    if (!copy.scratch.empty()) discard_scratch(copy.scratch);
+    copy.scratch.clear();
+  }
+}
+
+BatchedCopy batched_copy_of(const Json& item) {
+  if (!item.is_object()) throw ValueError("copy_batch needs copies");
+  BatchedCopy copy;
+  copy.source = text_member(item, "source");
+  copy.target = text_member(item, "target");
+  copy.digest = text_member(item, "digest");
+  const auto size = item.find("size");
+  const auto mtime = item.find("mtime_ns");
+  if (size != item.end() && mtime != item.end()) {
+    if (!size->is_number_integer() || !mtime->is_number_integer()) throw ValueError("copy_batch needs copies");
+    copy.stamp = std::pair{size->get<int64_t>(), mtime->get<int64_t>()};
+  }
+  if (const auto modified = item.find("set_mtime_ns"); modified != item.end()) {
+    if (!modified->is_number_integer()) throw ValueError("copy_batch needs copies");
+    copy.modified = modified->get<int64_t>();
+  }
+  return copy;
+}
+
+}  // namespace
+
+Json copy_batch_operation(const OperationCall& call) {
+  const auto listed = call.request.find("copies");
+  if (listed == call.request.end() || !listed->is_array()) throw ValueError("copy_batch needs copies");
+  const auto batch = std::make_shared<CopyBatch>();
+  batch->copies.reserve(listed->size());
+  for (const Json& item : *listed) batch->copies.push_back(batched_copy_of(item));
+  std::vector<BatchedCopy>& copies = batch->copies;
+  const bool statuses = flag(call.request, "statuses");
+  Pacer pacer = request_pacer(call.request);
+  // Under a speed limit one file after another on this thread under one pacer; else the workers
+  // copy several at once while this thread publishes them in their order.
+  const bool serial = pacer.rate() > 0;
+  CopyWorkers* workers = serial ? nullptr : &copy_workers();
+  const size_t window = serial ? 1 : 2 * workers->size();
+  size_t posted = 0;
+  std::vector<bool> published(copies.size(), false);
+  // However this request ends, no worker still uses the batch and no scratch of a copy that was
+  // not published stays behind.
+  const struct Ending {
+    CopyBatch& batch;
+    std::vector<bool>& published;
+    ~Ending() {
+      batch.abandoned = true;
+      std::unique_lock lock(batch.mutex);
+      batch.changed.wait(lock, [this] { return batch.running == 0; });
+      for (size_t i = 0; i < batch.copies.size(); ++i) {
+        BatchedCopy& copy = batch.copies[i];
+        if (!published[i] && !copy.scratch.empty()) discard_scratch(copy.scratch);
+        copy.scratch.clear();
+      }
+    }
+  } ending{*batch, published};
+  const auto post_up_to = [&](size_t end) {
+    for (; posted < std::min(end, copies.size()); ++posted) {
+      {
+        const std::lock_guard lock(batch->mutex);
+        ++batch->running;
+      }
+      BatchedCopy* copy = &copies[posted];
+      workers->post([batch, copy] {
+        copy_batched(*batch, *copy, nullptr, nullptr);
+        {
+          const std::lock_guard lock(batch->mutex);
+          copy->done = true;
+          --batch->running;
+        }
+        batch->changed.notify_all();
+      });
+    }
+  };
+  // Progress only when bytes were read or written: a drive that stopped answering keeps the
+  // helper silent, so the parent's silence limit still ends it.
+  int64_t told_written = 0;
+  int64_t told_verified = 0;
+  const auto tell = [&] {
+    const int64_t written = batch->written;
+    const int64_t verified = batch->verified;
+    if (written != told_written) call.progress("copy", told_written = written);
+    if (verified != told_verified) call.progress("verify", told_verified = verified);
+  };
+  const auto wait_for = [&](size_t k) {
+    BatchedCopy& copy = copies[k];
+    if (serial) {
+      copy_batched(*batch, copy, &pacer, &call.progress);
+      return;
+    }
+    post_up_to(k + window);
+    for (;;) {
+      {
+        std::unique_lock lock(batch->mutex);
+        if (batch->changed.wait_for(lock, std::chrono::duration<double>(PROGRESS_INTERVAL), [&] { return copy.done; })) {
+          break;
+        }
+      }
+      tell();
+    }
+  };
+
+  call.progress("copy", 0);
+  Json answers = Json::array();
+  // Each folder a file was published in, with the first file published there.
+  std::vector<std::pair<fs::path, size_t>> folders;
+  for (size_t k = 0; k < copies.size(); ++k) {
+    wait_for(k);
+    BatchedCopy& copy = copies[k];
+    if (copy.outcome == BatchedCopy::Outcome::failed) {
+      answers.push_back(error_answer(copy.failure));
+      break;
+    }
+    if (copy.outcome == BatchedCopy::Outcome::present || copy.outcome == BatchedCopy::Outcome::changed) {
+      Json answer = Json::object();
+      answer[copy.outcome == BatchedCopy::Outcome::present ? "present" : "changed"] = copy.status;
+      answers.push_back(std::move(answer));
+      break;
+    }
+    try {
+      reach("before publication");
+      files::_no_replace(copy.scratch, copy.target);
+      published[k] = true;
+      reach("after publication");
+      drop_published_scratch(copy.scratch);
+    } catch (...) {
+      answers.push_back(error_answer(std::current_exception()));
+      break;
+    }
+    copy.scratch.clear();
+    const fs::path folder = copy.target.parent_path();
+    if (std::none_of(folders.begin(), folders.end(), [&](const auto& known) { return known.first == folder; })) {
+      folders.emplace_back(folder, k);
+    }
+    answers.push_back(Json{{"copied", true}});
+  }
+  batch->abandoned = true;
+  // The new names are on the device before the parent hears of them, the folders synced at once
+  // on the workers; a folder that cannot be synced fails the first file published in it, and what
+  // came after that file counts as not copied.
+  std::vector<std::exception_ptr> unsynced(folders.size());
+  const auto sync_folder = [&](size_t i) {
+    try {
+      files::sync_folder(folders[i].first.empty() ? fs::path(".") : folders[i].first);
+    } catch (...) {
+      unsynced[i] = std::current_exception();
+    }
+  };
+  if (serial || folders.size() < 2) {
+    for (size_t i = 0; i < folders.size(); ++i) sync_folder(i);
+  } else {
+    for (size_t i = 0; i < folders.size(); ++i) {
+      {
+        const std::lock_guard lock(batch->mutex);
+        ++batch->running;
+      }
+      workers->post([batch, &sync_folder, i] {
+        sync_folder(i);
+        {
+          const std::lock_guard lock(batch->mutex);
+          --batch->running;
+        }
+        batch->changed.notify_all();
+      });
+    }
+    std::unique_lock lock(batch->mutex);
+    batch->changed.wait(lock, [&] { return batch->running == 0; });
+  }
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (!unsynced[i]) continue;
+    Json failed = error_answer(unsynced[i]);
+    answers.get_ref<Json::array_t&>().resize(folders[i].second);
+    answers.push_back(std::move(failed));
+    break;
+  }
+  if (statuses) {
+    for (size_t k = 0; k < answers.size(); ++k) {
+      if (!answers[k].contains("copied")) continue;
+      answers[k]["object"] = status_or_error(copies[k].target.string());
+      answers[k]["source"] = status_or_error(copies[k].source);
+    }
+  }
+  tell();
+  return answers;
 }
 
 Json scan_files_operation(const OperationCall& call) {

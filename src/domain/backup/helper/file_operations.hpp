@@ -65,6 +65,17 @@ std::string publish_scratch_name(const std::string& target_name);
 // "copy": source, target, digest, optionally mtime_ns (the copy's modification time). A verified
 // copy published without replacing; null.
 Json copy_operation(const OperationCall& call);
+// "copy_batch": copies (each "source", "target", "digest", and optionally the "size" and
+// "mtime_ns" the opened source must still have), statuses. Each copy as "copy" makes it, several
+// at once on threads kept for the helper's life (one after another under a speed limit), each
+// published only after it is on the device and read back, in the order given, and the new names'
+// folders synced before the answer. The answer per copy, in order, ends after the first copy that
+// is not published: {"copied": true} (with statuses also "object" and "source", their status or
+// error measured after the publication), {"present": status} for a target already there (nothing
+// copied), {"changed": [size, mtime_ns]} for a source no longer as expected, or {"error",
+// "errno"}; nothing after that one is published. Progress "copy" and "verify": bytes of all.
+inline constexpr size_t COPY_THREADS = 16;
+Json copy_batch_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
 Json scan_files_operation(const OperationCall& call);
 // "read_journal": the JSON values of the complete lines; a torn last line is left out.

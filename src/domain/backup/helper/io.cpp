@@ -585,6 +585,69 @@ CompanionFiles companion_files(const fs::path& folder) {
   return companion_files_of(session->call("companion_files", nullptr, arguments));
 }
 
+std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses, const Progress& progress) {
+  if (copies.empty()) return {};
+  Json arguments = Json::object();
+  arguments["path"] = copies.front().target.string();
+  Json& listed = arguments["copies"] = Json::array();
+  for (const BatchCopy& copy : copies) {
+    Json item = Json::object();
+    item["source"] = copy.source.string();
+    item["target"] = copy.target.string();
+    item["digest"] = copy.digest;
+    if (copy.stamp) {
+      item["size"] = copy.stamp->first;
+      item["mtime_ns"] = copy.stamp->second;
+    }
+    if (copy.modified) item["set_mtime_ns"] = *copy.modified;
+    listed.push_back(std::move(item));
+  }
+  arguments["statuses"] = statuses;
+  Json answers;
+  if (Session* session = current()) {
+    answers = session->call("copy_batch", progress, arguments);
+  } else {
+    Json request = Json::object();
+    request["operation"] = "copy_batch";
+    request["speed_limit_mibps"] = speed_limit();
+    request.update(arguments);
+    const Progress ignored = [](const std::string&, int64_t) {};
+    const std::string native = copies.front().target.string();
+    answers = (*helper_operation("copy_batch"))(OperationCall{request, native, progress ? progress : ignored});
+  }
+  const auto malformed = [] { return ValueError("the backup file helper sent a malformed answer for copy_batch"); };
+  if (!answers.is_array() || answers.empty() || answers.size() > copies.size()) throw malformed();
+  std::vector<BatchCopied> out(answers.size());
+  for (size_t i = 0; i < answers.size(); ++i) {
+    Json& answer = answers[i];
+    BatchCopied& copied = out[i];
+    if (!answer.is_object()) throw malformed();
+    if (answer.contains("copied")) {
+      copied.kind = BatchCopied::Kind::copied;
+      if (statuses) {
+        if (!answer.contains("object") || !answer.contains("source")) throw malformed();
+        copied.measured = Json::object();
+        copied.measured["object"] = std::move(answer["object"]);
+        copied.measured["source"] = std::move(answer["source"]);
+      }
+    } else if (answer.contains("present")) {
+      copied.kind = BatchCopied::Kind::present;
+      copied.measured = std::move(answer["present"]);
+    } else if (answer.contains("changed")) {
+      copied.kind = BatchCopied::Kind::changed;
+      copied.measured = std::move(answer["changed"]);
+    } else if (answer.contains("error")) {
+      const Answer error = classify(answer);
+      copied.error = error_of_answer(error.number, error.text, copies[i].target.string());
+    } else {
+      throw malformed();
+    }
+    // Only the last answer may be one of a copy that was not made.
+    if (copied.kind != BatchCopied::Kind::copied && i + 1 != answers.size()) throw malformed();
+  }
+  return out;
+}
+
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive) {
   Json arguments = Json::object();
   arguments["pattern"] = pattern;

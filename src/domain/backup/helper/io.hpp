@@ -235,6 +235,34 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
 // The folder's files that may be companions of its frames ("companion_files"); without a session
 // the folder is listed here.
 CompanionFiles companion_files(const fs::path& folder);
+// One copy of `copy_batch`: `source` to `target`, to hash to `digest`; with `stamp`, the source
+// must still have that size and modification time (ns) when it is opened; with `modified`, the
+// copy gets that modification time (ns) before it is published.
+struct BatchCopy {
+  fs::path source;
+  fs::path target;
+  std::string digest;
+  std::optional<std::pair<int64_t, int64_t>> stamp;
+  std::optional<int64_t> modified = std::nullopt;
+};
+// What became of one copy of `copy_batch`.
+struct BatchCopied {
+  enum class Kind { copied, present, changed, failed };
+  Kind kind = Kind::failed;
+  // copied, with statuses: {"object", "source"}, each read with `carried_stat`; present: the
+  // target's status (nothing was copied); changed: the source's [size, mtime_ns].
+  Json measured;
+  // failed: what a "copy" of it would have raised, named by its target.
+  std::exception_ptr error;
+};
+// Verified copies of many files in one helper request ("copy_batch"), several at once, each
+// published (without replacing) only once it is on the device and read back, in the given
+// order; without a session the same work runs in this process. The answers come in order and end
+// after the first copy that is not copied: nothing after it was published. With `statuses` each
+// copied one carries the statuses its asker would measure next. `progress` hears ("copy", bytes
+// written) and ("verify", bytes read back) of all copies.
+std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses,
+                                    const Progress& progress = nullptr);
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
 void mkdir(const fs::path& path);
 void rename(const fs::path& source, const fs::path& target);

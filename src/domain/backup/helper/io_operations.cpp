@@ -103,6 +103,7 @@ const Table& helper_only() {
        }},
       {"hash_files", hash_files_operation},
       {"copy", copy_operation},
+      {"copy_batch", copy_batch_operation},
       {"companions", companions_operation},
       {"companion_files", companion_files_operation},
       {"disk_usage", disk_usage_operation},
@@ -249,7 +250,8 @@ std::string hash_file(const std::string& path, const Progress& progress, const s
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Sha256 hash;
-  std::vector<unsigned char> block(BLOCK_SIZE);
+  // One block per thread for all its files: a fresh one would be zeroed for every small file.
+  thread_local std::vector<unsigned char> block(BLOCK_SIZE);
   int64_t total = 0;
   bool reported = false;
   double last_report = 0;

@@ -307,55 +307,25 @@ struct Evidence {
   int64_t target_mtime_ns = 0;
 };
 
-// A source hashed ahead of its turn: its digest, or the error its own "hash" would have raised.
-struct Hashed {
-  std::string digest;
-  std::exception_ptr error;
-};
-
-// How many sources one "hash_files" request takes.
+// How many files one "hash_files" request takes.
 constexpr size_t HASH_FILES_BATCH = 1024;
 
-// The digests of `indices` of `paths` through the helper's "hash_files", a few files at a time;
-// `progress` hears the bytes read so far over all of them and the index being read.
+// The digests of `indices` of `paths` read ahead of their turn; `progress` hears the bytes read
+// so far over all of them and the index being read.
 void hash_ahead(const std::vector<fs::path>& paths, const std::vector<size_t>& indices,
-                const std::vector<int64_t>& sizes, std::vector<std::optional<Hashed>>& out,
+                const std::vector<int64_t>& sizes, std::vector<std::optional<FileDigest>>& out,
                 const std::function<void(int64_t done, size_t index)>& progress) {
-  backup_io::Session& session = *backup_io::current();
-  int64_t base = 0;
-  for (size_t start = 0; start < indices.size(); start += HASH_FILES_BATCH) {
-    const size_t end = std::min(indices.size(), start + HASH_FILES_BATCH);
-    Json arguments = Json::object();
-    Json& listed = arguments["paths"] = Json::array();
-    for (size_t at = start; at < end; ++at) listed.push_back(paths[indices[at]].string());
-    // The file being read is the first one the bytes so far have not yet passed.
-    size_t reading = start;
-    int64_t passed = base;
-    const backup_io::Progress hear = [&](const std::string&, int64_t done) {
-      while (reading + 1 < end && base + done >= passed + sizes[indices[reading]]) passed += sizes[indices[reading++]];
-      progress(base + done, indices[reading]);
-    };
-    const Json answers = session.call("hash_files", hear, arguments);
-    if (!answers.is_array() || answers.size() != end - start) throw ValueError("the backup file helper sent no checksum");
-    for (size_t at = start; at < end; ++at) {
-      const Json& answer = answers[at - start];
-      const std::string path = paths[indices[at]].string();
-      Hashed hashed;
-      if (answer.is_object()) {
-        const auto text = answer.find("error");
-        const auto number = answer.find("errno");
-        if (text == answer.end() || !text->is_string()) throw ValueError("the backup file helper sent no checksum");
-        const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
-        hashed.error = backup_io::error_of_answer(code, text->get<std::string>(), path);
-      } else if (answer.is_string() && repo::is_digest(answer.get_ref<const std::string&>())) {
-        hashed.digest = answer.get<std::string>();
-      } else {
-        throw ValueError("the backup file helper sent no checksum");
-      }
-      out[indices[at]] = std::move(hashed);
-      base += sizes[indices[at]];
-    }
+  std::vector<fs::path> chosen;
+  std::vector<int64_t> chosen_sizes;
+  chosen.reserve(indices.size());
+  chosen_sizes.reserve(indices.size());
+  for (const size_t index : indices) {
+    chosen.push_back(paths[index]);
+    chosen_sizes.push_back(sizes[index]);
   }
+  std::vector<FileDigest> digests =
+      digest_files(chosen, chosen_sizes, [&](int64_t done, size_t at) { progress(done, indices[at]); });
+  for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(digests[at]);
 }
 
 Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
@@ -427,7 +397,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   // The sources to read are hashed ahead, several at once in the helper; each is still measured
   // again in its turn below, after its progress call, so a change since its measurement stays a
   // problem. A lone file is read in its turn as always.
-  std::vector<std::optional<Hashed>> hashed(sources.size());
+  std::vector<std::optional<FileDigest>> hashed(sources.size());
   if (backup_io::current()) {
     std::vector<size_t> ahead;
     std::vector<int64_t> sizes(sources.size(), 0);
@@ -450,6 +420,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       });
     }
   }
+
 
   std::map<std::string, Evidence> evidence;
   db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
@@ -678,6 +649,59 @@ const backup_io::NameStatus& FolderStamps::at(size_t index) {
   std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder->first, names);
   for (size_t i = 0; i < pending.size(); ++i) measured_[pending[i]] = std::move(found[i]);
   return *measured_[index];
+}
+
+std::vector<FileDigest> digest_files(const std::vector<fs::path>& paths, const std::vector<int64_t>& sizes,
+                                     const std::function<void(int64_t done, size_t index)>& progress) {
+  std::vector<FileDigest> out(paths.size());
+  backup_io::Session* session = backup_io::current();
+  if (!session) {
+    int64_t base = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      try {
+        out[i].digest = digest_file(paths[i], [&](int64_t done) {
+          if (progress) progress(base + done, i);
+        });
+      } catch (const OSError&) {
+        out[i].error = std::current_exception();
+      }
+      base += sizes[i];
+    }
+    return out;
+  }
+  int64_t base = 0;
+  for (size_t start = 0; start < paths.size(); start += HASH_FILES_BATCH) {
+    const size_t end = std::min(paths.size(), start + HASH_FILES_BATCH);
+    Json arguments = Json::object();
+    Json& listed = arguments["paths"] = Json::array();
+    for (size_t at = start; at < end; ++at) listed.push_back(paths[at].string());
+    // The file being read is the first one the bytes so far have not yet passed.
+    size_t reading = start;
+    int64_t passed = base;
+    const backup_io::Progress hear = [&](const std::string&, int64_t done) {
+      while (reading + 1 < end && base + done >= passed + sizes[reading]) passed += sizes[reading++];
+      if (progress) progress(base + done, reading);
+    };
+    const Json answers = session->call("hash_files", hear, arguments);
+    if (!answers.is_array() || answers.size() != end - start) throw ValueError("the backup file helper sent no checksum");
+    for (size_t at = start; at < end; ++at) {
+      const Json& answer = answers[at - start];
+      FileDigest& digest = out[at];
+      if (answer.is_object()) {
+        const auto text = answer.find("error");
+        const auto number = answer.find("errno");
+        if (text == answer.end() || !text->is_string()) throw ValueError("the backup file helper sent no checksum");
+        const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
+        digest.error = backup_io::error_of_answer(code, text->get<std::string>(), paths[at].string());
+      } else if (answer.is_string() && repo::is_digest(answer.get_ref<const std::string&>())) {
+        digest.digest = answer.get<std::string>();
+      } else {
+        throw ValueError("the backup file helper sent no checksum");
+      }
+      base += sizes[at];
+    }
+  }
+  return out;
 }
 
 std::string digest_file(const fs::path& path, const std::function<void(int64_t)>& progress) {

@@ -131,6 +131,17 @@ class FolderStamps {
 // speed limit; `progress` hears the bytes read so far.
 std::string digest_file(const fs::path& path, const std::function<void(int64_t)>& progress = nullptr);
 
+// A file's SHA-256, or the error its own `digest_file` would have raised.
+struct FileDigest {
+  std::string digest;
+  std::exception_ptr error;
+};
+// The SHA-256 of each of `paths` (of `sizes` bytes): through the helper session a request per
+// thousand files, which reads several at once; without one, one after another in process.
+// `progress` hears the bytes read so far over all of them and the index of the file being read.
+std::vector<FileDigest> digest_files(const std::vector<fs::path>& paths, const std::vector<int64_t>& sizes,
+                                     const std::function<void(int64_t done, size_t index)>& progress = nullptr);
+
 // The plan of `job` now, on the process-wide catalogue. Ends with an error (no plan) on a stop,
 // a silent helper, an object path the containment rule refuses, or a destination that cannot be
 // probed.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
@@ -43,6 +44,33 @@ std::optional<backup_io::StatResult> stat_if_there(const fs::path& path) {
     return backup_io::stat(path);
   } catch (const OSError& e) {
     if (e.error_number() == ENOENT) return std::nullopt;
+    throw;
+  }
+}
+
+// The status of each of `paths`, or the error its `stat` raises: one request per folder (and
+// thousand names) instead of one per path.
+std::vector<backup_io::NameStatus> statuses_of(const std::vector<fs::path>& paths) {
+  std::map<fs::path, std::vector<size_t>> folders;
+  for (size_t i = 0; i < paths.size(); ++i) folders[paths[i].parent_path()].push_back(i);
+  std::vector<backup_io::NameStatus> out(paths.size());
+  for (const auto& [folder, indices] : folders) {
+    std::vector<std::string> names;
+    names.reserve(indices.size());
+    for (const size_t i : indices) names.push_back(paths[i].filename().string());
+    std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder, names);
+    for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(found[at]);
+  }
+  return out;
+}
+
+// Whether a measured path is there; an error other than its absence is raised.
+bool there(const backup_io::NameStatus& measured) {
+  if (!measured.error) return true;
+  try {
+    std::rethrow_exception(measured.error);
+  } catch (const OSError& e) {
+    if (e.error_number() == ENOENT) return false;
     throw;
   }
 }
@@ -95,17 +123,30 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
                     options.telemetry);
   if (!options.verify_sources) recorder.skip("recovery_source");
   try {
+    // Every object and target located first, then measured folder by folder.
+    std::vector<fs::path> sources;
+    std::vector<fs::path> targets;
+    sources.reserve(chosen.size());
+    targets.reserve(chosen.size());
+    for (const Json* entry : chosen) {
+      _check_stop(options.stop);
+      sources.push_back(repo::_inside(root, (*entry)["object"].get_ref<const std::string&>()));
+      targets.push_back(repo::_inside(plan.root, (*entry)["relative"].get_ref<const std::string&>()));
+    }
+    const std::vector<backup_io::NameStatus> source_statuses =
+        options.verify_sources ? std::vector<backup_io::NameStatus>() : statuses_of(sources);
+    const std::vector<backup_io::NameStatus> target_statuses = statuses_of(targets);
     std::set<std::string> claimed;
     int64_t hashed_sources = 0;
     int64_t hashed_targets = 0;
-    for (const Json* entry : chosen) {
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      const Json* entry = chosen[k];
       _check_stop(options.stop);
-      const std::string& relative = (*entry)["relative"].get_ref<const std::string&>();
       const std::string& digest = (*entry)["digest"].get_ref<const std::string&>();
       const int64_t size = (*entry)["size"].get<int64_t>();
       RecoveryItem item;
-      item.source = repo::_inside(root, (*entry)["object"].get_ref<const std::string&>());
-      item.target = repo::_inside(plan.root, relative);
+      item.source = sources[k];
+      item.target = targets[k];
       item.digest = digest;
       item.size = size;
       if (const auto stamp = entry->find("mtime_ns"); stamp != entry->end() && stamp->is_number_integer())
@@ -128,11 +169,14 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
             plan.errors.push_back(cat(shown, ": ", OBJECT_DAMAGED));
             continue;
           }
-        } else if (backup_io::stat(item.source).size != size) {
-          plan.errors.push_back(cat(shown, ": ", UNEXPECTED_SIZE));
-          continue;
+        } else {
+          if (source_statuses[k].error) std::rethrow_exception(source_statuses[k].error);
+          if (source_statuses[k].status->size != size) {
+            plan.errors.push_back(cat(shown, ": ", UNEXPECTED_SIZE));
+            continue;
+          }
         }
-        if (stat_if_there(item.target)) {
+        if (there(target_statuses[k])) {
           const int64_t base = hashed_targets;
           const std::string found = backup_plan::digest_file(item.target, [&](int64_t bytes) {
             recorder.update("recovery_destination", base + bytes, name);
@@ -202,21 +246,27 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
   int64_t reused = 0;
   Json details = Json::array();
   const auto total = static_cast<int64_t>(plan.items.size());
-  const RecoveryItem* current = nullptr;
+  // The item being handled while it is not yet finished, for a failure's journal line.
+  size_t at = 0;
+  bool finished = false;
   try {
     int64_t copied_bytes = 0;
     int64_t verified_bytes = 0;
     int64_t done = 0;
-    for (const RecoveryItem& item : plan.items) {
-      current = &item;
-      _check_stop(options.stop);
-      const std::string relative = relative_of(plan, item);
-      // The folders below the target may have changed since the review: the target must still
-      // lead inside the target folder.
-      const fs::path target = repo::_inside(plan.root, relative);
+    // The folders below the target may have changed since the review: each target must still
+    // lead inside the target folder when its turn comes.
+    std::vector<fs::path> targets(plan.items.size());
+    const auto copy_of = [&](size_t k) {
+      const RecoveryItem& item = plan.items[k];
+      targets[k] = repo::_inside(plan.root, relative_of(plan, item));
+      return VerifiedCopy{item.source, targets[k], item.digest, item.size, item.present, item.mtime_ns};
+    };
+    const auto handled = [&](size_t k, Copied outcome) {
+      const RecoveryItem& item = plan.items[k];
+      const fs::path& target = targets[k];
       const std::string name = target.filename().string();
-      Json detail = {{"relative", relative}, {"digest", item.digest}, {"size", item.size}};
-      if (stat_if_there(target)) {
+      Json detail = {{"relative", relative_of(plan, item)}, {"digest", item.digest}, {"size", item.size}};
+      if (outcome == Copied::present) {
         const int64_t base = verified_bytes;
         const std::string found = backup_plan::digest_file(target, [&](int64_t bytes) {
           recorder.update("recovery_verify", base + bytes, name);
@@ -226,12 +276,6 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
         ++reused;
         detail["result"] = "reused";
       } else {
-        const int64_t copy_base = copied_bytes;
-        const int64_t verify_base = verified_bytes;
-        verified_copy(item.source, target, item.digest, options.stop,
-                          [&](int64_t bytes) { recorder.update("recovery_copy", copy_base + bytes, name); },
-                          [&](int64_t bytes) { recorder.update("recovery_verify", verify_base + bytes, name); },
-                          item.mtime_ns);
         db::fault_points::reach("recovery-file-published");
         copied_bytes += item.size;
         verified_bytes += item.size;
@@ -242,8 +286,17 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
       details.push_back(std::move(detail));
       ++done;
       if (options.progress) options.progress(done, total, name);
-    }
-    current = nullptr;
+    };
+    const auto told = [&](const std::string& phase, int64_t bytes, size_t first) {
+      const std::string name = targets[first].filename().string();
+      if (phase == "copy") {
+        recorder.update("recovery_copy", copied_bytes + bytes, name);
+      } else {
+        recorder.update("recovery_verify", verified_bytes + bytes, name);
+      }
+    };
+    copy_verified(plan.items.size(), copy_of, handled, told, options.stop, at);
+    finished = true;
     recorder.complete("recovery_copy");
     recorder.complete("recovery_verify");
   } catch (const backup_io::OperationStopped&) {
@@ -253,7 +306,9 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
     state = std::string(backup_activity::FAILED);
     error = recorded_text(e);
     failure = std::current_exception();
-    if (current) journal_failure(journal, current->source, current->target, *error);
+    if (!finished && at < plan.items.size()) {
+      journal_failure(journal, plan.items[at].source, plan.items[at].target, *error);
+    }
   }
 
   journal.note("status", state);
@@ -309,6 +364,93 @@ void verified_copy(const fs::path& source, const fs::path& target, const std::st
     const std::optional<std::string> refusal = helper_refusal(e, target);
     if (refusal && refusal->starts_with(CHECKSUM_MISMATCH)) throw ValueError(*refusal);
     throw;
+  }
+}
+
+namespace {
+
+// A failure the helper answered for one copy of a batch, raised as that copy's own request
+// would have raised it.
+[[noreturn]] void raise_copy_failure(const std::exception_ptr& failure, const fs::path& target) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const OSError& e) {
+    const std::optional<std::string> refusal = helper_refusal(e, target);
+    if (refusal && refusal->starts_with(CHECKSUM_MISMATCH)) throw ValueError(*refusal);
+    throw;
+  }
+}
+
+}  // namespace
+
+void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy_of,
+                   const std::function<void(size_t, Copied)>& done,
+                   const std::function<void(const std::string&, int64_t, size_t)>& progress,
+                   const std::shared_ptr<const StopEvent>& stop, size_t& at) {
+  at = 0;
+  if (!backup_io::current()) {
+    for (size_t k = 0; k < count; ++k) {
+      at = k;
+      _check_stop(stop);
+      const VerifiedCopy copy = copy_of(k);
+      if (stat_if_there(copy.target)) {
+        done(k, Copied::present);
+        continue;
+      }
+      verified_copy(
+          copy.source, copy.target, copy.digest, stop, [&](int64_t bytes) { progress("copy", bytes, k); },
+          [&](int64_t bytes) { progress("verify", bytes, k); }, copy.mtime_ns);
+      done(k, Copied::copied);
+    }
+    return;
+  }
+  // The first request holds one file and each next twice as many, so the first files are told of
+  // as soon as they are safe and a long recovery pays one request per hundreds of files.
+  size_t limit = backup_run::_first_batch();
+  size_t next = 0;
+  while (next < count) {
+    at = next;
+    _check_stop(stop);
+    std::vector<VerifiedCopy> batch;
+    batch.push_back(copy_of(next));
+    // A target the plan found there is measured on its own: a batch would end at it anyway.
+    if (batch.front().expected_present && stat_if_there(batch.front().target)) {
+      done(next++, Copied::present);
+      continue;
+    }
+    int64_t bytes = batch.front().size;
+    while (next + batch.size() < count && batch.size() < limit && bytes < backup_run::BATCH_BYTES) {
+      std::optional<VerifiedCopy> more;
+      try {
+        more = copy_of(next + batch.size());
+      } catch (const std::exception&) {
+        break;  // raised again when it is the first of its request
+      }
+      if (more->expected_present) break;
+      bytes += more->size;
+      batch.push_back(std::move(*more));
+    }
+    std::vector<backup_io::BatchCopy> copies;
+    copies.reserve(batch.size());
+    for (const VerifiedCopy& copy : batch) copies.push_back(backup_io::BatchCopy{copy.source, copy.target, copy.digest, std::nullopt, copy.mtime_ns});
+    const size_t first = next;
+    const std::vector<backup_io::BatchCopied> answers =
+        backup_io::copy_batch(copies, false, [&](const std::string& phase, int64_t bytes_done) {
+          _check_stop(stop);
+          progress(phase, bytes_done, first);
+        });
+    limit = std::min(limit * 2, backup_run::BATCH_FILES);
+    for (size_t i = 0; i < answers.size(); ++i) {
+      at = next;
+      switch (answers[i].kind) {
+        case backup_io::BatchCopied::Kind::copied: done(next, Copied::copied); break;
+        case backup_io::BatchCopied::Kind::present: done(next, Copied::present); break;
+        case backup_io::BatchCopied::Kind::changed:
+          throw ValueError("the backup file helper sent a malformed answer for copy_batch");
+        case backup_io::BatchCopied::Kind::failed: raise_copy_failure(answers[i].error, batch[i].target);
+      }
+      ++next;
+    }
   }
 }
 

@@ -124,6 +124,30 @@ void verified_copy(const fs::path& source, const fs::path& target, const std::st
                    const std::function<void(int64_t)>& verifying,
                    const std::optional<int64_t>& modified_ns = std::nullopt);
 
+// One file of `copy_verified`.
+struct VerifiedCopy {
+  fs::path source;
+  fs::path target;
+  std::string digest;
+  int64_t size = 0;
+  bool expected_present = false;  // the plan found the target holding this content
+  std::optional<int64_t> mtime_ns = std::nullopt;  // the time the version recorded, for the copy
+};
+// What became of one file of `copy_verified`: published, or its target found there already
+// (nothing copied; the caller judges what is there).
+enum class Copied { copied, present };
+// Verified copies of `count` files, handled in their order. With a helper session, many go in one
+// request ("copy_batch"): the helper copies several at once and publishes them in order; without
+// one, each is a verified copy of this process. `copy_of(k)` gives the k-th file when its turn to
+// be sent comes (what it raises is that file's failure); `done(k, outcome)` hears each file in
+// order; `progress` hears ("copy" or "verify", bytes of the current request so far, the index
+// of its first file). `at` is the file being handled when something is raised; a checksum
+// mismatch the helper found raises ValueError "checksum mismatch: <source>".
+void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy_of,
+                   const std::function<void(size_t, Copied)>& done,
+                   const std::function<void(const std::string&, int64_t, size_t)>& progress,
+                   const std::shared_ptr<const StopEvent>& stop, size_t& at);
+
 // The journal's "move" line of one verified copy, and its "failed" line of a file that failed (a
 // journal that cannot be written is logged, as the failure itself is what passes on).
 void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,

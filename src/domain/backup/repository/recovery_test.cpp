@@ -116,26 +116,26 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
     int64_t copied_bytes = 0;
     int64_t verified_bytes = 0;
     int64_t fits_read = 0;
-    for (const RecoveryItem& item : recovery.items) {
-      _check_stop(options.stop);
-      doing = Doing::copy;
-      doing_source = item.source;
-      doing_target = item.target;
+    // The folders below the test folder may have changed since the plan: each target must still
+    // lead inside it when its turn comes.
+    std::vector<fs::path> targets(recovery.items.size());
+    const auto copy_of = [&](size_t k) {
+      const RecoveryItem& item = recovery.items[k];
       const std::string relative = item.target.lexically_relative(plan.root()).generic_string();
-      const fs::path target = repo::_inside(plan.root(), relative);
-      doing_target = target;
+      targets[k] = repo::_inside(plan.root(), relative);
+      return backup_recovery::VerifiedCopy{item.source, targets[k], item.digest, item.size, false, item.mtime_ns};
+    };
+    const auto handled = [&](size_t k, backup_recovery::Copied outcome) {
+      const RecoveryItem& item = recovery.items[k];
+      const fs::path& target = targets[k];
+      // The test folder was new: nothing may have been there before the copy.
+      if (outcome == backup_recovery::Copied::present) throw_os_error(EEXIST, target.string());
       const std::string name = target.filename().string();
-      const int64_t copy_base = copied_bytes;
-      const int64_t verify_base = verified_bytes;
-      backup_recovery::verified_copy(item.source, target, item.digest, options.stop,
-                        [&](int64_t bytes) { recorder.update("test_copy", copy_base + bytes, name); },
-                        [&](int64_t bytes) { recorder.update("test_verify", verify_base + bytes, name); },
-                        item.mtime_ns);
       db::fault_points::reach("recovery-test-file-published");
       copied_bytes += item.size;
       verified_bytes += item.size;
       ++copied;
-      details.push_back(Json{{"relative", relative},
+      details.push_back(Json{{"relative", item.target.lexically_relative(plan.root()).generic_string()},
                              {"digest", item.digest},
                              {"size", item.size},
                              {"checksum", "complete"},
@@ -143,6 +143,8 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
       backup_recovery::journal_copy(journal, item.source, target, item.digest, item.size);
       if (is_fits(target)) {
         doing = Doing::fits;
+        doing_source = item.source;
+        doing_target = target;
         details.back()["fits"] = "running";
         const int64_t base = fits_read;
         Json result;
@@ -164,8 +166,29 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
         details.back()["fits_hdus"] = result.value("hdus", int64_t{0});
         ++fits_files;
       }
-      doing = Doing::nothing;
+      doing = Doing::copy;
+    };
+    const auto told = [&](const std::string& phase, int64_t bytes, size_t first) {
+      const std::string name = targets[first].filename().string();
+      if (phase == "copy") {
+        recorder.update("test_copy", copied_bytes + bytes, name);
+      } else {
+        recorder.update("test_verify", verified_bytes + bytes, name);
+      }
+    };
+    size_t at = 0;
+    doing = recovery.items.empty() ? Doing::nothing : Doing::copy;
+    try {
+      backup_recovery::copy_verified(recovery.items.size(), copy_of, handled, told, options.stop, at);
+    } catch (...) {
+      // A failed copy names its own item; a failed FITS read named its file above.
+      if (doing == Doing::copy) {
+        doing_source = recovery.items[at].source;
+        doing_target = targets[at].empty() ? recovery.items[at].target : targets[at];
+      }
+      throw;
     }
+    doing = Doing::nothing;
     if (plan.catalogue) {
       _check_stop(options.stop);
       doing = Doing::catalogue;

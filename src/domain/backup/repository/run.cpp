@@ -47,6 +47,7 @@ using backup_plan::_check_stop;
 using backup_plan::Entry;
 
 std::atomic<int64_t> overlap_bytes{OVERLAP_BYTES};
+std::atomic<size_t> first_batch{1};
 
 std::mutex deliver_mutex;
 Deliver& deliver_slot() {
@@ -142,6 +143,9 @@ class Run {
   void flush_evidence();
   void copy_loop();
   void copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overlap);
+  void accept_existing(const Entry& entry, const fs::path& object, int64_t size, int64_t mtime_ns);
+  void queue(size_t index, const fs::path& object, bool copy);
+  void send_batch();
   void settle_flight();
   void discard_copy(const Entry& entry, const fs::path& object) noexcept;
   void published(size_t index, const fs::path& object, const Json* measured = nullptr);
@@ -187,6 +191,17 @@ class Run {
     fs::path object;
   };
   std::optional<Flight> flight_;
+  // New objects waiting for their batch, with the entries behind them that are recorded after
+  // them in plan order (`copy` false).
+  struct Queued {
+    size_t index = 0;
+    fs::path object;
+    bool copy = false;
+  };
+  std::vector<Queued> batch_;
+  size_t batch_limit_ = first_batch;
+  // While a batch's entries are recorded, their journal lines go out together afterwards.
+  bool holding_journal_ = false;
 };
 
 backup_reports::Payload Run::report() const {
@@ -246,10 +261,12 @@ void Run::copy_loop() {
       // What was in flight before this entry is settled first: its outcome, and its failure
       // before this one, are what a copy that had ended before this entry gave.
       const std::exception_ptr failure = std::current_exception();
+      send_batch();
       settle_flight();
       std::rethrow_exception(failure);
     }
   }
+  send_batch();
   settle_flight();
   flush_journal();
   flush_evidence();
@@ -279,6 +296,7 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
   // Nothing is in flight while the destination's identity is checked: a copy is published only
   // on the volume its last check saw.
   if (guard_due(loop_.first)) {
+    send_batch();
     settle_flight();
     guard(true);
   }
@@ -291,6 +309,8 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
   if (!unchanged(entry, *measured.status)) throw ValueError(SOURCE_CHANGED + entry.source);
   const std::string relative_object = backup_plan::object_path(entry);
   const fs::path object = repo::_inside(root_path_, relative_object);
+  // A smaller new object goes into the batch; the helper measures its object first.
+  const bool batched = backup_io::current() != nullptr && entry.size < overlap_bytes;
   if (loop_.met.insert(entry.digest).second) {
     // One listing per object folder instead of a status per object: objects only change under
     // the repository lock this run holds. A name the listing lacks is measured after all, as
@@ -303,6 +323,11 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
     std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
     if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
       found = listed->second;
+    } else if (batched) {
+      // What is in flight is older than the batch.
+      settle_flight();
+      queue(index, object, true);
+      return;
     } else {
       try {
         const backup_io::StatResult status = backup_io::stat(object);
@@ -313,20 +338,13 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
     }
     if (found) {
       // Entries are recorded in plan order: what is in flight goes first.
+      send_batch();
       settle_flight();
-      if (found->first != entry.size || !entry.trusted_mtime_ns || found->second != *entry.trusted_mtime_ns) {
-        const int64_t base = loop_.verified_bytes;
-        const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
-          recorder_->update("verify", base + bytes, name);
-        });
-        if (digest != entry.digest) throw ValueError(OBJECT_DAMAGED + object.string());
-        loop_.verified_bytes += entry.size;
-      }
-      recorder_->reuse(entry.size);
-      loop_.object_times[entry.digest] = found->second;
+      accept_existing(entry, object, found->first, found->second);
     } else {
       if (!unchanged(entry, backup_io::stat(entry.source))) throw ValueError(SOURCE_CHANGED + entry.source);
       flush_journal();
+      send_batch();
       const int64_t copy_base = loop_.copied_bytes;
       const auto copying = [&](int64_t bytes) { recorder_->update("copy", copy_base + bytes, name); };
       if (!overlap || entry.size < overlap_bytes) {
@@ -362,8 +380,110 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
       return;
     }
   }
+  // Behind the objects of the batch, whose records come first.
+  if (!batch_.empty()) {
+    queue(index, object, false);
+    return;
+  }
   settle_flight();
   record(index, object, false);
+}
+
+// An object already there: read back unless its stamp is the trusted one, then reused.
+void Run::accept_existing(const Entry& entry, const fs::path& object, int64_t size, int64_t mtime_ns) {
+  if (size != entry.size || !entry.trusted_mtime_ns || mtime_ns != *entry.trusted_mtime_ns) {
+    const int64_t base = loop_.verified_bytes;
+    const std::string name = file_name(entry.relative);
+    const std::string digest = backup_plan::digest_file(object, [&](int64_t bytes) {
+      recorder_->update("verify", base + bytes, name);
+    });
+    if (digest != entry.digest) throw ValueError(OBJECT_DAMAGED + object.string());
+    loop_.verified_bytes += entry.size;
+  }
+  recorder_->reuse(entry.size);
+  loop_.object_times[entry.digest] = mtime_ns;
+}
+
+void Run::queue(size_t index, const fs::path& object, bool copy) {
+  batch_.push_back(Queued{index, object, copy});
+  size_t files = 0;
+  int64_t bytes = 0;
+  for (const Queued& queued : batch_) {
+    if (!queued.copy) continue;
+    ++files;
+    bytes += plan_.entries[queued.index].size;
+  }
+  if (files >= batch_limit_ || bytes >= BATCH_BYTES) send_batch();
+}
+
+// The batch's copies in one helper request, then every queued entry recorded in plan order. A
+// copy that was not made ends the batch there: an object found at its place is checked and reused
+// and the entries after it go out in the next request; a changed source or a failed copy is this
+// entry's error, after the entries before it are recorded. Dropped with a broken helper session,
+// as a copy in flight is; a stop raises.
+void Run::send_batch() {
+  while (!batch_.empty()) {
+    std::vector<Queued> queued;
+    queued.swap(batch_);
+    if (session_broken()) return;
+    // Queued entries are not recorded after a stop: the run must end stopped, not complete.
+    _check_stop(options_.stop);
+    std::vector<backup_io::BatchCopy> copies;
+    for (const Queued& each : queued) {
+      if (!each.copy) continue;
+      const Entry& entry = plan_.entries[each.index];
+      copies.push_back(backup_io::BatchCopy{entry.source, each.object, entry.digest, std::pair{entry.size, entry.mtime_ns}});
+    }
+    std::vector<backup_io::BatchCopied> answers;
+    if (!copies.empty()) {
+      // The lines of the entries before these copies go first.
+      flush_journal();
+      _check_stop(options_.stop);
+      const std::string name = file_name(plan_.entries[queued.front().index].relative);
+      const int64_t copy_base = loop_.copied_bytes;
+      const int64_t verify_base = loop_.verified_bytes;
+      answers = backup_io::copy_batch(copies, true, [&](const std::string& phase, int64_t done) {
+        _check_stop(options_.stop);
+        recorder_->update(phase == "copy" ? "copy" : "verify", (phase == "copy" ? copy_base : verify_base) + done, name);
+      });
+      batch_limit_ = std::min(batch_limit_ * 2, BATCH_FILES);
+    }
+    holding_journal_ = true;
+    const struct Release {
+      bool& holding;
+      ~Release() { holding = false; }
+    } release{holding_journal_};
+    size_t next = 0;  // the first entry of `queued` not yet recorded
+    size_t answered = 0;
+    for (; next < queued.size(); ++next) {
+      const Queued& each = queued[next];
+      const Entry& entry = plan_.entries[each.index];
+      if (!each.copy) {
+        record(each.index, each.object, false);
+        continue;
+      }
+      if (answered == answers.size()) break;
+      const backup_io::BatchCopied& answer = answers[answered++];
+      switch (answer.kind) {
+        case backup_io::BatchCopied::Kind::copied:
+          loop_.copied_bytes += entry.size;
+          published(each.index, each.object, &answer.measured);
+          break;
+        case backup_io::BatchCopied::Kind::present: {
+          // It appeared since its folder was listed.
+          const backup_io::StatResult status = backup_io::carried_stat(answer.measured, each.object);
+          accept_existing(entry, each.object, status.size, status.mtime_ns);
+          record(each.index, each.object, false);
+          break;
+        }
+        case backup_io::BatchCopied::Kind::changed: throw ValueError(SOURCE_CHANGED + entry.source);
+        case backup_io::BatchCopied::Kind::failed: std::rethrow_exception(answer.error);
+      }
+    }
+    holding_journal_ = false;
+    flush_journal();
+    batch_.assign(queued.begin() + static_cast<ptrdiff_t>(next), queued.end());
+  }
 }
 
 // The publication of the copy in flight and its record. Gone with a broken helper session: its
@@ -437,7 +557,7 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   evidence["object"] = move.target;
   inventory_["entries"].push_back(record);
   pending_journal_.push_back(std::move(record));
-  if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || fresh) flush_journal();
+  if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
   journal_->record(move);
   pending_evidence_.push_back(std::move(evidence));
   if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
@@ -811,6 +931,10 @@ bool _mark_inventory_as_row(const std::string& run_id) {
 }
 
 int64_t _set_overlap_bytes(int64_t bytes) { return overlap_bytes.exchange(bytes); }
+
+size_t _set_first_batch(size_t files) { return first_batch.exchange(std::max<size_t>(files, 1)); }
+
+size_t _first_batch() { return first_batch; }
 
 Deliver set_deliver(Deliver deliver) {
   const std::lock_guard lock(deliver_mutex);

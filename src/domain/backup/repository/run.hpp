@@ -34,6 +34,12 @@ inline constexpr double GUARD_SECONDS = 2.0;
 // New objects of at least this size overlap with the next one (its sync and read-back while the
 // next is written); below it the extra request costs more than the overlap saves.
 inline constexpr int64_t OVERLAP_BYTES = 4 * 1048576;
+// Smaller new objects are copied in batches, one helper request each (the helper copies several
+// at once and publishes them in plan order): the first batch of a run holds one file and each next
+// twice as many, up to BATCH_FILES files or BATCH_BYTES bytes, so the first files are told of as
+// soon as they are safe and a long run pays one request per hundreds of files.
+inline constexpr size_t BATCH_FILES = 1024;
+inline constexpr int64_t BATCH_BYTES = 64 * 1048576;
 // The run journal's kind in the data folder's "manifests".
 inline constexpr const char* JOURNAL_KIND = "managed-backup";
 
@@ -89,6 +95,11 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 // The size from which new objects overlap (OVERLAP_BYTES); tests lower it to have every copy
 // overlap. Returns the previous size.
 int64_t _set_overlap_bytes(int64_t bytes);
+
+// The files of the first batch (1) of a run or a recovery; tests raise it to have several files
+// in flight from the start. Returns the previous number.
+size_t _set_first_batch(size_t files);
+size_t _first_batch();
 
 // Records copy evidence (`Json` inventory entries with "frame_id", "source", "object" as the
 // absolute object path, "digest", "size", "mtime_ns", "target_mtime_ns", "independent",

@@ -11,6 +11,7 @@
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/records/log.hpp"
+#include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -101,32 +102,46 @@ std::vector<std::string> _verify(const fs::path& root, const std::string& invent
   std::map<std::string, bool> objects;
   const auto total = static_cast<int64_t>(entries.size());
   try {
+    // Each distinct object once, in the order the entries first name it, read many at a time.
     std::set<std::string> met;
-    int64_t read = 0;
-    int64_t done = 0;
-    for (const Json& entry : entries) {
-      backup_plan::_check_stop(options.stop);
-      const std::string& relative = entry["relative"].get_ref<const std::string&>();
-      if (options.progress) options.progress(done, total, file_name(relative));
-      ++done;
-      const std::string& digest = entry["digest"].get_ref<const std::string&>();
-      const fs::path object = repo::_inside(root, entry["object"].get_ref<const std::string&>());
-      if (!met.insert(digest).second) continue;
-      std::optional<std::string> problem;
-      const int64_t base = read;
-      try {
-        const std::string found = backup_plan::digest_file(object, [&](int64_t bytes) {
-          recorder.update("verify", base + bytes, file_name(relative));
+    std::vector<const Json*> firsts;  // the first entry of each object
+    std::vector<size_t> entry_index;  // that entry's index
+    std::vector<fs::path> paths;
+    std::vector<int64_t> sizes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Json& entry = entries[i];
+      if (!met.insert(entry["digest"].get<std::string>()).second) continue;
+      firsts.push_back(&entry);
+      entry_index.push_back(i);
+      paths.push_back(repo::_inside(root, entry["object"].get_ref<const std::string&>()));
+      sizes.push_back(entry["size"].get<int64_t>());
+    }
+    backup_plan::_check_stop(options.stop);
+    if (options.progress && !entries.empty()) options.progress(0, total, file_name(entries[0]["relative"].get<std::string>()));
+    const std::vector<backup_plan::FileDigest> digests =
+        backup_plan::digest_files(paths, sizes, [&](int64_t bytes, size_t at) {
+          backup_plan::_check_stop(options.stop);
+          const std::string name = file_name((*firsts[at])["relative"].get<std::string>());
+          recorder.update("verify", bytes, name);
+          if (options.progress) options.progress(static_cast<int64_t>(entry_index[at]), total, name);
         });
-        if (found != digest) problem = cat(relative, ": ", CHECKSUM_MISMATCH);
-      } catch (const OSError& e) {
-        problem = cat(relative, ": ", e.message());
+    for (size_t at = 0; at < firsts.size(); ++at) {
+      const Json& entry = *firsts[at];
+      const std::string& relative = entry["relative"].get_ref<const std::string&>();
+      std::optional<std::string> problem;
+      if (digests[at].error) {
+        try {
+          std::rethrow_exception(digests[at].error);
+        } catch (const OSError& e) {
+          problem = cat(relative, ": ", e.message());
+        }
+      } else if (digests[at].digest != entry["digest"].get_ref<const std::string&>()) {
+        problem = cat(relative, ": ", CHECKSUM_MISMATCH);
       }
-      read += entry["size"].get<int64_t>();
-      objects[object.string()] = problem.has_value();
+      objects[paths[at].string()] = problem.has_value();
       if (problem) {
         problems.push_back(*problem);
-        invalidate(object.string());
+        invalidate(paths[at].string());
       }
     }
     recorder.complete("verify");
@@ -156,20 +171,36 @@ std::vector<std::string> _verify(const fs::path& root, const std::string& invent
   }
 
   recorder.update("finalize", 0);
+  // The sound objects' times, measured folder by folder.
   std::map<std::string, int64_t> measured;
+  std::map<fs::path, std::vector<std::string>> folders;
   for (const auto& [object, damaged] : objects) {
-    if (!damaged) measured[object] = backup_io::stat(object).mtime_ns;
+    if (!damaged) folders[fs::path(object).parent_path()].push_back(fs::path(object).filename().string());
+  }
+  for (const auto& [folder, names] : folders) {
+    const std::vector<backup_io::NameStatus> statuses = backup_io::stat_names(folder, names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (statuses[i].error) std::rethrow_exception(statuses[i].error);
+      measured[(folder / names[i]).string()] = statuses[i].status->mtime_ns;
+    }
   }
   const std::string now = now_text();
   db::session_scope([&](db::Session& db) {
     db.exec("UPDATE backup_run SET verified_at = ? WHERE id = ?",
             db::Params{problems.empty() ? db::Value(now) : db::Value(), version["id"].get<std::string>()});
-    for (const auto& [object, damaged] : objects) {
-      if (damaged) {
-        db.exec("UPDATE backup_evidence SET valid = 0 WHERE target = ?", db::Params{object});
+    // The evidence rows of the checked objects found in one pass over the evidence, instead of a
+    // search of all rows for every object.
+    std::vector<std::pair<int64_t, const std::string*>> rows;
+    db.each("SELECT id, target FROM backup_evidence", db::Params{}, [&](const db::Row& row) {
+      const auto found = objects.find(row.text(1));
+      if (found != objects.end()) rows.emplace_back(row.integer(0), &found->first);
+    });
+    for (const auto& [id, object] : rows) {
+      if (objects.at(*object)) {
+        db.exec("UPDATE backup_evidence SET valid = 0 WHERE id = ?", db::Params{id});
       } else {
-        db.exec("UPDATE backup_evidence SET valid = 1, verified_at = ?, target_mtime_ns = ? WHERE target = ?",
-                db::Params{now, measured[object], object});
+        db.exec("UPDATE backup_evidence SET valid = 1, verified_at = ?, target_mtime_ns = ? WHERE id = ?",
+                db::Params{now, measured[*object], id});
       }
     }
   });
