@@ -90,7 +90,7 @@ std::optional<Json> saved_settings(const std::string& run_id) {
 
 // Compared as JSON values, so the key order does not matter.
 bool same_settings(const Json& left, const Json& right) {
-  return nlohmann::json::parse(left.dump()) == nlohmann::json::parse(right.dump());
+  return nlohmann::json::parse(json_compact(left)) == nlohmann::json::parse(json_compact(right));
 }
 
 }  // namespace
