@@ -36,6 +36,7 @@
 #include "util/block_hasher.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -774,9 +775,9 @@ Json append_json_operation(const OperationCall& call) {
   const auto value = call.request.find("value");
   if (values != call.request.end()) {
     if (!values->is_array()) throw ValueError("the backup file request has no list of values");
-    for (const Json& each : *values) text += each.dump() + "\n";
+    for (const Json& each : *values) text += json_compact_unicode(each) + "\n";
   } else if (value != call.request.end()) {
-    text = value->dump() + "\n";
+    text = json_compact_unicode(*value) + "\n";
   } else {
     throw ValueError("the backup file request has no value");
   }
