@@ -297,7 +297,33 @@ TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome)
   const Plan p = plan(job());
   Plan broken = p;
   broken.errors.push_back("a problem");
-  EXPECT_EQ(refusal([&] { run(broken); }), CANNOT_EXECUTE);
+  EXPECT_EQ(refusal([&] { run(broken); }), std::string(CANNOT_EXECUTE) + ": the preview found problems: a problem");
+  // A destination without room: the refusal names the cause and both figures, as size texts,
+  // and where both round to the same text, the exact bytes too.
+  Plan full = p;
+  full.database_bytes = 2 * 1048576;
+  const int64_t needed = full.new_bytes();
+  ASSERT_GT(needed, 5 * 1048576);
+  ASSERT_LT(needed, 5 * 1048576 + 51200);  // "5.0 MB"
+  const struct {
+    int64_t free;
+    std::string said;
+  } rooms[] = {
+      {2097152, "the destination has 2.0 MB free, but the backup needs 5.0 MB"},
+      {needed - 1, cat("the destination has 5.0 MB (", needed - 1, " B) free, but the backup needs 5.0 MB (", needed, " B)")},
+      {0, "the destination has 0 B free, but the backup needs 5.0 MB"},
+  };
+  for (const auto& room : rooms) {
+    full.free_bytes = room.free;
+    logs.clear();
+    const std::string no_room = refusal([&] { run(full); });
+    EXPECT_EQ(no_room, std::string(CANNOT_EXECUTE) + ": " + room.said);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
+      return line.find("backup run failed") != std::string::npos && line.find(no_room) != std::string::npos;
+    })) << join(logs, "\n");
+  }
+  full.free_bytes = needed;
+  EXPECT_TRUE(full.can_execute());
   {
     const db::named_locks::Held other =
         db::named_locks::hold_repository(backup_devices::absolute_root(destination().string()));

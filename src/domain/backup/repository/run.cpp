@@ -77,7 +77,7 @@ bool session_broken() {
 
 // Admission inside one catalogue session: the stored job must be the reviewed one.
 void admit(const Plan& plan, const RunOptions& options) {
-  if (!plan.can_execute()) throw ValueError(CANNOT_EXECUTE);
+  if (!plan.can_execute()) throw ValueError(plan.refusal());
   db::session_scope([&](db::Session& db) {
     const auto row = db::get<db::BackupJob>(db, db::Params{plan.job.id});
     if (row) {

@@ -37,7 +37,8 @@ inline constexpr int64_t OVERLAP_BYTES = 4 * 1048576;
 // The run journal's kind in the data folder's "manifests".
 inline constexpr const char* JOURNAL_KIND = "managed-backup";
 
-// Refusal texts.
+// Refusal texts. A plan that cannot execute is refused with `Plan::refusal`, which begins with
+// CANNOT_EXECUTE and names the cause.
 inline constexpr const char* CANNOT_EXECUTE = "the backup plan cannot be executed";
 inline constexpr const char* RESTORE_BEFORE_RUN = "restore the deleted backup job before running it";
 inline constexpr const char* JOB_CHANGED = "the backup job changed since the preview";
