@@ -16,11 +16,13 @@
 #include "db/snapshots.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
+#include "support/backup_destination.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
 
@@ -444,11 +446,21 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
   int seed = 10;
   // Then the points of the copy loop again with two new objects that overlap: the engine dies
   // while the second is written or read back by the helper.
-  std::vector<std::pair<const char*, bool>> cases;
-  for (const char* point : CRASH_POINTS) cases.emplace_back(point, false);
-  for (const char* point : {"backup-object-published", "backup-journal-batch"}) cases.emplace_back(point, true);
-  for (const auto& [point, overlap] : cases) {
-    SCOPED_TRACE(std::string(point) + (overlap ? " overlapping" : ""));
+  // And those points once more with the whole process group killed: the helper dies with the
+  // engine, in the middle of the next object's copy.
+  struct Case {
+    const char* point;
+    bool overlap;
+    bool group;
+  };
+  std::vector<Case> cases;
+  for (const char* point : CRASH_POINTS) cases.push_back({point, false, false});
+  for (const char* point : {"backup-object-published", "backup-journal-batch"}) cases.push_back({point, true, false});
+  for (const char* point : {"backup-object-published", "backup-journal-batch", "backup-log-copied"}) {
+    cases.push_back({point, true, true});
+  }
+  for (const auto& [point, overlap, group] : cases) {
+    SCOPED_TRACE(std::string(point) + (overlap ? " overlapping" : "") + (group ? " with its helper" : ""));
     // A new capture each time, so every run has an object to copy.
     for (int i = 0; i < (overlap ? 2 : 1); ++i) {
       capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
@@ -461,7 +473,8 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     std::string out;
     EXPECT_EQ(test::run_program(CORVANE_BACKUP_RUN_HELPER,
                                 {"run-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                 QString::fromStdString(job_text), point, overlap ? "overlap" : "alone"},
+                                 QString::fromStdString(job_text), point, overlap ? "overlap" : "alone",
+                                 group ? "group" : "alone"},
                                 &out),
               -1)
         << out;
@@ -499,8 +512,13 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
       }
     }
 
+    // The engine settles what the killed run left before it writes again: after the next run no
+    // version is "running", no scratch is left, and every version checks clean.
+    backup_leftovers::settle(destination());
     const std::string next = run(plan(with_catalogue()));
     EXPECT_EQ(row(next).status, "complete") << row(next).error.value_or("");
+    for (const std::string& left : test::unsettled(destination())) ADD_FAILURE() << left;
+    for (const std::string& problem : test::failed_checks(destination())) ADD_FAILURE() << problem;
     runs_before += 2;
   }
 }

@@ -189,6 +189,16 @@ Pacer request_pacer(const Json& request) {
 
 std::string copy_scratch_name() { return "." + random_hex(6) + ".part"; }
 
+std::string copy_scratch_name(const Json& request, const std::string& target_name) {
+  const auto owner = request.find("owner");
+  if (owner == request.end()) return copy_scratch_name();
+  const std::string& run = owner->is_string() ? owner->get_ref<const std::string&>() : std::string();
+  if (run.size() != 32 || !std::all_of(run.begin(), run.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+    throw ValueError("the backup file request has no valid owner");
+  }
+  return "." + target_name + "." + run + ".part";
+}
+
 std::string publish_scratch_name(const std::string& target_name) {
   return "." + target_name + "." + random_hex(16) + ".part";
 }
@@ -500,7 +510,7 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   deferred_copies().allow_syncs();
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
-  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  const fs::path scratch = target.parent_path() / copy_scratch_name(call.request, target.filename().string());
   auto copy = std::make_shared<Deferred>();
   copy->target = target.string();
   copy->scratch = scratch;
@@ -624,7 +634,7 @@ Json copy_operation(const OperationCall& call) {
   if (flag(call.request, "defer")) return defer_copy(call, source, target, expected);
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
-  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  const fs::path scratch = target.parent_path() / copy_scratch_name(call.request, target.filename().string());
   std::string streamed;
   publish_through_scratch(
       scratch, target, Publication::no_replace,
@@ -856,6 +866,27 @@ bool through_link(const std::string& path) {
     if (up == at || up.empty()) return false;
     at = up;
   }
+}
+
+// Whether another entry of the folder of `path` is the same file as `st` (a hard link beside it).
+bool has_twin(const std::string& path, const struct stat& st) {
+  const fs::path file(path);
+  DIR* dir = ::opendir(file.parent_path().c_str());
+  if (!dir) return false;
+  const struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  const std::string own = file.filename().string();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_ino != st.st_ino || own == entry->d_name) continue;
+    struct stat other{};
+    if (::fstatat(::dirfd(dir), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+        other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int64_t integer_of(const Json& request, const char* name) {
@@ -1149,7 +1180,10 @@ Json unlink_scratch_operation(const OperationCall& call) {
   if (::lstat(call.path.c_str(), &st) != 0) throw_os_error(errno, call.path);
   const int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   const int64_t age_ns = clock::now_us() * 1000 - modified;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != size || modified != mtime_ns ||
+  // A copy killed between its publication and the removal of its scratch left the scratch as a
+  // second name of the published file, beside it: asked for, that name goes and the file stays.
+  const bool published_twin = st.st_nlink == 2 && flag(call.request, "published") && has_twin(call.path, st);
+  if (!S_ISREG(st.st_mode) || (st.st_nlink != 1 && !published_twin) || st.st_size != size || modified != mtime_ns ||
       age_ns < min_age * 1000000000) {
     throw ValueError("backup_scratch_changed");
   }
