@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/catalogue_recovery.hpp"
 #include "db/crud.hpp"
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
@@ -520,6 +521,60 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     for (const std::string& left : test::unsettled(destination())) ADD_FAILURE() << left;
     for (const std::string& problem : test::failed_checks(destination())) ADD_FAILURE() << problem;
     runs_before += 2;
+  }
+}
+
+TEST_F(Runs, ACatalogueRestoredFromAVersionAndSettledAtTheNextStartKeepsEveryVersionCompleteWhereverItIsKilled) {
+  // Two backups; the second's catalogue copy was taken while that version was being written, so
+  // it holds the version as "running".
+  const std::string first = run(plan(with_catalogue()));
+  capture("n3/r.fits", "Light Frame", 77);
+  scan();
+  const std::string second = run(plan(with_catalogue()));
+  const db::BackupRun first_row = row(first);
+  const db::BackupRun second_row = row(second);
+  ASSERT_EQ(second_row.status, "complete") << second_row.error.value_or("");
+  const fs::path copy = destination() / inventory(second)["catalogue"]["path"].get<std::string>();
+  std::map<std::string, std::string> written;
+  for (const std::string& id : {first, second}) written[id] = test::read_file(folder_of(id) / repo::INVENTORY);
+  const auto restore = [&](const char* point) {
+    std::string out;
+    const int code = test::run_program(CORVANE_BACKUP_RUN_HELPER,
+                                       {"restore-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
+                                        QString::fromStdString(copy.string()), point},
+                                       &out);
+    return std::pair{code, out};
+  };
+
+  // Killed in the restore itself, between the restore and the settling, and at each step of the
+  // settling; then the next start (after a restore cut short, the start-up recovery restores the
+  // copy once more) settles again.
+  for (const char* point : {"restore-begun", "restore-rename", "restore-published", "backup-outcome-noted",
+                            "backup-run-reconciled", "backup-row-adopted", ""}) {
+    SCOPED_TRACE(point);
+    db::init()->dispose();
+    const auto [code, out] = restore(point);
+    EXPECT_EQ(code, *point ? -1 : 0) << out;
+    if (!db::catalogue_recovery::pending(db::init()->path()).empty()) {
+      db::init()->dispose();
+      const auto [again, said] = restore("");
+      EXPECT_EQ(again, 0) << said;
+    }
+    backup_jobs::reconcile_interrupted();
+    EXPECT_EQ(backup_jobs::reconcile_interrupted(), 0);
+
+    // Both versions are complete with their files, bytes and times, as their inventories say,
+    // which the settling left as they were; nothing is noted any more and both check clean.
+    EXPECT_EQ(row(first), first_row);
+    EXPECT_EQ(row(second), second_row);
+    for (const std::string& id : {first, second}) {
+      EXPECT_EQ(test::read_file(folder_of(id) / repo::INVENTORY), written[id]) << id;
+      repo::clear_resolved();
+      EXPECT_EQ(backup_verify::verify(destination(), repo::inventory_path(id)), std::vector<std::string>{}) << id;
+    }
+    EXPECT_EQ(_noted_runs(), std::vector<std::string>{});
+    for (const std::string& problem : test::destination_problems(destination())) ADD_FAILURE() << problem;
+    EXPECT_NO_THROW(db::snapshots::validate_database(db::init()->path()));
   }
 }
 

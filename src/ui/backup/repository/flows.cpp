@@ -154,6 +154,10 @@ std::unique_ptr<QMessageBox> catalogue_question(QWidget* parent, const std::stri
              "date", text_of(quantities::local_time(started_at))),
       QMessageBox::Yes | QMessageBox::Cancel, parent);
   box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(
+      tr_page("The restored catalogue forgets what was recorded after this copy was made: the recovery history, "
+              "recovery-test reports and integrity-check results. Backup versions are brought in line with what "
+              "their destinations hold."));
   box->setDefaultButton(QMessageBox::Cancel);
   return box;
 }
