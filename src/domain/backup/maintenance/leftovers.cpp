@@ -24,9 +24,8 @@ namespace {
 
 namespace repo = backup_repository;
 
-// The noted runs of this destination that have ended.
-std::vector<std::string> ended_runs(const fs::path& root) {
-  const std::vector<std::string> noted = backup_run::_noted_runs();
+// The runs of `noted` on this destination that have ended.
+std::vector<std::string> ended_runs(const fs::path& root, const std::vector<std::string>& noted) {
   if (noted.empty()) return {};
   const std::string wanted = repo::case_key(backup_devices::absolute_root(root.string()));
   std::vector<std::string> out;
@@ -50,8 +49,14 @@ std::vector<std::string> ended_runs(const fs::path& root) {
 
 Outcome settled(const fs::path& root, const Stop& stop) {
   Outcome out;
+  // Noted before the runs are reconciled too: bringing a row and its inventory in line forgets
+  // the note, though a killed inventory write may still have left its scratch.
+  std::vector<std::string> noted = backup_run::_noted_runs();
   out.reconciled = backup_jobs::reconcile_interrupted(root.string());
-  const std::vector<std::string> runs = ended_runs(root);
+  for (std::string& id : backup_run::_noted_runs()) noted.push_back(std::move(id));
+  std::sort(noted.begin(), noted.end());
+  noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+  const std::vector<std::string> runs = ended_runs(root, noted);
   if (runs.empty()) return out;
   if (backup_io::is_dir(root / repo::DIRECTORY / repo::RUNS)) {
     const backup_settle::Plan versions = backup_settle::plan(root, stop, nullptr, runs);
