@@ -1,9 +1,11 @@
 // Any bytes as the file-I/O helper's input (request lines) and as its output read by the parent
 // (helper lines). Neither reader may fail in any way but its own error; the helper's loop answers
 // every line with lines that are plain ASCII JSON; a request it accepts survives being written
-// again.
+// again, and so does every name in it, byte for byte (the marked form of texts that are not
+// UTF-8).
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -63,8 +65,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Json limit = request.members.contains("speed_limit_mibps") ? request.members["speed_limit_mibps"] : Json(0);
       const Request again = decode_request(request_line(request.operation, limit, request.members));
       check(again.operation == request.operation && again.path == request.path);
+      // Every member comes back with the same bytes; the line puts "operation" first.
+      Json back = again.members;
+      back.erase("speed_limit_mibps");
+      size_t compared = 0;
+      for (const auto& [name, value] : request.members.items()) {
+        if (name == "speed_limit_mibps") continue;
+        check(back.contains(name) && back[name] == value);
+        ++compared;
+      }
+      check(compared == back.size());
     } catch (const ValueError&) {
     }
+  }
+  // The input's bytes as a name: whatever they are, the answer carries them back unchanged.
+  {
+    const std::string name(text.substr(0, std::min<size_t>(text.size(), 256)));
+    const Message answer = decode_helper_line(result_line(Json::object({{name, Json::array({name})}})));
+    check(answer.kind == Message::Kind::Line);
+    const Answer read = classify(answer.line);
+    check(read.kind == Answer::Kind::Result && read.result.contains(name) && read.result[name][0] == name);
   }
   const Operation echo = [](const OperationCall& call) {
     call.progress(call.path, static_cast<int64_t>(call.path.size()));

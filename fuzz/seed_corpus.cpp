@@ -74,6 +74,15 @@ void write_line_seeds(const std::filesystem::path& folder) {
   fx::write_bytes(folder / "latin1.jsonl",
                   "{\"operation\": \"echo\", \"path\": \"caf\xe9\"}\n{\"path\": \"/x\"}\xf6\x84\xdd\x8b\n"
                   "{\"operation\": \"echo\", \"path\": \"/\xed\xa0\x80\"}\n");
+  // Names carried byte for byte in their marked form, both ways, with malformed marks beside them.
+  fx::write_bytes(folder / "marked.jsonl",
+                  "{\"operation\": \"scan_files\", \"speed_limit_mibps\": 0, "
+                  "\"path\": \"\\u0000/archive/M42_Stra%dfe_001.fits\"}\n"
+                  "{\"operation\": \"echo\", \"path\": \"\\u0000100%25 %ff\", \"\\u0000%e9\": [\"\\u0000%00x\"]}\n"
+                  "{\"result\": {\"\\u0000Stra%dfe.fits\": [10, 1700000000123456789]}}\n"
+                  "{\"result\": [\"\\u0000/a/N%e4chte/x.fits\", \"\\u0000%zz\", \"\\u0000%4\"]}\n"
+                  "{\"error\": \"\\u0000No such file or directory: '/x/Stra%dfe'\", \"errno\": 2}\n"
+                  "{\"operation\": \"echo\", \"path\": \"\\u0000%\"}\n");
 }
 
 void write_destination_seeds(const std::filesystem::path& folder) {

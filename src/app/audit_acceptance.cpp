@@ -96,7 +96,8 @@ bool inside(const fs::path& path, const fs::path& folder) {
 
 fs::path preferences_file(const fs::path& dir) { return dir / "settings" / "preferences.ini"; }
 
-std::string json_file_text(const Json& value) { return value.dump(2, ' ', true) + "\n"; }
+// ASCII, with a text that is not UTF-8 (a folder name in Latin-1) in its marked form.
+std::string json_file_text(const Json& value) { return json_pretty(value, 2, true) + "\n"; }
 
 void write_json_file(const fs::path& path, const Json& value) { write_text(path, json_file_text(value)); }
 

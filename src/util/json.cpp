@@ -42,7 +42,30 @@ size_t utf8_length(const std::string& s, size_t at) {
   return length;
 }
 
-void append_string(std::string& out, const std::string& s, bool ascii, bool valid_utf8 = false) {
+bool hex_digit(char c, unsigned& value) {
+  if (c >= '0' && c <= '9') {
+    value = static_cast<unsigned>(c - '0');
+  } else if (c >= 'a' && c <= 'f') {
+    value = static_cast<unsigned>(c - 'a' + 10);
+  } else if (c >= 'A' && c <= 'F') {
+    value = static_cast<unsigned>(c - 'A' + 10);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void append_string(std::string& out, const std::string& s, bool ascii, bool valid_utf8 = false, bool marked = false);
+
+// A text that is not UTF-8 (or that begins with the marker itself) in its marked form, written as
+// a JSON string; `marked_text` says why.
+void append_marked(std::string& out, const std::string& s, bool ascii) {
+  append_string(out, marked_text(s), ascii, false, false);
+}
+
+void append_string(std::string& out, const std::string& s, bool ascii, bool valid_utf8, bool marked) {
+  if (marked && !s.empty() && s.front() == '\0') return append_marked(out, s, ascii);
+  const size_t begin = out.size();
   out += '"';
   static const char* hex = "0123456789abcdef";
   auto u_escape = [&](unsigned cp) {
@@ -83,6 +106,19 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
     if (c < 0x80) {
       out += static_cast<char>(c);
       continue;
+    }
+    if (marked) {
+      const size_t length = utf8_length(s, i);
+      if (length == 0) {
+        // Bytes that are no UTF-8 text keep every byte in the marked form instead.
+        out.resize(begin);
+        return append_marked(out, s, ascii);
+      }
+      if (!ascii) {
+        out.append(s, i, length);
+        i += length - 1;
+        continue;
+      }
     }
     if (valid_utf8) {
       const size_t length = utf8_length(s, i);
@@ -142,6 +178,7 @@ struct Layout {
   int indent;  // < 0: single line
   bool sort_keys = false;
   bool readable = false;  // valid UTF-8 and finite numbers only, so the text always parses back
+  bool marked = true;     // texts that are not UTF-8 in their marked form, so every byte reads back
 };
 
 void write(std::string& out, const Json& v, const Layout& layout, int depth) {
@@ -154,7 +191,7 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
     case Json::value_t::null: out += "null"; break;
     case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
     case Json::value_t::string:
-      append_string(out, v.get_ref<const std::string&>(), layout.ascii, layout.readable);
+      append_string(out, v.get_ref<const std::string&>(), layout.ascii, layout.readable, layout.marked);
       break;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
@@ -187,7 +224,7 @@ void write(std::string& out, const Json& v, const Layout& layout, int depth) {
         if (!first) out += layout.indent < 0 ? layout.item_sep : ",";
         first = false;
         newline(depth + 1);
-        append_string(out, key, layout.ascii, layout.readable);
+        append_string(out, key, layout.ascii, layout.readable, layout.marked);
         out += layout.key_sep;
         write(out, value, layout, depth + 1);
       };
@@ -221,7 +258,10 @@ class DomBuilder {
   bool number_integer(Json::number_integer_t v) { return value(v); }
   bool number_unsigned(Json::number_unsigned_t v) { return value(v); }
   bool number_float(Json::number_float_t v, const std::string&) { return value(v); }
-  bool string(std::string& v) { return value(std::move(v)); }
+  bool string(std::string& v) {
+    unmark(v);
+    return value(std::move(v));
+  }
   bool binary(Json::binary_t& v) { return value(std::move(v)); }
 
   bool start_object(size_t) {
@@ -229,6 +269,7 @@ class DomBuilder {
     return true;
   }
   bool key(std::string& name) {
+    unmark(name);
     Open& open = stack_.back();
     auto& members = static_cast<Json::object_t::Container&>(open.value->get_ref<Json::object_t&>());
     if (!open.index && members.size() < INDEXED_FROM) {
@@ -271,6 +312,11 @@ class DomBuilder {
   }
 
  private:
+  static void unmark(std::string& text) {
+    if (text.empty() || text.front() != '\0') return;
+    if (auto bytes = unmarked_text(text)) text = std::move(*bytes);
+  }
+
   static constexpr size_t INDEXED_FROM = 32;
   using Members = Json::object_t::Container;
   struct KeyHash {
@@ -327,21 +373,77 @@ std::string json_text_unicode(const Json& value) {
   return out;
 }
 
+std::string json_compact_unicode(const Json& value) {
+  std::string out;
+  write(out, value, Layout{",", ":", false, -1, false, true}, 0);
+  return out;
+}
+
 std::string json_compact(const Json& value) {
   std::string out;
   write(out, value, Layout{",", ":", true, -1}, 0);
   return out;
 }
 
-std::string json_pretty(const Json& value, int indent) {
+std::string json_pretty(const Json& value, int indent, bool ascii) {
   std::string out;
-  write(out, value, Layout{", ", ": ", false, indent}, 0);
+  write(out, value, Layout{", ", ": ", ascii, indent}, 0);
   return out;
 }
 
 std::string json_shown(const Json& value) {
   std::string out;
-  write(out, value, Layout{", ", ": ", false, -1, true}, 0);
+  Layout layout{", ", ": ", false, -1, true};
+  layout.marked = false;
+  write(out, value, layout, 0);
+  return out;
+}
+
+std::string marked_text(const std::string& text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out(1, '\0');
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '%' || c == 0) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const size_t length = utf8_length(text, i);
+    if (length == 0) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+      continue;
+    }
+    out.append(text, i, length);
+    i += length - 1;
+  }
+  return out;
+}
+
+std::optional<std::string> unmarked_text(std::string_view text) {
+  if (text.empty() || text.front() != '\0') return std::nullopt;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    unsigned high = 0;
+    unsigned low = 0;
+    if (i + 2 >= text.size()) return std::nullopt;
+    if (!hex_digit(text[i + 1], high) || !hex_digit(text[i + 2], low)) return std::nullopt;
+    out += static_cast<char>((high << 4) | low);
+    i += 2;
+  }
   return out;
 }
 

@@ -120,6 +120,26 @@ TEST_F(AuditInProcess, AFailureBeforeTheStepsWritesTheBootstrapReport) {
   EXPECT_EQ(report["checks"][0]["error"], "Error: synthetic bootstrap failure");
 }
 
+TEST_F(AuditInProcess, AFolderNameThatIsNotUtf8StillGetsItsReportWithItsBytes) {
+  // A Latin-1 folder name, as a copy from an old system leaves it.
+  const fs::path dir = root() / "N\xe4" "chte" / "run";
+  std::string seen;
+  audit_acceptance::main({dir.string()}, {{"upgrade", [&](audit_acceptance::Acceptance& a) {
+                                              seen = a.archive.string();
+                                              return Json{{"archive", a.archive.string()}};
+                                            }}});
+  const Json manifest = read_json(dir / "manifest.json");
+  const Json report = read_json(dir / "report.json");
+  EXPECT_EQ(report["identity"], manifest["identity"]);
+  ASSERT_EQ(report["checks"].size(), 1u);
+  if (report["checks"][0]["ok"] == true) {
+    EXPECT_EQ(report["checks"][0]["detail"]["archive"], seen);
+    EXPECT_EQ(report["checks"][0]["detail"]["archive"], (dir / "archive").string());
+  }
+  // Plain ASCII on disk: a text that is not UTF-8 is written in its marked form.
+  for (const char c : test::read_file(dir / "report.json")) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
 TEST_F(AuditInProcess, AFailingStepEndsTheRunAndReleasesTheCatalogue) {
   const fs::path dir = root() / "run";
   bool later = false;

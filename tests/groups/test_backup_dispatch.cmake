@@ -1,6 +1,7 @@
 corvane_add_test(test_backup_dispatch SOURCES
   domain/backup/backup_fixture.cpp domain/backup/backup_fixture.hpp
-  domain/backup/test_backup_dispatch.cpp
+  domain/backup/test_backup_dispatch.cpp support/private_mounts.cpp support/private_mounts.hpp
+  support/backup_destination.cpp support/backup_destination.hpp
   domain/headers/readers_fixtures.cpp
   LIBS corvane_domain PkgConfig::CFITSIO)
 # The real helper and the headless process are the program itself; the stalled helper stops

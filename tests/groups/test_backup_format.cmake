@@ -1,7 +1,7 @@
 corvane_add_test(test_backup_format SOURCES
   domain/backup/backup_fixture.cpp domain/backup/backup_fixture.hpp
   domain/backup/test_backup_repository.cpp domain/backup/test_backup_jobs.cpp domain/backup/test_backup_plan.cpp domain/backup/test_backup_verify.cpp
-  domain/backup/test_backup_run.cpp
+  domain/backup/test_backup_run.cpp support/backup_destination.cpp support/backup_destination.hpp
   domain/headers/readers_fixtures.cpp
   LIBS corvane_domain PkgConfig::CFITSIO)
 # The real helper is the program itself.

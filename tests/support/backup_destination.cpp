@@ -5,6 +5,7 @@
 
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/verify.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -70,6 +71,42 @@ std::vector<std::string> destination_problems(const fs::path& destination) {
     }
   }
   return problems;
+}
+
+std::vector<std::string> unsettled(const fs::path& destination) {
+  std::vector<std::string> out;
+  const fs::path base = destination / repo::DIRECTORY;
+  if (!fs::exists(base)) return out;
+  for (auto item = fs::recursive_directory_iterator(base); item != fs::recursive_directory_iterator(); ++item) {
+    if (item->is_directory() && item->path() == base / "trash") {
+      item.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = item->path().filename().string();
+    if (item->is_regular_file() && name.starts_with(".") && name.ends_with(".part")) {
+      out.push_back("scratch left: " + item->path().lexically_relative(destination).string());
+    }
+    if (item->is_regular_file() && name == repo::INVENTORY && item->path().parent_path().parent_path() == base / repo::RUNS &&
+        parse_json(contents(item->path()))["status"] == "running") {
+      out.push_back("version still running: " + item->path().parent_path().filename().string());
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> failed_checks(const fs::path& destination) {
+  std::vector<std::string> out;
+  const fs::path runs = destination / repo::DIRECTORY / repo::RUNS;
+  if (!fs::exists(runs)) return out;
+  for (const auto& folder : fs::directory_iterator(runs)) {
+    const std::string id = folder.path().filename().string();
+    if (!fs::exists(folder.path() / repo::INVENTORY)) continue;
+    repo::clear_resolved();
+    for (const std::string& problem : backup_verify::verify(destination, repo::inventory_path(id))) {
+      out.push_back(id + ": " + problem);
+    }
+  }
+  return out;
 }
 
 }  // namespace corvane::test

@@ -5,9 +5,9 @@
 //   corvane_killed_file_io POINT OPERATION [ERRNO]
 // With "eio" every time the point is reached fails the operation there with an input/output
 // error, as a failing disk would. With an operation, only the point reached while answering a
-// request of that operation counts ("*": any); with an error number, the first time it is
-// reached fails that request with the error instead (a failing disk, a full one), and the
-// helper goes on answering.
+// request of that operation counts ("*": any; "copy@.jsonl": only copies whose target ends so);
+// with an error number, the first time it is reached fails that request with the error instead
+// (a failing disk, a full one), and the helper goes on answering.
 #include <signal.h>
 
 #include <atomic>
@@ -42,7 +42,10 @@ void answer(const std::string& name) {
   answering = name;
 }
 
-int serve_with_operation_filter(const std::string& point, const std::string& operation, int error_number) {
+int serve_with_operation_filter(const std::string& point, const std::string& chosen, int error_number) {
+  const size_t at = chosen.find('@');
+  const std::string operation = chosen.substr(0, at);
+  const std::string target = at == std::string::npos ? std::string() : chosen.substr(at + 1);
   // The copies of one request may reach the point on several threads at once: one of them fails.
   std::atomic<bool> failed{false};
   db::fault_points::install([&](std::string_view reached) {
@@ -52,9 +55,12 @@ int serve_with_operation_filter(const std::string& point, const std::string& ope
     throw_os_error(error_number, std::string(reached));
   });
   // Each operation is wrapped so the hook knows which request reached the point.
-  return test::serve_wrapped([](const std::string& name, const backup_io::Operation* original) -> backup_io::Operation {
-    return [name, original](const backup_io::OperationCall& call) {
-      answer(name);
+  return test::serve_wrapped([target](const std::string& name, const backup_io::Operation* original) -> backup_io::Operation {
+    return [name, original, target](const backup_io::OperationCall& call) {
+      const auto given = call.request.find("target");
+      const bool aimed = target.empty() || (given != call.request.end() && given->is_string() &&
+                                            given->get<std::string>().ends_with(target));
+      answer(aimed ? name : std::string());
       struct Reset {
         ~Reset() { answer(""); }
       } reset;

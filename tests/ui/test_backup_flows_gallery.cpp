@@ -52,6 +52,10 @@ TEST_F(FlowsGallery, RendersEveryBoxInBothThemes) {
             "3 files recovered and verified; 2 existing files verified. Import the recovery folder to catalogue them.");
   const std::unique_ptr<QMessageBox> question = catalogue_question(nullptr, "2024-05-01T20:00:00+00:00");
   EXPECT_EQ(static_cast<QAbstractButton*>(question->defaultButton()), question->button(QMessageBox::Cancel));
+  // The question says what the restored catalogue forgets.
+  for (const char* forgotten : {"recovery history", "recovery-test reports", "integrity-check results"}) {
+    EXPECT_TRUE(question->informativeText().contains(QLatin1String(forgotten))) << forgotten;
+  }
   for (const char* theme : {"light", "dark"}) {
     apply(QString::fromLatin1(theme));
     shoot_all(QString::fromLatin1(theme));
@@ -64,6 +68,9 @@ TEST_F(FlowsGallery, RendersEveryBoxInGerman) {
   apply("light");
   EXPECT_EQ(recovery_complete_box(nullptr, 1, 0)->windowTitle(), "Wiederherstellung abgeschlossen");
   EXPECT_EQ(catalogue_question(nullptr, "2024-05-01T20:00:00+00:00")->windowTitle(), "Diesen Katalog wiederherstellen?");
+  EXPECT_TRUE(catalogue_question(nullptr, "2024-05-01T20:00:00+00:00")
+                  ->informativeText()
+                  .contains(QString::fromUtf8("die Ergebnisse der Integritätsprüfungen")));
   shoot_all("de");
 }
 

@@ -83,24 +83,43 @@ TEST(JsonText, ParseAgreesWithTheLibraryParser) {
   }
 }
 
-TEST(JsonText, BytesThatAreNotUtf8StillGiveJsonThatReadsBack) {
+TEST(JsonText, BytesThatAreNotUtf8AreMarkedAndReadBackByteForByte) {
+  // A file name is bytes: every text reads back as the bytes it was, through every writer.
   const struct {
     std::string bytes;
     const char* text;
   } cases[] = {
-      {"caf\xe9", R"("caf\ufffd")"},                         // a Latin-1 name
-      {"\xed\xa0\x80x", R"("\ufffd\ufffd\ufffdx")"},        // an encoded surrogate
-      {"\xf6\x84\xdd\x8b", R"("\ufffd\ufffd\u074b")"},        // no lead byte beyond U+10FFFF
-      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // U+110000
-      {"\xc0\xaf", R"("\ufffd\ufffd")"},                     // overlong "/"
-      {"\xe2\x82", R"("\ufffd\ufffd")"},                     // cut off
-      {"\x80" "a\xc3\xa9", R"("\ufffda\u00e9")"},              // stray continuation byte
-      {"\xf0\x9d\x94\xb8", R"("\ud835\udd38")"},              // well-formed, four bytes
+      {"caf\xe9", R"("\u0000caf%e9")"},                          // a Latin-1 name
+      {"M42_Stra\xdf" "e_001.fits", R"("\u0000M42_Stra%dfe_001.fits")"},
+      {"\xed\xa0\x80x", R"("\u0000%ed%a0%80x")"},               // an encoded surrogate
+      {"\xf6\x84\xdd\x8b", R"("\u0000%f6%84\u074b")"},          // no lead byte beyond U+10FFFF
+      {"\xf4\x90\x80\x80", R"("\u0000%f4%90%80%80")"},           // U+110000
+      {"\xc0\xaf", R"("\u0000%c0%af")"},                         // overlong "/"
+      {"\xe2\x82", R"("\u0000%e2%82")"},                         // cut off
+      {"\x80" "a\xc3\xa9", R"("\u0000%80a\u00e9")"},              // stray continuation byte, then UTF-8
+      {"100% \xff", R"("\u0000100%25 %ff")"},                    // a "%" among marked bytes
+      {std::string("\0abc", 4), R"("\u0000%00abc")"},            // the marker itself leads
+      {"\xf0\x9d\x94\xb8", R"("\ud835\udd38")"},                 // well-formed, four bytes
+      {"50% \xc3\xa9", R"("50% \u00e9")"},                        // UTF-8 stays as it is
+      {std::string("a\0b", 3), R"("a\u0000b")"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_EQ(json_text(Json(c.bytes)), c.text);
-    EXPECT_NO_THROW(parse_json(json_text(Json(c.bytes))));
+    EXPECT_EQ(parse_json(json_text(Json(c.bytes))).get<std::string>(), c.bytes);
+    Json keyed = Json::object();
+    keyed[c.bytes] = Json::array({c.bytes});
+    for (const std::string& text : {json_text(keyed), json_compact(keyed), json_pretty(keyed), json_text_unicode(keyed)}) {
+      EXPECT_EQ(parse_json(text), keyed);
+    }
   }
+  EXPECT_EQ(marked_text("Stra\xdf" "e"), std::string("\0Stra%dfe", 9));
+  EXPECT_EQ(unmarked_text(std::string("\0Stra%DFe", 9)), "Stra\xdf" "e");
+  // Malformed escapes are no marked text, and read as they are.
+  for (const std::string& text : {std::string("\0%"), std::string("\0%4"), std::string("\0%zz"), std::string("plain")}) {
+    EXPECT_FALSE(unmarked_text(text)) << text;
+  }
+  EXPECT_EQ(parse_json(R"("\u0000%zz")").get<std::string>(), std::string("\0%zz", 4));
 }
 
 TEST(JsonText, JournalFormWritesUnicodeAsItselfAndAlwaysReadsBack) {
@@ -115,20 +134,20 @@ TEST(JsonText, JournalFormWritesUnicodeAsItselfAndAlwaysReadsBack) {
   EXPECT_EQ(back["id"].get<uint64_t>(), UINT64_MAX);
   EXPECT_EQ(back["low"].get<int64_t>(), INT64_MIN);
   // Bytes that are no UTF-8 character (a stray continuation, a cut end, an overlong form, a
-  // surrogate) become U+FFFD; a float that is not finite becomes null.
+  // surrogate) make the text marked, still valid UTF-8; a float that is not finite becomes null.
   const struct {
     std::string bytes;
     std::string written;
   } cases[] = {
-      {"a\x80" "b", "\"a\xEF\xBF\xBD" "b\""},
-      {"\xC3", "\"\xEF\xBF\xBD\""},
-      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
-      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"a\x80" "b", "\"\\u0000a%80b\""},
+      {"\xC3", "\"\\u0000%c3\""},
+      {"\xC0\xAF", "\"\\u0000%c0%af\""},
+      {"\xED\xA0\x80", "\"\\u0000%ed%a0%80\""},
       {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(json_text_unicode(Json(c.bytes)), c.written);
-    EXPECT_NO_THROW(parse_json(json_text_unicode(Json(c.bytes))));
+    EXPECT_EQ(parse_json(json_text_unicode(Json(c.bytes))).get<std::string>(), c.bytes);
   }
   EXPECT_EQ(json_text_unicode(Json::array({std::nan(""), INFINITY})), "[null, null]");
 }

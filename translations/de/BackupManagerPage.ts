@@ -460,6 +460,10 @@
         <translation>Den aktuellen Katalog durch die Kopie vom {date} ersetzen? Die aktuelle Datenbank bleibt als Wiederherstellungsdatei erhalten. Bilddateien bleiben unverändert. CORVANE startet neu.</translation>
     </message>
     <message>
+        <source>The restored catalogue forgets what was recorded after this copy was made: the recovery history, recovery-test reports and integrity-check results. Backup versions are brought in line with what their destinations hold.</source>
+        <translation>Der wiederhergestellte Katalog vergisst, was nach dieser Kopie aufgezeichnet wurde: den Verlauf der Wiederherstellungen, die Berichte der Wiederherstellungstests und die Ergebnisse der Integritätsprüfungen. Die Sicherungsversionen werden mit dem abgeglichen, was ihre Ziele enthalten.</translation>
+    </message>
+    <message>
         <source>Restore the deleted backup plan before retrying this run.</source>
         <translation>Stellen Sie den gelöschten Sicherungsplan wieder her, bevor Sie diesen Lauf wiederholen.</translation>
     </message>

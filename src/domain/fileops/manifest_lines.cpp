@@ -204,6 +204,21 @@ class FlatLine {
   size_t i_ = 0;
 };
 
+// A name that is not UTF-8 was written in its marked form (util/json), which the flat reader
+// declines: its texts, member names included, become the bytes they stand for.
+Json unmarked(Json value) {
+  const auto bytes = [](const std::string& text) { return unmarked_text(text).value_or(text); };
+  if (value.is_string()) return bytes(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (Json& item : value) item = unmarked(std::move(item));
+  } else if (value.is_object()) {
+    Json out = Json::object();
+    for (auto& [name, item] : value.items()) out[bytes(name)] = unmarked(std::move(item));
+    return out;
+  }
+  return value;
+}
+
 }  // namespace
 
 // ----- Reading one line -----
@@ -353,7 +368,7 @@ std::optional<Json> parse_line(std::string_view line) {
   try {
     Json value = Json::parse(line.begin(), line.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
-    return value;
+    return unmarked(std::move(value));
   } catch (const std::exception&) {
     return std::nullopt;
   }

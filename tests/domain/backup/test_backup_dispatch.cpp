@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -20,11 +21,16 @@
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
+#include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/repository/plan.hpp"
+#include "domain/backup/repository/repository.hpp"
+#include "domain/backup/repository/run.hpp"
 #include "domain/backup/schedule/dispatch.hpp"
 #include "domain/backup/schedule/schedule.hpp"
 #include "domain/backup/schedule/tasks.hpp"
 #include "domain/tasks/task_history.hpp"
+#include "support/backup_destination.hpp"
+#include "support/private_mounts.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -745,6 +751,119 @@ TEST_F(Dispatch, AVersionThatSkippedFilesWithoutAnErrorIsAnIncompleteBackup) {
   EXPECT_FALSE(version.error);
   EXPECT_EQ(std::get<tasks::Result>(outcome),
             tasks::Result(State::FAILED, "backup-run:" + version.id, backup_tasks::INCOMPLETE));
+}
+
+TEST_F(Dispatch, TheEngineSettlesItsOwnInterruptedRunBeforeItWritesToTheDestinationAgain) {
+  namespace repo = backup_repository;
+  // A run stopped in its copies: its inventory stays "running"; the scratch its killed copies
+  // would leave is put beside it, with a copy someone else is writing at this moment.
+  const auto interrupted = [&] {
+    capture("n5/x" + std::to_string(versions().size()) + ".fits", "Light Frame", 50 + static_cast<int>(versions().size()));
+    scan(true);
+    backup_io::Bounded helper(nullptr, nullptr, test::real_helper());
+    repo::clear_resolved();
+    const backup_plan::Plan plan = backup_plan::build_plan(saved);
+    auto stop = std::make_shared<task_adapters::StopEvent>();
+    backup_run::RunOptions options;
+    options.stop = stop;
+    options.telemetry = [&](const backup_activity::Activity& activity) {
+      if (activity.active == "copy") stop->set();
+    };
+    const std::string id = backup_run::execute(plan, options);
+    const fs::path version = destination() / repo::DIRECTORY / repo::RUNS / id;
+    EXPECT_EQ(parse_json(test::read_file(version / repo::INVENTORY))["status"], "running");
+    const std::string digest = plan.entries.front().digest;
+    const fs::path objects = destination() / repo::DIRECTORY / repo::OBJECTS / digest.substr(0, 2);
+    test::write_file(objects / ("." + digest + "." + id + ".part"), "partial");
+    test::write_file(version / ".0123456789ab.part", "partial catalogue");
+    test::write_file(version / repo::OPERATION_LOGS / ".abcdef012345.part", "partial journal");
+    test::write_file(version / (".inventory.json." + std::string(32, 'a') + ".part"), "{");
+    return id;
+  };
+  const std::string foreign = "." + std::string(64, 'e') + "." + std::string(32, 'f') + ".part";
+  test::write_file(destination() / repo::DIRECTORY / repo::OBJECTS / "ee" / foreign, "another computer's copy");
+  const auto settled = [&](const std::string& id) {
+    EXPECT_EQ(parse_json(test::read_file(destination() / repo::inventory_path(id)))["status"], "stopped");
+    std::vector<std::string> left = test::unsettled(destination());
+    EXPECT_EQ(left, (std::vector<std::string>{"scratch left: .corvane-backup/objects/ee/" + foreign})) << join(left, "\n");
+    EXPECT_EQ(backup_run::_noted_runs(), std::vector<std::string>{});
+  };
+
+  // The backup task.
+  const std::string first = interrupted();
+  Request create = request("create");
+  {
+    backup_io::Bounded helper(nullptr, nullptr, test::real_helper());
+    repo::clear_resolved();
+    create.plan = backup_plan::build_plan(saved);
+  }
+  task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+  context.report = [](const tasks::Progress&) {};
+  EXPECT_EQ(std::get<tasks::Result>(backup_tasks::execute(create, context, std::string(32, 'f'))).state, State::SUCCEEDED);
+  settled(first);
+
+  // The dispatcher's scheduled check of the version just written.
+  const std::string second = interrupted();
+  schedule([](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.check_days = 1;
+    r.next_check_at = iso_utc(clock::now_us() - MINUTE);
+  });
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(record().last_action, std::optional<std::string>("check"));
+  settled(second);
+}
+
+TEST_F(Dispatch, ABackupRefusedForLackOfRoomNamesTheCauseAndBothFiguresInTheTaskResult) {
+  Request create = request("create");
+  backup_plan::Plan plan = backup_plan::build_plan(saved);
+  plan.free_bytes = 1048576;
+  ASSERT_FALSE(plan.can_execute());
+  create.plan = plan;
+  task_adapters::Context context{.task_id = std::string(32, 'e'), .stop = std::make_shared<task_adapters::StopEvent>()};
+  context.report = [](const tasks::Progress&) {};
+  const auto outcome = std::get<tasks::Result>(backup_tasks::execute(create, context, std::string(32, 'f')));
+  EXPECT_EQ(outcome.state, State::FAILED);
+  EXPECT_EQ(outcome.error, std::optional<std::string>(plan.refusal()));
+  EXPECT_TRUE(plan.refusal().starts_with("the backup plan cannot be executed: the destination has 1.0 MB"))
+      << plan.refusal();
+  EXPECT_TRUE(versions().empty());
+}
+
+TEST_F(Dispatch, AScheduledBackupRefusedForLackOfRoomRecordsTheCauseAndBothFigures) {
+  if (!test::in_private_namespace()) return;
+  // A drive of one megabyte: less than the new data and the spare megabyte the plan keeps free.
+  test::mount_tmpfs(destination().parent_path(), "1m");
+  fs::create_directories(destination());
+  schedule([](db::BackupSchedule& r) {
+    r.enabled = true;
+    r.next_backup_at = iso_utc(clock::now_us() - MINUTE);
+  });
+  logs.clear();
+  EXPECT_EQ(pass(), 1);
+  const auto after = record();
+  EXPECT_EQ(after.last_state, std::optional<std::string>("failed"));
+  const std::string error = after.last_error.value_or("");
+  const std::string cause = "ValueError: the backup plan cannot be executed: the destination has ";
+  EXPECT_TRUE(error.starts_with(cause)) << error;
+  // Both figures, told apart even where they round to the same size text.
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_match(error, figures,
+                               std::regex(".* has ([0-9.]+ [KMG]?B(?: \\([0-9]+ B\\))?) free, but the backup needs "
+                                          "([0-9.]+ [KMG]?B(?: \\([0-9]+ B\\))?)")))
+      << error;
+  EXPECT_NE(figures[1].str(), figures[2].str()) << error;
+  EXPECT_TRUE(versions().empty());
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
+    return line.find("scheduled backup failed") != std::string::npos && line.find(cause) != std::string::npos;
+  })) << join(logs, "\n");
+  // The headless pass's task summary carries it too.
+  const auto summary = db::session_scope(
+      [&](db::Session& db) { return db::get<db::TaskSummary>(db, db::Params{*after.last_operation_id}); });
+  ASSERT_TRUE(summary);
+  const auto task = task_history::decode(summary->payload);
+  ASSERT_TRUE(task.result);
+  EXPECT_EQ(task.result->error, after.last_error);
 }
 
 TEST_F(Dispatch, AManualCheckStoppedOrFailingStillServesTheScheduledCheck) {

@@ -75,6 +75,40 @@ TEST(BackupIoWire, RequestLinesKeepTheirOrderAndStayAscii) {
   EXPECT_EQ(error_line("backup_cleanup_changed", std::nullopt), "{\"error\": \"backup_cleanup_changed\", \"errno\": null}\n");
 }
 
+TEST(BackupIoWire, NamesThatAreNotUtf8CrossTheWireByteForByteBothWays) {
+  const std::string street = "/archive/N\xe4" "chte/M42_Stra\xdf" "e_001.fits";
+  // To the helper: the path and any other member keep their bytes, in a plain ASCII line.
+  Json arguments = Json::object();
+  arguments["path"] = street;
+  arguments["target"] = "/d/100% \xff";
+  const std::string line = request_line("copy", 0, arguments);
+  EXPECT_TRUE(ascii(line)) << line;
+  EXPECT_NE(line.find(R"("path": "\u0000/archive/N%e4chte/M42_Stra%dfe_001.fits")"), std::string::npos) << line;
+  const Request read = decode_request(line.substr(0, line.size() - 1));
+  EXPECT_EQ(read.path, street);
+  EXPECT_EQ(read.members["target"], "/d/100% \xff");
+
+  // Back to the parent: names as members ("scan_files"), names in lists ("glob", "list_tree")
+  // and the paths an error names.
+  Json listing = Json::object();
+  listing["M42_Stra\xdf" "e_001.fits"] = Json::array({10, 20});
+  listing["plain.fits"] = Json::array({1, 2});
+  const Json tree = Json::array({Json::array({"N\xe4" "chte/M42_Stra\xdf" "e_001.fits", "file", 10, 20})});
+  for (const Json& result : {listing, tree, Json::array({street})}) {
+    const std::string answer = result_line(result);
+    EXPECT_TRUE(ascii(answer)) << answer;
+    const Message message = decode_helper_line(answer.substr(0, answer.size() - 1));
+    ASSERT_EQ(message.kind, Message::Kind::Line);
+    const Answer classified = classify(message.line);
+    ASSERT_EQ(classified.kind, Answer::Kind::Result);
+    EXPECT_EQ(classified.result, result);
+  }
+  const std::string error = error_line("No such file or directory: '" + street + "'", ENOENT);
+  EXPECT_TRUE(ascii(error)) << error;
+  const Answer failed = classify(decode_helper_line(error.substr(0, error.size() - 1)).line);
+  EXPECT_EQ(failed.text, "No such file or directory: '" + street + "'");
+}
+
 TEST(BackupIoWire, RequestsAreReadOrRefusedWithAText) {
   const Request plain = decode_request(R"({"operation": "stat", "speed_limit_mibps": 0, "path": "/a b/\u00e9"})");
   EXPECT_EQ(plain.operation, "stat");

@@ -4,9 +4,12 @@
 // never leaves a partial file under a target's name and completes bit-exact when planned again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "db/crud.hpp"
+#include "db/fault_points.hpp"
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "domain/backup/backup_fixture.hpp"
@@ -15,6 +18,7 @@
 #include "domain/backup/repository/recovery.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
+#include "domain/backup/repository/verify.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
 
@@ -293,6 +297,77 @@ TEST_F(Recovery, ADamagedObjectFailsAtItsCopyAfterTheEarlierFilesAndAStopKeepsWh
   EXPECT_EQ(written[written.size() - 2]["kind"], "end");
   EXPECT_EQ(written.back()["kind"], SESSION_LINE_KIND);
   EXPECT_EQ(written.back()["status"], "stopped");
+}
+
+TEST_F(Recovery, ARecoveryWhoseEndCannotBeRecordedKeepsItsFirstErrorInItsRowAndTheLog) {
+  // A full data folder: the journal's end line and the row's end both fail.
+  const auto full_at_the_end = [] {
+    db::fault_points::install([](std::string_view reached) {
+      if (reached == "recovery-journal-ending" || reached == "recovery-history-ending") {
+        throw_os_error(ENOSPC, std::string(reached));
+      }
+    });
+  };
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+
+  // The last object damaged at its right size: its copy fails with a checksum mismatch.
+  const Json last = entries().back();
+  test::write_file(destination() / last["object"].get<std::string>(),
+                   std::string(static_cast<size_t>(last["size"].get<int64_t>()), 'x'));
+  const RecoveryPlan p = plan(restore());
+  ASSERT_TRUE(p.can_execute());
+  std::optional<std::string> begun;
+  RecoverOptions options;
+  options.begun = [&](const std::string& id) { begun = id; };
+  full_at_the_end();
+  const std::string mismatch = "checksum mismatch: " + p.items.back().source.string();
+  EXPECT_EQ(refusal([&] { recover(p, options); }), mismatch);
+  db::fault_points::clear();
+  ASSERT_TRUE(begun);
+  const db::BackupRecovery failed = history(*begun);
+  EXPECT_EQ(failed.status, "running");  // its end could not be recorded
+  EXPECT_EQ(failed.error, "ValueError: " + mismatch);
+  EXPECT_TRUE(logged("recovery " + *begun + " failed: ValueError: " + mismatch));
+  EXPECT_TRUE(logged("cannot end the journal of recovery " + *begun));
+  EXPECT_TRUE(logged("cannot record the end of recovery " + *begun));
+  EXPECT_TRUE(logged("[Errno 28]"));
+
+  // Nothing failed but the end: the end's failure is the recovery's, and the row holds no error.
+  const RecoveryPlan q = plan(root() / "other", false, std::set<std::string>{of("n1/a.fits", "relative")});
+  full_at_the_end();
+  EXPECT_NE(refusal([&] { recover(q, options); }).find("[Errno 28]"), std::string::npos);
+  db::fault_points::clear();
+  const db::BackupRecovery ended = history(*begun);
+  EXPECT_EQ(ended.status, "running");
+  EXPECT_FALSE(ended.error);
+  EXPECT_TRUE(fs::exists(q.items[0].target));
+}
+
+TEST_F(Recovery, AFileNamedInLatin1BacksUpChecksAndRecoversUnderItsOwnBytesThroughTheHelper) {
+  // Latin-1 bytes, which the scan catalogues as they are; the folder is not UTF-8 either.
+  const std::string name = "M42_Stra\xdf" "e_001.fits";
+  capture("N\xe4" "chte/" + name, "Light Frame", 7);
+  scan();
+  ASSERT_NE(backup_io::current(), nullptr);
+  version_ = back_up();
+  const Json* entry = nullptr;
+  const Json all = entries();
+  for (const Json& each : all) {
+    if (each["source"].get<std::string>() == (tree() / ("N\xe4" "chte/" + name)).string()) entry = &each;
+  }
+  ASSERT_NE(entry, nullptr) << json_pretty(all);
+  EXPECT_TRUE((*entry)["relative"].get<std::string>().ends_with("/N\xe4" "chte/" + name));
+  EXPECT_EQ(backup_verify::verify(destination(), version_), std::vector<std::string>{});
+
+  const RecoveryPlan p = plan(restore(), true);
+  ASSERT_TRUE(p.can_execute()) << (p.errors.empty() ? "" : p.errors.front());
+  recover(p);
+  expect_bit_exact(restore());
+  const fs::path recovered = fs::canonical(restore()) / (*entry)["relative"].get<std::string>();
+  EXPECT_EQ(recovered.filename().string(), name);
+  EXPECT_EQ(test::read_file(recovered), test::read_file(tree() / ("N\xe4" "chte/" + name)));
 }
 
 // No file under a target's name is ever partial: it is absent or equals its source.

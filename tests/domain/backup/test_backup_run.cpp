@@ -10,17 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "db/catalogue_recovery.hpp"
 #include "db/crud.hpp"
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
 #include "db/snapshots.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
+#include "support/backup_destination.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
 
@@ -298,7 +301,33 @@ TEST_F(Runs, RefusalsWriteNothingWhileFailuresAndStopsEndTheRunWithTheirOutcome)
   const Plan p = plan(job());
   Plan broken = p;
   broken.errors.push_back("a problem");
-  EXPECT_EQ(refusal([&] { run(broken); }), CANNOT_EXECUTE);
+  EXPECT_EQ(refusal([&] { run(broken); }), std::string(CANNOT_EXECUTE) + ": the preview found problems: a problem");
+  // A destination without room: the refusal names the cause and both figures, as size texts,
+  // and where both round to the same text, the exact bytes too.
+  Plan full = p;
+  full.database_bytes = 2 * 1048576;
+  const int64_t needed = full.new_bytes();
+  ASSERT_GT(needed, 5 * 1048576);
+  ASSERT_LT(needed, 5 * 1048576 + 51200);  // "5.0 MB"
+  const struct {
+    int64_t free;
+    std::string said;
+  } rooms[] = {
+      {2097152, "the destination has 2.0 MB free, but the backup needs 5.0 MB"},
+      {needed - 1, cat("the destination has 5.0 MB (", needed - 1, " B) free, but the backup needs 5.0 MB (", needed, " B)")},
+      {0, "the destination has 0 B free, but the backup needs 5.0 MB"},
+  };
+  for (const auto& room : rooms) {
+    full.free_bytes = room.free;
+    logs.clear();
+    const std::string no_room = refusal([&] { run(full); });
+    EXPECT_EQ(no_room, std::string(CANNOT_EXECUTE) + ": " + room.said);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
+      return line.find("backup run failed") != std::string::npos && line.find(no_room) != std::string::npos;
+    })) << join(logs, "\n");
+  }
+  full.free_bytes = needed;
+  EXPECT_TRUE(full.can_execute());
   {
     const db::named_locks::Held other =
         db::named_locks::hold_repository(backup_devices::absolute_root(destination().string()));
@@ -419,11 +448,21 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
   int seed = 10;
   // Then the points of the copy loop again with two new objects that overlap: the engine dies
   // while the second is written or read back by the helper.
-  std::vector<std::pair<const char*, bool>> cases;
-  for (const char* point : CRASH_POINTS) cases.emplace_back(point, false);
-  for (const char* point : {"backup-object-published", "backup-journal-batch"}) cases.emplace_back(point, true);
-  for (const auto& [point, overlap] : cases) {
-    SCOPED_TRACE(std::string(point) + (overlap ? " overlapping" : ""));
+  // And those points once more with the whole process group killed: the helper dies with the
+  // engine, in the middle of the next object's copy.
+  struct Case {
+    const char* point;
+    bool overlap;
+    bool group;
+  };
+  std::vector<Case> cases;
+  for (const char* point : CRASH_POINTS) cases.push_back({point, false, false});
+  for (const char* point : {"backup-object-published", "backup-journal-batch"}) cases.push_back({point, true, false});
+  for (const char* point : {"backup-object-published", "backup-journal-batch", "backup-log-copied"}) {
+    cases.push_back({point, true, true});
+  }
+  for (const auto& [point, overlap, group] : cases) {
+    SCOPED_TRACE(std::string(point) + (overlap ? " overlapping" : "") + (group ? " with its helper" : ""));
     // A new capture each time, so every run has an object to copy.
     for (int i = 0; i < (overlap ? 2 : 1); ++i) {
       capture("n3/x" + std::to_string(seed) + ".fits", "Light Frame", seed);
@@ -436,7 +475,8 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
     std::string out;
     EXPECT_EQ(test::run_program(CORVANE_BACKUP_RUN_HELPER,
                                 {"run-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
-                                 QString::fromStdString(job_text), point, overlap ? "overlap" : "alone"},
+                                 QString::fromStdString(job_text), point, overlap ? "overlap" : "alone",
+                                 group ? "group" : "alone"},
                                 &out),
               -1)
         << out;
@@ -474,9 +514,68 @@ TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
       }
     }
 
+    // The engine settles what the killed run left before it writes again: after the next run no
+    // version is "running", no scratch is left, and every version checks clean.
+    backup_leftovers::settle(destination());
     const std::string next = run(plan(with_catalogue()));
     EXPECT_EQ(row(next).status, "complete") << row(next).error.value_or("");
+    for (const std::string& left : test::unsettled(destination())) ADD_FAILURE() << left;
+    for (const std::string& problem : test::failed_checks(destination())) ADD_FAILURE() << problem;
     runs_before += 2;
+  }
+}
+
+TEST_F(Runs, ACatalogueRestoredFromAVersionAndSettledAtTheNextStartKeepsEveryVersionCompleteWhereverItIsKilled) {
+  // Two backups; the second's catalogue copy was taken while that version was being written, so
+  // it holds the version as "running".
+  const std::string first = run(plan(with_catalogue()));
+  capture("n3/r.fits", "Light Frame", 77);
+  scan();
+  const std::string second = run(plan(with_catalogue()));
+  const db::BackupRun first_row = row(first);
+  const db::BackupRun second_row = row(second);
+  ASSERT_EQ(second_row.status, "complete") << second_row.error.value_or("");
+  const fs::path copy = destination() / inventory(second)["catalogue"]["path"].get<std::string>();
+  std::map<std::string, std::string> written;
+  for (const std::string& id : {first, second}) written[id] = test::read_file(folder_of(id) / repo::INVENTORY);
+  const auto restore = [&](const char* point) {
+    std::string out;
+    const int code = test::run_program(CORVANE_BACKUP_RUN_HELPER,
+                                       {"restore-dies", QString::fromStdString(data_dir().string()), CORVANE_EXECUTABLE,
+                                        QString::fromStdString(copy.string()), point},
+                                       &out);
+    return std::pair{code, out};
+  };
+
+  // Killed in the restore itself, between the restore and the settling, and at each step of the
+  // settling; then the next start (after a restore cut short, the start-up recovery restores the
+  // copy once more) settles again.
+  for (const char* point : {"restore-begun", "restore-rename", "restore-published", "backup-outcome-noted",
+                            "backup-run-reconciled", "backup-row-adopted", ""}) {
+    SCOPED_TRACE(point);
+    db::init()->dispose();
+    const auto [code, out] = restore(point);
+    EXPECT_EQ(code, *point ? -1 : 0) << out;
+    if (!db::catalogue_recovery::pending(db::init()->path()).empty()) {
+      db::init()->dispose();
+      const auto [again, said] = restore("");
+      EXPECT_EQ(again, 0) << said;
+    }
+    backup_jobs::reconcile_interrupted();
+    EXPECT_EQ(backup_jobs::reconcile_interrupted(), 0);
+
+    // Both versions are complete with their files, bytes and times, as their inventories say,
+    // which the settling left as they were; nothing is noted any more and both check clean.
+    EXPECT_EQ(row(first), first_row);
+    EXPECT_EQ(row(second), second_row);
+    for (const std::string& id : {first, second}) {
+      EXPECT_EQ(test::read_file(folder_of(id) / repo::INVENTORY), written[id]) << id;
+      repo::clear_resolved();
+      EXPECT_EQ(backup_verify::verify(destination(), repo::inventory_path(id)), std::vector<std::string>{}) << id;
+    }
+    EXPECT_EQ(_noted_runs(), std::vector<std::string>{});
+    for (const std::string& problem : test::destination_problems(destination())) ADD_FAILURE() << problem;
+    EXPECT_NO_THROW(db::snapshots::validate_database(db::init()->path()));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "db/snapshots.hpp"
 #include "domain/backup/backup_fixture.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
@@ -145,8 +146,11 @@ class RunFailures : public BackupTest {
     for (const std::string& problem : test::destination_problems(destination())) ADD_FAILURE() << problem;
   }
 
-  // A run with the real helper completes and its objects are the sources' bytes.
+  // A run with the real helper completes and its objects are the sources' bytes; before it the
+  // engine settles what the interrupted one left, as the backup task and the dispatcher do, so
+  // after it no version is "running", no scratch file is left and every version checks clean.
   void next_run_completes(bool catalogue = false) {
+    backup_leftovers::settle(destination());
     const Plan p = plan(catalogue ? with_catalogue() : job());
     const std::string id = run(p);
     ASSERT_FALSE(id.empty()) << raised;
@@ -159,6 +163,8 @@ class RunFailures : public BackupTest {
                 test::read_file(entry["source"].get<std::string>()));
     }
     for (const std::string& problem : test::destination_problems(destination())) ADD_FAILURE() << problem;
+    for (const std::string& left : test::unsettled(destination())) ADD_FAILURE() << left;
+    for (const std::string& problem : test::failed_checks(destination())) ADD_FAILURE() << problem;
   }
 
   // A new capture, so the next run has an object to copy.
@@ -219,11 +225,15 @@ TEST_F(RunFailures, TheHelperKilledOrFailingInsideItsOperationsLosesNothing) {
     const char* operation;
     const char* point;
     int error;  // 0: the helper is killed there
+    bool catalogue = false;
   };
   const Case cases[] = {
       // An object's copy: once on the device, after its publication, or failing there.
       {"copy", "after scratch sync", 0},
       {"copy", "after publication", 0},
+      // The catalogue's copy and a run journal's copy into the version's own folder.
+      {"copy@catalogue.sqlite3", "after scratch sync", 0, true},
+      {"copy@.jsonl", "after publication", 0, true},
       {"copy", "before scratch write", EIO},
       {"copy", "after publication", EIO},
       // The inventory's atomic writes and the journal's appends.
@@ -239,7 +249,7 @@ TEST_F(RunFailures, TheHelperKilledOrFailingInsideItsOperationsLosesNothing) {
     another_capture();
     const Snapshot before = take();
     delivered.clear();
-    const std::string id = run(plan(job()), failing_helper(c.point, c.operation, c.error));
+    const std::string id = run(plan(c.catalogue ? with_catalogue() : job()), failing_helper(c.point, c.operation, c.error));
     ASSERT_FALSE(id.empty()) << raised;
     const db::BackupRun failed = row(id);
     EXPECT_EQ(failed.status, "failed");

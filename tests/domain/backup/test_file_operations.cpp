@@ -17,6 +17,7 @@
 #include "domain/backup/helper/file_operations.hpp"
 #include "domain/backup/helper/io.hpp"
 #include "domain/backup/helper/io_carried.hpp"
+#include "domain/backup/repository/destination_maintenance.hpp"
 #include "platform/file_system.hpp"
 #include "support/private_mounts.hpp"
 #include "support/profile.hpp"
@@ -654,6 +655,51 @@ TEST_F(FileOperations, GlobMatchesPerComponentAndBelowWhenRecursive) {
             Json::array({(repo / "runs/v1/inventory.json").string(), (repo / "runs/v2/inventory.json").string()}));
   EXPECT_EQ(run("glob", {{"path", repo.string()}, {"pattern", "inventory.json"}, {"recursive", true}}).size(), 3U);
   EXPECT_EQ(backup_io::glob(repo / "missing", "*"), std::vector<fs::path>{});
+}
+
+TEST_F(FileOperations, NamesThatAreNotUtf8TravelByteForByteBothWays) {
+  // Latin-1 names as an old camera or a Windows copy leaves them; one with a "%" too.
+  const std::string street = "M42_Stra\xdf" "e_001.fits";
+  const std::string night = "Nacht_\xe4" "\xf6";
+  const fs::path base = folder() / night;
+  test::write_file(base / street, "frame data");
+  test::write_file(base / "100% \xff.fits", "other data");
+  test::write_file(base / "sub" / "inventory.json", "{}");
+  const auto names = [](const auto& listed) {
+    std::set<std::string> out;
+    for (const auto& item : listed) out.insert(item);
+    return out;
+  };
+  for (const bool through_helper : {false, true}) {
+    SCOPED_TRACE(through_helper);
+    std::optional<Bounded> helper;
+    if (through_helper) helper.emplace(nullptr, nullptr, real_helper());
+    std::set<std::string> scanned;
+    for (const auto& [name, stamp] : scan_files(base)) scanned.insert(name);
+    EXPECT_EQ(scanned, (std::set<std::string>{street, "100% \xff.fits"}));
+    std::vector<std::string> globbed;
+    for (const fs::path& path : glob(base, "*.fits")) globbed.push_back(path.string());
+    EXPECT_EQ(names(globbed), (std::set<std::string>{(base / street).string(), (base / "100% \xff.fits").string()}));
+    std::vector<std::string> tree;
+    for (const Json& entry : destination_maintenance::list_entries(folder(), true)) tree.push_back(entry[0]);
+    EXPECT_EQ(names(tree), (std::set<std::string>{night, night + "/" + street, night + "/100% \xff.fits",
+                                                   night + "/sub", night + "/sub/inventory.json"}));
+    // A path sent to the helper reaches the file it names, and the file's text comes back whole.
+    EXPECT_EQ(read_text(base / street).size(), 10U);
+    EXPECT_TRUE(backup_io::exists(base / street));
+    EXPECT_EQ(stat(base / street).size, 10);
+    // Written and read back as JSON, a name keeps its bytes.
+    const fs::path record = base / "record.json";
+    atomic_json(record, Json{{"source", (base / street).string()}, {street, night}});
+    const Json back = parse_json(read_text(record));
+    EXPECT_EQ(back["source"], (base / street).string());
+    EXPECT_EQ(back[street], night);
+    fs::remove(record);
+    const fs::path journal = base / "journal.jsonl";
+    append_json_batch(journal, {Json{{"relative", night + "/" + street}}});
+    EXPECT_EQ(Json(read_journal(journal)), Json::array({Json{{"relative", night + "/" + street}}}));
+    fs::remove(journal);
+  }
 }
 
 TEST_F(FileOperations, PublishedTextNeverReplacesAndLeavesNoScratch) {

@@ -265,6 +265,32 @@ TEST_F(Journal, LinesAreWrittenInTheirFormAndReadBack) {
   EXPECT_EQ(logged("not readable"), 0);
 }
 
+TEST_F(Journal, NamesThatAreNotUtf8ReadBackAsTheirBytes) {
+  // A Latin-1 folder and file name, as the scan catalogues them: the journal keeps every byte.
+  Manifest run = journaled();
+  const std::string source = "/capture/N\xe4" "chte/M42_Stra\xdf" "e_001.fits";
+  const std::string target = "/archive/100% \xff/M42_Stra\xdf" "e_001.fits";
+  const PlannedItem planned{1, 11, source, target, {{source + ".txt", target + ".txt"}}};
+  run.record_plan({planned});
+  Intent first = intent(run.next_op(), 1, ROLE_PRIMARY, 11, source, target);
+  first.route = "/capture/N\xe4" "chte";
+  run.intend(first);
+  const MoveRecord moved{11, source, target, "rename", std::nullopt, std::nullopt, "2025-01-01T12:00:01+00:00", 1, 1};
+  run.record(moved);
+
+  for (const std::string& line : lines_of(run.path())) {
+    for (const char c : line) EXPECT_NE(c, '\xdf') << line;  // never the raw byte, never U+FFFD
+    EXPECT_EQ(line.find("\xef\xbf\xbd"), std::string::npos) << line;
+  }
+  const Manifest read = Manifest::open(run.path());
+  EXPECT_EQ(read.planned()[0], planned);
+  ASSERT_EQ(read.ops().size(), 1u);
+  EXPECT_EQ(read.ops()[0].intent, first);
+  ASSERT_EQ(read.moves().size(), 1u);
+  EXPECT_EQ(read.moves()[0], moved);
+  EXPECT_EQ(logged("not readable"), 0);
+}
+
 TEST_F(Journal, EndLinesLeaveOutWhatIsZero) {
   Manifest run = journaled();
   run.finish(0, 0, 0, {{"partial", 0}, {"unresolved", 0}, {"pending", 0}, {"stopped", ""}, {"unsynced", false}});

@@ -37,6 +37,7 @@
 #include "util/block_hasher.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/json_lines.hpp"
 #include "util/text.hpp"
 #include "util/thread_name.hpp"
 #include "util/time_text.hpp"
@@ -189,6 +190,16 @@ Pacer request_pacer(const Json& request) {
 }
 
 std::string copy_scratch_name() { return "." + random_hex(6) + ".part"; }
+
+std::string copy_scratch_name(const Json& request, const std::string& target_name) {
+  const auto owner = request.find("owner");
+  if (owner == request.end()) return copy_scratch_name();
+  const std::string& run = owner->is_string() ? owner->get_ref<const std::string&>() : std::string();
+  if (run.size() != 32 || !std::all_of(run.begin(), run.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+    throw ValueError("the backup file request has no valid owner");
+  }
+  return "." + target_name + "." + run + ".part";
+}
 
 std::string publish_scratch_name(const std::string& target_name) {
   return "." + target_name + "." + random_hex(16) + ".part";
@@ -501,7 +512,7 @@ Json defer_copy(const OperationCall& call, const std::string& source, const fs::
   deferred_copies().allow_syncs();
   Pacer pacer = request_pacer(call.request);
   make_folders(target.parent_path());
-  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  const fs::path scratch = target.parent_path() / copy_scratch_name(call.request, target.filename().string());
   auto copy = std::make_shared<Deferred>();
   copy->target = target.string();
   copy->scratch = scratch;
@@ -634,7 +645,7 @@ Json copy_operation(const OperationCall& call) {
   const std::optional<int64_t> modified =
       stamp != call.request.end() && stamp->is_number_integer() ? std::optional(stamp->get<int64_t>()) : std::nullopt;
   make_folders(target.parent_path());
-  const fs::path scratch = target.parent_path() / copy_scratch_name();
+  const fs::path scratch = target.parent_path() / copy_scratch_name(call.request, target.filename().string());
   std::string streamed;
   publish_through_scratch(
       scratch, target, Publication::no_replace,
@@ -712,6 +723,7 @@ struct BatchedCopy {
   std::string digest;
   std::optional<std::pair<int64_t, int64_t>> stamp;  // the size and modification time the source must have
   std::optional<int64_t> modified;  // the copy's modification time, set before it is published
+  std::string scratch_name;         // the name of its scratch beside the target
   Outcome outcome = Outcome::failed;
   fs::path scratch;   // a copy's written, synced and checked scratch, until it is published or removed
   Json status;        // present: the target's status; changed: the source's [size, mtime_ns]
@@ -763,7 +775,7 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
       copy.outcome = BatchedCopy::Outcome::changed;
       return;
     }
-    const fs::path scratch = copy.target.parent_path() / copy_scratch_name();
+    const fs::path scratch = copy.target.parent_path() / copy.scratch_name;
     files::Handle out = files::create_exclusive(scratch);
     copy.scratch = scratch;
     // One block per thread for all its copies: a fresh one would be zeroed for every small file.
@@ -820,6 +832,7 @@ BatchedCopy batched_copy_of(const Json& item) {
     if (!modified->is_number_integer()) throw ValueError("copy_batch needs copies");
     copy.modified = modified->get<int64_t>();
   }
+  copy.scratch_name = copy_scratch_name(item, copy.target.filename().string());
   return copy;
 }
 
@@ -1129,9 +1142,9 @@ Json append_json_operation(const OperationCall& call) {
   const auto value = call.request.find("value");
   if (values != call.request.end()) {
     if (!values->is_array()) throw ValueError("the backup file request has no list of values");
-    for (const Json& each : *values) text += each.dump() + "\n";
+    for (const Json& each : *values) text += json_compact_unicode(each) + "\n";
   } else if (value != call.request.end()) {
-    text = value->dump() + "\n";
+    text = json_compact_unicode(*value) + "\n";
   } else {
     throw ValueError("the backup file request has no value");
   }
@@ -1210,6 +1223,27 @@ bool through_link(const std::string& path) {
     if (up == at || up.empty()) return false;
     at = up;
   }
+}
+
+// Whether another entry of the folder of `path` is the same file as `st` (a hard link beside it).
+bool has_twin(const std::string& path, const struct stat& st) {
+  const fs::path file(path);
+  DIR* dir = ::opendir(file.parent_path().c_str());
+  if (!dir) return false;
+  const struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  const std::string own = file.filename().string();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_ino != st.st_ino || own == entry->d_name) continue;
+    struct stat other{};
+    if (::fstatat(::dirfd(dir), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+        other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int64_t integer_of(const Json& request, const char* name) {
@@ -1512,7 +1546,10 @@ Json unlink_scratch_operation(const OperationCall& call) {
   if (::lstat(call.path.c_str(), &st) != 0) throw_os_error(errno, call.path);
   const int64_t modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   const int64_t age_ns = clock::now_us() * 1000 - modified;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != size || modified != mtime_ns ||
+  // A copy killed between its publication and the removal of its scratch left the scratch as a
+  // second name of the published file, beside it: asked for, that name goes and the file stays.
+  const bool published_twin = st.st_nlink == 2 && flag(call.request, "published") && has_twin(call.path, st);
+  if (!S_ISREG(st.st_mode) || (st.st_nlink != 1 && !published_twin) || st.st_size != size || modified != mtime_ns ||
       age_ns < min_age * 1000000000) {
     throw ValueError("backup_scratch_changed");
   }

@@ -56,17 +56,22 @@ Pacer request_pacer(const Json& request);
 
 // A copy's scratch name beside `target`: "." and 12 hexadecimal digits of a random UUID, ".part".
 std::string copy_scratch_name();
+// The scratch name of a "copy" request: with "owner" (the id of the run that copies, 32
+// hexadecimal digits) ".", the target's name, ".", the owner and ".part", so a killed run's scratch
+// is known as its own; else `copy_scratch_name()`. A malformed owner raises ValueError.
+std::string copy_scratch_name(const Json& request, const std::string& target_name);
 // A published or atomically written file's scratch name: ".", the target's name, ".", 32
 // hexadecimal digits of a random UUID, ".part".
 std::string publish_scratch_name(const std::string& target_name);
 
 // ---- the operations (request members as on the wire) ----
 
-// "copy": source, target, digest, optionally mtime_ns (the copy's modification time). A verified
-// copy published without replacing; null.
+// "copy": source, target, digest, optionally mtime_ns (the copy's modification time) and owner
+// (the run whose id the scratch name carries). A verified copy published without replacing; null.
 Json copy_operation(const OperationCall& call);
-// "copy_batch": copies (each "source", "target", "digest", and optionally the "size" and
-// "mtime_ns" the opened source must still have), statuses. Each copy as "copy" makes it, several
+// "copy_batch": copies (each "source", "target", "digest", optionally the "size" and "mtime_ns"
+// the opened source must still have, the "set_mtime_ns" the copy gets and the "owner" its scratch
+// name carries, as for "copy"), statuses. Each copy as "copy" makes it, several
 // at once on threads kept for the helper's life (one after another under a speed limit), each
 // published only after it is on the device and read back, in the order given, and the new names'
 // folders synced before the answer. The answer per copy, in order, ends after the first copy that
@@ -128,6 +133,8 @@ Json validate_fits_operation(const OperationCall& call);
 Json validate_database_operation(const OperationCall& call);
 // "unlink_scratch": root, size, mtime_ns, min_age_seconds. Deletes one old scratch file whose name
 // `SCRATCH_NAMES` knows, or a copy's scratch file in a version folder or its operation logs; refuses with "backup_scratch_unsafe" / "backup_scratch_changed".
+// With "published" true a scratch that is a second name of a file beside it (a copy killed
+// between publication and cleanup) is deleted too; the published file stays.
 Json unlink_scratch_operation(const OperationCall& call);
 // "checked_unlink": root, size, mtime_ns, digest. Deletes one reviewed repository file; refuses
 // with "backup_cleanup_unsafe" / "backup_cleanup_changed".

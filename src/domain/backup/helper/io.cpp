@@ -600,6 +600,7 @@ std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool s
       item["mtime_ns"] = copy.stamp->second;
     }
     if (copy.modified) item["set_mtime_ns"] = *copy.modified;
+    if (!copy.owner.empty()) item["owner"] = copy.owner;
     listed.push_back(std::move(item));
   }
   arguments["statuses"] = statuses;

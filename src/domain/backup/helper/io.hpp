@@ -237,13 +237,15 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
 CompanionFiles companion_files(const fs::path& folder);
 // One copy of `copy_batch`: `source` to `target`, to hash to `digest`; with `stamp`, the source
 // must still have that size and modification time (ns) when it is opened; with `modified`, the
-// copy gets that modification time (ns) before it is published.
+// copy gets that modification time (ns) before it is published; with `owner` (a run id), its
+// scratch carries that id, as a "copy" with an owner does.
 struct BatchCopy {
   fs::path source;
   fs::path target;
   std::string digest;
   std::optional<std::pair<int64_t, int64_t>> stamp;
   std::optional<int64_t> modified = std::nullopt;
+  std::string owner = {};
 };
 // What became of one copy of `copy_batch`.
 struct BatchCopied {

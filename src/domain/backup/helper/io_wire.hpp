@@ -4,6 +4,12 @@
 // helper sends {"ready": true} once, then per request any number of progress lines and exactly
 // one result or error line. Here: building and reading those lines, splitting a byte stream into
 // lines, and the helper's request loop (`serve`), independent of processes and files.
+//
+// Paths and names are bytes: every text, member name included (the names "scan_files" answers),
+// travels byte for byte both ways. A text that is not UTF-8 goes in the marked form of
+// `marked_text` (util/json), "\u0000" and the text with "%XX" for the bytes that are no UTF-8;
+// each side's reader turns it back into the bytes. Additions to the protocol keep to this: texts
+// are written and read only through these lines' writers and readers.
 
 #include <cstdint>
 #include <exception>

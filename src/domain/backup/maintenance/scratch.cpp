@@ -46,11 +46,68 @@ bool matches(Kind kind, const std::string& name) {
   return false;
 }
 
-Plan review(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
+// The scratch the ended runs `runs` of this profile left, whatever its age: their names say so
+// (objects) or their folders do (version folders and operation logs).
+void review_runs(Plan& out, const Stop& stop, Recorder& recorder) {
+  const std::string objects = cat(repo::DIRECTORY, "/", repo::OBJECTS);
+  for (size_t index = 0; index < out.runs.size(); ++index) {
+    const std::string& run = out.runs[index];
+    backup_plan::_check_stop(stop);
+    recorder.update("scratch_scan", static_cast<int64_t>(index), run);
+    const auto add = [&](const std::string& relative, int64_t size, int64_t mtime_ns) {
+      out.fragments.push_back(Fragment{relative, size, mtime_ns});
+    };
+    if (backup_io::is_dir(out.root / objects)) {
+      for (const fs::path& path : backup_io::glob(out.root / objects, cat("*/.*.", run, ".part"))) {
+        const std::string name = path.filename().string();
+        if (!backup_io::scratch_name(repo::OBJECTS, name)) continue;
+        const std::string relative = cat(objects, "/", path.parent_path().filename().string(), "/", name);
+        const backup_io::StatResult status = backup_io::stat(out.root / relative);
+        add(relative, status.size, status.mtime_ns);
+      }
+    }
+    const std::string version = cat(repo::DIRECTORY, "/", repo::RUNS, "/", run);
+    if (backup_io::is_dir(out.root / version)) {
+      for (const Json& entry : maintenance::list_entries(out.root / version, false)) {
+        const std::string& file = entry[0].get_ref<const std::string&>();
+        if (entry[1] == "dir" && file == repo::OPERATION_LOGS) {
+          for (const Json& log : maintenance::list_entries(out.root / version / file, false)) {
+            if (log[1] == "file" && matches(Kind::logs, log[0].get<std::string>())) {
+              add(cat(version, "/", file, "/", log[0].get<std::string>()), log[2].get<int64_t>(), log[3].get<int64_t>());
+            }
+          }
+        } else if (entry[1] == "file" && (backup_io::copy_scratch(file) ||
+                                           (file.starts_with(cat(".", repo::INVENTORY, ".")) &&
+                                            backup_io::scratch_name(repo::RUNS, file)))) {
+          // The run's own copies and inventory writes; a check's record may be another
+          // profile's, still being written.
+          add(cat(version, "/", file), entry[2].get<int64_t>(), entry[3].get<int64_t>());
+        }
+      }
+    }
+    recorder.update("scratch_scan", static_cast<int64_t>(index + 1), run);
+  }
+}
+
+Plan review(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+            const std::vector<std::string>& runs) {
   Plan out;
   out.root = backup_devices::absolute_root(destination.string());
+  out.runs = runs;
   if (!backup_io::is_dir(out.root / repo::DIRECTORY)) throw ValueError(NO_REPOSITORY);
   out.identity = backup_devices::probe(out.root.string()).identity;
+  if (!runs.empty()) {
+    Recorder recorder({Task{"scratch_scan", static_cast<int64_t>(runs.size()), std::string(backup_activity::FILES)}},
+                      telemetry);
+    return backup_trash::recorded(recorder, [&] {
+      review_runs(out, stop, recorder);
+      recorder.complete("scratch_scan");
+      std::sort(out.fragments.begin(), out.fragments.end(),
+                [](const Fragment& a, const Fragment& b) { return a.relative < b.relative; });
+      out.token = _token(out.identity, out.fragments);
+      return out;
+    });
+  }
   std::vector<Folder> folders;
   for (const auto& [area, kind] : {std::pair{repo::OBJECTS, Kind::object}, std::pair{repo::RUNS, Kind::version},
                                    std::pair{backup_trash::TRASH, Kind::trash}}) {
@@ -105,7 +162,7 @@ Json fragment_json(const Fragment& fragment) {
 int64_t remove(const Plan& reviewed, const Stop& stop, const backup_activity::Callback& telemetry) {
   if (reviewed.fragments.empty()) throw ValueError(NOTHING);
   const db::named_locks::Held lock = db::named_locks::hold_repository(reviewed.root);
-  const Plan fresh = review(reviewed.root, stop, nullptr);
+  const Plan fresh = review(reviewed.root, stop, nullptr, reviewed.runs);
   if (fresh.token != reviewed.token) throw ValueError(CHANGED);
 
   manifest::Manifest::Options options;
@@ -133,7 +190,10 @@ int64_t remove(const Plan& reviewed, const Stop& stop, const backup_activity::Ca
       arguments["root"] = fresh.root.string();
       arguments["size"] = fragment.size;
       arguments["mtime_ns"] = fragment.mtime_ns;
-      arguments["min_age_seconds"] = MIN_AGE_SECONDS;
+      // The scratch of this profile's own ended runs goes at once, also where the killed copy
+      // had already published it under its final name.
+      arguments["min_age_seconds"] = fresh.runs.empty() ? MIN_AGE_SECONDS : 0;
+      if (!fresh.runs.empty()) arguments["published"] = true;
       backup_io::file_operation("unlink_scratch", fresh.root / fragment.relative, nullptr, arguments);
       reach("scratch-deleted");
       freed += fragment.size;
@@ -168,15 +228,17 @@ std::string _token(const std::string& identity, const std::vector<Fragment>& fra
   return backup_trash::sorted_token(Json::array({identity, list}));
 }
 
-Plan plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
+Plan plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+          const std::vector<std::string>& runs) {
   static const auto operation = backup_log::logged(
-      "scratch review", review, [](const fs::path& path, const Stop&, const backup_activity::Callback&) {
-        return cat("destination=", path.string());
+      "scratch review", review,
+      [](const fs::path& path, const Stop&, const backup_activity::Callback&, const std::vector<std::string>& limited) {
+        return cat("destination=", path.string(), limited.empty() ? "" : " runs=", join(limited, ","));
       },
       [](const Plan& out) {
         return cat("fragments=", out.fragments.size(), " bytes=", out.total_bytes(), " recent=", out.recent);
       });
-  return operation(destination, stop, telemetry);
+  return operation(destination, stop, telemetry, runs);
 }
 
 int64_t execute(const Plan& reviewed, const Stop& stop, const backup_activity::Callback& telemetry) {

@@ -45,6 +45,9 @@ struct Plan {
   int64_t recent = 0;               // scratch files younger than MIN_AGE_SECONDS
   std::string identity;
   std::string token;
+  // The ended runs of this profile whose scratch the review was limited to; empty: every scratch
+  // file of the repository that is a day old.
+  std::vector<std::string> runs;
   int64_t total_bytes() const;
   bool operator==(const Plan&) const = default;
 };
@@ -52,8 +55,13 @@ struct Plan {
 // SHA-256 hex of the sorted-key JSON of [identity, fragments]; `recent` does not enter it.
 std::string _token(const std::string& identity, const std::vector<Fragment>& fragments);
 
-// Reviews the destination folder `destination`; changes nothing.
-Plan plan(const fs::path& destination, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr);
+// Reviews the destination folder `destination`; changes nothing. With `runs` (ids of runs of this
+// profile that have ended) it lists, whatever their age, only the scratch those runs left: the
+// objects' scratch that names the run (".<digest>.<run id>.part") and the scratch in the runs'
+// own version folders and operation logs. Their removal also takes a scratch name that is a
+// second name of the published file beside it.
+Plan plan(const fs::path& destination, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr,
+          const std::vector<std::string>& runs = {});
 // Removes the fragments of a reviewed plan; returns the bytes freed.
 int64_t execute(const Plan& reviewed, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr);
 

@@ -66,9 +66,11 @@ struct Review {
   std::map<std::string, db::BackupRun> rows;
 };
 
-Review review(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
+Review review(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+              const std::vector<std::string>& runs) {
   Review out;
   Plan& plan = out.plan;
+  plan.runs = runs;
   plan.requested_root = backup_devices::absolute_root(destination.string());
   plan.root = backup_io::resolve(plan.requested_root);
   if (!backup_io::is_dir(plan.root / repo::DIRECTORY / repo::RUNS)) throw ValueError(NO_REPOSITORY);
@@ -89,8 +91,12 @@ Review review(const fs::path& destination, const Stop& stop, const backup_activi
     }
   });
 
-  const std::vector<fs::path> inventories =
+  std::vector<fs::path> inventories =
       backup_io::glob(plan.root / repo::DIRECTORY / repo::RUNS, cat("*/", repo::INVENTORY));
+  if (!runs.empty()) {
+    const std::set<std::string> wanted(runs.begin(), runs.end());
+    std::erase_if(inventories, [&](const fs::path& path) { return !wanted.contains(path.parent_path().filename().string()); });
+  }
   Recorder recorder({Task{"settle_review", static_cast<int64_t>(inventories.size()), std::string(backup_activity::FILES)}},
                     telemetry);
   return backup_trash::recorded(recorder, [&] {
@@ -165,12 +171,14 @@ Review review(const fs::path& destination, const Stop& stop, const backup_activi
   });
 }
 
-Review mapped(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
-  return maintenance::mapped_review(UNSAFE, false, [&] { return review(destination, stop, telemetry); });
+Review mapped(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+              const std::vector<std::string>& runs) {
+  return maintenance::mapped_review(UNSAFE, false, [&] { return review(destination, stop, telemetry, runs); });
 }
 
-Plan reviewed_plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
-  return mapped(destination, stop, telemetry).plan;
+Plan reviewed_plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+                   const std::vector<std::string>& runs) {
+  return mapped(destination, stop, telemetry, runs).plan;
 }
 
 // The paths under which a writer of one of the versions may have locked the destination.
@@ -193,7 +201,7 @@ int64_t settle(const Plan& reviewed, const Stop& stop, const backup_activity::Ca
   const std::vector<db::named_locks::Held> locks = maintenance::hold_repositories(lock_paths(reviewed));
   db::Session activity(db::init());
   return db::ownership::coordinated(activity, [&](db::Session&) {
-    const Review fresh = mapped(reviewed.requested_root, stop, nullptr);
+    const Review fresh = mapped(reviewed.requested_root, stop, nullptr, reviewed.runs);
     if (fresh.plan.token != reviewed.token) throw ValueError(CHANGED);
     const Plan& plan = fresh.plan;
     const fs::path& root = plan.root;
@@ -277,12 +285,15 @@ int64_t settle(const Plan& reviewed, const Stop& stop, const backup_activity::Ca
 
 }  // namespace
 
-Plan plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry) {
+Plan plan(const fs::path& destination, const Stop& stop, const backup_activity::Callback& telemetry,
+          const std::vector<std::string>& runs) {
   static const auto operation = backup_log::logged(
       "interrupted version review", reviewed_plan,
-      [](const fs::path& path, const Stop&, const backup_activity::Callback&) { return cat("destination=", path.string()); },
+      [](const fs::path& path, const Stop&, const backup_activity::Callback&, const std::vector<std::string>& limited) {
+        return cat("destination=", path.string(), limited.empty() ? "" : " runs=", join(limited, ","));
+      },
       [](const Plan& out) { return cat("finishable=", out.versions.size(), " blocked=", out.blocked.size()); });
-  return operation(destination, stop, telemetry);
+  return operation(destination, stop, telemetry, runs);
 }
 
 int64_t execute(const Plan& reviewed, const Stop& stop, const backup_activity::Callback& telemetry) {

@@ -63,11 +63,15 @@ struct Plan {
   std::vector<Blocked> blocked;
   std::string identity;
   std::string token;
+  // The runs the review was limited to; empty: every running inventory of the destination.
+  std::vector<std::string> runs;
   bool operator==(const Plan&) const = default;
 };
 
-// Reviews the running inventories of a destination; reads only.
-Plan plan(const fs::path& destination, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr);
+// Reviews the running inventories of a destination (with `runs`, only those of these run ids,
+// so the engine reads no other inventory before its own work); reads only.
+Plan plan(const fs::path& destination, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr,
+          const std::vector<std::string>& runs = {});
 // Settles every version of a reviewed plan; returns how many inventories it replaced.
 int64_t execute(const Plan& reviewed, const Stop& stop = nullptr, const backup_activity::Callback& telemetry = nullptr);
 

@@ -139,6 +139,12 @@ void finish(const std::string& session_id, const std::string& status, const Fini
   });
 }
 
+void note_error(const std::string& session_id, const std::string& error) {
+  db::session_scope([&](db::Session& db) {
+    db.exec("UPDATE backup_recovery SET error = ? WHERE id = ? AND status = 'running'", db::Params{error, session_id});
+  });
+}
+
 int64_t count(db::Session& db, const std::optional<std::string>& kind) {
   const auto value = kind ? db.scalar("SELECT COUNT(*) FROM backup_recovery WHERE kind = ?", db::Params{*kind})
                           : db.scalar("SELECT COUNT(*) FROM backup_recovery");

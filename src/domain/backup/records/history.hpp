@@ -57,6 +57,9 @@ struct Finish {
 };
 // Records the end: status, finish time, counters, catalogue outcome, error, telemetry, results.
 void finish(const std::string& session_id, const std::string& status, const Finish& outcome = {});
+// Records the error that ended a recovery in its row while it is still "running", before the end
+// is recorded, so a row whose end cannot be recorded still says what went wrong.
+void note_error(const std::string& session_id, const std::string& error);
 
 int64_t count(db::Session& db, const std::optional<std::string>& kind = std::nullopt);
 // One page, newest first (then the greater id), of every column but `session` and `details`;

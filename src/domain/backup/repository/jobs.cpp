@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "db/crud.hpp"
 #include "db/errors.hpp"
+#include "db/fault_points.hpp"
 #include "db/named_locks.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/file_operations.hpp"
@@ -15,6 +17,7 @@
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
+#include "domain/backup/repository/trash.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -90,7 +93,7 @@ std::optional<Json> saved_settings(const std::string& run_id) {
 
 // Compared as JSON values, so the key order does not matter.
 bool same_settings(const Json& left, const Json& right) {
-  return nlohmann::json::parse(left.dump()) == nlohmann::json::parse(right.dump());
+  return nlohmann::json::parse(json_compact(left)) == nlohmann::json::parse(json_compact(right));
 }
 
 }  // namespace
@@ -206,7 +209,17 @@ namespace {
 struct Marked {
   std::string id;
   std::vector<std::string> roots;
+  bool running = false;  // the run itself, not only a check of it
 };
+
+// Whether one of `roots` is the destination `root` (none: every destination).
+bool at_destination(const std::vector<std::string>& roots, const std::optional<std::string>& root) {
+  if (!root) return true;
+  const std::string wanted = backup_repository::case_key(backup_devices::absolute_root(*root));
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& each) {
+    return backup_repository::case_key(backup_devices::absolute_root(each)) == wanted;
+  });
+}
 
 // The locks of the run's roots, each distinct root once, in sorted order; none when another
 // operation holds one (BackupBusy passes on).
@@ -252,9 +265,65 @@ bool settle(const Marked& marked) {
   });
 }
 
-// The inventories that may hold another outcome than their rows are marked as the rows say, each
-// under the locks its run held; a busy or unreachable destination keeps its note for a later call.
-void agree_noted_inventories() {
+bool final_status(const Json& status) {
+  return status == "complete" || status == "incomplete" || status == "failed" || status == "stopped";
+}
+
+// What the destination says of a settled run.
+enum class Written { final, running, absent, unreachable };
+
+// Brings the run's row and its inventory in line. A row whose outcome only this settlement gave
+// (the process ended before it could record one, or the catalogue was restored from a copy taken
+// while the run was writing) takes the outcome the inventory holds, with its files, bytes and
+// times: the inventory is the record of what is on the destination. A row that holds the
+// outcome the run itself recorded stays, and the inventory is marked as the row says.
+Written agree_with_inventory(const std::string& run_id) {
+  const auto row = db::session_scope([&](db::Session& db) { return db::get<db::BackupRun>(db, db::Params{run_id}); });
+  if (!row || row->status == "running") return Written::running;
+  const std::string root = backup_devices::absolute_root(row->root);
+  if (!backup_io::is_dir(root)) return Written::unreachable;  // a drive not attached now
+  const fs::path inventory = backup_trash::_safe(root, row->inventory);
+  if (!backup_io::exists(inventory)) return Written::absent;
+  const Json value = parse_json(backup_io::read_text(inventory));
+  const Json& status = record_json::member(value, "status");
+  if (status == "running") return Written::running;
+  if (row->error != std::optional<std::string>(INTERRUPTED) || !final_status(status) ||
+      record_json::member(value, "id") != run_id) {
+    backup_run::_mark_inventory_as_row(run_id);
+    return Written::final;
+  }
+  int64_t files = 0;
+  int64_t bytes = 0;
+  const Json& entries = record_json::member(value, "entries");
+  if (entries.is_array()) {
+    for (const Json& entry : entries) {
+      ++files;
+      if (const Json& size = record_json::member(entry, "size"); size.is_number_integer()) bytes += size.get<int64_t>();
+    }
+  }
+  std::vector<std::string> errors = record_json::text_list(record_json::member(value, "errors"));
+  const std::optional<std::string> finished = record_json::text_of(value, "finished_at");
+  const Json& copied = record_json::member(value, "copied_files");
+  db::session_scope([&](db::Session& db) {
+    db.exec(
+        "UPDATE backup_run SET status = ?, finished_at = ?, file_count = ?, size_bytes = ?, copied_files = ?, error = ?, "
+        "verified_at = ? WHERE id = ? AND error = ?",
+        db::Params{status.get<std::string>(), finished ? db::Value(*finished) : db::Value(row->finished_at.value_or(now_text())),
+                   files, bytes, copied.is_number_integer() ? copied.get<int64_t>() : row->copied_files,
+                   errors.empty() ? db::Value() : db::Value(join(errors, "\n")),
+                   status == "complete" && finished ? db::Value(*finished) : db::Value(), run_id, INTERRUPTED});
+  });
+  db::fault_points::reach("backup-row-adopted");
+  backup_log::logger().warning("backup run " + run_id + " was recorded as interrupted; its inventory says " +
+                               status.get<std::string>() + ", which its catalogue row now holds");
+  return Written::final;
+}
+
+// The inventories that may hold another outcome than their rows are brought in line with them,
+// each under the locks its run held; a busy or unreachable destination keeps its note for a later
+// call, and so does an inventory still "running", which the engine settles before it next writes
+// to that destination.
+void agree_noted_inventories(const std::optional<std::string>& root) {
   std::vector<std::string> noted;
   try {
     noted = backup_run::_noted_runs();
@@ -275,6 +344,7 @@ void agree_noted_inventories() {
               });
     });
     if (running) continue;  // its run, or the next settling, ends it first
+    if (item && !at_destination(item->roots, root)) continue;
     try {
       std::vector<db::named_locks::Held> locks;
       if (item) {
@@ -283,7 +353,8 @@ void agree_noted_inventories() {
         } catch (const db::BackupBusy&) {
           continue;
         }
-        backup_run::_mark_inventory_as_row(id);
+        const Written written = agree_with_inventory(id);
+        if (written == Written::running || written == Written::unreachable) continue;
       }
       backup_run::_forget_outcome_note(id);
     } catch (const std::exception&) {
@@ -294,14 +365,14 @@ void agree_noted_inventories() {
 
 }  // namespace
 
-int64_t reconcile_interrupted() {
+int64_t reconcile_interrupted(const std::optional<std::string>& root) {
   const std::vector<Marked> marked = db::session_scope([](db::Session& db) {
     std::vector<Marked> out;
     db.each(
-        "SELECT r.id, r.root, j.root FROM backup_run AS r LEFT JOIN backup_job AS j ON j.id = r.job_id "
+        "SELECT r.id, r.root, j.root, r.status FROM backup_run AS r LEFT JOIN backup_job AS j ON j.id = r.job_id "
         "WHERE r.status = 'running' OR r.check_status = 'running' ORDER BY r.started_at, r.id",
         {}, [&](const db::Row& row) {
-          Marked item{row.text(0), {row.text(1)}};
+          Marked item{row.text(0), {row.text(1)}, row.text(3) == "running"};
           if (!row.is_null(2)) item.roots.push_back(row.text(2));
           out.push_back(std::move(item));
         });
@@ -309,6 +380,7 @@ int64_t reconcile_interrupted() {
   });
   int64_t settled = 0;
   for (const Marked& item : marked) {
+    if (!at_destination(item.roots, root)) continue;
     std::vector<db::named_locks::Held> locks;
     try {
       locks = hold_roots(item.roots);
@@ -318,17 +390,22 @@ int64_t reconcile_interrupted() {
       backup_log::run_not_settled(item.id, std::current_exception());
       continue;
     }
-    if (settle(item)) {
-      ++settled;
-      // Ended after its first end write, its inventory may hold an outcome the row now contradicts.
+    if (item.running) {
+      // Noted first: its inventory may hold an outcome the row is about to contradict, or still
+      // say "running", and a settling cut short here finds the row still running next time.
       try {
         backup_run::_note_outcome(item.id);
+        db::fault_points::reach("backup-outcome-noted");
       } catch (const std::exception&) {
         backup_log::run_not_settled(item.id, std::current_exception());
       }
     }
+    if (settle(item)) {
+      ++settled;
+      db::fault_points::reach("backup-run-reconciled");
+    }
   }
-  agree_noted_inventories();
+  agree_noted_inventories(root);
   return settled;
 }
 

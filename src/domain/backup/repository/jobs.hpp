@@ -63,8 +63,11 @@ void remove_job(db::Session& db, const Job& reviewed);
 void restore_job(db::Session& db, const std::string& job_id);
 // The stored job with which the run can be retried.
 Job retry_job(db::Session& db, const std::string& run_id);
-// Records the outcome of every run and check left "running" whose destination lock is free;
-// returns the number of runs settled.
-int64_t reconcile_interrupted();
+// Records the outcome of every run and check left "running" whose destination lock is free
+// (with `root`, only those of that destination); returns the number of runs settled. A run so
+// settled whose inventory holds a final outcome takes that outcome, with its files, bytes and
+// times; one whose inventory still says "running" stays noted for the settling of interrupted
+// versions. Crash points: "backup-run-reconciled", "backup-outcome-noted", "backup-row-adopted".
+int64_t reconcile_interrupted(const std::optional<std::string>& root = std::nullopt);
 
 }  // namespace corvane::backup_jobs

@@ -1,5 +1,7 @@
 #include "domain/backup/repository/plan.hpp"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,6 +22,7 @@
 #include "domain/calibration/selected_sets.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/organizer.hpp"
+#include "domain/text/quantities.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
 #include "util/text.hpp"
@@ -612,6 +615,35 @@ bool Plan::can_execute() const {
   if (entries.empty() && !job.include_catalogue) return false;
   if (free_bytes && *free_bytes < new_bytes()) return false;
   return skipped.empty() || accept_skipped;
+}
+
+std::string Plan::refusal() const {
+  if (can_execute()) return {};
+  const auto text = [](const char* source) { return QCoreApplication::translate("BackupRun", source).toStdString(); };
+  // Placeholders filled in bytes: a problem may name a path that is not UTF-8.
+  const auto filled = [](std::string pattern, std::string_view name, const std::string& value) {
+    if (const size_t at = pattern.find(name); at != std::string::npos) pattern.replace(at, name.size(), value);
+    return pattern;
+  };
+  std::string cause;
+  if (!errors.empty()) {
+    cause = filled(text("the preview found problems: {problems}"), "{problems}", join(errors, "; "));
+  } else if (entries.empty() && !job.include_catalogue) {
+    cause = text("there is nothing to back up");
+  } else if (free_bytes && *free_bytes < new_bytes()) {
+    // Sizes as the window shows them; where both round to the same text, the exact bytes too.
+    std::string free = quantities::format_bytes(*free_bytes);
+    std::string needed = quantities::format_bytes(new_bytes());
+    if (free == needed) {
+      free += cat(" (", *free_bytes, " B)");
+      needed += cat(" (", new_bytes(), " B)");
+    }
+    cause = filled(filled(text("the destination has {free} free, but the backup needs {needed}"), "{free}", free),
+                   "{needed}", needed);
+  } else {
+    cause = text("unreadable files would be left out, which was not accepted");
+  }
+  return text("the backup plan cannot be executed") + ": " + cause;
 }
 
 FolderStamps::FolderStamps(std::vector<fs::path> paths) : paths_(std::move(paths)), measured_(paths_.size()) {

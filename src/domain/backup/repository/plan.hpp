@@ -94,6 +94,10 @@ struct Plan {
   // No problem; an entry or the catalogue; room for `new_bytes` (or unknown free space); no
   // skipped source unless accepted.
   bool can_execute() const;
+  // Why the plan cannot execute, as the refusal of the run says it (context "BackupRun"): the
+  // refusal's own words, then the cause, for lack of room with both figures as size texts;
+  // empty when it can.
+  std::string refusal() const;
 };
 
 // (sources done, number of sources, current file name).

@@ -311,12 +311,17 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
     }
   }
 
+  if (error) record_failure(session_id, state, *error);
+  std::exception_ptr ending;
   journal.note("status", state);
   journal.note("copied_files", copied);
   journal.note("reused_files", reused);
   const bool complete = state == backup_activity::COMPLETE;
   if (complete) recorder.update("finalize", 0);
-  journal.finish(copied, error ? 1 : 0);
+  end_step(session_id, "end the journal", [&] {
+    db::fault_points::reach("recovery-journal-ending");
+    journal.finish(copied, error ? 1 : 0);
+  }, ending);
   if (complete) recorder.complete("finalize");
   const backup_activity::Activity telemetry = recorder.finish(state);
   backup_history::Finish outcome;
@@ -325,7 +330,10 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
   outcome.error = error;
   outcome.session = telemetry;
   outcome.details = details;
-  backup_history::finish(session_id, state, outcome);
+  end_step(session_id, "record the end", [&] {
+    db::fault_points::reach("recovery-history-ending");
+    backup_history::finish(session_id, state, outcome);
+  }, ending);
   db::fault_points::reach("recovery-history-finished");
   try {
     journal._write(Json{{"kind", SESSION_LINE_KIND},
@@ -338,10 +346,30 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
     backup_log::logger().warning("cannot append recovery timings", std::current_exception());
   }
   if (failure) std::rethrow_exception(failure);
+  if (ending) std::rethrow_exception(ending);
   return journal;
 }
 
 }  // namespace
+
+void record_failure(const std::string& session_id, const std::string& state, const std::string& error) {
+  backup_log::logger().warning(cat("recovery ", session_id, " ", state, ": ", error));
+  try {
+    backup_history::note_error(session_id, error);
+  } catch (const std::exception&) {
+    backup_log::logger().error("cannot record the error of recovery " + session_id, std::current_exception());
+  }
+}
+
+void end_step(const std::string& session_id, const char* what, const std::function<void()>& step,
+              std::exception_ptr& failure) {
+  try {
+    step();
+  } catch (const std::exception&) {
+    backup_log::logger().error(cat("cannot ", what, " of recovery ", session_id), std::current_exception());
+    if (!failure) failure = std::current_exception();
+  }
+}
 
 std::optional<std::string> helper_refusal(const OSError& error, const fs::path& path) {
   if (error.error_number() != EIO) return std::nullopt;

@@ -7,8 +7,9 @@
 // reused. Each recovery leaves a run journal ("backup-recovery") and a recovery history row.
 //
 // Crash points reached on the way: "recovery-journal-created", "recovery-history-begun",
-// "recovery-file-published", "recovery-history-finished" (the helper adds its own around every
-// scratch write, sync and publication).
+// "recovery-file-published", "recovery-journal-ending" and "recovery-history-ending" (inside the
+// end steps, where a failing disk fails them), "recovery-history-finished" (the helper adds its
+// own around every scratch write, sync and publication).
 
 #include <cstdint>
 #include <filesystem>
@@ -157,5 +158,14 @@ void journal_failure(manifest::Manifest& journal, const fs::path& source, const 
 
 // The preview of a plan as the journal's header holds it.
 Json preview(const RecoveryPlan& plan);
+
+// The end of a recovery or a recovery test whose history row is `session_id`. `record_failure`
+// puts the error that ended it into the row and the log before any end step, so nothing that
+// fails later can hide it. `end_step` runs one end step (the journal's end line, the row's end):
+// its failure is logged beside the first error and kept in `failure` (the first one only) for the
+// caller to raise when the work itself did not fail.
+void record_failure(const std::string& session_id, const std::string& state, const std::string& error);
+void end_step(const std::string& session_id, const char* what, const std::function<void()>& step,
+              std::exception_ptr& failure);
 
 }  // namespace corvane::backup_recovery

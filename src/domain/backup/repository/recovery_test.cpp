@@ -231,10 +231,12 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
     if (doing != Doing::nothing) backup_recovery::journal_failure(journal, doing_source, doing_target, *error);
   }
 
+  if (error) backup_recovery::record_failure(session_id, state, *error);
+  std::exception_ptr ending;
   const bool complete = state == backup_activity::COMPLETE;
   if (complete) recorder.update("recovery_finalize", 0);
   journal.note("status", state);
-  journal.finish(copied, error ? 1 : 0);
+  backup_recovery::end_step(session_id, "end the journal", [&] { journal.finish(copied, error ? 1 : 0); }, ending);
   if (complete) recorder.complete("recovery_finalize");
   const backup_activity::Activity telemetry = recorder.finish(state);
   backup_history::Finish outcome;
@@ -244,7 +246,8 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
   outcome.error = error;
   outcome.session = telemetry;
   outcome.details = details;
-  backup_history::finish(session_id, state, outcome);
+  backup_recovery::end_step(session_id, "record the end", [&] { backup_history::finish(session_id, state, outcome); },
+                            ending);
   db::fault_points::reach("recovery-test-history-finished");
   try {
     journal._write(Json{{"kind", SESSION_LINE_KIND},
@@ -257,6 +260,7 @@ std::string tested(const TestPlan& plan, const ExecuteOptions& options) {
     backup_log::logger().warning("cannot append recovery test timings", std::current_exception());
   }
   if (failure) std::rethrow_exception(failure);
+  if (ending) std::rethrow_exception(ending);
   return session_id;
 }
 

@@ -78,7 +78,7 @@ bool session_broken() {
 
 // Admission inside one catalogue session: the stored job must be the reviewed one.
 void admit(const Plan& plan, const RunOptions& options) {
-  if (!plan.can_execute()) throw ValueError(CANNOT_EXECUTE);
+  if (!plan.can_execute()) throw ValueError(plan.refusal());
   db::session_scope([&](db::Session& db) {
     const auto row = db::get<db::BackupJob>(db, db::Params{plan.job.id});
     if (row) {
@@ -276,12 +276,14 @@ void Run::copy_loop() {
 
 namespace {
 
-Json copy_request(const fs::path& source, const fs::path& target, const std::string& digest, const char* step) {
+Json copy_request(const fs::path& source, const fs::path& target, const std::string& digest, const char* step,
+                  const std::string& owner = {}) {
   Json arguments = Json::object();
   arguments["source"] = source.string();
   arguments["target"] = target.string();
   arguments["digest"] = digest;
   if (step) arguments[step] = true;
+  if (!owner.empty()) arguments["owner"] = owner;
   return arguments;
 }
 
@@ -352,7 +354,7 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
         settle_flight();
         const int64_t verify_base = loop_.verified_bytes;
         _copy(entry.source, object, entry.digest, options_.stop, copying,
-              [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); });
+              [&](int64_t bytes) { recorder_->update("verify", verify_base + bytes, name); }, std::nullopt, id_);
         loop_.copied_bytes += entry.size;
         published(index, object);
         return;
@@ -364,7 +366,7 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
             _check_stop(options_.stop);
             if (phase == "copy") copying(done);
           },
-          copy_request(entry.source, object, entry.digest, "defer"));
+          copy_request(entry.source, object, entry.digest, "defer", id_));
       loop_.copied_bytes += entry.size;
       // This copy is written; the one before it is published and recorded while this one is
       // synced and read back. A failure there abandons this one unpublished.
@@ -432,7 +434,7 @@ void Run::send_batch() {
     for (const Queued& each : queued) {
       if (!each.copy) continue;
       const Entry& entry = plan_.entries[each.index];
-      copies.push_back(backup_io::BatchCopy{entry.source, each.object, entry.digest, std::pair{entry.size, entry.mtime_ns}});
+      copies.push_back(backup_io::BatchCopy{entry.source, each.object, entry.digest, std::pair{entry.size, entry.mtime_ns}, std::nullopt, id_});
     }
     std::vector<backup_io::BatchCopied> answers;
     if (!copies.empty()) {
@@ -769,6 +771,14 @@ void Run::finish() {
     // carries the one the row gets.
     inventory_["status"] = status_;
     inventory_["errors"] = Json(errors_);
+  } else {
+    // The inventory stays "running" and a killed helper may have left scratch: the note has the
+    // engine settle both before it next writes to this destination.
+    try {
+      _note_outcome(id_);
+    } catch (const std::exception&) {
+      backup_log::logger().warning("cannot note the unsettled outcome of backup run " + id_, std::current_exception());
+    }
   }
   if (journal_) {
     journal_->finish(static_cast<int64_t>(inventory_["entries"].size()), static_cast<int64_t>(errors_.size()));
@@ -944,13 +954,15 @@ Deliver set_deliver(Deliver deliver) {
 
 void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
            const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying,
-           const std::function<void(int64_t)>& verifying, const std::optional<int64_t>& modified_ns) {
+           const std::function<void(int64_t)>& verifying, const std::optional<int64_t>& modified_ns,
+           const std::string& owner) {
   _check_stop(stop);
   Json arguments = Json::object();
   arguments["source"] = source.string();
   arguments["target"] = target.string();
   arguments["digest"] = digest;
   if (modified_ns) arguments["mtime_ns"] = *modified_ns;
+  if (!owner.empty()) arguments["owner"] = owner;
   backup_io::file_operation("copy", target, [&](const std::string& phase, int64_t done) {
     _check_stop(stop);
     if (phase == "copy") {

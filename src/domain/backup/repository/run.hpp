@@ -43,7 +43,8 @@ inline constexpr int64_t BATCH_BYTES = 64 * 1048576;
 // The run journal's kind in the data folder's "manifests".
 inline constexpr const char* JOURNAL_KIND = "managed-backup";
 
-// Refusal texts.
+// Refusal texts. A plan that cannot execute is refused with `Plan::refusal`, which begins with
+// CANNOT_EXECUTE and names the cause.
 inline constexpr const char* CANNOT_EXECUTE = "the backup plan cannot be executed";
 inline constexpr const char* RESTORE_BEFORE_RUN = "restore the deleted backup job before running it";
 inline constexpr const char* JOB_CHANGED = "the backup job changed since the preview";
@@ -86,11 +87,13 @@ std::string execute(const Plan& plan, const RunOptions& options = {});
 
 // A verified copy of `source` at `target`, published only when the target name is free, with
 // `modified_ns` as its modification time when given. `copying` and `verifying` hear the bytes of
-// each pass.
+// each pass. With `owner` (a run id) the copy's scratch carries it (".<target name>.<owner>.part"),
+// so the engine can tell the scratch a killed run of its own left from a copy someone else is
+// writing.
 void _copy(const fs::path& source, const fs::path& target, const std::string& digest,
            const std::shared_ptr<const StopEvent>& stop, const std::function<void(int64_t)>& copying = nullptr,
            const std::function<void(int64_t)>& verifying = nullptr,
-           const std::optional<int64_t>& modified_ns = std::nullopt);
+           const std::optional<int64_t>& modified_ns = std::nullopt, const std::string& owner = {});
 
 // The size from which new objects overlap (OVERLAP_BYTES); tests lower it to have every copy
 // overlap. Returns the previous size.
@@ -112,7 +115,10 @@ std::string now();
 // When an end write of the inventory fails after the outcome may have reached the destination, the
 // inventory may hold another outcome than the row; the finish then leaves a note (a file named by
 // the run id in this folder of the data folder) until a later write or the start-up settling makes
-// the two agree. Notes are written and removed in process: a broken helper must not lose one.
+// the two agree. A run that ends without its end writes (stopped, or its helper lost) and a run
+// the settling finds ended leave one too: their inventories stay "running" and their scratch may
+// remain until the engine settles them before it next writes to the destination. Notes are
+// written and removed in process: a broken helper must not lose one.
 inline constexpr const char* OUTCOME_NOTES = "backup-outcome-notes";
 fs::path _outcome_note(const std::string& run_id);
 void _note_outcome(const std::string& run_id);

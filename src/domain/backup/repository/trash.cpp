@@ -200,7 +200,7 @@ Json to_json(const TrashPlan& plan) {
 
 std::string sorted_token(const Json& value) {
   // The unordered JSON type keeps its keys in a sorted map, so its text is the sorted-key form.
-  const nlohmann::json sorted = nlohmann::json::parse(value.dump());
+  const nlohmann::json sorted = nlohmann::json::parse(json_compact(value));
   return sha256_hex(sorted.dump());
 }
 

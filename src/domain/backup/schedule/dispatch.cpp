@@ -16,6 +16,7 @@
 #include "db/records.hpp"
 #include "db/session.hpp"
 #include "domain/backup/helper/devices.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/records/log.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/recovery_test.hpp"
@@ -313,6 +314,7 @@ void perform(const Remembered& held, const std::string& action, const std::share
              const backup_activity::Callback& telemetry, ActionResult& result) {
   const backup_jobs::Job& job = held.job;
   if (action == "backup") {
+    backup_leftovers::settle(job.root, stop);
     backup_plan::PlanOptions plan_options;
     plan_options.stop = stop;
     plan_options.telemetry = telemetry;
@@ -365,6 +367,7 @@ void perform(const Remembered& held, const std::string& action, const std::share
     result.error = UNAVAILABLE;
     return;
   }
+  backup_leftovers::settle(run->root, stop);
   if (action == "check") {
     backup_verify::VerifyOptions verify_options;
     verify_options.stop = stop;

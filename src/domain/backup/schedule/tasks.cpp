@@ -10,6 +10,7 @@
 #include "db/ownership.hpp"
 #include "db/records.hpp"
 #include "db/snapshots.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
 #include "domain/backup/schedule/dispatch.hpp"
@@ -248,6 +249,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
   if (request.action == "create") {
     const auto* plan = std::get_if<backup_plan::Plan>(&request.plan);
     if (!plan) throw ValueError(UNSUPPORTED);
+    backup_leftovers::settle(plan->job.root, context.stop);
     auto options = reporting<backup_run::RunOptions>(context, progress, telemetry);
     options.retry_of = request.retry_of;
     options.begun = [&](const std::string& id) { reference = "backup-run:" + id; };
@@ -261,6 +263,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
   }
   if (request.action == "check") {
     reference = "backup-run:" + request.run_id;
+    backup_leftovers::settle(request.root, context.stop);
     const auto options = reporting<backup_verify::VerifyOptions>(context, progress, telemetry);
     std::vector<std::string> problems;
     try {
@@ -281,6 +284,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
     if (request.action == "test") {
       const auto* plan = std::get_if<backup_recovery_test::TestPlan>(&request.plan);
       if (!plan) throw ValueError(UNSUPPORTED);
+      backup_leftovers::settle(plan->recovery.source_root, context.stop);
       backup_recovery_test::ExecuteOptions options;
       options.stop = context.stop;
       options.telemetry = telemetry;
@@ -289,6 +293,7 @@ Outcome run(const Request& request, const Context& context, const std::string& o
     } else {
       const auto* plan = std::get_if<backup_recovery::RecoveryPlan>(&request.plan);
       if (!plan) throw ValueError(UNSUPPORTED);
+      backup_leftovers::settle(plan->source_root, context.stop);
       auto options = reporting<backup_recovery::RecoverOptions>(context, progress, telemetry);
       options.begun = [&](const std::string& session) {
         id = session;

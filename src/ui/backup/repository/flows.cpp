@@ -19,6 +19,7 @@
 #include "db/snapshots.hpp"
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
@@ -153,6 +154,10 @@ std::unique_ptr<QMessageBox> catalogue_question(QWidget* parent, const std::stri
              "date", text_of(quantities::local_time(started_at))),
       QMessageBox::Yes | QMessageBox::Cancel, parent);
   box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(
+      tr_page("The restored catalogue forgets what was recorded after this copy was made: the recovery history, "
+              "recovery-test reports and integrity-check results. Backup versions are brought in line with what "
+              "their destinations hold."));
   box->setDefaultButton(QMessageBox::Cancel);
   return box;
 }
@@ -230,6 +235,7 @@ void BackupFlows::review(const backup_plan::Plan& plan, const std::optional<std:
       [reviewed, retry_of](WorkerProgress& progress) {
         auto options = reporting<backup_run::RunOptions>(progress);
         options.retry_of = retry_of;
+        backup_leftovers::settle(reviewed.job.root, options.stop);
         return std::any(backup_run::execute(reviewed, options));
       },
       [this](const std::any& result) {
@@ -281,6 +287,7 @@ void BackupFlows::verify(const QString& run_id) {
       tr_page("Checking backup integrity…"),
       [root = run->root, inventory = run->inventory](WorkerProgress& progress) {
         auto options = reporting<backup_verify::VerifyOptions>(progress);
+        backup_leftovers::settle(root, options.stop);
         return std::any(backup_verify::verify(root, inventory, options));
       },
       [this](const std::any& result) {
@@ -346,6 +353,7 @@ void BackupFlows::review_recovery(const backup_recovery::RecoveryPlan& plan) {
       tr_page("Recovering and verifying files…"),
       [reviewed](WorkerProgress& progress) {
         auto options = reporting<backup_recovery::RecoverOptions>(progress);
+        backup_leftovers::settle(reviewed.source_root, options.stop);
         return std::any(backup_recovery::recover(reviewed, options).run());
       },
       [this](const std::any& result) {

@@ -15,6 +15,7 @@
 #include "db/session.hpp"
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/helper/io.hpp"
+#include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/maintenance/retention.hpp"
 #include "domain/backup/records/history.hpp"
 #include "domain/backup/records/log.hpp"
@@ -628,6 +629,7 @@ void VersionsTab::review_test(const Run& run, const backup_recovery_test::TestPl
         backup_recovery_test::ExecuteOptions options;
         options.stop = stop;
         options.telemetry = progress.activity_callback();
+        backup_leftovers::settle(plan.recovery.source_root, stop);
         return std::any(backup_recovery_test::execute(plan, options));
       },
       [this](const std::any& result) {
