@@ -179,7 +179,8 @@ std::unique_ptr<Application> create_application(const std::vector<std::string>& 
   auto app = std::make_unique<Application>(a.argc, a.pointers.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(paths::APP_NAME));
   QCoreApplication::setOrganizationName(QString::fromStdString(paths::org_name()));
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("CORVANE"));
+  // No display name of its own: unset, it reads as the application name ("CORVANE"), and the
+  // toolkit does not append it to a window title that already begins with the product name.
 
   std::error_code ec;
   const auto data = platform::installed_data_dir();

@@ -378,18 +378,29 @@ TEST_F(PlannerPageTest, SearchesRefuseNothingFoundAndIgnoreEmptyText) {
 }
 
 TEST_F(PlannerPageTest, RoadmapGateNamesTheFirstMissingInput) {
+  const QString ask = QStringLiteral("Choose a target, site and filter to build the annual roadmap.");
   auto p = page();
   p->reload();
   EXPECT_EQ(p->schedule_gate_reason(), "Choose a target for the roadmap.");
+  EXPECT_EQ(p->schedule_summary()->text(), ask);
   p->schedule_search()->setText(QStringLiteral("M 42"));
   p->schedule_find_button()->click();
   EXPECT_EQ(p->schedule_gate_reason(), "Choose a site with known sky brightness.");
+  EXPECT_EQ(p->schedule_summary()->text(), ask);
   berlin_site();
   p->reload();
   EXPECT_EQ(p->schedule_gate_reason(), "Choose described equipment or a filter.");
+  EXPECT_EQ(p->schedule_summary()->text(), ask);
   describe_duo();
   p->reload();
   EXPECT_EQ(p->schedule_gate_reason(), "");
+  // With all three chosen the summary no longer asks for them.
+  EXPECT_EQ(p->schedule_summary()->text(),
+            "Target, site and filter are chosen. Build the project roadmap to colour the year by the filter's "
+            "exposure windows.");
+  p->schedule_search()->setText(QStringLiteral("nothing like it"));
+  p->schedule_find_button()->click();
+  EXPECT_EQ(p->schedule_summary()->text(), ask);
 }
 
 TEST_F(PlannerPageTest, YearButtonsMoveTheRoadmapYear) {

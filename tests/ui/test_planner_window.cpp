@@ -168,6 +168,10 @@ TEST_F(Gallery, RendersThePlannerInBothThemesAndGerman) {
       if (!seeded) {
         ASSERT_TRUE(shot(window, "planner-empty-" + suffix, squeezed_wrapped_labels));
       } else {
+        // The roadmap tab with its inputs chosen, before any project is handed over.
+        planner->results_tabs()->setCurrentIndex(planner->schedule_tab_index());
+        EXPECT_TRUE(planner->schedule_gate_reason().isEmpty());
+        ASSERT_TRUE(shot(window, "planner-roadmap-ready-" + suffix, squeezed_wrapped_labels));
         planner->date()->setDate(QDate(2025, 12, 20));
         window.plan_project(orion);
         ASSERT_TRUE(shot(window, "planner-roadmap-" + suffix, squeezed_wrapped_labels));

@@ -171,6 +171,22 @@ TEST_F(AssignmentDialogTest, AssigningAutomaticallyFillsOnlyWhatTheProposalsCove
   EXPECT_EQ(by_hand->combo->currentText(), QStringLiteral("B"));
   EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Blocks that get a setup: 3"));
   EXPECT_FALSE(dialog.replacement()->isVisibleTo(&dialog));
+  EXPECT_FALSE(dialog.automatic_note()->isVisibleTo(&dialog));
+
+  // A second click finds nothing left to fill in and says so, until the next choice.
+  dialog.assign_automatically();
+  EXPECT_TRUE(dialog.automatic_note()->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.automatic_note()->text().startsWith(QStringLiteral("Nothing to assign automatically")));
+  EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Blocks that get a setup: 3"));
+  by_hand->combo->setCurrentIndex(index_of(by_hand->combo, "A"));
+  EXPECT_FALSE(dialog.automatic_note()->isVisibleTo(&dialog));
+}
+
+TEST_F(AssignmentDialogTest, AssigningAutomaticallyWithNoProposalSaysSo) {
+  AssignmentsDialog dialog(AssignmentInputs{.rig_groups = {rig("Unknown", {{std::nullopt, 2}})}, .setups = SETUPS});
+  dialog.assign_automatically();
+  EXPECT_EQ(dialog.summary()->text(), QStringLiteral("Nothing would change."));
+  EXPECT_TRUE(dialog.automatic_note()->isVisibleTo(&dialog));
 }
 
 TEST(AssignmentTexts, TitlesAndDetailsOfGroups) {

@@ -127,6 +127,16 @@ TEST_F(SessionsGallery, TheDialogs) {
       check(dialog, QStringLiteral("assignment-") + mode, warnings);
     }
     {
+      // A second automatic pass has nothing left to fill in and says so.
+      test::WarningCollector warnings;
+      AssignmentsDialog dialog(nullptr, engine);
+      dialog.show();
+      dialog.assign_automatically();
+      dialog.assign_automatically();
+      EXPECT_TRUE(dialog.automatic_note()->isVisibleTo(&dialog));
+      check(dialog, QStringLiteral("assignment-automatic-") + mode, warnings);
+    }
+    {
       test::WarningCollector warnings;
       NightsPage page(nullptr, engine);
       page.reload();
@@ -222,6 +232,9 @@ TEST_F(SessionsGallery, ThePageInGerman) {
     AssignmentsDialog dialog(nullptr, engine);
     dialog.show();
     check(dialog, QStringLiteral("assignment-de-dark"), warnings);
+    dialog.assign_automatically();
+    dialog.assign_automatically();
+    check(dialog, QStringLiteral("assignment-automatic-de-dark"), warnings);
   }
   QCoreApplication::removeTranslator(&german);
 }

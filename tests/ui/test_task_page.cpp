@@ -364,6 +364,27 @@ TEST_F(TaskPage, DetailsTellEverythingAsPlainText) {
   EXPECT_FALSE(other->open_area->isEnabled());  // a family without an area
 }
 
+TEST_F(TaskPage, DetailsShowNoInternalReference) {
+  const Snapshot imported = finished("catalogue.scan", "/archive/2024-10-02", State::SUCCEEDED, "scan-root:1");
+  const Snapshot written = finished("tidy.plan", "/archive", State::SUCCEEDED, "/archive/organise-1.txt");
+  task_history::History history(engine);
+  history.save(imported);
+  history.save(written);
+  TaskController& rt = ready_runtime();
+  TaskManagementPage page(&rt);
+  ASSERT_TRUE(wait_until([&] { return page.lower_model->rowCount() == 2; }));
+  const auto text = [&page](const Snapshot& task) {
+    const QString id = QString::fromStdString(task.id);
+    page.focus_task(id);
+    TaskDetails* details = page.details(id);
+    return details ? details->description->toPlainText() : QString();
+  };
+  const QString import_text = text(imported);
+  EXPECT_TRUE(import_text.contains("Affected area: /archive/2024-10-02"));
+  EXPECT_FALSE(import_text.contains("scan-root")) << import_text.toStdString();
+  EXPECT_TRUE(text(written).split('\n').contains("/archive/organise-1.txt"));
+}
+
 TEST_F(TaskPage, DetailsFollowARunningTaskUntilItStops) {
   TaskController& rt = ready_runtime();
   Gate& work = gate();

@@ -107,6 +107,7 @@ std::unique_ptr<QWidget> build_gallery(QTableWidget** table_out, QWidget** check
   plain_off->setEnabled(false);
   pushes.append(plain_off);
   for (const char* component : PUSH_COMPONENTS) pushes.append(push(component));
+  pushes.append(push("quiet-action", false));
   layout->addWidget(flow(pushes, 5));
 
   layout->addWidget(heading("TOOL BUTTONS"));

@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "ui/theme/palette.hpp"
 #include "ui/theme/stylesheet.hpp"
@@ -144,6 +145,27 @@ TEST_F(Sheet, PlainPushButtons) {
   EXPECT_EQ(test::rgb_at(image, 60, 4), theme::SURFACE);
   EXPECT_EQ(button.palette().color(QPalette::Disabled, QPalette::ButtonText).name(),
             theme::TEXT_MUTED.darker(125).name());
+}
+
+TEST_F(Sheet, DisabledQuietActionsLookDisabled) {
+  for (const char* mode : {"dark", "light"}) {
+    apply(mode);
+    QPushButton button("Undo");
+    button.setProperty("component", "quiet-action");
+    button.resize(120, 40);
+    test::render(button);
+    const QColor active = button.palette().color(QPalette::Active, QPalette::ButtonText);
+    button.setEnabled(false);
+    test::render(button);
+    const QColor disabled = button.palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_EQ(active, theme::TEXT_MUTED) << mode;
+    EXPECT_NE(disabled, active) << mode;
+    // Fainter: nearer the background than the enabled text is.
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(disabled, theme::BACKGROUND), distance(active, theme::BACKGROUND)) << mode;
+  }
 }
 
 TEST_F(Sheet, DestructiveButtonsShowTheDangerColourWhileTheyCanBePressed) {

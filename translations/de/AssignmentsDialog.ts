@@ -84,6 +84,10 @@
         <translation>Automatisch zuordnen</translation>
     </message>
     <message>
+        <source>Nothing to assign automatically: no signature names exactly one setup and no position lies within reach of one described site, or those choices are already made.</source>
+        <translation>Nichts automatisch zuzuordnen: Keine Signatur nennt genau ein Setup und keine Position liegt in Reichweite genau eines beschriebenen Standorts, oder diese Auswahl ist bereits getroffen.</translation>
+    </message>
+    <message>
         <source>Fills in every signature that names exactly one setup, and every position within reach of one described site. Blocks that already carry an answer are left alone.</source>
         <translation>Füllt jede Signatur aus, die genau ein Setup benennt, und jede Position in Reichweite eines beschriebenen Standorts. Blöcke, die schon eine Antwort tragen, bleiben unberührt.</translation>
     </message>

@@ -206,6 +206,10 @@
         <translation>Wählen Sie Ziel, Standort und Filter, um den Jahresfahrplan zu erstellen.</translation>
     </message>
     <message>
+        <source>Target, site and filter are chosen. Build the project roadmap to colour the year by the filter's exposure windows.</source>
+        <translation>Ziel, Standort und Filter sind gewählt. Erstellen Sie den Projekt-Fahrplan, um das Jahr nach den Belichtungsfenstern des Filters einzufärben.</translation>
+    </message>
+    <message>
         <source>Filter roadmap</source>
         <translation>Filter-Fahrplan</translation>
     </message>

@@ -280,6 +280,9 @@ void AssignmentsDialog::build() {
   auto* outcome = new kit::Card(QStringLiteral("quiet"), this);
   summary_ = outcome->add(kit::label({}, QStringLiteral("strong")));
   replacement_ = outcome->add(kit::label({}, QStringLiteral("caption")));
+  automatic_note_ = outcome->add(kit::label({}, QStringLiteral("caption")));
+  automatic_note_->setWordWrap(true);
+  automatic_note_->hide();
   layout->addWidget(outcome);
 
   auto* footer = new QHBoxLayout;
@@ -331,6 +334,7 @@ session_assignment::AssignmentPlan AssignmentsDialog::plan() const {
 void AssignmentsDialog::refresh_outcome() {
   for (GroupCard* card : rig_cards_) card->refresh_chip();
   for (GroupCard* card : position_cards_) card->refresh_chip();
+  automatic_note_->hide();
   const session_assignment::AssignmentPlan outcome = plan();
   if (outcome.empty()) {
     summary_->setText(tx("Nothing would change."));
@@ -359,17 +363,30 @@ void AssignmentsDialog::refresh_outcome() {
 }
 
 void AssignmentsDialog::assign_automatically() {
+  int filled = 0;
+  const auto propose = [&filled](GroupCard* card, const AssignedId& value) {
+    const std::optional<AssignedId> before = card->chosen();
+    card->propose(value);
+    if (card->chosen() != before) ++filled;
+  };
   const session_assignment::SetupChoices setups = session_assignment::proposals(inputs_.rig_groups);
   for (size_t i = 0; i < rig_cards_.size(); ++i) {
     const auto found = setups.find(inputs_.rig_groups[i].key());
-    if (found != setups.end()) rig_cards_[i]->propose(found->second);
+    if (found != setups.end()) propose(rig_cards_[i], found->second);
   }
   const session_assignment::SiteChoices sites = session_assignment::proposals(inputs_.position_groups);
   for (size_t i = 0; i < position_cards_.size(); ++i) {
     const auto found = sites.find(inputs_.position_groups[i].key());
-    if (found != sites.end()) position_cards_[i]->propose(found->second);
+    if (found != sites.end()) propose(position_cards_[i], found->second);
   }
   refresh_outcome();
+  // A click that changes nothing must still answer.
+  if (filled == 0) {
+    automatic_note_->setText(
+        tx("Nothing to assign automatically: no signature names exactly one setup and no position lies within "
+           "reach of one described site, or those choices are already made."));
+    automatic_note_->show();
+  }
 }
 
 }  // namespace corvane::ui::nights

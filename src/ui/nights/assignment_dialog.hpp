@@ -116,6 +116,8 @@ class AssignmentsDialog : public kit::FittedDialog {
   const std::vector<GroupCard*>& position_cards() const { return position_cards_; }
   QLabel* summary() const { return summary_; }
   QLabel* replacement() const { return replacement_; }
+  // Says so when assigning automatically found nothing to fill in; hidden otherwise.
+  QLabel* automatic_note() const { return automatic_note_; }
   kit::BlockedAction* apply_action() const { return apply_action_; }
   QPushButton* apply_button() const { return apply_; }
   QPushButton* automatic_button() const { return automatic_; }
@@ -137,6 +139,7 @@ class AssignmentsDialog : public kit::FittedDialog {
   QLabel* no_sites_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* replacement_ = nullptr;
+  QLabel* automatic_note_ = nullptr;
   kit::BlockedAction* apply_action_ = nullptr;
   QPushButton* apply_ = nullptr;
   QPushButton* automatic_ = nullptr;

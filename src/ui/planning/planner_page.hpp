@@ -186,6 +186,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   void invalidate_schedule();
   void reset_schedule_heatmap();
   void refresh_schedule_gate();
+  void show_schedule_prompt();
   void schedule_selected(const QDate& date);
   void refresh_schedule_view();
   // planner_roadmap_run.cpp: the roadmap's run.
@@ -230,6 +231,7 @@ class PlannerPage : public window::PageOf<PlannerPage> {
   bool expert_ = false;
   int schedule_tab_index_ = 1;
   QString schedule_gate_reason_;
+  QString schedule_prompt_;  // the summary's text while it only asks for inputs
 
   QFrame* project_context_;
   QLabel* project_focus_;

@@ -134,6 +134,7 @@ QWidget* PlannerPage::build_project_schedule() {
   column->addWidget(schedule_progress_);
   schedule_summary_ = wrapping(tx("Choose a target, site and filter to build the annual roadmap."),
                                QStringLiteral("strong"));
+  schedule_prompt_ = schedule_summary_->text();
   column->addWidget(schedule_summary_);
   column->addWidget(new kit::SectionHeader(tx("Filter roadmap"), nullptr,
                                            tx("Separate month blocks show only the selected filter's usable window.")));
@@ -189,6 +190,8 @@ void PlannerPage::invalidate_schedule() {
   reset_schedule_heatmap();
   if (project_plan_)
     schedule_summary_->setText(tx("Planning inputs changed. Build the roadmap again for current geometry."));
+  else
+    show_schedule_prompt();
 }
 
 void PlannerPage::refresh_schedule_gate() {
@@ -201,8 +204,18 @@ void PlannerPage::refresh_schedule_gate() {
     reason = tx("Choose described equipment or a filter.");
   schedule_gate_reason_ = reason;
   schedule_gate_->set_blocked(reason);
+  // Only a prompt follows the inputs; a result, refusal or error stays until the next run.
+  if (schedule_summary_->text() == schedule_prompt_) show_schedule_prompt();
   // A cancel asked for stays visible until the run's thread has ended.
   if (schedule_worker_ && schedule_worker_->cancel_requested()) schedule_action_->setEnabled(false);
+}
+
+void PlannerPage::show_schedule_prompt() {
+  schedule_prompt_ = schedule_gate_reason_.isEmpty()
+                         ? tx("Target, site and filter are chosen. Build the project roadmap to colour the year "
+                              "by the filter's exposure windows.")
+                         : tx("Choose a target, site and filter to build the annual roadmap.");
+  schedule_summary_->setText(schedule_prompt_);
 }
 
 void PlannerPage::schedule_selected(const QDate& date) {

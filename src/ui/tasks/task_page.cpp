@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "db/session.hpp"
@@ -32,6 +33,14 @@ namespace {
 QString page_text(const char* text) { return QCoreApplication::translate("TaskManagementPage", text); }
 QString details_text(const char* text) { return QCoreApplication::translate("TaskDetails", text); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Import and run references are the program's own keys: the import's folder is already the
+// affected area and a run opens its report, so only a written file's path is worth a line.
+bool shown_reference(const std::string& reference) {
+  for (const std::string_view key : {"scan-root:", "backup-run:", "recovery-run:"})
+    if (reference.starts_with(key)) return false;
+  return !reference.empty();
+}
 
 // A line whose one placeholder "{value}" takes outside text as it is.
 QString line(const char* context, const char* pattern, const QString& value) {
@@ -188,7 +197,7 @@ void TaskDetails::render() {
   if (task_.spec.external) lines.append(details_text("Externally owned; closing this window does not stop it."));
   if (task_.result) {
     if (task_.result->error && !task_.result->error->empty()) lines.append(q(*task_.result->error));
-    if (task_.result->reference && !task_.result->reference->empty()) lines.append(q(*task_.result->reference));
+    if (task_.result->reference && shown_reference(*task_.result->reference)) lines.append(q(*task_.result->reference));
   }
   if (task_.state == State::INTERRUPTED) {
     lines.append(details_text("Start a new request in the affected area after reviewing it."));

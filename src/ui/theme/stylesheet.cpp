@@ -208,6 +208,7 @@ QPushButton[tone="danger"] { color: $DANGER; border-color: $DANGER; font-weight:
 QPushButton[tone="danger"]:disabled { color: darker($TEXT_MUTED,125); border-color: $BORDER; }
 QToolButton[component="quiet-action"], QPushButton[component="quiet-action"] { background: transparent; border: 1px solid $BORDER; color: $TEXT_MUTED; padding: $SPACE_XS $SPACE_SM; }
 QToolButton[component="quiet-action"]:hover, QPushButton[component="quiet-action"]:hover { background: $SURFACE_ALT; color: $TEXT; }
+QToolButton[component="quiet-action"]:disabled, QPushButton[component="quiet-action"]:disabled { background: transparent; border-style: dashed; color: $TEXT_DISABLED; }
 QToolButton[component="preference-choice"] { background: $SURFACE_ALT; border: 1px solid $BORDER; border-radius: $RADIUS_MD; color: $TEXT; font-weight: 600; padding: $SPACE_SM $SPACE_MD; }
 QToolButton[component="preference-choice"]:hover { background: lighter($SURFACE_ALT,112); border-color: $TEXT_MUTED; }
 QToolButton[component="preference-choice"]:checked { background: $ACCENT_SOFT; border-color: $ACCENT; color: $ACCENT; }
@@ -422,6 +423,11 @@ Tokens make_tokens() {
       {"GOOD", &GOOD},             {"DANGER", &DANGER},
   };
   for (const auto& [name, colour] : colours) t.insert(QLatin1String(name), hex(*colour));
+  // Halfway to the background: fainter than muted text in either theme, where darker() would
+  // darken a light theme's text and make it look more active.
+  const QColor disabled((TEXT_MUTED.red() + BACKGROUND.red()) / 2, (TEXT_MUTED.green() + BACKGROUND.green()) / 2,
+                        (TEXT_MUTED.blue() + BACKGROUND.blue()) / 2);
+  t.insert(QStringLiteral("TEXT_DISABLED"), hex(disabled));
   const std::pair<const char*, int> lengths[] = {
       {"SPACE_HAIR", SPACE_HAIR},     {"SPACE_XS", SPACE_XS},         {"SPACE_SM", SPACE_SM},
       {"SPACE_MD", SPACE_MD},         {"SPACE_LG", SPACE_LG},         {"SPACE_XL", SPACE_XL},
