@@ -615,8 +615,8 @@ TEST_F(Dispatch, AStopEndsACheckAtTheWatchersNextLookAndKillsItsHelper) {
       r.check_days = 1;
       r.next_check_at = iso_utc(clock::now_us() - MINUTE);
     });
-    // The check's helper stops answering once it hashes the first object.
-    backup_tasks::set_helper_options(backup_io::Options{backup_io::TIMEOUT, {CORVANE_STALLED_FILE_IO, "hash"}, {}});
+    // The check's helper stops answering once it hashes the first objects.
+    backup_tasks::set_helper_options(backup_io::Options{backup_io::TIMEOUT, {CORVANE_STALLED_FILE_IO, "hash_files"}, {}});
     Stepper stepper;
     backup_dispatch::set_watch_wait(
         [&](const task_adapters::StopEvent& done, double seconds) { return stepper.wait(done, seconds); });
