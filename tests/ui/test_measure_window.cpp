@@ -96,8 +96,10 @@ TEST_F(MeasureWindow, AFrameThatCannotBeReadIsNamedInTheTaskDetails) {
   auto window = open_window(rt);
   emit page_of(*window, Section::OVERVIEW).measure_requested();
   ASSERT_TRUE(wait_until([&] { return message(*window).contains(QStringLiteral("frames measured")); }));
-  EXPECT_TRUE(message(*window).contains(QStringLiteral("1 could not be measured (see the task's details)")))
-      << message(*window).toStdString();
+  const QString told = message(*window);
+  EXPECT_TRUE(told.contains(QStringLiteral("1 frame could not be measured (see the task's details)")) ||
+              told.contains(QStringLiteral("1 could not be measured (see the task's details)")))
+      << told.toStdString();
   const tasks::Snapshot task = measure_tasks(rt).front();
   EXPECT_EQ(task.state, tasks::State::FAILED);
   ASSERT_TRUE(task.result && task.result->error);

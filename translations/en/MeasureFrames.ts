@@ -48,8 +48,8 @@
     <message numerus="yes">
         <source> · %n could not be measured (see the task's details)</source>
         <translation>
-            <numerusform> · %n could not be measured (see the task's details)</numerusform>
-            <numerusform> · %n could not be measured (see the task's details)</numerusform>
+            <numerusform> · %n frame could not be measured (see the task's details)</numerusform>
+            <numerusform> · %n frames could not be measured (see the task's details)</numerusform>
         </translation>
     </message>
 </context>

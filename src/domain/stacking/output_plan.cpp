@@ -361,8 +361,12 @@ OutputPlan build_plan(db::Session& session, const stacking_plans::StoredPlan& st
   }
   plan.free_bytes = file_output::free_bytes(plan.root);
   plan.root_issue = file_output::destination_issue(session, plan.root);
-  plan.destination_issue = area.issue;
+  // A folder that refuses writes is told in the dry run's own sentence, which names the folder
+  // the output would write into.
+  const bool unwritable = area.issue && area.issue->code() == destination::NOT_WRITABLE;
+  if (!unwritable) plan.destination_issue = area.issue;
   if (!plan.root_issue && !plan.destination_issue) plan.write_issue = file_output::write_issue(plan.root);
+  if (unwritable && !plan.write_issue) plan.destination_issue = area.issue;
   plan.area = area;
   return plan;
 }

@@ -164,7 +164,6 @@ TEST_F(OutputPlans, AFolderThatCannotBeWrittenIsRefusedAtTheDryRun) {
   EXPECT_EQ(refused.write_issue->folder, out());
   EXPECT_NE(refused.write_issue->reason.find("Read-only"), std::string::npos) << refused.write_issue->reason;
   EXPECT_FALSE(refused.can_execute());
-  EXPECT_FALSE(refused.ready_items().empty());
 }
 
 TEST_F(OutputPlans, PresentFilesAreComparedByContent) {

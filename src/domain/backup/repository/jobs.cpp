@@ -321,8 +321,8 @@ Written agree_with_inventory(const std::string& run_id) {
 
 // The inventories that may hold another outcome than their rows are brought in line with them,
 // each under the locks its run held; a busy or unreachable destination keeps its note for a later
-// call, and so does an inventory still "running", which the engine settles before it next writes
-// to that destination.
+// call, and so does an inventory still "running" or not yet written, which the engine settles
+// before it next writes to that destination.
 void agree_noted_inventories(const std::optional<std::string>& root) {
   std::vector<std::string> noted;
   try {
@@ -354,7 +354,9 @@ void agree_noted_inventories(const std::optional<std::string>& root) {
           continue;
         }
         const Written written = agree_with_inventory(id);
-        if (written == Written::running || written == Written::unreachable) continue;
+        // A run killed in its first inventory write has none yet, but may have left that write's
+        // scratch: the note stays until the engine settles the destination and removes it.
+        if (written != Written::final) continue;
       }
       backup_run::_forget_outcome_note(id);
     } catch (const std::exception&) {
