@@ -14,7 +14,7 @@
 // listed with its reason and the run goes on; any other error ends the run with every committed
 // batch kept.
 //
-// The task spec, its preparation and its execution follow the scan's shape (one exclusive claim
+// The task description, its preparation and its execution follow the scan's shape (one exclusive claim
 // on catalogue edits, a shared source claim and the storage claims of every volume it reads,
 // one catalogue activity for the whole run). Texts in context "MeasureFrames".
 
@@ -150,9 +150,9 @@ std::optional<RunRecord> load_record(db::Session& db);
 
 // ---- The task -------------------------------------------------------------------------------
 
-// The spec before preparation: the exclusive claim on catalogue edits.
+// The task description before preparation: the exclusive claim on catalogue edits.
 tasks::Spec specification();
-// The spec with the claims of the volumes it will read. Runs short read-only sessions.
+// The task description with the claims of the volumes it will read. Runs short read-only sessions.
 tasks::Spec prepare(const tasks::Spec& spec, const task_adapters::StopEvent& stop,
                     const std::shared_ptr<db::Engine>& engine);
 // Runs on the task's worker thread inside a task activity; publishes the Outcome first. A run
