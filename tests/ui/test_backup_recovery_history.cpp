@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -10,6 +11,7 @@
 #include "db/session.hpp"
 #include "ui/backup/records/recovery_history.hpp"
 #include "ui/gallery_support.hpp"
+#include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/states.hpp"
 #include "ui/kit_support.hpp"
@@ -230,6 +232,53 @@ TEST_F(RecoveryHistory, RefreshRebuildsOnlyWhatChanged) {
   ASSERT_EQ(after.size(), 3u);
   EXPECT_NE(after.front(), before.front());
   EXPECT_EQ(after.front()->findChild<ui::kit::StatusChip*>()->text(), "Failed");
+}
+
+// A run on another tab reloads the history while it is hidden; opening the tab then shows every
+// card's rows at their full height (they once stayed squeezed, so the cards looked blank).
+TEST_F(RecoveryHistory, CardsReloadedWhileTheirTabIsHiddenShowTheirRows) {
+  recoveries(1);
+  QWidget window;
+  auto* outer = new QVBoxLayout(&window);
+  auto* scroll = new QScrollArea(&window);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* tabs = new ui::kit::PageTabs(content);
+  auto* other = new QWidget;
+  new QVBoxLayout(other);
+  other->layout()->addWidget(ui::kit::label(QStringLiteral("Each backup run creates a version.")));
+  auto* panel = new RecoveryHistoryPanel;
+  tabs->addTab(other, QStringLiteral("Backup versions"));
+  tabs->addTab(panel, QStringLiteral("Recoveries and tests"));
+  column->addWidget(tabs);
+  column->addStretch(1);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  window.resize(1200, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  tabs->setCurrentIndex(1);
+  panel->reload();
+  QCoreApplication::processEvents();
+  tabs->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+
+  recoveries(2, 1, "test");
+  panel->reload();
+  QCoreApplication::processEvents();
+  tabs->setCurrentIndex(1);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+
+  const auto shown = cards(*panel);
+  ASSERT_EQ(shown.size(), 3u);
+  for (ui::kit::Card* card : shown) {
+    for (QWidget* row : card->findChildren<QWidget*>()) {
+      if (!row->isVisible()) continue;
+      const int needed = row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->minimumSizeHint().height();
+      EXPECT_GE(row->height(), needed) << row->metaObject()->className();
+    }
+  }
 }
 
 TEST_F(RecoveryHistory, Gallery) {

@@ -206,6 +206,9 @@ void Card::resizeEvent(QResizeEvent* event) {
 void Card::showEvent(QShowEvent* event) {
   keep_room(width());
   QFrame::showEvent(event);
+  // A card filled while its page was hidden was laid out at the page's stale size; without a fresh
+  // pass its rows stay squeezed into that height and the card looks blank until a reload.
+  if (layout()) layout()->invalidate();
 }
 
 bool Card::event(QEvent* event) {
