@@ -353,8 +353,14 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_EQ(answers.defaults.last(), "No");
   EXPECT_TRUE(stamp(r1));
   answers.buttons << QStringLiteral("Yes");
+  QSignalSpy undone(page.work(), &ui::kit::WorkReporter::finished);
   page.undo_last_run();
   EXPECT_EQ(page.plan_label()->text(), "1 put back, 0 could not be.");
+  // The result stands beside the undo button and in the status line, not only on another tab.
+  EXPECT_EQ(page.history_label()->text(), "1 put back, 0 could not be.");
+  EXPECT_FALSE(page.history_label()->isHidden());
+  ASSERT_EQ(undone.count(), 1);
+  EXPECT_EQ(undone.first().value(0).toString(), "1 put back, 0 could not be.");
   EXPECT_FALSE(stamp(r1));
   EXPECT_TRUE(fs::exists(disk_ / "in/r1.fits"));
   EXPECT_EQ(changed.count(), 2);
