@@ -283,7 +283,8 @@ TEST_F(OverviewPage, AnAssessedArchiveOnTwoLocationsShowsDoneAndStillOffersTheSt
 }
 
 TEST_F(OverviewPage, AFailedReadKeepsTheFiguresAndIsLogged) {
-  light(block("2025-06-01", project("M 42")), "2025-06-01T22:00:00+00:00");
+  light(block("2025-06-01", project("M 42"), {.site_id = site("Home"), .setup_id = setup("Rig")}),
+        "2025-06-01T22:00:00+00:00");
   auto shown = page();
   shown->reload();
   const QStringList before = shown_values(*shown->archive_strip());
