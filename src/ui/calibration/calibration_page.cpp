@@ -291,9 +291,9 @@ QWidget* tab_page(const QString& heading, QLabel* explanation, QWidget* table, Q
 QWidget* count_legend() {
   auto* legend = new QWidget;
   legend->setObjectName(QStringLiteral("calibrationLegend"));
-  auto* row = new QHBoxLayout(legend);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(theme::SPACE_SM);
+  auto* rows = new QVBoxLayout(legend);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(theme::SPACE_HAIR);
   const QString enough =
       fill(tx("at least the recommended number of matching frames (darks {dark}, flats {flat}, bias {bias}, dark "
               "flats {dark_flat})"),
@@ -304,12 +304,15 @@ QWidget* count_legend() {
   const std::pair<const char*, QString> entries[] = {
       {"good", enough}, {"warning", tx("fewer than recommended")}, {"danger", tx("none matching")}};
   for (const auto& [tone, text] : entries) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(theme::SPACE_SM);
     auto* dot = new QLabel(QStringLiteral("\u25cf"), legend);
     dot->setProperty("tone", QLatin1String(tone));
     row->addWidget(dot, 0, Qt::AlignTop);
     auto* words = plain_label(text, "caption", legend);
     words->setObjectName(QStringLiteral("calibrationLegendEntry"));
-    row->addWidget(words, QLatin1String(tone) == QLatin1String("good") ? 1 : 0, Qt::AlignTop);
+    row->addWidget(words, 1, Qt::AlignTop);
+    rows->addLayout(row);
   }
   return legend;
 }
