@@ -147,9 +147,9 @@ TEST_F(Page, CoverageRowsShowCountsAsChipsInTheirTones) {
   EXPECT_EQ(cell(model, m31, 6), "10");
   EXPECT_EQ(cell(model, m31, 7), "L");
   EXPECT_EQ(cell(model, m31, 8), "1");
-  // 25 darks are enough for the matcher and still painted as a warning; 15 flats as a danger.
-  EXPECT_EQ(chips(model, m31, 9), (QList<Chip>{{"25", "warning"}}));
-  EXPECT_EQ(chips(model, m31, 10), (QList<Chip>{{"15", "danger"}}));
+  // 25 darks and 15 flats are enough for the matcher, and painted so, as on the Analysis tab.
+  EXPECT_EQ(chips(model, m31, 9), (QList<Chip>{{"25", "good"}}));
+  EXPECT_EQ(chips(model, m31, 10), (QList<Chip>{{"15", "good"}}));
   // Flats matched: both routes, two chips with two tones, never one sum.
   EXPECT_EQ(chips(model, m31, 11), (QList<Chip>{{"Bias 40", "good"}, {"Darkflats 0", "danger"}}));
   EXPECT_EQ(cell(model, m31, 11), "Bias 40 · Darkflats 0");
@@ -270,7 +270,7 @@ TEST_F(Page, ConfirmingAndWithdrawingASuspectSeries) {
   EXPECT_EQ(cell(checks, 0, 3), "Counted");
   EXPECT_TRUE(cell(checks, 0, 4).startsWith("brighter than its own 40 s series")) << cell(checks, 0, 4).toStdString();
   const int ngc = row_of(*page.coverage_model, "NGC 7000");
-  EXPECT_EQ(chips(*page.coverage_model, ngc, 9), (QList<Chip>{{"5", "danger"}}));
+  EXPECT_EQ(chips(*page.coverage_model, ngc, 9), (QList<Chip>{{"5", "warning"}}));
 
   // Without a selection nothing is asked.
   {
@@ -324,7 +324,7 @@ TEST_F(Page, ConfirmingAndWithdrawingASuspectSeries) {
   page.count_again_button->click();
   EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(cell(checks, 0, 3), "Counted");
-  EXPECT_EQ(chips(*page.coverage_model, row_of(*page.coverage_model, "NGC 7000"), 9), (QList<Chip>{{"5", "danger"}}));
+  EXPECT_EQ(chips(*page.coverage_model, row_of(*page.coverage_model, "NGC 7000"), 9), (QList<Chip>{{"5", "warning"}}));
   page.checks_table->selectRow(0);
   page.count_again_button->click();  // already counted
   EXPECT_EQ(changed.count(), 2);

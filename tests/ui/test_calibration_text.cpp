@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTranslator>
+#include <map>
 
 #include "domain/calibration/matching.hpp"
 #include "platform/fs.hpp"
@@ -48,6 +49,24 @@ TEST(CalibrationText, EveryReasonHasItsSentence) {
       {match("dark", "some-future-reason", {"x"}, 0, "said in English"), "said in English"},
   };
   for (const auto& c : cases) EXPECT_EQ(match_detail(c.match).toStdString(), c.expected) << c.match.reason;
+}
+
+TEST(CalibrationText, CountTonesMeanWhatTheMatchStatesMeanOnTheAnalysisTab) {
+  // The Analysis tab paints a match "missing", "short" or "ok"; the Calibration page paints the
+  // same counts, so a set green on one is green on the other.
+  const std::map<std::string, QString> tone_of_state{{"missing", "danger"}, {"short", "warning"}, {"ok", "good"}};
+  for (const std::string_view kind : matching::KINDS) {
+    for (const int64_t frames : {0, 1, 14, 15, 19, 20, 25, 29, 30, 45}) {
+      const matching::Match reported = matching::detail::report(kind, frames, "");
+      EXPECT_EQ(ui::calibration::count_tone(kind, frames), tone_of_state.at(reported.status))
+          << kind << " " << frames;
+    }
+  }
+  // The cases the two pages used to disagree on.
+  EXPECT_EQ(ui::calibration::count_tone("flat", 15), "good");
+  EXPECT_EQ(ui::calibration::count_tone("dark", 25), "good");
+  EXPECT_EQ(ui::calibration::count_tone("bias", 25), "warning");
+  EXPECT_EQ(ui::calibration::count_tone("dark", 0), "danger");
 }
 
 TEST(CalibrationText, SettingNamesKeepTheirOrderAndDropUnknownKeys) {

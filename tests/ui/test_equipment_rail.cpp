@@ -87,6 +87,29 @@ TEST_F(Rail, KeepsTheCurrentEntryAcrossRebuildsAndFallsBackToTheFirst) {
   EXPECT_EQ(rail.current(), std::nullopt);
 }
 
+TEST_F(Rail, FiltersKeepTheirPlacesWhenOneIsDescribedAndTheEditedOneStaysCurrent) {
+  const auto filter_names = [](const QTreeWidget& tree) {
+    QStringList out;
+    const QTreeWidgetItem* group = tree.topLevelItem(tree.topLevelItemCount() - 1);
+    for (int i = 0; i < group->childCount(); ++i) out << group->child(i)->data(0, Qt::UserRole + 1).toString();
+    return out;
+  };
+  const FilterUsage ha{.raw_name = "Ha", .lights = 10}, oiii{.raw_name = "OIII", .lights = 8},
+      sii{.raw_name = "SII", .lights = 5}, lum{.raw_name = "L", .lights = 2};
+  EquipmentBrowser rail;
+  rail.set_records({}, {}, {ha, oiii, sii});
+  ASSERT_TRUE(rail.select("filter", "OIII"));
+
+  // Described, OIII sorts after the undescribed ones; on the rail it stays where it was clicked.
+  rail.set_records({}, {}, {ha, sii, oiii});
+  EXPECT_EQ(filter_names(*rail.tree()), (QStringList{"Ha", "OIII", "SII"}));
+  EXPECT_EQ(rail.current(), (EntryKey{"filter", "OIII"}));
+  // A filter seen for the first time follows the known ones; a vanished one leaves no gap.
+  rail.set_records({}, {}, {lum, sii, oiii});
+  EXPECT_EQ(filter_names(*rail.tree()), (QStringList{"OIII", "SII", "L"}));
+  EXPECT_EQ(rail.current(), (EntryKey{"filter", "OIII"}));
+}
+
 TEST_F(Rail, ComponentSurfaceOffersWhatTheComponentAllows) {
   const struct {
     const char* what;

@@ -80,6 +80,22 @@ NightRetrospect munich(int64_t lights, int64_t judged) {
   return r;
 }
 
+// The Munich night with two lights of filters nobody has described: modelled, but without lines.
+NightRetrospect undescribed() {
+  NightRetrospect r = munich(2, 0);
+  r.lines.clear();
+  r.skipped = "filter not described";
+  r.frames[1].filter_name = "OIII";
+  return r;
+}
+
+// `night` with the filters of its frames replaced, in frame order.
+NightRetrospect with_filters(NightRetrospect night, std::initializer_list<const char*> filters) {
+  std::size_t i = 0;
+  for (const char* filter : filters) night.frames.at(i++).filter_name = filter;
+  return night;
+}
+
 NightRetrospect not_modelled(std::optional<std::string> skipped) {
   NightRetrospect r;
   r.session_id = 9;
@@ -120,6 +136,21 @@ TEST(ReviewTexts, StatusFollowsTheAnalysisState) {
       {"complete", munich(8, 8),
        {"complete", "Analysis complete", "All 8 captured subframes have a stored verdict.", "Assess again", true},
        "good"},
+      {"filters not described", undescribed(),
+       {"undescribed", "Filters not described",
+        "TALIX judges each subframe by the pass bands of its filter. The subframes still waiting were taken through "
+        "filters that are not described yet (Duo, OIII). Describe them on the Equipment page, then assess the night.",
+        "Describe filters…", true},
+       "warning"},
+      {"only the undescribed filter's subframes wait", with_filters(munich(4, 2), {"Duo", "Duo", "SII", "SII"}),
+       {"undescribed", "Filters not described",
+        "TALIX judges each subframe by the pass bands of its filter. The subframes still waiting were taken through "
+        "filters that are not described yet (SII). Describe them on the Equipment page, then assess the night.",
+        "Describe filters…", true},
+       "warning"},
+      {"a described filter's subframe waits too", with_filters(munich(4, 2), {"Duo", "Duo", "SII", "Duo"}),
+       {"partial", "Analysis incomplete", "2 of 4 subframes have a stored verdict.", "Complete analysis", true},
+       "warning"},
       {"modelled without lights", munich(0, 0),
        {"empty", "No light frames", "There are no captured light frames to assess in this night.", {}, false},
        "muted"},
@@ -485,6 +516,22 @@ TEST_F(ReviewTest, RequestsCarryTheSessionId) {
   panel_.clear();
   panel_.assessment_button()->click();
   EXPECT_EQ(assess.count(), 1);
+}
+
+TEST_F(ReviewTest, ANightWithoutDescribedFiltersLeadsToTheEquipmentPageInsteadOfAssessing) {
+  QSignalSpy assess(&panel_, &NightReviewPanel::assessment_requested);
+  QSignalSpy filters(&panel_, &NightReviewPanel::filters_requested);
+  panel_.set_result(undescribed(), 20.0);
+  EXPECT_EQ(panel_.status_title()->text(), QStringLiteral("Filters not described"));
+  EXPECT_EQ(panel_.assessment_button()->text(), QStringLiteral("Describe filters…"));
+  panel_.assessment_button()->click();
+  EXPECT_EQ(filters.count(), 1);
+  EXPECT_EQ(assess.count(), 0);
+  // Once the filters are described the same button assesses again.
+  panel_.set_result(munich(2, 0), 20.0);
+  panel_.assessment_button()->click();
+  EXPECT_EQ(assess.count(), 1);
+  EXPECT_EQ(filters.count(), 1);
 }
 
 TEST_F(ReviewTest, RunningStateDisablesAndRestores) {

@@ -13,6 +13,7 @@
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/overview/dashboard_page.hpp"
 #include "ui/overview_support.hpp"
+#include "ui/theme_support.hpp"
 
 using namespace corvane;
 using namespace corvane::ui::overview;
@@ -83,6 +84,16 @@ TEST_F(OverviewGallery, CalendarModes) {
     const QString path = GALLERY + "/calendar-modes-" + mode + ".png";
     ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
   }
+}
+
+// Every session has a target, but blocks still lack a setup or a site: the assignment card says
+// so rather than "Everything is assigned", in English and in German.
+TEST_F(OverviewGallery, TargetsWithoutSetupsOrSites) {
+  const int64_t p = project("NGC 7000");
+  for (const char* night : {"2025-06-01", "2025-06-02", "2025-06-03"}) light(block(night, p), std::string(night) + "T22:00:00+00:00");
+  render_both(QStringLiteral("unplaced"));
+  const test::InLanguage german("de");
+  render_both(QStringLiteral("unplaced-de"));
 }
 
 TEST_F(OverviewGallery, Filled) {

@@ -54,6 +54,7 @@ struct PanelCase {
   int64_t count;
   bool applies;
   PanelView expected;
+  int64_t outstanding = 0;
 };
 
 TEST(OverviewTexts, PanelStatesFollowTheirCountAndWhetherTheyApply) {
@@ -61,6 +62,14 @@ TEST(OverviewTexts, PanelStatesFollowTheirCountAndWhetherTheyApply) {
       {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true}},
       {"unassigned", 0, true, {CHECK, "Everything is assigned.", "complete", false}},
       {"unassigned", 0, false, {DASH, "No matching archive data yet.", "neutral", false}},
+      // Every session has a target, yet blocks without a setup or site are not "everything assigned".
+      {"unassigned", 0, true,
+       {DASH, "Every session has a target, but 16 capture blocks still lack a setup or a site.", "attention", true},
+       16},
+      {"unassigned", 0, true,
+       {DASH, "Every session has a target, but 1 capture block still lacks a setup or a site.", "attention", true},
+       1},
+      {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true}, 16},
       {"unreviewed", 12, true, {"12", "Lights have no recorded assessment yet.", "attention", true}},
       {"unreviewed", 0, true, {CHECK, "Every light has been assessed.", "complete", false}},
       {"single_copy", 2, true,
@@ -71,7 +80,7 @@ TEST(OverviewTexts, PanelStatesFollowTheirCountAndWhetherTheyApply) {
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " " << c.count << " " << c.applies);
-    EXPECT_EQ(panel_view(c.key, c.count, c.applies), c.expected);
+    EXPECT_EQ(panel_view(c.key, c.count, c.applies, c.outstanding), c.expected);
   }
 }
 
@@ -212,9 +221,28 @@ TEST_F(OverviewPage, UnassignedBlocksLeadToTheSessionsAndADayToItsLowestBlock) {
   EXPECT_EQ(records.at(0).at(1).toLongLong(), std::min(assigned, loose.front()));
 }
 
-TEST_F(OverviewPage, WithTheAssessmentOffTheUnreviewedPanelIsHiddenAndLeftAlone) {
+TEST_F(OverviewPage, BlocksWithATargetButNoSetupOrSiteAreNotCalledAssigned) {
   const int64_t p = project("NGC 7000");
   light(block("2025-06-01", p), "2025-06-01T22:00:00+00:00");
+  light(block("2025-06-02", p, {.site_id = site("Home")}), "2025-06-02T22:00:00+00:00");
+  light(block("2025-06-03", p, {.site_id = site("Field"), .setup_id = setup("Rig")}), "2025-06-03T22:00:00+00:00");
+  auto shown = page();
+  shown->reload();
+  const DashboardPage::Panel& unassigned = shown->panel("unassigned");
+  EXPECT_EQ(unassigned.count->text(), DASH);
+  EXPECT_EQ(unassigned.detail->text(),
+            QStringLiteral("Every session has a target, but 2 capture blocks still lack a setup or a site."));
+  EXPECT_EQ(unassigned.frame->property("state").toString(), QStringLiteral("attention"));
+  ASSERT_TRUE(unassigned.button->isVisibleTo(shown.get()));
+  QSignalSpy navigate(shown.get(), &ui::window::Page::navigate);
+  unassigned.button->click();
+  ASSERT_EQ(navigate.count(), 1);
+  EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("nights"));
+}
+
+TEST_F(OverviewPage, WithTheAssessmentOffTheUnreviewedPanelIsHiddenAndLeftAlone) {
+  const int64_t p = project("NGC 7000");
+  light(block("2025-06-01", p, {.site_id = site("Home"), .setup_id = setup("Rig")}), "2025-06-01T22:00:00+00:00");
   auto shown = page();
   shown->set_talix_enabled(false);
   shown->reload();
@@ -255,7 +283,8 @@ TEST_F(OverviewPage, AnAssessedArchiveOnTwoLocationsShowsDoneAndStillOffersTheSt
 }
 
 TEST_F(OverviewPage, AFailedReadKeepsTheFiguresAndIsLogged) {
-  light(block("2025-06-01", project("M 42")), "2025-06-01T22:00:00+00:00");
+  light(block("2025-06-01", project("M 42"), {.site_id = site("Home"), .setup_id = setup("Rig")}),
+        "2025-06-01T22:00:00+00:00");
   auto shown = page();
   shown->reload();
   const QStringList before = shown_values(*shown->archive_strip());

@@ -105,6 +105,10 @@ TEST_F(PlanningGallery, NightChart) {
 }
 
 TEST_F(PlanningGallery, NightReviewStates) {
+  // A night whose filters nobody described: modelled, but without a line to judge by.
+  retrospect::NightRetrospect undescribed = retrospect_of(night_block(12, 0));
+  undescribed.lines.clear();
+  undescribed.skipped = "filter not described";
   const struct {
     const char* name;
     retrospect::NightRetrospect night;
@@ -113,12 +117,15 @@ TEST_F(PlanningGallery, NightReviewStates) {
       {"partial", retrospect_of(night_block(24, 16))},
       {"complete", retrospect_of(night_block(24, 24))},
       {"unavailable", retrospect_of(night_block(6, 0, false))},
+      {"undescribed", undescribed},
   };
   for_each_look([&](const QString& look) {
     for (const auto& state : states) {
       SCOPED_TRACE(state.name);
       // German once, in the state that shows the most text.
-      if (look == QLatin1String("de") && std::string_view(state.name) != "partial") continue;
+      if (look == QLatin1String("de") && std::string_view(state.name) != "partial" &&
+          std::string_view(state.name) != "undescribed")
+        continue;
       auto* panel = new NightReviewPanel;
       panel->set_result(state.night, 20.0);
       const auto page = host(panel, 1148);

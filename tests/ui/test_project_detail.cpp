@@ -18,9 +18,11 @@
 #include "db/features.hpp"
 #include "domain/projects/mosaic.hpp"
 #include "ui/kit/modal.hpp"
+#include "ui/planning/night_review.hpp"
 #include "ui/projects/project_controls.hpp"
 #include "ui/projects/project_detail.hpp"
 #include "ui/projects/project_merge_dialog.hpp"
+#include "ui/projects/project_nights.hpp"
 #include "ui/projects/project_rename_dialog.hpp"
 #include "ui/projects/project_split_dialog.hpp"
 #include "ui/projects_workspace_support.hpp"
@@ -328,9 +330,12 @@ TEST_F(Dossier, ParameterSurfacesAndPlanningHandOver) {
   page->open_parameter_surface("sky_brightness");
   page->open_parameter_surface("goal_filters");
   page->open_parameter_surface("camera_settings");
-  ASSERT_EQ(sections.count(), 2);
+  // The night review's "Describe filters…" leads to where filters are described.
+  emit page->nights_tab()->review->filters_requested();
+  ASSERT_EQ(sections.count(), 3);
   EXPECT_EQ(sections.at(0).at(0).toString(), QStringLiteral("sites"));
   EXPECT_EQ(sections.at(1).at(0).toString(), QStringLiteral("filters"));
+  EXPECT_EQ(sections.at(2).at(0).toString(), QStringLiteral("filters"));
   EXPECT_EQ(page->tabs->currentWidget(), page->tab_page(ProjectTab::FIELD));
   page->request_planning();
   ASSERT_EQ(planning.count(), 1);

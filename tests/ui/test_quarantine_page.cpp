@@ -353,8 +353,14 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_EQ(answers.defaults.last(), "No");
   EXPECT_TRUE(stamp(r1));
   answers.buttons << QStringLiteral("Yes");
+  QSignalSpy undone(page.work(), &ui::kit::WorkReporter::finished);
   page.undo_last_run();
   EXPECT_EQ(page.plan_label()->text(), "1 put back, 0 could not be.");
+  // The result stands beside the undo button and in the status line, not only on another tab.
+  EXPECT_EQ(page.history_label()->text(), "1 put back, 0 could not be.");
+  EXPECT_FALSE(page.history_label()->isHidden());
+  ASSERT_EQ(undone.count(), 1);
+  EXPECT_EQ(undone.first().value(0).toString(), "1 put back, 0 could not be.");
   EXPECT_FALSE(stamp(r1));
   EXPECT_TRUE(fs::exists(disk_ / "in/r1.fits"));
   EXPECT_EQ(changed.count(), 2);
@@ -432,6 +438,7 @@ TEST_F(QuarantinePageTest, ExportWritesTheSetsAndReportsThem) {
   EXPECT_EQ(answers.titles.last(), "Exported");
   EXPECT_EQ(answers.texts.last(), "4 working sets, 5 subframes, 5 hard linked.");
   EXPECT_EQ(page.plan_label()->text(), answers.texts.last());
+  EXPECT_EQ(page.history_label()->text(), answers.texts.last());  // also beside the button pressed
   EXPECT_TRUE(fs::exists(out / "index.tsv"));
   EXPECT_EQ(platform::settings_store()->value(ui::quarantine::EXPORT_ROOT_KEY).toString().toStdString(), out.string());
 
@@ -587,6 +594,10 @@ TEST_F(QuarantinePageTest, Gallery) {
       page.plan_quarantine();
       const QStringList tabs{"overview", "operation", "history"};
       for (int tab = 0; tab < 3; ++tab) {
+        if (tab == 2) {  // the history tab with an outcome beside its buttons
+          answers.folders << QString::fromStdString((disk_ / "export" / language / mode).string());
+          page.export_sets();
+        }
         page.tabs()->setCurrentIndex(tab);
         ASSERT_TRUE(test::shot(page, QStringLiteral("quarantine-page-%1-%2-%3").arg(tabs[tab], language, mode)));
       }

@@ -14,6 +14,7 @@
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
 #include "ui/kit/record_table_model.hpp"
+#include "ui/stacking/panel_texts.hpp"
 #include "ui/stacking_panel_support.hpp"
 
 namespace corvane::test {
@@ -32,7 +33,31 @@ class StackingOutput : public StackingPanelTest {
   QString manifest_name() const {
     return QString::fromStdString(panel->history().at(0).string());
   }
+  QString below_out(const fs::path& path) const {
+    return QString::fromStdString(path.lexically_relative(out()).generic_string());
+  }
 };
+
+TEST(StackingTexts, NamedFilesShowThreeByTheirPlaceBelowTheRootAndCountTheRest) {
+  const fs::path root = "/out";
+  const auto files = [&](std::initializer_list<const char*> names) {
+    std::vector<fs::path> out;
+    for (const char* name : names) out.push_back(name[0] == '/' ? fs::path(name) : root / name);
+    return out;
+  };
+  const struct {
+    std::vector<fs::path> files;
+    const char* expected;
+  } cases[] = {
+      {files({"Ha/a.fits"}), "Ha/a.fits"},
+      {files({"Ha/a.fits", "OIII/b.fits", "c.fits"}), "Ha/a.fits, OIII/b.fits, c.fits"},
+      {files({"a.fits", "b.fits", "c.fits", "d.fits"}), "a.fits, b.fits, c.fits and 1 more"},
+      {files({"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}), "a.fits, b.fits, c.fits and 2 more"},
+      // A file recorded outside the root keeps its whole path rather than climbing with "..".
+      {files({"/elsewhere/x.fits"}), "/elsewhere/x.fits"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::stacking::named_files(c.files, root).toStdString(), c.expected);
+}
 
 TEST_F(StackingOutput, RemembersItsFourChoicesAndWritesThemOnEveryCheck) {
   {
@@ -234,8 +259,10 @@ TEST_F(StackingOutput, RemovalIsBlockedUntilEveryOutputIsSafeThenRemovesOnItsThr
   panel->check_removal_button->click();
   ASSERT_TRUE(panel->removal_plan().has_value());
   EXPECT_EQ(panel->history_status->text(),
-            "Removal blocked: 2 changed files, 1 file whose raw file is missing. CORVANE removes nothing until every "
-            "recorded output is safe. Removing these files could delete the last copy of the images. Restore the raw "
+            "Removal blocked: 2 changed files (" + below_out(target("Ha", "both.fits")) + ", " +
+                below_out(target("OIII", "both.fits")) +
+                "), 1 file whose raw file is missing. CORVANE removes nothing until every "
+                "recorded output is safe. Removing these files could delete the last copy of the images. Restore the raw "
             "files, for example from the trash or a backup, or reconnect their drive, then check again. To keep a "
             "file as your copy instead, move it out of the output folder; the rest can then be removed. First "
             "affected file: " +

@@ -117,14 +117,57 @@ TEST_F(StackingSelection, SavedSnapshotStatusFollowsTogglesAndRejudgedFrames) {
   group_item(dated_, "Duo · OIII")->setCheckState(0, Qt::Checked);
   EXPECT_EQ(panel->status_label->text(), "The saved snapshot still matches the current analysis.");
 
-  // A frame judged again since: the loaded plan no longer matches after a reload.
+  // A frame judged again since: the plan stays chosen after a reload and no longer matches.
   keep(ha_only_, {{"Ha", false}, {"OIII", false}});
   db().commit();
   panel->reload();
-  EXPECT_FALSE(panel->loaded_plan_id().has_value());
-  panel->plan_combo->setCurrentIndex(1);
+  EXPECT_TRUE(panel->loaded_plan_id().has_value());
   EXPECT_EQ(panel->name_edit->text(), "Final");
   EXPECT_EQ(panel->status_label->text(), changed);
+}
+
+TEST_F(StackingSelection, TheChosenPlanIsShownAgainAfterAnotherProjectAndARestart) {
+  const int64_t other = [&] {
+    const int64_t id = project({.name = "IC 434"});
+    db().commit();
+    return id;
+  }();
+  open(project_);
+  group_item(dated_, "Duo · OIII")->setCheckState(0, Qt::Unchecked);
+  save_as("Ha only");
+  const auto saved_keys = panel->checked_keys();
+  ASSERT_NE(saved_keys, panel->preview()->default_keys());
+  panel->new_button->click();
+  save_as("Everything");
+  panel->plan_combo->setCurrentIndex(panel->plan_combo->findText("Ha only"));
+
+  const auto shows_ha_only = [&] {
+    EXPECT_EQ(panel->plan_combo->currentText(), "Ha only");
+    EXPECT_EQ(panel->name_edit->text(), "Ha only");
+    EXPECT_EQ(panel->checked_keys(), saved_keys);
+    EXPECT_EQ(panel->save_button->text(), "Update plan");
+    EXPECT_EQ(panel->status_label->text(), "The saved snapshot still matches the current analysis.");
+  };
+  panel->set_project(other);  // the tab shows another project, then this one again
+  panel->ensure_loaded();
+  EXPECT_EQ(panel->plan_combo->currentText(), "Unsaved selection");
+  panel->set_project(project_);
+  panel->ensure_loaded();
+  shows_ha_only();
+  open(project_);  // a new panel, as after a restart
+  shows_ha_only();
+
+  // "New" forgets the choice; a remembered plan deleted meanwhile falls back to the default.
+  panel->new_button->click();
+  open(project_);
+  EXPECT_EQ(panel->plan_combo->currentText(), "Unsaved selection");
+  panel->plan_combo->setCurrentIndex(panel->plan_combo->findText("Everything"));
+  stacking_plans::delete_plan(db(), project_, *panel->loaded_plan_id());
+  db().commit();
+  open(project_);
+  EXPECT_FALSE(panel->loaded_plan_id().has_value());
+  EXPECT_EQ(panel->plan_combo->currentText(), "Unsaved selection");
+  EXPECT_EQ(panel->checked_keys(), panel->preview()->default_keys());
 }
 
 TEST_F(StackingSelection, SavingRenamesInPlaceRefusesACaseVariantAndDeletesAfterAYes) {

@@ -366,5 +366,17 @@ Diese Serie zählt dann nicht mehr als Kalibrierung. Keine Datei wird verschoben
         <source>Select a project row or a dark set to see its details.</source>
         <translation>Wählen Sie eine Projektzeile oder einen Dark-Satz, um die Details zu sehen.</translation>
     </message>
+    <message>
+        <source>at least the recommended number of matching frames (darks {dark}, flats {flat}, bias {bias}, dark flats {dark_flat})</source>
+        <translation>mindestens die empfohlene Zahl passender Aufnahmen (Darks {dark}, Flats {flat}, Bias {bias}, Darkflats {dark_flat})</translation>
+    </message>
+    <message>
+        <source>fewer than recommended</source>
+        <translation>weniger als empfohlen</translation>
+    </message>
+    <message>
+        <source>none matching</source>
+        <translation>keine passenden</translation>
+    </message>
 </context>
 </TS>

@@ -154,5 +154,12 @@
             <numerusform>%n Aufnahmeordner, zuletzt eingelesen {when}.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Every session has a target, but %n capture blocks still lack a setup or a site.</source>
+        <translation>
+            <numerusform>Jede Sitzung hat ein Ziel, aber %n Aufnahmeblock hat noch kein Setup oder keinen Standort.</numerusform>
+            <numerusform>Jede Sitzung hat ein Ziel, aber %n Aufnahmeblöcke haben noch kein Setup oder keinen Standort.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -396,5 +396,17 @@
             <numerusform>%n vermessene Einzelbilder haben keinen gemessenen Himmel</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Filters not described</source>
+        <translation>Filter nicht beschrieben</translation>
+    </message>
+    <message>
+        <source>Describe filters…</source>
+        <translation>Filter beschreiben…</translation>
+    </message>
+    <message>
+        <source>TALIX judges each subframe by the pass bands of its filter. The subframes still waiting were taken through filters that are not described yet ({filters}). Describe them on the Equipment page, then assess the night.</source>
+        <translation>TALIX beurteilt jedes Einzelbild nach den Durchlassbereichen seines Filters. Die noch wartenden Einzelbilder wurden mit Filtern gemacht, die noch nicht beschrieben sind ({filters}). Beschreiben Sie diese auf der Seite „Ausrüstung“ und bewerten Sie dann die Nacht.</translation>
+    </message>
 </context>
 </TS>

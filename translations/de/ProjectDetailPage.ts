@@ -339,5 +339,12 @@
         <source>%1 analysed</source>
         <translation>%1 analysiert</translation>
     </message>
+    <message numerus="yes">
+        <source>%n subframes not assessed: their filter is not described on the Equipment page</source>
+        <translation>
+            <numerusform>%n Einzelbild nicht bewertet: sein Filter ist auf der Seite „Ausrüstung“ nicht beschrieben</numerusform>
+            <numerusform>%n Einzelbilder nicht bewertet: ihr Filter ist auf der Seite „Ausrüstung“ nicht beschrieben</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -756,5 +756,16 @@
             <numerusform>%n Dateien wurden von einer späteren Ausgabe neu geschrieben und bleiben bei ihr.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>{files} ({names})</source>
+        <translation>{files} ({names})</translation>
+    </message>
+    <message numerus="yes">
+        <source>{names} and %n more</source>
+        <translation>
+            <numerusform>{names} und %n weitere</numerusform>
+            <numerusform>{names} und %n weitere</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -10,5 +10,12 @@
             <numerusform>%n capture folders, last read {when}.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Every session has a target, but %n capture blocks still lack a setup or a site.</source>
+        <translation>
+            <numerusform>Every session has a target, but %n capture block still lacks a setup or a site.</numerusform>
+            <numerusform>Every session has a target, but %n capture blocks still lack a setup or a site.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

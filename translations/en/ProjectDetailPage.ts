@@ -31,5 +31,12 @@
             <numerusform>Analysing %n nights…</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n subframes not assessed: their filter is not described on the Equipment page</source>
+        <translation>
+            <numerusform>%n subframe not assessed: its filter is not described on the Equipment page</numerusform>
+            <numerusform>%n subframes not assessed: their filter is not described on the Equipment page</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

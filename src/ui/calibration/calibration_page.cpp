@@ -55,7 +55,6 @@ QString tx_n(const char* text, int64_t count) {
   return QCoreApplication::translate("CalibrationPage", text, nullptr, static_cast<int>(count));
 }
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int KEY_ROLE = Qt::UserRole;
 const QString DASH = QStringLiteral("\u2014");
@@ -155,14 +154,16 @@ QString users_text(const cov::DarkLibrarySet& set) {
   return set.projects.empty() ? tx("Not currently used") : joined_or_dash(set.projects, QStringLiteral(", "));
 }
 
-Chip count_chip(const QString& text, int64_t frames) { return {text, q(cov::count_tone(frames))}; }
+Chip count_chip(const QString& text, int64_t frames, std::string_view kind) {
+  return {text, count_tone(kind, frames)};
+}
 
 QList<Chip> support_chips(const cov::ProjectCoverage& row) {
   QList<Chip> chips{count_chip(fill(tx("Bias {count}"), {{"count", QString::number(row.bias_frames)}}),
-                               row.bias_frames)};
+                               row.bias_frames, matching::BIAS)};
   if (row.dark_flat_needed()) {
     chips << count_chip(fill(tx("Darkflats {count}"), {{"count", QString::number(row.dark_flat_frames)}}),
-                        row.dark_flat_frames);
+                        row.dark_flat_frames, matching::DARK_FLAT);
   }
   return chips;
 }
@@ -172,11 +173,11 @@ std::vector<Column> coverage_columns() {
   const auto right = [](QString heading, std::function<Value(const Row&)> value) {
     return Column{.heading = std::move(heading), .value = kit::on<Row>(std::move(value)), .align = RIGHT};
   };
-  const auto count_column = [](QString heading, int64_t Row::*frames) {
+  const auto count_column = [](QString heading, int64_t Row::*frames, std::string_view kind) {
     return Column{.heading = std::move(heading),
                   .value = kit::on<Row>([frames](const Row& r) { return Value(r.*frames); }),
-                  .chips = kit::on<Row>([frames](const Row& r) {
-                    return QList<Chip>{count_chip(QString::number(r.*frames), r.*frames)};
+                  .chips = kit::on<Row>([frames, kind](const Row& r) {
+                    return QList<Chip>{count_chip(QString::number(r.*frames), r.*frames, kind)};
                   })};
   };
   return {
@@ -195,8 +196,8 @@ std::vector<Column> coverage_columns() {
       {.heading = tx("Filters"),
        .value = kit::on<Row>([](const Row& r) { return Value(joined_or_dash(r.filters, QStringLiteral(", "))); })},
       right(tx("Nights"), [](const Row& r) { return Value(static_cast<int64_t>(r.nights.size())); }),
-      count_column(tx("Darks"), &Row::dark_frames),
-      count_column(tx("Flats"), &Row::flat_frames),
+      count_column(tx("Darks"), &Row::dark_frames, matching::DARK),
+      count_column(tx("Flats"), &Row::flat_frames, matching::FLAT),
       {.heading = tx("Bias / Darkflats"),
        .value = kit::on<Row>([](const Row& r) {
          QStringList texts;
@@ -272,16 +273,48 @@ QLabel* plain_label(const QString& text, const char* role, QWidget* parent = nul
   return label;
 }
 
-// A tab: its heading, its explanation and what follows.
-QWidget* tab_page(const QString& heading, QLabel* explanation, QWidget* table) {
+// A tab: its heading, its explanation, an optional legend and what follows.
+QWidget* tab_page(const QString& heading, QLabel* explanation, QWidget* table, QWidget* legend = nullptr) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, theme::SPACE_MD, 0, 0);
   column->setSpacing(theme::SPACE_SM);
   column->addWidget(new kit::SectionHeader(heading, page));
   column->addWidget(explanation);
+  if (legend != nullptr) column->addWidget(legend);
   column->addWidget(table, 1);
   return page;
+}
+
+// What the colours of the count chips say; the project's Analysis tab paints its calibration
+// badges by the same rule.
+QWidget* count_legend() {
+  auto* legend = new QWidget;
+  legend->setObjectName(QStringLiteral("calibrationLegend"));
+  auto* rows = new QVBoxLayout(legend);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(theme::SPACE_HAIR);
+  const QString enough =
+      fill(tx("at least the recommended number of matching frames (darks {dark}, flats {flat}, bias {bias}, dark "
+              "flats {dark_flat})"),
+           {{"dark", QString::number(matching::RECOMMENDED_DARK)},
+            {"flat", QString::number(matching::RECOMMENDED_FLAT)},
+            {"bias", QString::number(matching::RECOMMENDED_BIAS)},
+            {"dark_flat", QString::number(matching::RECOMMENDED_DARK_FLAT)}});
+  const std::pair<const char*, QString> entries[] = {
+      {"good", enough}, {"warning", tx("fewer than recommended")}, {"danger", tx("none matching")}};
+  for (const auto& [tone, text] : entries) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(theme::SPACE_SM);
+    auto* dot = new QLabel(QStringLiteral("\u25cf"), legend);
+    dot->setProperty("tone", QLatin1String(tone));
+    row->addWidget(dot, 0, Qt::AlignTop);
+    auto* words = plain_label(text, "caption", legend);
+    words->setObjectName(QStringLiteral("calibrationLegendEntry"));
+    row->addWidget(words, 1, Qt::AlignTop);
+    rows->addLayout(row);
+  }
+  return legend;
 }
 
 // The words of a camera's figures: "2/3 projects covered · 2 h 05 min".
@@ -391,7 +424,7 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
                                        "offset or set temperature needs its own correction frames. The counts are the "
                                        "matching frames actually in the archive."),
                                     "muted"),
-                        coverage_table),
+                        coverage_table, count_legend()),
                tx("Project coverage"));
   QLabel* notice = plain_label(tx("Darks are shared by every matching project. Capture a fresh set after twelve "
                                   "months, but keep older sets: projects that used them must remain reproducible and "

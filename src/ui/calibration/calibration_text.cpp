@@ -67,4 +67,10 @@ QString match_detail(const m::Match& match) {
   return QString::fromStdString(match.detail);
 }
 
+QString count_tone(std::string_view kind, int64_t frames) {
+  if (frames <= 0) return QStringLiteral("danger");
+  if (frames < matching::recommended(kind)) return QStringLiteral("warning");
+  return QStringLiteral("good");
+}
+
 }  // namespace corvane::ui::calibration

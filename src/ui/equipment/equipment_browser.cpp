@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "ui/equipment/equipment_texts.hpp"
@@ -70,10 +71,11 @@ void EquipmentBrowser::set_records(const std::vector<corvane::equipment::SetupUs
     groups[q(component.kind)].push_back({q(component.raw_name), q(component.display_name()), component.resolved(),
                                          details_line(component), component.is_mount()});
   }
+  std::vector<Entry>& filter_entries = groups[text_of(FILTER)];
   for (const auto& filter : filters) {
-    groups[text_of(FILTER)].push_back(
-        {q(filter.raw_name), filter_name(filter), filter.assigned(), details_line(filter), false});
+    filter_entries.push_back({q(filter.raw_name), filter_name(filter), filter.assigned(), details_line(filter), false});
   }
+  keep_filter_order(filter_entries);
 
   const std::optional<EntryKey> remembered = current_;
   {
@@ -94,6 +96,21 @@ void EquipmentBrowser::set_records(const std::vector<corvane::equipment::SetupUs
   if (target) {
     tree_->setCurrentItem(target);
   }
+}
+
+void EquipmentBrowser::keep_filter_order(std::vector<Entry>& entries) {
+  std::map<QString, std::size_t> place;
+  for (std::size_t i = 0; i < filter_order_.size(); ++i) place.emplace(filter_order_[i], i);
+  const std::size_t unknown = filter_order_.size();
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const auto at = [&](const Entry& e) {
+      const auto found = place.find(e.key);
+      return found == place.end() ? unknown : found->second;
+    };
+    return at(a) < at(b);
+  });
+  for (const Entry& entry : entries)
+    if (!place.contains(entry.key)) filter_order_.push_back(entry.key);
 }
 
 void EquipmentBrowser::add_group(const QString& kind, const std::vector<Entry>& entries) {

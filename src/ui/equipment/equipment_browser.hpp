@@ -28,6 +28,8 @@ class EquipmentBrowser : public QFrame {
 
   // Rebuilds the rail; the entry that was current stays current when its pair survives, else
   // the first entry becomes current (and is activated); with no entries nothing is current.
+  // Filters keep the places they were first shown at (new ones follow), so that describing one
+  // does not move the list under the pointer.
   void set_records(const std::vector<corvane::equipment::SetupUsage>& setups,
                    const std::vector<corvane::equipment::EquipmentUsage>& components,
                    const std::vector<filters::FilterUsage>& filters);
@@ -48,6 +50,7 @@ class EquipmentBrowser : public QFrame {
     QString details;
     bool mount = false;
   };
+  void keep_filter_order(std::vector<Entry>& entries);
   void add_group(const QString& kind, const std::vector<Entry>& entries);
   QWidget* row_widget(const Entry& entry) const;
   QTreeWidgetItem* find(const EntryKey& pair) const;
@@ -55,6 +58,7 @@ class EquipmentBrowser : public QFrame {
 
   QTreeWidget* tree_;
   std::optional<EntryKey> current_;
+  std::vector<QString> filter_order_;  // filter keys in the order they were first shown
 };
 
 }  // namespace corvane::ui::equipment

@@ -100,8 +100,16 @@ void repolish(QWidget* widget) {
 
 // ---------------------------------------------------------------------------------------------
 
-PanelView panel_view(const QString& key, int64_t count, bool applies) {
+PanelView panel_view(const QString& key, int64_t count, bool applies, int64_t outstanding) {
   const PanelText& text = panel_text(key);
+  if (key == QLatin1String("unassigned") && applies && count == 0 && outstanding > 0) {
+    return {DASH,
+            QCoreApplication::translate("DashboardPage",
+                                        "Every session has a target, but %n capture blocks still lack a setup or "
+                                        "a site.",
+                                        nullptr, static_cast<int>(outstanding)),
+            QStringLiteral("attention"), true};
+  }
   const bool single_copy = key == QLatin1String("single_copy");
   const bool neutral = !applies || (single_copy && count == 0);
   PanelView view;
@@ -316,7 +324,7 @@ void DashboardPage::show_figures(const OverviewFigures& figures) {
   for (auto& [key, panel] : panels_) {
     if (key == QLatin1String("unreviewed") && !talix_) continue;
     const auto& [count, applies] = counts.at(key);
-    const PanelView view = panel_view(key, count, applies);
+    const PanelView view = panel_view(key, count, applies, figures.outstanding_blocks);
     panel.count->setText(view.count);
     panel.detail->setText(view.detail);
     panel.frame->setProperty("state", view.state);

@@ -44,7 +44,9 @@ struct PanelView {
   bool button = false;
   bool operator==(const PanelView&) const = default;
 };
-PanelView panel_view(const QString& key, int64_t count, bool applies);
+// `outstanding`: capture blocks still without a setup or a site, which keep the assignment panel
+// from reading as complete although every session has a target.
+PanelView panel_view(const QString& key, int64_t count, bool applies, int64_t outstanding = 0);
 
 // "No capture folder has been read yet.", "One capture folder, last read 2025-11-11 21:03 UTC." …
 QString coverage_line(const import_history::ScanCoverage& coverage);

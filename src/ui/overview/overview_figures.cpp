@@ -1,5 +1,7 @@
 #include "ui/overview/overview_figures.hpp"
 
+#include "domain/nights/session_assignment.hpp"
+
 namespace corvane::ui::overview {
 
 OverviewFigures read_overview(db::Session& session) {
@@ -10,6 +12,7 @@ OverviewFigures read_overview(db::Session& session) {
   out.activity = activity::session_activity(session);
   out.years = activity::annual_activity(session);
   out.coverage = import_history::coverage(session);
+  out.outstanding_blocks = session_assignment::outstanding_blocks(session);
   return out;
 }
 

@@ -21,10 +21,12 @@ struct OverviewFigures {
   std::vector<activity::SessionActivity> activity;
   std::vector<activity::AnnualActivity> years;
   import_history::ScanCoverage coverage;
+  // Capture blocks with a raw light that still lack a setup or a site (the Sessions page's count).
+  int64_t outstanding_blocks = 0;
   bool operator==(const OverviewFigures&) const = default;
 };
 
-// The six reads in the caller's session.
+// The seven reads in the caller's session.
 OverviewFigures read_overview(db::Session& session);
 // The same in one session of its own on `engine`.
 OverviewFigures read_overview(const std::shared_ptr<db::Engine>& engine);

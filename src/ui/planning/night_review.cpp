@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "domain/assessment/assessment.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/planning/scientific_provenance.hpp"
@@ -72,6 +73,22 @@ QLabel* named_label(const char* object_name, const QString& text = {}) {
 
 // ---------------------------------------------------------------------------------------------
 
+QStringList undescribed_filters(const NightRetrospect& night) {
+  if (night.light_frames <= 0 || night.pending_frames() <= 0) return {};
+  const std::vector<std::string> described = night.filters();
+  QStringList names;
+  int64_t waiting = 0;
+  for (const FrameRetrospect& frame : night.frames) {
+    if (frame.assessed()) continue;
+    const std::string& filter = filter_of(frame);
+    if (std::find(described.begin(), described.end(), filter) != described.end()) return {};
+    ++waiting;
+    if (!names.contains(q(filter))) names << q(filter);
+  }
+  // Lights the night has no shutter interval for are not on the timeline; they decide nothing.
+  return waiting > 0 ? names : QStringList();
+}
+
 ReviewStatus review_status(const NightRetrospect& night) {
   if (!night.computed()) {
     return {STATE_UNAVAILABLE, tr_("Analysis unavailable"),
@@ -81,6 +98,17 @@ ReviewStatus review_status(const NightRetrospect& night) {
   if (state == retrospect::ANALYSIS_EMPTY) {
     return {q(std::string(state)), tr_("No light frames"),
             tr_("There are no captured light frames to assess in this night."), {}, false};
+  }
+  // When every subframe still waiting has a filter without a described pass band, an assessment
+  // would judge none of them and leave the night as it is, so the action leads to where filters
+  // are described instead.
+  if (const QStringList filters = undescribed_filters(night); !filters.isEmpty()) {
+    return {STATE_UNDESCRIBED, tr_("Filters not described"),
+            fill(tr_("TALIX judges each subframe by the pass bands of its filter. The subframes still waiting were "
+                     "taken through filters that are not described yet ({filters}). Describe them on the "
+                     "Equipment page, then assess the night."),
+                 {{"filters", filters.join(QStringLiteral(", "))}}),
+            tr_("Describe filters…"), true};
   }
   if (state == retrospect::ANALYSIS_PENDING) {
     return {q(std::string(state)), tr_("Analysis pending"),
@@ -107,6 +135,7 @@ QString status_tone(const QString& state) {
   if (state == QLatin1String("complete")) return QStringLiteral("good");
   if (state == QLatin1String(STATE_RUNNING)) return QStringLiteral("accent");
   if (state == QLatin1String(STATE_UNAVAILABLE)) return QStringLiteral("danger");
+  if (state == QLatin1String(STATE_UNDESCRIBED)) return QStringLiteral("warning");
   return QStringLiteral("muted");
 }
 
@@ -490,7 +519,12 @@ NightReviewPanel::NightReviewPanel(QWidget* parent) : QWidget(parent) {
   connect(frame_close_, &QToolButton::clicked, frame_detail_, &QWidget::hide);
   connect(chart_, &NightChart::frame_activated, this, &NightReviewPanel::show_frame);
   connect(assess_, &QPushButton::clicked, this, [this] {
-    if (result_) emit assessment_requested(result_->session_id);
+    if (!result_) return;
+    if (state_ == QLatin1String(STATE_UNDESCRIBED)) {
+      emit filters_requested();
+    } else {
+      emit assessment_requested(result_->session_id);
+    }
   });
   connect(configure_, &QPushButton::clicked, this, [this] {
     if (result_) emit configuration_requested(result_->session_id);
@@ -500,6 +534,7 @@ NightReviewPanel::NightReviewPanel(QWidget* parent) : QWidget(parent) {
 
 void NightReviewPanel::clear(const QString& reason) {
   result_.reset();
+  state_.clear();
   title_->setText(tr_("Select an observing night"));
   detail_->setText(reason.isEmpty() ? tr_("Modelled windows and actual subframes will be compared here.") : reason);
   status_->hide();
@@ -552,6 +587,7 @@ void NightReviewPanel::set_assessing(bool running) {
     return;
   }
   const ReviewStatus status = running_status();
+  state_ = status.state;
   status_title_->setText(status.title);
   status_detail_->setText(status.detail);
   assess_->setText(status.action);
@@ -573,6 +609,7 @@ void NightReviewPanel::show_frame(const FrameRetrospect& frame, const QString& l
 }
 
 void NightReviewPanel::apply_status(const ReviewStatus& status) {
+  state_ = status.state;
   status_->show();
   status_title_->setText(status.title);
   status_detail_->setText(status.detail);

@@ -36,18 +36,23 @@ namespace corvane::ui::planning {
 // Panel states beyond the retrospect's analysis states.
 inline constexpr const char* STATE_RUNNING = "running";
 inline constexpr const char* STATE_UNAVAILABLE = "unavailable";
+// Modelled, with lights, but no filter of the night has a described pass band to judge by.
+inline constexpr const char* STATE_UNDESCRIBED = "undescribed";
 inline constexpr const char* STATE_INCLUDED = "included";
 inline constexpr const char* STATE_EXCLUDED = "excluded";
 
 // What the status frame shows for a state.
 struct ReviewStatus {
-  QString state;   // "unavailable", "pending", "partial", "complete", "empty" or "running"
+  QString state;   // "unavailable", "undescribed", "pending", "partial", "complete", "empty" or "running"
   QString title;
   QString detail;
   QString action;  // the assess button's wording; empty where the buttons are hidden
   bool buttons = true;
   bool operator==(const ReviewStatus&) const = default;
 };
+// The filters of the subframes still waiting for a verdict when none of those filters has a
+// described line in the night (in first-seen order), else empty: assessing could judge none of them.
+QStringList undescribed_filters(const retrospect::NightRetrospect& night);
 ReviewStatus review_status(const retrospect::NightRetrospect& night);
 ReviewStatus running_status();
 // The `tone` of the status dot and of a subframe verdict.
@@ -147,6 +152,8 @@ class NightReviewPanel : public QWidget {
  signals:
   void assessment_requested(qint64 session_id);
   void configuration_requested(qint64 session_id);
+  // The action of a night whose filters are not described: the page where filters are described.
+  void filters_requested();
 
  private:
   void apply_status(const ReviewStatus& status);
@@ -154,6 +161,7 @@ class NightReviewPanel : public QWidget {
   void add_card(const retrospect::LineRetrospect& line, const QTimeZone& zone);
 
   std::optional<retrospect::NightRetrospect> result_;
+  QString state_;  // the state the status frame shows
   QLabel* title_;
   QLabel* detail_;
   QFrame* status_;

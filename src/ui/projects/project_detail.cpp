@@ -561,6 +561,8 @@ ProjectDetailPage::ProjectDetailPage(QWidget* parent, std::shared_ptr<db::Engine
   nights_tab_ = new ProjectNights(work, tab_panel(ProjectTab::NIGHTS), engine_);
   tab_panel(ProjectTab::NIGHTS)->content()->addWidget(nights_tab_);
   connect(nights_tab_, &ProjectNights::assessed, this, &ProjectDetailPage::assessment_finished);
+  connect(nights_tab_, &ProjectNights::filters_requested, this,
+          [this] { emit section_requested(QStringLiteral("filters")); });
   connect(overview_, &ProjectOverview::tab_requested, this, &ProjectDetailPage::show_tab);
   connect(overview_, &ProjectOverview::night_requested, this, [this](qint64 id) { open_night(id); });
   capture_tab_ = new ProjectCapturePanel(tab_panel(ProjectTab::CAPTURE));
@@ -715,7 +717,17 @@ void ProjectDetailPage::assessment_finished(const corvane::assessment::Assessmen
     kit::show_message(this, QMessageBox::Warning, tx("The threshold does not suit the site"),
                       notes.join(QStringLiteral("\n\n")));
   }
-  emit work->finished(tx("%1 analysed").arg(q(plurals::nights(result.sessions))));
+  QString message = tx("%1 analysed").arg(q(plurals::nights(result.sessions)));
+  // Lights of undescribed filters stay pending; the run says so rather than seem to do nothing.
+  if (const auto skipped = result.skipped_frames.find(std::string(corvane::assessment::SKIP_FILTER));
+      skipped != result.skipped_frames.end() && skipped->second > 0) {
+    message += QStringLiteral(" · ") +
+               QCoreApplication::translate(CONTEXT,
+                                           "%n subframes not assessed: their filter is not described on the "
+                                           "Equipment page",
+                                           nullptr, static_cast<int>(skipped->second));
+  }
+  emit work->finished(message);
   emit changed();
 }
 

@@ -383,6 +383,7 @@ ProjectNights::ProjectNights(kit::WorkReporter* work, QWidget* parent, std::shar
           [this](qint64 id, const QString& profile, const QString& scope) { apply_fixed_profile(id, profile, scope); });
   connect(review, &planning::NightReviewPanel::assessment_requested, this,
           [this](qint64 id) { assess_sessions({id}); });
+  connect(review, &planning::NightReviewPanel::filters_requested, this, &ProjectNights::filters_requested);
   connect(review, &planning::NightReviewPanel::configuration_requested, this,
           [this](qint64 id) { configure_night(id); });
   set_talix_enabled(true);

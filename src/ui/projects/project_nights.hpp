@@ -169,6 +169,8 @@ class ProjectNights : public QWidget {
  signals:
   // A run ended well and its thread is stopped; the dossier reloads and reports.
   void assessed(const corvane::assessment::AssessmentResult& result);
+  // The review's way to where the night's filters are described.
+  void filters_requested();
 
  private:
   template <class F>

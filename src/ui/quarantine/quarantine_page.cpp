@@ -326,6 +326,13 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
   history_row->addWidget(export_);
   history_row->addStretch(1);
   history_column->addLayout(history_row);
+  // The undo and the export report here, beside the buttons that started them.
+  history_label_ = new kit::WrappingLabel(QString(), history);
+  history_label_->setObjectName(QStringLiteral("historyStatus"));
+  history_label_->setWordWrap(true);
+  history_label_->setTextFormat(Qt::PlainText);
+  history_label_->hide();
+  history_column->addWidget(history_label_);
   history_column->addStretch(1);
   tabs_->addTab(history, tx("History and export"));
   connect(undo_, &QPushButton::clicked, this, &QuarantinePage::undo_last_run);
@@ -562,7 +569,18 @@ void QuarantinePage::undo_last_run() {
   }
   reload();
   plan_label_->setText(outcome);
+  show_history(outcome);
+  if (result.failed > 0) {
+    emit work_->failed(tx("Undo"), outcome);
+  } else {
+    emit work_->finished(outcome);
+  }
   emit changed();
+}
+
+void QuarantinePage::show_history(const QString& text) {
+  history_label_->setText(text);
+  history_label_->setVisible(!text.isEmpty());
 }
 
 void QuarantinePage::export_sets() {
@@ -575,11 +593,13 @@ void QuarantinePage::export_sets() {
         [&](db::Session& session) { return domain::export_working_sets(session, folder, partial); });
     const QString text = export_text(result);
     plan_label_->setText(text);
+    show_history(text);
     kit::show_message(this, QMessageBox::Information, tx("Exported"), text);
   } catch (const domain::ExportRefused& refused) {
     // Links inside a scanned folder would come back as frames at the next scan.
     const QString text = tx("The working sets were not exported: %1").arg(fileops::describe(refused));
     plan_label_->setText(text);
+    show_history(text);
     kit::show_message(this, QMessageBox::Warning, tx("Exported"), text);
   }
 }

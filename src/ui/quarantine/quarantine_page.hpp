@@ -100,6 +100,8 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   kit::RecordTableView* sets_table() const { return sets_table_; }
   QCheckBox* include_partial() const { return include_partial_; }
   QLabel* plan_label() const { return plan_label_; }
+  // Under "Undo last run" and "Export working sets…": the outcome of the last of them.
+  QLabel* history_label() const { return history_label_; }
   QPushButton* plan_quarantine_button() const { return plan_quarantine_; }
   QPushButton* plan_return_button() const { return plan_return_; }
   QPushButton* carry_out_button() const { return carry_out_; }
@@ -117,6 +119,7 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   void on_run_finished(const QString& record, const QString& settled);
   void on_run_failed(const QString& text);
   void refresh_undo();
+  void show_history(const QString& text);
   std::optional<QString> choose_folder(const QString& title, const QString& key);
 
   kit::PageHeader* header_ = nullptr;
@@ -128,6 +131,7 @@ class QuarantinePage : public window::PageOf<QuarantinePage> {
   kit::RecordTableView* sets_table_ = nullptr;
   QCheckBox* include_partial_ = nullptr;
   QLabel* plan_label_ = nullptr;
+  QLabel* history_label_ = nullptr;
   QPushButton* plan_quarantine_ = nullptr;
   QPushButton* plan_return_ = nullptr;
   QPushButton* carry_out_ = nullptr;

@@ -195,6 +195,20 @@ bool ask(QWidget* parent, const QString& title, const QString& text) {
 
 }  // namespace
 
+// A blocked removal says which file to look at without growing with the output.
+QString named_files(const std::vector<fs::path>& files, const fs::path& root) {
+  constexpr std::size_t SHOWN = 3;
+  QStringList names;
+  for (std::size_t i = 0; i < files.size() && i < SHOWN; ++i) {
+    const fs::path relative = files[i].lexically_relative(root);
+    const bool below = !relative.empty() && *relative.begin() != "..";
+    names << q((below ? relative : files[i]).generic_string());
+  }
+  const QString shown = names.join(QStringLiteral(", "));
+  if (files.size() <= SHOWN) return shown;
+  return fill(tx_n("{names} and %n more", static_cast<int64_t>(files.size() - SHOWN)), "names", shown);
+}
+
 void StackingPlanPanel::build_output_panel(QWidget* host) {
   auto* card = new kit::Card(QString(), host, 12, 8);
   output_panel = card;
@@ -693,9 +707,11 @@ QString StackingPlanPanel::removal_message() const {
 QString StackingPlanPanel::blocked_message() const {
   int64_t changed = 0, missing = 0, different = 0, unchecked = 0, redirected = 0, unverifiable = 0;
   std::optional<fs::path> first_raw, first_redirected;
+  std::vector<fs::path> changed_files;
   for (const orm::RemovalItem& item : removal_plan_->blocked_items()) {
     if (item.status == orm::CHANGED) {
       ++changed;
+      changed_files.push_back(item.target);
     } else if (item.status == orm::RAW_UNCONFIRMED) {
       const std::optional<std::string> issue = item.raw_issue();
       if (issue == orm::RAW_MISSING) {
@@ -717,7 +733,10 @@ QString StackingPlanPanel::blocked_message() const {
   const auto add = [&](int64_t n, const char* text) {
     if (n > 0) details << tx_n(text, n);
   };
-  add(changed, "%n changed files");
+  if (changed > 0) {
+    details << fill(fill(tx("{files} ({names})"), "files", tx_n("%n changed files", changed)), "names",
+                    named_files(changed_files, removal_plan_->root));
+  }
   add(missing, "%n files whose raw file is missing");
   add(different, "%n files whose raw file now holds different data");
   add(unchecked, "%n files whose raw file could not be checked");

@@ -15,6 +15,7 @@
 
 #include "db/session.hpp"
 #include "domain/text/quantities.hpp"
+#include "platform/settings.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -63,6 +64,26 @@ std::vector<Column> group_columns() {
       {tx("Not assessed"), kit::on<GroupRow>([](const GroupRow& r) { return Value(r.pending); }), right},
       {tx("Profile"), kit::on<GroupRow>([](const GroupRow& r) { return Value(r.profile); })},
   };
+}
+
+// The plan last shown for a project, so that it is shown again after the tab was left or the
+// program restarted; absent after "New" or a delete.
+QString plan_setting(int64_t project_id) { return QStringLiteral("stacking/plan/%1").arg(project_id); }
+
+std::optional<int64_t> remembered_plan(int64_t project_id) {
+  bool ok = false;
+  const qlonglong id = platform::settings_store()->value(plan_setting(project_id)).toLongLong(&ok);
+  return ok ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+void remember_plan(int64_t project_id, std::optional<int64_t> plan_id) {
+  const auto settings = platform::settings_store();
+  if (plan_id) {
+    settings->setValue(plan_setting(project_id), QVariant::fromValue<qlonglong>(*plan_id));
+  } else {
+    settings->remove(plan_setting(project_id));
+  }
+  settings->sync();
 }
 
 QLabel* muted_label(const QString& text, const char* role = "muted") {
@@ -232,11 +253,17 @@ void StackingPlanPanel::reload() {
   loaded_ = true;
   preview_ = std::move(read.first);
   plans_ = std::move(read.second);
-  fill_plan_list(std::nullopt);
-  fill_tree(preview_ ? preview_->default_keys() : sp::SelectionKeys{});
+  fill_plan_list(remembered_plan(id));
+  const sp::StoredPlan* plan = loaded_plan();
+  fill_tree(plan != nullptr ? sp::keys_from_record(plan->selection)
+                            : (preview_ ? preview_->default_keys() : sp::SelectionKeys{}));
   {
     const QSignalBlocker blocker(name_edit);
-    name_edit->clear();
+    if (plan != nullptr) {
+      name_edit->setText(q(plan->name));
+    } else {
+      name_edit->clear();
+    }
   }
   show_selection();
   drop_output();
@@ -377,6 +404,7 @@ void StackingPlanPanel::show_selection() {
 
 void StackingPlanPanel::new_selection() {
   if (!preview_) return;
+  if (project_id_) remember_plan(*project_id_, std::nullopt);
   fill_plan_list(std::nullopt);
   fill_tree(preview_->default_keys());
   {
@@ -396,6 +424,7 @@ void StackingPlanPanel::plan_chosen(int index) {
   loaded_plan_id_ = id.toLongLong();
   const sp::StoredPlan* plan = loaded_plan();
   if (plan == nullptr) return;
+  if (project_id_) remember_plan(*project_id_, plan->id);
   {
     const QSignalBlocker blocker(name_edit);
     name_edit->setText(q(plan->name));
@@ -425,6 +454,7 @@ void StackingPlanPanel::save_plan() {
     return;
   }
   plans_ = std::move(saved.second);
+  remember_plan(id, saved.first.id);
   fill_plan_list(saved.first.id);
   {
     const QSignalBlocker blocker(name_edit);

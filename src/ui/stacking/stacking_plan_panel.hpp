@@ -65,7 +65,8 @@ class StackingPlanPanel : public QWidget {
   void set_project(int64_t project_id);
   // Reads preview and plans once per project.
   void ensure_loaded();
-  // Reads preview and plans again.
+  // Reads preview and plans again and shows the plan last chosen or saved for the project
+  // (kept in the settings store per project), else the default selection.
   void reload();
   // Waits for a running output or removal to end.
   Q_INVOKABLE void shutdown();
