@@ -8,5 +8,15 @@
         <comment>long date pattern</comment>
         <translation>dddd, d. MMMM yyyy</translation>
     </message>
+    <message>
+        <source>MMM d, yyyy</source>
+        <comment>short date pattern</comment>
+        <translation>dd.MM.yyyy</translation>
+    </message>
+    <message>
+        <source>ddd, MMM d, yyyy</source>
+        <comment>date pattern with the weekday</comment>
+        <translation>ddd, dd.MM.yyyy</translation>
+    </message>
 </context>
 </TS>
