@@ -31,5 +31,19 @@
             <numerusform>Analysing %n nights…</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n nights moved from “%1” to “%2”</source>
+        <translation>
+            <numerusform>%n night moved from “%1” to “%2”</numerusform>
+            <numerusform>%n nights moved from “%1” to “%2”</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nights moved into “%1”</source>
+        <translation>
+            <numerusform>%n night moved into “%1”</numerusform>
+            <numerusform>%n nights moved into “%1”</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
