@@ -219,12 +219,13 @@ TEST_F(FramesTab, CaptureTimesAreLocalAtTheSiteOrSayUtc) {
   panel.set_records({row(1, "2025-02-04T22:00:05+00:00", "Europe/Berlin"),
                      row(2, "2025-02-04T22:10:00", std::nullopt),
                      row(3, "2025-02-04T22:20:00+00:00", "Mars/Olympus"),
-                     row(4, std::nullopt, "Europe/Berlin")});
+                     row(4, std::nullopt, "Europe/Berlin"),
+                     row(5, "2025-02-04T24:10:00", "Europe/Berlin")});  // unreadable: shown as stored
   EXPECT_EQ(panel.model()->headerData(1, Qt::Horizontal).toString(), "Taken (local time)");
   QStringList shown;
   for (int r = 0; r < panel.model()->rowCount(); ++r) shown << panel.model()->index(r, 1).data().toString();
   shown.sort();
-  EXPECT_EQ(shown, (QStringList{"-", "22:10:00 UTC", "22:20:00 UTC", "23:00:05"}));
+  EXPECT_EQ(shown, (QStringList{"-", "22:10:00 UTC", "22:20:00 UTC", "23:00:05", "24:10:00 UTC"}));
 }
 
 TEST_F(FramesTab, MeasuredRowsShowTheirScoreAndFlagTheOutlier) {

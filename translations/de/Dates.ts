@@ -18,5 +18,10 @@
         <comment>date pattern with the weekday</comment>
         <translation>ddd, dd.MM.yyyy</translation>
     </message>
+    <message>
+        <source>en_US</source>
+        <comment>locale of the month and weekday names</comment>
+        <translation>de_DE</translation>
+    </message>
 </context>
 </TS>

@@ -20,16 +20,14 @@ namespace corvane::subframe_rows {
 bool LightRow::by_hand() const { return source == verdicts::SOURCE_MANUAL; }
 
 bool LightRow::local_time() const {
-  return timezone && !timezone->empty() && QTimeZone::isTimeZoneIdAvailable(QByteArray::fromStdString(*timezone));
+  // An unreadable stored time stays as stored, and so is not local either.
+  return timezone && !timezone->empty() && QTimeZone::isTimeZoneIdAvailable(QByteArray::fromStdString(*timezone)) &&
+         capture_times::local_datetime(captured_at, *timezone).has_value();
 }
 
 std::string LightRow::time_of_night() const {
   if (!captured_at) return "-";
-  if (local_time()) {
-    if (const auto local = capture_times::local_datetime(captured_at, *timezone)) {
-      return local->toString(QStringLiteral("HH:mm:ss")).toStdString();
-    }
-  }
+  if (local_time()) return capture_times::local_datetime(captured_at, *timezone)->toString(QStringLiteral("HH:mm:ss")).toStdString();
   // Characters, not bytes, so an odd stored text is never cut inside a character.
   return QString::fromStdString(*captured_at).mid(11, 8).toStdString();
 }

@@ -36,7 +36,8 @@ struct LightRow {
   std::optional<std::string> timezone;
 
   bool by_hand() const;
-  // Whether `time_of_night` is the site's local time (a known, valid zone) rather than UTC.
+  // Whether `time_of_night` is the site's local time (a known, valid zone and a readable stored
+  // time) rather than the stored UTC clock.
   bool local_time() const;
   // The clock time of capture ("HH:MM:SS"): local at the site when `local_time`, else the stored
   // UTC clock; "-" without a capture time.

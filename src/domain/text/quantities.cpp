@@ -21,21 +21,16 @@ struct Pattern {
 
 const Pattern SHORT_DATE = QT_TRANSLATE_NOOP3("Dates", "MMM d, yyyy", "short date pattern");
 
-// The pattern comes from the catalogue, and the month and day names follow the language of the
-// pattern: an untranslated pattern is English even under a locale whose own format differs, so
-// one language never shows two shapes of a date.
+// The pattern and the names both come from the catalogue, so a date reads in the interface
+// language whatever the locale of the system says: one language never shows two shapes of a date.
 QString written_date(const QDate& date, const Pattern& english) {
-  const QString pattern = QCoreApplication::translate("Dates", english.source, english.comment);
-  const QLocale names =
-      pattern == QLatin1String(english.source) ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
-  return names.toString(date, pattern);
+  return date_names().toString(date, QCoreApplication::translate("Dates", english.source, english.comment));
 }
 
 }  // namespace
 
 QLocale date_names() {
-  const QString pattern = QCoreApplication::translate("Dates", SHORT_DATE.source, SHORT_DATE.comment);
-  return pattern == QLatin1String(SHORT_DATE.source) ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+  return QLocale(QCoreApplication::translate("Dates", "en_US", "locale of the month and weekday names"));
 }
 
 std::string format_duration(double seconds) {

@@ -32,8 +32,8 @@ std::string long_date(const std::string& iso_date);
 std::string short_date(const std::string& iso_date);
 // The short date after the short weekday name: "Thu, Dec 17, 2026", "Do., 17.12.2026".
 std::string weekday_date(const std::string& iso_date);
-// The locale whose month and weekday names match the installed catalogue: English without a
-// translation, else the default locale. Calendars take their names from it.
+// The locale whose month and weekday names match the installed catalogue (context "Dates"):
+// English without a translation, whatever the system's locale. Calendars take their names from it.
 QLocale date_names();
 
 }  // namespace corvane::quantities

@@ -114,7 +114,7 @@ std::vector<kit::Column> subframe_columns() {
       // site says UTC beside its time.
       {.heading = tx("Taken (local time)"), .value = kit::on<LightRow>([](const LightRow& r) {
          const QString clock = q(r.time_of_night());
-         return kit::Value(r.local_time() || !r.captured_at ? clock : tx("%1 UTC").arg(clock));
+         return kit::Value(r.local_time() || clock == QLatin1String("-") ? clock : tx("%1 UTC").arg(clock));
        })},
       {.heading = tx("Filter"),
        .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(or_dash(r.filter_name)); })},
