@@ -252,7 +252,7 @@ TEST_F(AssistantTasksTest, CopyChoosingScopesSelectionAndRememberedChoices) {
   forget(gone);
   task.reload();
   EXPECT_EQ(task.selection(), (std::set<int64_t>{m31}));
-  EXPECT_EQ(task.total_line()->text(), "1 of 1 projects selected: 3 raw frames, 300 B.");
+  EXPECT_EQ(task.total_line()->text(), "1 of 1 project selected: 3 raw frames, 300 B.");
 
   // A destination of blanks: no way on, and planning writes nothing.
   task.advance();
@@ -326,7 +326,7 @@ TEST_F(AssistantTasksTest, CalibrationSetTitlesAndVerdictChips) {
   EXPECT_EQ(model->data(model->index(1, 3)).toString(), "3 KB");
   EXPECT_FALSE(task.needs_stack()->isHidden());
   EXPECT_TRUE(task.verdict()->text().contains(
-      "1 calibration sets are not in the archive at all. The lights are copied regardless; the sets are listed "
+      "1 calibration set is not in the archive at all. The lights are copied regardless; the set is listed "
       "below."));
 }
 
@@ -525,7 +525,7 @@ TEST_F(AssistantTasksTest, ByteIdenticalSourcesForOneTargetAreCopiedOnce) {
     EXPECT_EQ(task.plan()->can_execute(), c.same);
     if (!c.same) {
       EXPECT_TRUE(task.verdict()->text().contains(
-          "1 files cannot be written: two selected files resolve to the same target."))
+          "1 file cannot be written: two selected files resolve to the same target."))
           << task.verdict()->text().toStdString();
     } else {
       run(task);
@@ -564,7 +564,7 @@ TEST_F(AssistantTasksTest, CopyResultsNameFailuresOmissionsAndAPlanningStop) {
   plan(task, [&] { return task.planning(); });
   ASSERT_TRUE(task.plan());
   ASSERT_EQ(task.plan()->unplaceable_items().size(), 1u);
-  EXPECT_TRUE(task.verdict()->text().startsWith("1 frames have no place in the copy and stay where they are: "))
+  EXPECT_TRUE(task.verdict()->text().startsWith("1 frame has no place in the copy and stays where it is: "))
       << task.verdict()->text().toStdString();
   EXPECT_TRUE(task.forward->isEnabled());
   // One of the two ready files disappears before the copy reaches it.
@@ -622,7 +622,7 @@ TEST_F(AssistantTasksTest, DuplicatesFindingSelectionAndAVanishedGroup) {
   EXPECT_EQ(figures(*task.finding_metrics()),
             (QStringList{"DUPLICATE GROUPS=1", "SURPLUS COPIES=1", "SPACE ACCOUNTED=10 B", "ON VOLUMES=1"}));
   task.select({task.groups()[0].key});
-  EXPECT_EQ(task.total_line()->text(), "1 groups selected: 1 surplus copies, 10 B.");
+  EXPECT_EQ(task.total_line()->text(), "1 group selected: 1 surplus copy, 10 B.");
   EXPECT_TRUE(task.forward->isEnabled());
 
   // Gone before the check: the check fails and the task stays.
@@ -748,7 +748,7 @@ TEST_F(AssistantTasksTest, OffloadFindingPlanAndAVanishedRun) {
   EXPECT_EQ(task.finding_model()->data(task.finding_model()->index(0, 0)).toString(), "-");
   EXPECT_EQ(task.finding_model()->data(task.finding_model()->index(0, 2)).toString(), "masterLight.xisf");
   task.select({task.groups()[0].key});
-  EXPECT_EQ(task.total_line()->text(), "1 runs selected: 2 files, 800 B.");
+  EXPECT_EQ(task.total_line()->text(), "1 run selected: 2 files, 800 B.");
 
   task.advance();
   task.root_field()->setText(path_text(disk_ / "parked"));

@@ -108,7 +108,7 @@ TEST_F(Reviews, SettleListsFinishableVersionsBeforeBlockedOnes) {
             (QStringList{QStringLiteral("Stopped"), QStringLiteral("Complete"), QStringLiteral("Left as it is")}));
   // The same plural wording for a single file; the catalogue only where the folder holds a copy.
   EXPECT_EQ(test::column_texts(*review.list, 3).mid(0, 2),
-            (QStringList{QStringLiteral("3 files · 12 KB"), QStringLiteral("1 files · 12 KB · catalogue")}));
+            (QStringList{QStringLiteral("3 files · 12 KB"), QStringLiteral("1 file · 12 KB · catalogue")}));
   EXPECT_EQ(review.list->topLevelItem(0)->text(0),
             QString::fromStdString(quantities::local_time("2026-03-02T21:00:00+00:00")));
   EXPECT_TRUE(review.list->topLevelItem(0)->flags() & Qt::ItemIsEnabled);

@@ -143,7 +143,7 @@ TEST_F(RealReviews, AnInterruptedVersionIsShownWithItsOutcomeAndSettledOnAccepta
   ASSERT_EQ(plan.versions.size(), 1u);
 
   SettleReview review(plan);
-  EXPECT_EQ(review.lead->text(), QStringLiteral("1 versions can be finished"));
+  EXPECT_EQ(review.lead->text(), QStringLiteral("1 version can be finished"));
   const QTreeWidgetItem& row = *review.list->topLevelItem(0);
   EXPECT_EQ(row.text(1), QString::fromStdString(plan.versions[0].name));
   EXPECT_EQ(row.text(2), ui::backup::outcome_name(plan.versions[0].status));

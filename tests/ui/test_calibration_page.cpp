@@ -165,6 +165,28 @@ TEST_F(Page, CoverageRowsShowCountsAsChipsInTheirTones) {
   EXPECT_EQ(page.coverage_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 }
 
+// The columns that answer the page's question stand beside the project and are in view at a
+// 1600 px window, whatever the configuration columns hold.
+TEST_F(Page, DarksFlatsAndBiasStandBesideTheProjectAndInView) {
+  archive();
+  CalibrationPage page(nullptr, [] { return test::TODAY; });
+  page.resize(1600 - 220, 900);  // the window less its navigation rail
+  page.show();
+  page.reload();
+  ASSERT_TRUE(choose(page, ZWO));
+  QCoreApplication::processEvents();
+  const QHeaderView& header = *page.coverage_table->horizontalHeader();
+  EXPECT_EQ(header.logicalIndex(0), 0);
+  const QStringList expected = {"Darks", "Flats", "Bias / Darkflats"};
+  for (int i = 0; i < expected.size(); ++i) {
+    const int logical = header.logicalIndex(1 + i);
+    EXPECT_EQ(page.coverage_model->headerData(logical, Qt::Horizontal).toString(), expected[i]);
+    EXPECT_LE(header.sectionViewportPosition(logical) + header.sectionSize(logical),
+              page.coverage_table->viewport()->width())
+        << expected[i].toStdString();
+  }
+}
+
 TEST_F(Page, DarkLibraryShowsRenewalAndUse) {
   archive();
   CalibrationPage page(nullptr, [] { return test::TODAY; });

@@ -37,7 +37,7 @@ const std::string RECORDED =
 
 }  // namespace
 
-TEST(FileOperationText, RunMessagesSaySentenceByConditionAndOnlyTheDecisionHasASingular) {
+TEST(FileOperationText, RunMessagesSaySentenceByConditionInTheRightNumber) {
   struct Case {
     RunSummary summary;
     const char* message;
@@ -60,23 +60,23 @@ TEST(FileOperationText, RunMessagesSaySentenceByConditionAndOnlyTheDecisionHasAS
   stopped.partial = 2;
   stopped.stopped = "ValueError: stop here";
   const Case cases[] = {
-      {one, "1 files moved. Recorded in organise-1.jsonl.", false},
+      {one, "1 file moved. Recorded in organise-1.jsonl.", false},
       {undecided,
-       "1 files moved. Recorded in organise-1.jsonl. 1 file still needs a decision: 'Check unfinished runs' shows "
+       "1 file moved. Recorded in organise-1.jsonl. 1 file still needs a decision: 'Check unfinished runs' shows "
        "where it is and what to do.",
        true},
       {open,
-       "1 files moved. Recorded in organise-1.jsonl. 2 files still need a decision: 'Check unfinished runs' shows "
-       "where they are and what to do. The catalogue could not be updated for 1 moved files; CORVANE brings it in "
+       "1 file moved. Recorded in organise-1.jsonl. 2 files still need a decision: 'Check unfinished runs' shows "
+       "where they are and what to do. The catalogue could not be updated for 1 moved file; CORVANE brings it in "
        "line when it can (at start and before the next run).",
        true},
       {broken,
-       "1 files moved. Recorded in organise-1.jsonl. 1 could not be moved; that file names each one and why. The run "
+       "1 file moved. Recorded in organise-1.jsonl. 1 could not be moved; that file names each one and why. The run "
        "was interrupted before it finished its plan: 3 files were not moved and are still where they were. Plan the "
        "task again to continue.",
        true},
       {stopped,
-       "1 files moved. Recorded in organise-1.jsonl. 2 frames moved, but not every companion file with them; "
+       "1 file moved. Recorded in organise-1.jsonl. 2 frames moved, but not every companion file with them; "
        "organise-1.jsonl names each one. The run stopped early: ValueError: stop here",
        true},
   };
@@ -147,8 +147,8 @@ TEST(FileOperationText, ReportsOfAPass) {
   report.not_attempted = 2;
   report.error = "OSError: gone";
   EXPECT_EQ(settled_message(report),
-            "1 files that an interrupted run had already moved were found and recorded; the catalogue now points to "
-            "them. 1 files that an interrupted run had not yet moved were confirmed in place. 2 files that an "
+            "1 file that an interrupted run had already moved was found and recorded; the catalogue now points to "
+            "it. 1 file that an interrupted run had not yet moved was confirmed in place. 2 files that an "
             "interrupted run had planned were never moved; they are still where they were. Checking earlier runs "
             "stopped: OSError: gone");
   report.busy = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -201,5 +202,30 @@ TEST_F(Guide, MovedAnchorsAreFollowedAfterLateLayoutPasses) {
   EXPECT_TRUE(test::wait_until([&] {
     return guide->overlay()->targets() == std::vector<QRect>{rect_of(host->import_)} &&
            rect_of(host->import_).height() >= 120;
+  }));
+}
+
+// The highlight follows the window: a resize, and a relayout that moves the anchor later on.
+TEST_F(Guide, TheHighlightFollowsAResizeAndALaterRelayout) {
+  auto guide = controller();
+  guide->start();
+  guide->overlay()->next_button()->click();  // step 2 points at the import button
+  ASSERT_TRUE(test::wait_until([&] { return guide->overlay()->targets() == std::vector<QRect>{rect_of(host->import_)}; }));
+  const QRect before = rect_of(host->import_);
+
+  host->resize(700, 500);
+  ASSERT_NE(rect_of(host->import_), before);
+  EXPECT_TRUE(test::wait_until([&] {
+    return guide->overlay()->size() == host->size() &&
+           guide->overlay()->targets() == std::vector<QRect>{rect_of(host->import_)};
+  }));
+
+  auto* banner = new QLabel(QStringLiteral("a notice above everything"), host.get());
+  banner->setMinimumHeight(90);
+  static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, banner);
+  const QRect moved_from = guide->overlay()->targets().front();
+  EXPECT_TRUE(test::wait_until([&] {
+    return rect_of(host->import_) != moved_from &&
+           guide->overlay()->targets() == std::vector<QRect>{rect_of(host->import_)};
   }));
 }

@@ -34,24 +34,28 @@ TEST_F(ScanOptions, StartsFromTheRememberedAnswers) {
   EXPECT_STREQ(ScanOptionsDialog::SETTING_SKIP_XISF, "scan/skip_xisf");
 }
 
-TEST_F(ScanOptions, TickingChecksumsShowsTheWarningAndTheDialogGrows) {
+TEST_F(ScanOptions, TickingChecksumsShowsTheWarningWithoutMovingOk) {
   ScanOptionsDialog dialog(false);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QCoreApplication::processEvents();
   QLabel* hint = dialog.findChild<QLabel*>(QStringLiteral("scanChecksumHint"));
   ASSERT_EQ(hint, dialog.checksum_hint());
   EXPECT_EQ(hint->property("tone").toString(), QStringLiteral("warning"));
   EXPECT_FALSE(hint->isVisible());
-  const int closed = dialog.height();
+  QAbstractButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  const QSize size = dialog.size();
+  const QPoint at = ok->mapTo(&dialog, QPoint(0, 0));
 
-  dialog.checksum_box()->click();
-  EXPECT_TRUE(dialog.compute_hashes());
-  EXPECT_TRUE(hint->isVisible());
-  EXPECT_GT(dialog.height(), closed);
+  for (const bool shown : {true, false, true}) {
+    dialog.checksum_box()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.compute_hashes(), shown);
+    EXPECT_EQ(hint->isVisible(), shown);
+    EXPECT_EQ(dialog.size(), size);
+    EXPECT_EQ(ok->mapTo(&dialog, QPoint(0, 0)), at);
+  }
   EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));  // the whole warning, not one line
-
-  dialog.checksum_box()->click();
-  EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(ScanOptions, OkAcceptsAndCancelRejects) {

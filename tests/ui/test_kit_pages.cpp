@@ -136,6 +136,29 @@ TEST_F(PageWidgets, CardWithoutWrappedContentKeepsItsMinimumHeight) {
   EXPECT_EQ(card->minimumHeight(), 0);
 }
 
+// Squeezed by a narrow side panel, a cell still shows every word of its name and its value.
+TEST_F(PageWidgets, MetricStripNeverCutsAWord) {
+  QWidget panel;
+  auto* column = new QVBoxLayout(&panel);
+  auto* strip = new MetricStrip(&panel);
+  column->addWidget(strip);
+  strip->set_metrics({{"Nights", "2"}, {"Raw subframes", "1234"}, {"Integration", "12 h 05 min"}, {"Signal lines", "3"}});
+  panel.resize(200, 200);  // far less than the strip needs
+  panel.show();
+  QCoreApplication::processEvents();
+  for (QWidget* cell : strip->findChildren<QWidget*>("metricCell")) {
+    const auto labels = cell->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+      for (const QString& word : label == labels[0] ? label->text().split(' ') : QStringList{label->text()}) {
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(word))
+            << word.toStdString();
+      }
+    }
+  }
+  EXPECT_GE(panel.width(), strip->minimumSizeHint().width());
+}
+
 TEST_F(PageWidgets, MetricStripKeepsCellsWhileTheCountStaysTheSame) {
   MetricStrip strip(nullptr, true);
   strip.set_metrics({{"Frames", "12"}, {"Nights", "3"}, {"Size", "1.0 GB"}});

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "domain/planning/chosen_nights.hpp"
+#include "domain/text/quantities.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
@@ -302,7 +303,7 @@ TEST_F(PlannerRunTest, RoadmapOfALeapYearAndACommonOne) {
   p->schedule_action()->click();
   ASSERT_NE(p->schedule_thread(), nullptr);
   EXPECT_EQ(p->schedule_thread()->objectName(), "planner-schedule");
-  EXPECT_EQ(p->schedule_summary()->text(), "Comparing Duo 7nm across 366 nights and 1 goals…");
+  EXPECT_EQ(p->schedule_summary()->text(), "Comparing Duo 7nm across 366 nights and 1 goal…");
   EXPECT_EQ(p->schedule_action()->text(), "Cancel roadmap");
   for (const auto& [value, button] : p->schedule_year_buttons()) EXPECT_FALSE(button->isEnabled()) << value;
   for (QWidget* control : std::initializer_list<QWidget*>{p->schedule_matches(), p->schedule_site(),
@@ -317,7 +318,7 @@ TEST_F(PlannerRunTest, RoadmapOfALeapYearAndACommonOne) {
   EXPECT_EQ(p->schedule_selected_date(), QDate(leap, 1, 1));
   EXPECT_EQ(p->schedule_summary()->text(),
             "Duo 7nm: 2 of 366 nights offer an exposure window. Selected: " +
-                QLocale().toString(QDate(leap, 1, 1), QStringLiteral("ddd, dd.MM.yyyy")) + ".");
+                QString::fromStdString(quantities::weekday_date(QDate(leap, 1, 1).toString(Qt::ISODate).toStdString())) + ".");
   // The dual filter's shorter line decides.
   EXPECT_EQ(p->schedule_heatmap()->values().at(QDate(leap, 1, 1)).minutes, 60.0);
   EXPECT_EQ(p->schedule_heatmap()->values().at(QDate(leap, 3, 5)).detail, "30 min usable");
@@ -335,7 +336,7 @@ TEST_F(PlannerRunTest, RoadmapOfALeapYearAndACommonOne) {
   emit p->schedule_heatmap()->night_activated(QDate(leap, 3, 6));
   EXPECT_EQ(table.rowCount(), 0);
   EXPECT_TRUE(p->schedule_summary()->text().endsWith(
-      QLocale().toString(QDate(leap, 3, 6), QStringLiteral("ddd, dd.MM.yyyy")) + "."));
+      QString::fromStdString(quantities::weekday_date(QDate(leap, 3, 6).toString(Qt::ISODate).toStdString())) + "."));
   EXPECT_EQ(p->schedule_window_stack()->currentIndex(), 1);
 
   year(common);

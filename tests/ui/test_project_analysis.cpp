@@ -95,7 +95,7 @@ TEST(ProjectAnalysisPanel, FocusMetricsCausesAndNights) {
                                panel.metrics[3]->text()};
   EXPECT_EQ(metrics, (QStringList{"8", "6", "2", "8"}));
   EXPECT_EQ(panel.quality_summary->text(), QStringLiteral("Leading loss: Outside the suitable window \u00b7 1 frame across 1 night"));
-  EXPECT_EQ(panel.weakest_night->text(), QStringLiteral("Lowest kept share: 04 Feb 2025 \u00b7 9/12 frames kept"));
+  EXPECT_EQ(panel.weakest_night->text(), QStringLiteral("Lowest kept share: Feb 4, 2025 \u00b7 9/12 frames kept"));
 
   // One of eight assessed: 0.125 shows as 12% (half to even) and a bar at 125.
   ASSERT_EQ(panel.cause_rows().size(), 2u);
@@ -166,7 +166,7 @@ TEST(ProjectAnalysisPanel, FilterCardsInOrderWithSignalsSettingsAndCalibration) 
         QStringLiteral("300 s"),
         QStringLiteral("Gain 100 \u00b7 Offset 50 \u00b7 -10 \u00b0C \u00b7 Bin 2\u00d72 \u00b7 High Gain \u00b7 ASI2600MM"),
         QStringLiteral("10 lights \u00b7 50 min"), QStringLiteral("0 s"), QStringLiteral("Unknown camera"),
-        QStringLiteral("Calibration coverage"), QStringLiteral("04 Feb 2025 \u00b7 ASI2600MM \u00b7 300 s")})
+        QStringLiteral("Calibration coverage"), QStringLiteral("Feb 4, 2025 \u00b7 ASI2600MM \u00b7 300 s")})
     EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n" << texts.join('|').toStdString();
 
   // Badges in the order flat, dark, bias; a "not needed" match without a count.
@@ -281,7 +281,7 @@ TEST(ProjectAnalysisPanel, PixelQualityByNightAndTheOfferToMeasure) {
   EXPECT_EQ(asked.count(), 1);
   const auto cell = [&](int r, int c) { return section.model->index(r, c).data().toString(); };
   EXPECT_EQ((QStringList{cell(2, 0), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4), cell(2, 5)}),
-            (QStringList{"08 Jan 2024", "L", "24", "812.0", "6.3", "1"}));
+            (QStringList{"Jan 8, 2024", "L", "24", "812.0", "6.3", "1"}));
   emit section.table->activated(section.model->index(2, 0));
   ASSERT_EQ(night.count(), 1);
   EXPECT_EQ(night.front().front().toLongLong(), 7);

@@ -207,6 +207,27 @@ TEST_F(FramesTab, UniformColumnsFoldIntoTheContextLine) {
   EXPECT_EQ(panel.model()->index(0, 0).isValid(), false);
 }
 
+// Capture times read as the Nights tab reads them: local at the site, UTC said where no site is
+// known.
+TEST_F(FramesTab, CaptureTimesAreLocalAtTheSiteOrSayUtc) {
+  ProjectFramesPanel panel(nullptr, engine);
+  const auto row = [](int64_t id, std::optional<std::string> at, std::optional<std::string> zone) {
+    return LightRow{.frame_id = id, .file_name = "f" + std::to_string(id) + ".fits", .night = "2025-02-04",
+                    .captured_at = std::move(at), .filter_name = "L", .exposure_seconds = 300.0,
+                    .status = "included", .source = "auto", .timezone = std::move(zone)};
+  };
+  panel.set_records({row(1, "2025-02-04T22:00:05+00:00", "Europe/Berlin"),
+                     row(2, "2025-02-04T22:10:00", std::nullopt),
+                     row(3, "2025-02-04T22:20:00+00:00", "Mars/Olympus"),
+                     row(4, std::nullopt, "Europe/Berlin"),
+                     row(5, "2025-02-04T24:10:00", "Europe/Berlin")});  // unreadable: shown as stored
+  EXPECT_EQ(panel.model()->headerData(1, Qt::Horizontal).toString(), "Taken (local time)");
+  QStringList shown;
+  for (int r = 0; r < panel.model()->rowCount(); ++r) shown << panel.model()->index(r, 1).data().toString();
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"-", "22:10:00 UTC", "22:20:00 UTC", "23:00:05", "24:10:00 UTC"}));
+}
+
 TEST_F(FramesTab, MeasuredRowsShowTheirScoreAndFlagTheOutlier) {
   ProjectFramesPanel panel(nullptr, engine);
   const auto row = [](int64_t id, std::optional<double> background, double z, bool outlier) {

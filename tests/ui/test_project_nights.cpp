@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -85,8 +86,8 @@ TEST(ProjectNightCard, TextsOfTheNightAndItsProfileMenu) {
   no_zone.instrument = "ASI2600MM";
   no_zone.panel_name = "Panel 2";
   const std::vector<Case> cases = {
-      {"Berlin", record(4, "2024-03-01"), "01 Mar 2024", "21:30\u201303:10 local time"},
-      {"no capture times", no_times, "01 Mar 2024", "No capture times"},
+      {"Berlin", record(4, "2024-03-01"), "Mar 1, 2024", "21:30\u201303:10 local time"},
+      {"no capture times", no_times, "Mar 1, 2024", "No capture times"},
       {"unknown zone", unknown_zone, "2024-13-01", "20:30\u201302:10 UTC"},
       {"no zone, no night", no_zone, "-", "Panel 2 · 20:30\u201302:10 UTC · Backyard · RC8 rig"},
   };
@@ -198,8 +199,8 @@ TEST(ProjectNightTimeline, TheLatestEightNewestFirstScaledToAllTwelve) {
   ASSERT_EQ(strip.rows().size(), 8u);
   EXPECT_FALSE(strip.empty_label->isVisibleTo(&strip));
   const auto date = [&](size_t i) { return strip.rows()[i]->findChild<QPushButton*>("projectTimelineDate")->text(); };
-  EXPECT_EQ(date(0), QStringLiteral("12 Mar 2024"));
-  EXPECT_EQ(date(7), QStringLiteral("05 Mar 2024"));
+  EXPECT_EQ(date(0), QStringLiteral("Mar 12, 2024"));
+  EXPECT_EQ(date(7), QStringLiteral("Mar 5, 2024"));
   for (QFrame* row : strip.rows()) EXPECT_EQ(row->findChild<ExposureBar*>()->largest(), 9000.0);
   const auto* plain_dot = strip.rows()[0]->findChild<QLabel*>("projectTimelineColour");
   EXPECT_TRUE(plain_dot->styleSheet().contains(ui::theme::ACCENT.name(QColor::HexRgb)));
@@ -217,6 +218,36 @@ TEST(ProjectNightTimeline, TheLatestEightNewestFirstScaledToAllTwelve) {
   EXPECT_TRUE(strip.rows().empty());
   EXPECT_TRUE(strip.empty_label->isVisibleTo(&strip));
   EXPECT_EQ(strip.empty_label->text(), QStringLiteral("No observing nights yet."));
+}
+
+// Cards and timeline rows with dates, figures and profiles of different widths still start and
+// end their bars together.
+TEST(ProjectNightCard, BarsLineUpAcrossCardsAndTimelineRows) {
+  ProjectNight short_one = record(1, "2024-03-01", 60.0);
+  ProjectNight long_one = record(2, "2024-12-17", 123456.0);
+  long_one.lights = 1234;
+  long_one.analysis_profile = "A long analysis profile name";
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  std::vector<ProjectNightCard*> cards;
+  for (const ProjectNight& night : {short_one, long_one}) {
+    cards.push_back(new ProjectNightCard(night, 123456.0, {{"Ha", "ha"}}, &host));
+    column->addWidget(cards.back());
+  }
+  align_cards(cards);
+  auto* strip = new ProjectNightTimeline(&host);
+  strip->set_records({short_one, long_one});
+  column->addWidget(strip);
+  host.resize(1400, 700);
+  host.show();
+  QCoreApplication::processEvents();
+  const auto span = [&host](const QWidget* bar) {
+    return std::pair{bar->mapTo(&host, QPoint(0, 0)).x(), bar->width()};
+  };
+  ASSERT_FALSE(cards[0]->compact());
+  EXPECT_EQ(span(cards[0]->bar), span(cards[1]->bar));
+  ASSERT_EQ(strip->rows().size(), 2u);
+  EXPECT_EQ(span(strip->rows()[0]->findChild<ExposureBar*>()), span(strip->rows()[1]->findChild<ExposureBar*>()));
 }
 
 // --- the Nights tab over a catalogue --------------------------------------------------------

@@ -229,7 +229,7 @@ TEST(ProjectOverview, TheHeroOfAProjectWithAndWithoutTheAssessment) {
   EXPECT_EQ(overview.value->text(), QStringLiteral("3 h 00 min"));
   EXPECT_EQ(overview.value_detail->text(), QStringLiteral("4 h 00 min recorded · 75% usable"));
   EXPECT_EQ(overview.progress->value(), 750);
-  EXPECT_EQ(overview.facts[1]->text(), QStringLiteral("02 Oct 2024"));
+  EXPECT_EQ(overview.facts[1]->text(), QStringLiteral("Oct 2, 2024"));
   EXPECT_EQ(overview.identity->text(), QStringLiteral("North America · NGC 7000 · Emission nebula"));
   EXPECT_EQ(overview.goal->text(), QStringLiteral("Next: Ha · 3 frames remaining · 80%"));
   ASSERT_EQ(overview.breakdown().size(), 2u);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -333,7 +334,7 @@ TEST_F(QuarantinePageTest, ARunMovesOnItsThreadStampsTheFramesAndNeedsANewPlan) 
   EXPECT_TRUE(stamp(r1));
   EXPECT_FALSE(stamp(keep));
   EXPECT_TRUE(fs::exists(disk_ / "archive/Quarantine/M 31/2024-03-01/Esprit 100/LIGHT/Ha/r1.fits"));
-  EXPECT_TRUE(page.plan_label()->text().startsWith("1 files moved. Recorded in quarantine-"))
+  EXPECT_TRUE(page.plan_label()->text().startsWith("1 file moved. Recorded in quarantine-"))
       << page.plan_label()->text().toStdString();
   EXPECT_FALSE(page.current_plan());
   EXPECT_FALSE(page.carry_out_button()->isEnabled());
@@ -541,6 +542,23 @@ TEST_F(QuarantinePageTest, TheDetailsPanelShowsTheSelectedWorkingSet) {
 
   QuarantinePage next;
   EXPECT_TRUE(next.inspector()->toggle->isChecked());
+}
+
+// Both tables' headers reach across the whole table at a wide window, with and without details.
+TEST_F(QuarantinePageTest, TableHeadersSpanTheTableWidth) {
+  archive();
+  QuarantinePage page;
+  page.resize(1600, 1000);
+  page.show();
+  page.reload();
+  for (const bool details : {false, true}) {
+    if (page.inspector()->toggle->isChecked() != details) page.inspector()->toggle->click();
+    QCoreApplication::processEvents();
+    for (ui::kit::RecordTableView* table : {page.sets_table(), page.pots_table()}) {
+      SCOPED_TRACE(table->accessibleName().toStdString() + (details ? " with details" : ""));
+      EXPECT_EQ(table->horizontalHeader()->length(), table->viewport()->width());
+    }
+  }
 }
 
 TEST_F(QuarantinePageTest, ReachedFromTheNavigationWhileTheAssessmentIsOn) {

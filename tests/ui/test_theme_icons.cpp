@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <cmath>
 #include <map>
 #include <set>
 
+#include "ui/kit/states.hpp"
 #include "ui/theme/icons.hpp"
 #include "ui/theme/palette.hpp"
 #include "ui/theme_support.hpp"
@@ -168,4 +170,35 @@ TEST_F(Icons, UnknownKindsFail) {
     }
   }
   for (const char* kind : {"fr", "overview", "DE"}) EXPECT_THROW(icons::preference_icon(kind), ValueError) << kind;
+}
+
+// The symbols common fonts lack are drawn by a glyph label, in the colour the style sheet gives
+// it; a font's empty box would read the same for every symbol, the drawings differ.
+TEST_F(Icons, SymbolsTheFontsLackArePaintedByTheGlyphLabel) {
+  theme::activate("dark");
+  const QColor ink(0xd0, 0x40, 0x20);
+  std::map<QString, QImage> drawn;
+  for (const QString& symbol : {QStringLiteral("\U0001F52D"), QStringLiteral("\u29C9")}) {
+    SCOPED_TRACE(symbol.toStdString());
+    ASSERT_TRUE(icons::has_symbol(symbol));
+    ui::kit::GlyphLabel label(symbol);
+    label.setStyleSheet(QStringLiteral("QLabel { font-size: 28px; color: %1; }").arg(ink.name()));
+    label.ensurePolished();
+    label.resize(label.sizeHint());
+    EXPECT_GE(label.sizeHint().width(), 28);
+    EXPECT_EQ(label.text(), symbol);  // read and announced as the symbol
+    QImage image(label.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label.render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_TRUE(drawn_in(image, ink));
+    drawn[symbol] = image;
+  }
+  EXPECT_NE(drawn.begin()->second, drawn.rbegin()->second);
+  // Symbols the fonts have stay text.
+  for (const QString& symbol : {QStringLiteral("\u2261"), QStringLiteral("\u21C9"), QStringLiteral("A")}) {
+    EXPECT_FALSE(icons::has_symbol(symbol));
+    QImage image(8, 8, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    EXPECT_FALSE(icons::paint_symbol(painter, symbol, QRectF(0, 0, 8, 8), ink));
+  }
 }

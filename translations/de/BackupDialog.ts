@@ -48,10 +48,6 @@
         <translation>unvollständig – Tabellen fehlen</translation>
     </message>
     <message>
-        <source>%1 rows fewer than now</source>
-        <translation>%1 Zeilen weniger als jetzt</translation>
-    </message>
-    <message>
         <source>older state with more rows</source>
         <translation>älterer Stand mit mehr Zeilen</translation>
     </message>
@@ -234,6 +230,13 @@ Geben Sie %10 ein, um die Datenbank zurückzusetzen.</translation>
     <message>
         <source>made with Copy now</source>
         <translation>mit „Jetzt kopieren“ erstellt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rows fewer than now</source>
+        <translation>
+            <numerusform>%n Zeile weniger als jetzt</numerusform>
+            <numerusform>%n Zeilen weniger als jetzt</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

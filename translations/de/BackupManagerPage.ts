@@ -56,10 +56,6 @@
         <translation>Aktualisieren Sie die Abdeckung, um Quelldateien und Ziele zu prüfen. Der gespeicherte Sicherungsverlauf allein belegt keine verwertbare Kopie.</translation>
     </message>
     <message>
-        <source>Copy evidence checked at {when}: {count} files on another volume. File sizes and timestamps matched stored verification records; this is not a new integrity check. Same-volume copies are shown separately.</source>
-        <translation>Kopienachweise geprüft am {when}: {count} Dateien auf einem anderen Laufwerk. Dateigrößen und Zeitstempel stimmten mit gespeicherten Prüfprotokollen überein; das ist keine neue Integritätsprüfung. Kopien auf demselben Laufwerk werden getrennt ausgewiesen.</translation>
-    </message>
-    <message>
         <source>{count} are copied only to the volume that holds the originals, which does not protect them if that volume fails.</source>
         <translation>{count} sind nur auf das Laufwerk der Originale kopiert und damit nicht geschützt, wenn dieses Laufwerk ausfällt.</translation>
     </message>
@@ -130,14 +126,6 @@
     <message>
         <source>Preparing a scheduled operation…</source>
         <translation>Geplanter Vorgang wird vorbereitet…</translation>
-    </message>
-    <message>
-        <source>{count} file still needs a backup</source>
-        <translation>{count} Datei braucht noch eine Sicherung</translation>
-    </message>
-    <message>
-        <source>{count} files still need a backup</source>
-        <translation>{count} Dateien brauchen noch eine Sicherung</translation>
     </message>
     <message>
         <source>Backup manager</source>
@@ -492,8 +480,36 @@
         <translation>Geprüfte Sicherung wird geschrieben…</translation>
     </message>
     <message>
-        <source>{copied} files recovered and verified; {reused} existing files verified. Import the recovery folder to catalogue them.</source>
-        <translation>{copied} Dateien wiederhergestellt und geprüft; {reused} vorhandene Dateien geprüft. Importieren Sie den Wiederherstellungsordner, um sie zu katalogisieren.</translation>
+        <source>{copied}; {reused}. Import the recovery folder to catalogue them.</source>
+        <translation>{copied}; {reused}. Importieren Sie den Wiederherstellungsordner, um sie zu katalogisieren.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files recovered and verified</source>
+        <translation>
+            <numerusform>%n Datei wiederhergestellt und geprüft</numerusform>
+            <numerusform>%n Dateien wiederhergestellt und geprüft</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n existing files verified</source>
+        <translation>
+            <numerusform>%n vorhandene Datei geprüft</numerusform>
+            <numerusform>%n vorhandene Dateien geprüft</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files still need a backup</source>
+        <translation>
+            <numerusform>%n Datei braucht noch eine Sicherung</numerusform>
+            <numerusform>%n Dateien brauchen noch eine Sicherung</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Copy evidence checked at {when}: %n files on another volume. File sizes and timestamps matched stored verification records; this is not a new integrity check. Same-volume copies are shown separately.</source>
+        <translation>
+            <numerusform>Kopienachweise geprüft am {when}: %n Datei auf einem anderen Laufwerk. Dateigrößen und Zeitstempel stimmten mit gespeicherten Prüfprotokollen überein; das ist keine neue Integritätsprüfung. Kopien auf demselben Laufwerk werden getrennt ausgewiesen.</numerusform>
+            <numerusform>Kopienachweise geprüft am {when}: %n Dateien auf einem anderen Laufwerk. Dateigrößen und Zeitstempel stimmten mit gespeicherten Prüfprotokollen überein; das ist keine neue Integritätsprüfung. Kopien auf demselben Laufwerk werden getrennt ausgewiesen.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -128,14 +128,6 @@
         <translation>Das Ergebnis gilt nur für diese Auswahl. Wiederhergestellte Testdateien bleiben erhalten.</translation>
     </message>
     <message>
-        <source>{files} recovered files · {copied} newly copied · {size}</source>
-        <translation>{files} wiederhergestellte Dateien · {copied} neu kopiert · {size}</translation>
-    </message>
-    <message>
-        <source>{files} saved files · {copied} newly copied · {size}</source>
-        <translation>{files} gesicherte Dateien · {copied} neu kopiert · {size}</translation>
-    </message>
-    <message>
         <source>Started: {start} · Finished: {finish}</source>
         <translation>Begonnen: {start} · Beendet: {finish}</translation>
     </message>
@@ -322,6 +314,20 @@
     <message>
         <source>Backup destination</source>
         <translation>Sicherungsziel</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recovered files · {copied} newly copied · {size}</source>
+        <translation>
+            <numerusform>%n wiederhergestellte Datei · {copied} neu kopiert · {size}</numerusform>
+            <numerusform>%n wiederhergestellte Dateien · {copied} neu kopiert · {size}</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved files · {copied} newly copied · {size}</source>
+        <translation>
+            <numerusform>%n gesicherte Datei · {copied} neu kopiert · {size}</numerusform>
+            <numerusform>%n gesicherte Dateien · {copied} neu kopiert · {size}</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -260,10 +260,6 @@
         <translation>Noch nichts ausgewählt.</translation>
     </message>
     <message>
-        <source>%1 of %2 projects selected: %3 raw frames, %4.</source>
-        <translation>%1 von %2 Projekten ausgewählt: %3 Rohaufnahmen, %4.</translation>
-    </message>
-    <message>
         <source>No destination chosen yet.</source>
         <translation>Noch kein Ziel gewählt.</translation>
     </message>
@@ -352,18 +348,6 @@
         <translation>Der freie Platz am Ziel ließ sich nicht lesen. Jede Kopie wird trotzdem geprüft, und ein voller Datenträger hält eine Kopie an, ohne ihr Original zu verlieren.</translation>
     </message>
     <message>
-        <source>%1 files cannot be written: %2.</source>
-        <translation>%1 Dateien können nicht geschrieben werden: %2.</translation>
-    </message>
-    <message>
-        <source>%1 frames have no place in the copy and stay where they are: %2.</source>
-        <translation>%1 Aufnahmen haben keinen Platz in der Kopie und bleiben, wo sie sind: %2.</translation>
-    </message>
-    <message>
-        <source>%1 calibration sets are not in the archive at all. The lights are copied regardless; the sets are listed below.</source>
-        <translation>%1 Kalibriersätze sind gar nicht im Archiv. Die Lights werden trotzdem kopiert; die Sätze stehen unten.</translation>
-    </message>
-    <message>
         <source>Everything checked. Nothing in the archive is changed by this.</source>
         <translation>Alles geprüft. Im Archiv wird dadurch nichts verändert.</translation>
     </message>
@@ -434,6 +418,38 @@
         <translation>
             <numerusform>Jede Datei wurde kopiert und geprüft, aber den Lights fehlt %n Kalibriersatz, der nicht im Archiv liegt: %1.</numerusform>
             <numerusform>Jede Datei wurde kopiert und geprüft, aber den Lights fehlen %n Kalibriersätze, die nicht im Archiv liegen: %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2 selected: %3, %4.</source>
+        <translation>%1 von %2 ausgewählt: %3, %4.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n raw frames</source>
+        <translation>
+            <numerusform>%n Rohaufnahme</numerusform>
+            <numerusform>%n Rohaufnahmen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files cannot be written: %1.</source>
+        <translation>
+            <numerusform>%n Datei kann nicht geschrieben werden: %1.</numerusform>
+            <numerusform>%n Dateien können nicht geschrieben werden: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames have no place in the copy and stay where they are: %1.</source>
+        <translation>
+            <numerusform>%n Aufnahme hat keinen Platz in der Kopie und bleibt, wo sie ist: %1.</numerusform>
+            <numerusform>%n Aufnahmen haben keinen Platz in der Kopie und bleiben, wo sie sind: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n calibration sets are not in the archive at all. The lights are copied regardless; the sets are listed below.</source>
+        <translation>
+            <numerusform>%n Kalibriersatz ist gar nicht im Archiv. Die Lights werden trotzdem kopiert; der Satz steht unten.</numerusform>
+            <numerusform>%n Kalibriersätze sind gar nicht im Archiv. Die Lights werden trotzdem kopiert; die Sätze stehen unten.</numerusform>
         </translation>
     </message>
 </context>

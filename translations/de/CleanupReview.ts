@@ -88,16 +88,15 @@
         <translation>Wiederherstellbar</translation>
     </message>
     <message>
-        <source>1 version · Page {page} of {pages}</source>
-        <translation>1 Version · Seite {page} von {pages}</translation>
-    </message>
-    <message>
-        <source>{count} versions · Page {page} of {pages}</source>
-        <translation>{count} Versionen · Seite {page} von {pages}</translation>
-    </message>
-    <message>
         <source>{count} selected · Estimated space to reclaim: {size}</source>
         <translation>{count} ausgewählt · Geschätzter frei werdender Speicher: {size}</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n versions · Page {page} of {pages}</source>
+        <translation>
+            <numerusform>%n Version · Seite {page} von {pages}</numerusform>
+            <numerusform>%n Versionen · Seite {page} von {pages}</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

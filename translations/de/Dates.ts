@@ -8,5 +8,20 @@
         <comment>long date pattern</comment>
         <translation>dddd, d. MMMM yyyy</translation>
     </message>
+    <message>
+        <source>MMM d, yyyy</source>
+        <comment>short date pattern</comment>
+        <translation>dd.MM.yyyy</translation>
+    </message>
+    <message>
+        <source>ddd, MMM d, yyyy</source>
+        <comment>date pattern with the weekday</comment>
+        <translation>ddd, dd.MM.yyyy</translation>
+    </message>
+    <message>
+        <source>en_US</source>
+        <comment>locale of the month and weekday names</comment>
+        <translation>de_DE</translation>
+    </message>
 </context>
 </TS>

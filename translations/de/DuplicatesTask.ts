@@ -76,10 +76,6 @@
         <translation>Der freie Platz am Ziel ließ sich nicht lesen. Jede Kopie wird trotzdem geprüft, und ein voller Datenträger hält eine Kopie an, ohne ihr Original zu verlieren.</translation>
     </message>
     <message>
-        <source>%1 files cannot be moved: %2</source>
-        <translation>%1 Dateien können nicht verschoben werden: %2</translation>
-    </message>
-    <message>
         <source>Working out what would move…</source>
         <translation>Ermittelt, was verschoben würde…</translation>
     </message>
@@ -216,10 +212,6 @@
         <translation>nein</translation>
     </message>
     <message>
-        <source>%1 groups selected: %2 surplus copies, %3.</source>
-        <translation>Ausgewählte Gruppen: %1; überzählige Kopien: %2, %3.</translation>
-    </message>
-    <message>
         <source>For each move, both copies must still match the reviewed content hash. A missing, changed or unreadable copy blocks that move.</source>
         <translation>Für jede Verschiebung müssen beide Kopien noch zum geprüften Inhalts-Hash passen. Eine fehlende, geänderte oder unlesbare Kopie verhindert diese Verschiebung.</translation>
     </message>
@@ -242,6 +234,32 @@
     <message>
         <source>yes</source>
         <translation>ja</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3.</source>
+        <comment>groups, copies, size</comment>
+        <translation>%1: %2, %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n groups selected</source>
+        <translation>
+            <numerusform>%n Gruppe ausgewählt</numerusform>
+            <numerusform>%n Gruppen ausgewählt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n surplus copies</source>
+        <translation>
+            <numerusform>%n überzählige Kopie</numerusform>
+            <numerusform>%n überzählige Kopien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files cannot be moved: %1</source>
+        <translation>
+            <numerusform>%n Datei kann nicht verschoben werden: %1</numerusform>
+            <numerusform>%n Dateien können nicht verschoben werden: %1</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

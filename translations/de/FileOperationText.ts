@@ -72,32 +72,8 @@
         <translation>Begleitdatei: {text}</translation>
     </message>
     <message>
-        <source>{moved} files moved. Recorded in {name}.</source>
-        <translation>{moved} Dateien verschoben. Festgehalten in {name}.</translation>
-    </message>
-    <message>
-        <source>{count} frames moved, but not every companion file with them; {name} names each one.</source>
-        <translation>{count} Aufnahmen verschoben, aber nicht jede Begleitdatei mit ihnen; {name} nennt jede einzelne.</translation>
-    </message>
-    <message>
         <source>{count} could not be moved; that file names each one and why.</source>
         <translation>{count} konnten nicht verschoben werden; diese Datei nennt jede einzelne und den Grund.</translation>
-    </message>
-    <message>
-        <source>The run was interrupted before it finished its plan: {count} files were not moved and are still where they were. Plan the task again to continue.</source>
-        <translation>Der Lauf wurde unterbrochen, bevor er seinen Plan abschloss: {count} Dateien wurden nicht verschoben und liegen noch an ihrem Platz. Planen Sie die Aufgabe erneut, um fortzufahren.</translation>
-    </message>
-    <message>
-        <source>{count} file still needs a decision: 'Check unfinished runs' shows where it is and what to do.</source>
-        <translation>Über {count} Datei muss noch entschieden werden: „Unfertige Läufe prüfen“ zeigt, wo sie liegt und was zu tun ist.</translation>
-    </message>
-    <message>
-        <source>{count} files still need a decision: 'Check unfinished runs' shows where they are and what to do.</source>
-        <translation>Über {count} Dateien muss noch entschieden werden: „Unfertige Läufe prüfen“ zeigt, wo sie liegen und was zu tun ist.</translation>
-    </message>
-    <message>
-        <source>The catalogue could not be updated for {count} moved files; CORVANE brings it in line when it can (at start and before the next run).</source>
-        <translation>Der Katalog konnte für {count} verschobene Dateien nicht aktualisiert werden; CORVANE gleicht ihn an, sobald es geht (beim Start und vor dem nächsten Lauf).</translation>
     </message>
     <message>
         <source>The run stopped early: {reason}</source>
@@ -110,18 +86,6 @@
     <message>
         <source>Another file operation is running; interrupted runs are checked afterwards.</source>
         <translation>Ein anderer Dateivorgang läuft; unterbrochene Läufe werden danach geprüft.</translation>
-    </message>
-    <message>
-        <source>{count} files that an interrupted run had already moved were found and recorded; the catalogue now points to them.</source>
-        <translation>{count} Dateien, die ein unterbrochener Lauf schon verschoben hatte, wurden gefunden und festgehalten; der Katalog zeigt jetzt auf sie.</translation>
-    </message>
-    <message>
-        <source>{count} files that an interrupted run had not yet moved were confirmed in place.</source>
-        <translation>{count} Dateien, die ein unterbrochener Lauf noch nicht verschoben hatte, liegen bestätigt an ihrem Platz.</translation>
-    </message>
-    <message>
-        <source>{count} files that an interrupted run had planned were never moved; they are still where they were.</source>
-        <translation>{count} Dateien, die ein unterbrochener Lauf geplant hatte, wurden nie verschoben; sie liegen noch an ihrem Platz.</translation>
     </message>
     <message>
         <source>Checking earlier runs stopped: {reason}</source>
@@ -146,6 +110,62 @@
     <message>
         <source>Something already sits at the target.</source>
         <translation>Am Ziel liegt bereits etwas.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files moved. Recorded in {name}.</source>
+        <translation>
+            <numerusform>%n Datei verschoben. Festgehalten in {name}.</numerusform>
+            <numerusform>%n Dateien verschoben. Festgehalten in {name}.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames moved, but not every companion file with them; {name} names each one.</source>
+        <translation>
+            <numerusform>%n Aufnahme verschoben, aber nicht jede Begleitdatei mit ihr; {name} nennt jede einzelne.</numerusform>
+            <numerusform>%n Aufnahmen verschoben, aber nicht jede Begleitdatei mit ihnen; {name} nennt jede einzelne.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The run was interrupted before it finished its plan: %n files were not moved and are still where they were. Plan the task again to continue.</source>
+        <translation>
+            <numerusform>Der Lauf wurde unterbrochen, bevor er seinen Plan abschloss: %n Datei wurde nicht verschoben und liegt noch an ihrem Platz. Planen Sie die Aufgabe erneut, um fortzufahren.</numerusform>
+            <numerusform>Der Lauf wurde unterbrochen, bevor er seinen Plan abschloss: %n Dateien wurden nicht verschoben und liegen noch an ihrem Platz. Planen Sie die Aufgabe erneut, um fortzufahren.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files still need a decision: 'Check unfinished runs' shows where they are and what to do.</source>
+        <translation>
+            <numerusform>Über %n Datei muss noch entschieden werden: „Unfertige Läufe prüfen“ zeigt, wo sie liegt und was zu tun ist.</numerusform>
+            <numerusform>Über %n Dateien muss noch entschieden werden: „Unfertige Läufe prüfen“ zeigt, wo sie liegen und was zu tun ist.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The catalogue could not be updated for %n moved files; CORVANE brings it in line when it can (at start and before the next run).</source>
+        <translation>
+            <numerusform>Der Katalog konnte für %n verschobene Datei nicht aktualisiert werden; CORVANE gleicht ihn an, sobald es geht (beim Start und vor dem nächsten Lauf).</numerusform>
+            <numerusform>Der Katalog konnte für %n verschobene Dateien nicht aktualisiert werden; CORVANE gleicht ihn an, sobald es geht (beim Start und vor dem nächsten Lauf).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted run had already moved were found and recorded; the catalogue now points to them.</source>
+        <translation>
+            <numerusform>%n Datei, die ein unterbrochener Lauf schon verschoben hatte, wurde gefunden und festgehalten; der Katalog zeigt jetzt auf sie.</numerusform>
+            <numerusform>%n Dateien, die ein unterbrochener Lauf schon verschoben hatte, wurden gefunden und festgehalten; der Katalog zeigt jetzt auf sie.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted run had not yet moved were confirmed in place.</source>
+        <translation>
+            <numerusform>%n Datei, die ein unterbrochener Lauf noch nicht verschoben hatte, liegt bestätigt an ihrem Platz.</numerusform>
+            <numerusform>%n Dateien, die ein unterbrochener Lauf noch nicht verschoben hatte, liegen bestätigt an ihrem Platz.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted run had planned were never moved; they are still where they were.</source>
+        <translation>
+            <numerusform>%n Datei, die ein unterbrochener Lauf geplant hatte, wurde nie verschoben; sie liegt noch an ihrem Platz.</numerusform>
+            <numerusform>%n Dateien, die ein unterbrochener Lauf geplant hatte, wurden nie verschoben; sie liegen noch an ihrem Platz.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

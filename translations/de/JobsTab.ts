@@ -188,10 +188,6 @@
         <translation>Nächster Wiederherstellungstest: {date}</translation>
     </message>
     <message>
-        <source>Automatic tests: rotating sample of up to {count} files; test copies are retained</source>
-        <translation>Automatische Tests: wechselnde Stichprobe von bis zu {count} Dateien; Testkopien bleiben erhalten</translation>
-    </message>
-    <message>
         <source>Set up your first backup</source>
         <translation>Richten Sie Ihre erste Sicherung ein</translation>
     </message>
@@ -372,6 +368,13 @@
     <message>
         <source>Destination not connected at last check, free space unknown. Connect the drive, then choose Refresh.</source>
         <translation>Ziel bei der letzten Prüfung nicht verbunden, freier Platz unbekannt. Schließen Sie das Laufwerk an und wählen Sie dann „Aktualisieren“.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Automatic tests: rotating sample of up to %n files; test copies are retained</source>
+        <translation>
+            <numerusform>Automatische Tests: wechselnde Stichprobe von bis zu %n Datei; Testkopien bleiben erhalten</numerusform>
+            <numerusform>Automatische Tests: wechselnde Stichprobe von bis zu %n Dateien; Testkopien bleiben erhalten</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

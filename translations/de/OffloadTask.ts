@@ -124,10 +124,6 @@
         <translation>nein</translation>
     </message>
     <message>
-        <source>%1 runs selected: %2 files, %3.</source>
-        <translation>Ausgewählte Läufe: %1; Dateien: %2, %3.</translation>
-    </message>
-    <message>
         <source>The destination is inside a folder CORVANE scans, so the files would be read straight back in. Choose one outside it.</source>
         <translation>Das Ziel liegt in einem Ordner, den CORVANE durchsucht, sodass die Dateien sofort wieder eingelesen würden. Wählen Sie einen außerhalb.</translation>
     </message>
@@ -216,10 +212,6 @@
         <translation>Der freie Platz am Ziel ließ sich nicht lesen. Jede Kopie wird trotzdem geprüft, und ein voller Datenträger hält eine Kopie an, ohne ihr Original zu verlieren.</translation>
     </message>
     <message>
-        <source>%1 files cannot be moved: %2</source>
-        <translation>%1 Dateien können nicht verschoben werden: %2</translation>
-    </message>
-    <message>
         <source>Working out what would move…</source>
         <translation>Ermittelt, was verschoben würde…</translation>
     </message>
@@ -234,6 +226,32 @@
     <message>
         <source>The move could not be worked out.</source>
         <translation>Die Verschiebung ließ sich nicht ermitteln.</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3.</source>
+        <comment>runs, files, size</comment>
+        <translation>%1: %2, %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n runs selected</source>
+        <translation>
+            <numerusform>%n Lauf ausgewählt</numerusform>
+            <numerusform>%n Läufe ausgewählt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files cannot be moved: %1</source>
+        <translation>
+            <numerusform>%n Datei kann nicht verschoben werden: %1</numerusform>
+            <numerusform>%n Dateien können nicht verschoben werden: %1</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

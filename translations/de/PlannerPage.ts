@@ -358,10 +358,6 @@
         <translation>Wählen Sie ein Ziel und einen Standort mit bekannter Himmelshelligkeit.</translation>
     </message>
     <message>
-        <source>Comparing {filter} across {nights} nights and {goals} goals…</source>
-        <translation>Vergleiche {filter} über {nights} Nächte und {goals} Ziele …</translation>
-    </message>
-    <message>
         <source>Cancel roadmap</source>
         <translation>Roadmap abbrechen</translation>
     </message>
@@ -403,6 +399,20 @@
     <message>
         <source>Show the Sun, the Moon, the separation and the airmass as well</source>
         <translation>Zusätzlich Sonne, Mond, Abstand und Luftmasse zeigen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Comparing {filter} across %n nights and {goals}…</source>
+        <translation>
+            <numerusform>Vergleiche {filter} über %n Nacht und {goals} …</numerusform>
+            <numerusform>Vergleiche {filter} über %n Nächte und {goals} …</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n goals</source>
+        <translation>
+            <numerusform>%n Ziel</numerusform>
+            <numerusform>%n Ziele</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

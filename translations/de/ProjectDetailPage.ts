@@ -139,10 +139,6 @@
         <translation>„%1“ und „%2“ sind Felder eines Mosaiks. Es wurde nichts verschoben.</translation>
     </message>
     <message>
-        <source>%1 nights moved from “%2” to “%3”</source>
-        <translation>%1 Nächte von „%2“ nach „%3“ verschoben</translation>
-    </message>
-    <message>
         <source>Separating…</source>
         <translation>Wird getrennt…</translation>
     </message>
@@ -153,10 +149,6 @@
     <message>
         <source>“%1” is a project of its own again. Nights moved back: %2.</source>
         <translation>„%1“ ist wieder ein eigenes Projekt. Zurückverschobene Nächte: %2.</translation>
-    </message>
-    <message>
-        <source>%1 nights moved into “%2”</source>
-        <translation>%1 Nächte nach „%2“ verschoben</translation>
     </message>
     <message>
         <source>“%1” is no longer a mosaic. Panels freed: %2.</source>
@@ -344,6 +336,20 @@
         <translation>
             <numerusform>%n Einzelbild nicht bewertet: sein Filter ist auf der Seite „Ausrüstung“ nicht beschrieben</numerusform>
             <numerusform>%n Einzelbilder nicht bewertet: ihr Filter ist auf der Seite „Ausrüstung“ nicht beschrieben</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nights moved from “%1” to “%2”</source>
+        <translation>
+            <numerusform>%n Nacht von „%1“ nach „%2“ verschoben</numerusform>
+            <numerusform>%n Nächte von „%1“ nach „%2“ verschoben</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nights moved into “%1”</source>
+        <translation>
+            <numerusform>%n Nacht nach „%1“ verschoben</numerusform>
+            <numerusform>%n Nächte nach „%1“ verschoben</numerusform>
         </translation>
     </message>
 </context>

@@ -98,10 +98,6 @@
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <source>Taken</source>
-        <translation>Aufgenommen</translation>
-    </message>
-    <message>
         <source>That night is no longer part of this project.</source>
         <translation>Diese Nacht gehört nicht mehr zu diesem Projekt.</translation>
     </message>
@@ -164,6 +160,14 @@
     <message>
         <source>No pixel measurement yet.</source>
         <translation>Noch keine Pixelmessung.</translation>
+    </message>
+    <message>
+        <source>Taken (local time)</source>
+        <translation>Aufgenommen (Ortszeit)</translation>
+    </message>
+    <message>
+        <source>%1 UTC</source>
+        <translation>%1 UTC</translation>
     </message>
 </context>
 </TS>

@@ -119,9 +119,12 @@
         <source>{kept} retained · {selected} in trash · {protected} protected</source>
         <translation>{kept} behalten · {selected} in den Papierkorb · {protected} geschützt</translation>
     </message>
-    <message>
-        <source>{files} files · {size} · {reason}</source>
-        <translation>{files} Dateien · {size} · {reason}</translation>
+    <message numerus="yes">
+        <source>%n files · {size} · {reason}</source>
+        <translation>
+            <numerusform>%n Datei · {size} · {reason}</numerusform>
+            <numerusform>%n Dateien · {size} · {reason}</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -40,10 +40,6 @@
         <translation>Eine angehaltene oder unerwartet beendete Sicherung behält ihre geprüften Dateien, doch ihr Inventar auf dem Sicherungsziel kann noch angeben, dass sie läuft. Die Bereinigung lehnt ein solches Sicherungsziel ab, weil eine laufende Sicherung noch Verweise hinzufügen könnte. Diese Versionen sind auf diesem Computer zu Ende gegangen: Beim Abschließen werden ihr Ergebnis und genau die Dateien, die sie geprüft haben, festgehalten. Nichts wird gelöscht oder kopiert.</translation>
     </message>
     <message>
-        <source>{count} versions can be finished</source>
-        <translation>{count} Versionen können abgeschlossen werden</translation>
-    </message>
-    <message>
         <source>No interrupted version on this destination can be finished.</source>
         <translation>Auf diesem Sicherungsziel lässt sich keine unterbrochene Version abschließen.</translation>
     </message>
@@ -66,10 +62,6 @@
     <message>
         <source>Interrupted versions</source>
         <translation>Unterbrochene Versionen</translation>
-    </message>
-    <message>
-        <source>{count} files · {size}</source>
-        <translation>{count} Dateien · {size}</translation>
     </message>
     <message>
         <source> · catalogue</source>
@@ -98,6 +90,20 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n versions can be finished</source>
+        <translation>
+            <numerusform>%n Version kann abgeschlossen werden</numerusform>
+            <numerusform>%n Versionen können abgeschlossen werden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files · {size}</source>
+        <translation>
+            <numerusform>%n Datei · {size}</numerusform>
+            <numerusform>%n Dateien · {size}</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

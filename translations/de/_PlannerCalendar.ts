@@ -23,9 +23,12 @@
         <source>{minutes} min usable</source>
         <translation>{minutes} min nutzbar</translation>
     </message>
-    <message>
-        <source>{usable} usable nights · {total} min total · best night {peak} min.</source>
-        <translation>{usable} nutzbare Nächte · {total} min insgesamt · beste Nacht {peak} min.</translation>
+    <message numerus="yes">
+        <source>%n usable nights · {total} min total · best night {peak} min.</source>
+        <translation>
+            <numerusform>%n nutzbare Nacht · {total} min insgesamt · beste Nacht {peak} min.</numerusform>
+            <numerusform>%n nutzbare Nächte · {total} min insgesamt · beste Nacht {peak} min.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -17,5 +17,12 @@
             <numerusform>%n files of this job have no backup copy yet.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Automatic tests: rotating sample of up to %n files; test copies are retained</source>
+        <translation>
+            <numerusform>Automatic tests: rotating sample of up to %n file; test copies are retained</numerusform>
+            <numerusform>Automatic tests: rotating sample of up to %n files; test copies are retained</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

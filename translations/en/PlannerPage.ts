@@ -24,5 +24,19 @@
             <numerusform>%n roadmap nights calculated</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Comparing {filter} across %n nights and {goals}…</source>
+        <translation>
+            <numerusform>Comparing {filter} across %n night and {goals}…</numerusform>
+            <numerusform>Comparing {filter} across %n nights and {goals}…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n goals</source>
+        <translation>
+            <numerusform>%n goal</numerusform>
+            <numerusform>%n goals</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

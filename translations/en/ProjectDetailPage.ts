@@ -38,5 +38,19 @@
             <numerusform>%n subframes not assessed: their filter is not described on the Equipment page</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n nights moved from “%1” to “%2”</source>
+        <translation>
+            <numerusform>%n night moved from “%1” to “%2”</numerusform>
+            <numerusform>%n nights moved from “%1” to “%2”</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nights moved into “%1”</source>
+        <translation>
+            <numerusform>%n night moved into “%1”</numerusform>
+            <numerusform>%n nights moved into “%1”</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

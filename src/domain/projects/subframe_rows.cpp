@@ -1,6 +1,7 @@
 #include "domain/projects/subframe_rows.hpp"
 
 #include <QString>
+#include <QTimeZone>
 
 #include <unordered_map>
 
@@ -9,6 +10,8 @@
 #include "domain/archive/verdicts.hpp"
 #include "domain/assessment/quality.hpp"
 #include "domain/projects/quarantine_pots.hpp"
+#include "domain/reference/capture_times.hpp"
+#include "domain/reference/sites.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -16,8 +19,15 @@ namespace corvane::subframe_rows {
 
 bool LightRow::by_hand() const { return source == verdicts::SOURCE_MANUAL; }
 
+bool LightRow::local_time() const {
+  // An unreadable stored time stays as stored, and so is not local either.
+  return timezone && !timezone->empty() && QTimeZone::isTimeZoneIdAvailable(QByteArray::fromStdString(*timezone)) &&
+         capture_times::local_datetime(captured_at, *timezone).has_value();
+}
+
 std::string LightRow::time_of_night() const {
   if (!captured_at) return "-";
+  if (local_time()) return capture_times::local_datetime(captured_at, *timezone)->toString(QStringLiteral("HH:mm:ss")).toStdString();
   // Characters, not bytes, so an odd stored text is never cut inside a character.
   return QString::fromStdString(*captured_at).mid(11, 8).toStdString();
 }
@@ -66,7 +76,9 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
   query::Sql sql = query::Sql(
                        "SELECT f.id, f.file_name, f.relative_path, s.session_date, f.captured_at, f.filter,"
                        " f.exposure_seconds, f.analysis_status, f.analysis_status_source, f.analysis_status_reason,"
-                       " f.analysis_detail, f.quality IS NOT NULL FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id WHERE ") +
+                       " f.analysis_detail, f.quality IS NOT NULL, s.site_id, site.timezone, s.site_lat, s.site_lon"
+                       " FROM frame AS f LEFT JOIN session AS s ON s.id = f.session_id"
+                       " LEFT JOIN observing_site AS site ON site.id = s.site_id WHERE ") +
                    raw_data::raw_lights("f");
   if (session_ids) {
     // The unary plus keeps the planner on the capture-block index: a night is a few hundred
@@ -78,6 +90,9 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
   }
   sql += query::Sql(" ORDER BY f.captured_at, f.id");
   bool measured = false;
+  // Blocks without an assigned site take the site their header position matches, as the
+  // project's nights do; the sites are read once, and only when such a block is met.
+  std::optional<std::vector<db::ObservingSite>> sites;
   db.each(sql.text, sql.params, [&](const db::Row& row) {
     LightRow r;
     r.frame_id = row.integer(0);
@@ -98,6 +113,12 @@ std::vector<LightRow> light_rows(db::Session& db, int64_t project_id,
     r.pot = pot.pot;
     r.lines = lines_text(pot.usable_lines, pot.unusable_lines);
     measured = measured || row.integer(11) != 0;
+    if (!row.is_null(12)) {
+      r.timezone = row.opt_text(13);
+    } else if (const auto lat = row.opt_real(14), lon = row.opt_real(15); lat && lon) {
+      if (!sites) sites = sites::all_sites(db);
+      if (const auto site = sites::match_site(*sites, lat, lon)) r.timezone = site->timezone;
+    }
     out.push_back(std::move(r));
   });
   // Without a measured light there is nothing to score, and nothing more is read.

@@ -31,9 +31,16 @@ struct LightRow {
   std::optional<double> background_z;
   bool outlier = false;
   std::string reference;  // what the score was taken against
+  // The IANA zone of the observing site of the light's capture block (assigned, else matched by
+  // the block's header position); absent when no site is known.
+  std::optional<std::string> timezone;
 
   bool by_hand() const;
-  // The clock part of the stored capture time ("HH:MM:SS"), "-" without a capture time.
+  // Whether `time_of_night` is the site's local time (a known, valid zone and a readable stored
+  // time) rather than the stored UTC clock.
+  bool local_time() const;
+  // The clock time of capture ("HH:MM:SS"): local at the site when `local_time`, else the stored
+  // UTC clock; "-" without a capture time.
   std::string time_of_night() const;
   bool operator==(const LightRow&) const = default;
 };

@@ -12,6 +12,26 @@
 #include "util/time_text.hpp"
 
 namespace corvane::quantities {
+namespace {
+
+struct Pattern {
+  const char* source;
+  const char* comment;
+};
+
+const Pattern SHORT_DATE = QT_TRANSLATE_NOOP3("Dates", "MMM d, yyyy", "short date pattern");
+
+// The pattern and the names both come from the catalogue, so a date reads in the interface
+// language whatever the locale of the system says: one language never shows two shapes of a date.
+QString written_date(const QDate& date, const Pattern& english) {
+  return date_names().toString(date, QCoreApplication::translate("Dates", english.source, english.comment));
+}
+
+}  // namespace
+
+QLocale date_names() {
+  return QLocale(QCoreApplication::translate("Dates", "en_US", "locale of the month and weekday names"));
+}
 
 std::string format_duration(double seconds) {
   const auto minutes = static_cast<long long>(round_half_even(seconds / 60.0));
@@ -57,7 +77,7 @@ std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
     when = QDateTime(utc_fields.date(), utc_fields.time(), Qt::LocalTime);
   }
   const QLocale locale;
-  const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+  const QString date = written_date(when.date(), SHORT_DATE);
   const QString time = seconds ? when.time().toString(QStringLiteral("HH:mm:ss")) : locale.toString(when.time(), QLocale::ShortFormat);
   return (date + QStringLiteral(" · ") + time).toStdString();
 }
@@ -65,12 +85,20 @@ std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
 std::string long_date(const std::string& iso_date) {
   const QDate date = QDate::fromString(QString::fromStdString(iso_date), Qt::ISODate);
   if (!date.isValid()) return iso_date;
-  static const char* const ENGLISH = QT_TRANSLATE_NOOP("Dates", "dddd, MMMM d, yyyy");
-  const QString pattern = QCoreApplication::translate("Dates", ENGLISH, "long date pattern");
-  // The names follow the language of the pattern: an untranslated pattern is English even
-  // under a locale whose own long format differs.
-  const QLocale names = pattern == QLatin1String(ENGLISH) ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
-  return names.toString(date, pattern).toStdString();
+  return written_date(date, QT_TRANSLATE_NOOP3("Dates", "dddd, MMMM d, yyyy", "long date pattern")).toStdString();
+}
+
+std::string short_date(const std::string& iso_date) {
+  const QDate date = QDate::fromString(QString::fromStdString(iso_date), Qt::ISODate);
+  if (!date.isValid()) return iso_date;
+  return written_date(date, SHORT_DATE).toStdString();
+}
+
+std::string weekday_date(const std::string& iso_date) {
+  const QDate date = QDate::fromString(QString::fromStdString(iso_date), Qt::ISODate);
+  if (!date.isValid()) return iso_date;
+  return written_date(date, QT_TRANSLATE_NOOP3("Dates", "ddd, MMM d, yyyy", "date pattern with the weekday"))
+      .toStdString();
 }
 
 }  // namespace corvane::quantities

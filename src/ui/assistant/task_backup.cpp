@@ -501,9 +501,12 @@ void BackupTask::renew_total() {
     files += c.files;
     size += c.bytes;
   }
-  total_->setText(tx("%1 of %2 projects selected: %3 raw frames, %4.")
-                      .arg(number(static_cast<int64_t>(chosen.size())), number(static_cast<int64_t>(candidates_.size())),
-                           spaced_count(files), bytes(size)));
+  // The frame count keeps its spaced digits inside its counted form.
+  const QString frames = tx("%n raw frames", files).replace(QString::number(files), spaced_count(files));
+  total_->setText(tx("%1 of %2 selected: %3, %4.")
+                      .arg(number(static_cast<int64_t>(chosen.size())),
+                           from(plurals::projects_after_preposition(static_cast<int64_t>(candidates_.size()))), frames,
+                           bytes(size)));
 }
 
 void BackupTask::renew_space() {
@@ -705,17 +708,18 @@ void BackupTask::show_plan(const BackupPlan& plan) {
                   "disk stops a copy without losing its original.");
   }
   if (const auto blocked = plan.blocked_items(); !blocked.empty()) {
-    verdict << tx("%1 files cannot be written: %2.")
-                   .arg(number(static_cast<int64_t>(blocked.size())), fileops::describe(blocked.front().reason));
+    verdict << tx("%n files cannot be written: %1.", static_cast<int64_t>(blocked.size()))
+                   .arg(fileops::describe(blocked.front().reason));
   }
   if (const auto unplaceable = plan.unplaceable_items(); !unplaceable.empty()) {
-    verdict << tx("%1 frames have no place in the copy and stay where they are: %2.")
-                   .arg(number(static_cast<int64_t>(unplaceable.size())), fileops::describe(unplaceable.front().reason));
+    verdict << tx("%n frames have no place in the copy and stay where they are: %1.",
+                  static_cast<int64_t>(unplaceable.size()))
+                   .arg(fileops::describe(unplaceable.front().reason));
   }
   if (const auto missing = plan.missing_sets(); !missing.empty()) {
-    verdict << tx("%1 calibration sets are not in the archive at all. The lights are copied regardless; the sets are "
-                  "listed below.")
-                   .arg(number(static_cast<int64_t>(missing.size())));
+    verdict << tx("%n calibration sets are not in the archive at all. The lights are copied regardless; the sets are "
+                  "listed below.",
+                  static_cast<int64_t>(missing.size()));
   }
   if (verdict.isEmpty()) {
     verdict << (plan.can_execute() ? tx("Everything checked. Nothing in the archive is changed by this.")

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/kit/states.hpp"
 #include "ui/theme/palette.hpp"
 
 namespace corvane::ui::assistant {
@@ -24,9 +25,8 @@ TaskCard::TaskCard(const TaskInfo& info, QWidget* parent)
   auto* row = new QHBoxLayout;
   row->setSpacing(theme::SPACE_MD);
 
-  glyph = new QLabel(info.glyph, this);
+  glyph = new kit::GlyphLabel(info.glyph, this);
   glyph->setObjectName(QStringLiteral("taskGlyph"));
-  glyph->setTextFormat(Qt::PlainText);
   glyph->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   row->addWidget(glyph, 0, Qt::AlignTop | Qt::AlignHCenter);
 

@@ -36,7 +36,9 @@ QString from(const std::string& text) { return QString::fromStdString(text); }
 QString bytes(int64_t count) { return from(quantities::format_bytes(count)); }
 QString number(int64_t value) { return QString::number(value); }
 
-QString dx(const char* text) { return QCoreApplication::translate("DuplicatesTask", text); }
+QString dx(const char* text, const char* disambiguation = nullptr) {
+  return QCoreApplication::translate("DuplicatesTask", text, disambiguation);
+}
 
 std::vector<kit::Column> item_columns(const char* context) {
   using kit::on;
@@ -308,7 +310,7 @@ QStringList ParkingTask::shared_verdict(const ParkFacts& facts) const {
     out << tx("The free space at the destination could not be read. Every copy is still verified, and a full disk "
               "stops a copy without losing its original.");
   }
-  if (facts.blocked > 0) out << tx("%1 files cannot be moved: %2").arg(number(facts.blocked), facts.first_blocked);
+  if (facts.blocked > 0) out << tx("%n files cannot be moved: %1", facts.blocked).arg(facts.first_blocked);
   return out;
 }
 
@@ -473,7 +475,11 @@ std::vector<ParkGroup> DuplicatesTask::read_finding(db::Session& session) {
 }
 
 QString DuplicatesTask::total_text(int64_t count, int64_t files, int64_t size) const {
-  return dx("%1 groups selected: %2 surplus copies, %3.").arg(number(count), number(files), bytes(size));
+  const auto counted = [](const char* text, int64_t n) {
+    return QCoreApplication::translate("DuplicatesTask", text, nullptr, static_cast<int>(n));
+  };
+  return dx("%1: %2, %3.", "groups, copies, size")
+      .arg(counted("%n groups selected", count), counted("%n surplus copies", files), bytes(size));
 }
 
 ParkPlanWorker::Job DuplicatesTask::plan_job(std::set<std::string> keys, fs::path root) {

@@ -18,7 +18,9 @@ using offload::OffloadGroup;
 
 constexpr auto RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 
-QString ox(const char* text) { return QCoreApplication::translate("OffloadTask", text); }
+QString ox(const char* text, const char* disambiguation = nullptr) {
+  return QCoreApplication::translate("OffloadTask", text, disambiguation);
+}
 QString from(const std::string& text) { return QString::fromStdString(text); }
 QString bytes(int64_t count) { return from(quantities::format_bytes(count)); }
 QString number(int64_t value) { return QString::number(value); }
@@ -109,7 +111,11 @@ std::vector<ParkGroup> OffloadTask::read_finding(db::Session& session) {
 }
 
 QString OffloadTask::total_text(int64_t count, int64_t files, int64_t size) const {
-  return ox("%1 runs selected: %2 files, %3.").arg(number(count), number(files), bytes(size));
+  const auto counted = [](const char* text, int64_t n) {
+    return QCoreApplication::translate("OffloadTask", text, nullptr, static_cast<int>(n));
+  };
+  return ox("%1: %2, %3.", "runs, files, size")
+      .arg(counted("%n runs selected", count), counted("%n files", files), bytes(size));
 }
 
 ParkPlanWorker::Job OffloadTask::plan_job(std::set<std::string> keys, fs::path root) {

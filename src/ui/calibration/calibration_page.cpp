@@ -408,7 +408,12 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   checks_model = new kit::RecordTableModel(check_columns(), {}, {}, {}, this);
   coverage_table = table_over(coverage_model, {.empty_text = tx("No projects with light frames for this camera."),
                                                .accessible_name = tx("Projects")});
-  for (int chips = 9; chips <= 11; ++chips) coverage_table->setItemDelegateForColumn(chips, new kit::ChipDelegate(coverage_table));
+  for (int chips = FIRST_CALIBRATION_COLUMN; chips <= LAST_CALIBRATION_COLUMN; ++chips) {
+    coverage_table->setItemDelegateForColumn(chips, new kit::ChipDelegate(coverage_table));
+    // What the page answers - darks, flats, bias - stands beside the project, ahead of the
+    // configuration columns that would push it off a narrower window.
+    coverage_table->horizontalHeader()->moveSection(chips, 1 + chips - FIRST_CALIBRATION_COLUMN);
+  }
   coverage_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
   coverage_table->horizontalHeader()->resizeSection(0, PROJECT_COLUMN_WIDTH);
   dark_table = table_over(dark_model, {.empty_text = tx("No dark sets for this camera."), .flex_column = 0,

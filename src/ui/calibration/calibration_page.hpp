@@ -50,6 +50,10 @@ class CalibrationGapsTab;
 
 // The width the project column starts at, and is set back to, in pixels.
 inline constexpr int PROJECT_COLUMN_WIDTH = 190;
+// The coverage columns of darks, flats and bias / dark flats (model order); shown right after
+// the project.
+inline constexpr int FIRST_CALIBRATION_COLUMN = 9;
+inline constexpr int LAST_CALIBRATION_COLUMN = 11;
 // A camera row is never measured narrower than this, so a very narrow rail cannot make it tall.
 inline constexpr int MIN_CAMERA_ROW_WIDTH = 160;
 

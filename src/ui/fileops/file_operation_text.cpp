@@ -15,6 +15,9 @@ namespace corvane::ui::fileops {
 namespace {
 
 QString tx(const char* text) { return QCoreApplication::translate("FileOperationText", text); }
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("FileOperationText", text, nullptr, static_cast<int>(count));
+}
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -140,34 +143,29 @@ QString problem_text(const run_summary::Problem& problem) {
 
 QString run_message(const run_summary::RunSummary& summary, const QString& name) {
   QStringList parts;
-  parts << fill(tx("{moved} files moved. Recorded in {name}."),
-                {{"moved", count_text(summary.files_moved)}, {"name", name}});
+  parts << fill(tx("%n files moved. Recorded in {name}.", summary.files_moved), {{"name", name}});
   if (summary.partial > 0) {
-    parts << fill(tx("{count} frames moved, but not every companion file with them; {name} names each one."),
-                  {{"count", count_text(summary.partial)}, {"name", name}});
+    parts << fill(tx("%n frames moved, but not every companion file with them; {name} names each one.", summary.partial),
+                  {{"name", name}});
   }
   const int64_t failed = summary.failed - summary.interrupted_frames();
   if (failed > 0) {
     parts << fill(tx("{count} could not be moved; that file names each one and why."), {{"count", count_text(failed)}});
   }
   if (summary.interrupted()) {
-    parts << fill(tx("The run was interrupted before it finished its plan: {count} files were not moved and are still "
-                     "where they were. Plan the task again to continue."),
-                  {{"count", count_text(summary.interrupted_files())}});
+    parts << tx("The run was interrupted before it finished its plan: %n files were not moved and are still where "
+                "they were. Plan the task again to continue.",
+                summary.interrupted_files());
   }
   const int64_t undecided = summary.unresolved > 0 ? summary.unresolved : summary.open_ops - summary.pending;
-  if (undecided == 1) {
-    parts << fill(tx("{count} file still needs a decision: 'Check unfinished runs' shows where it is and what to do."),
-                  {{"count", count_text(undecided)}});
-  } else if (undecided > 1) {
-    parts << fill(
-        tx("{count} files still need a decision: 'Check unfinished runs' shows where they are and what to do."),
-        {{"count", count_text(undecided)}});
+  if (undecided > 0) {
+    parts << tx("%n files still need a decision: 'Check unfinished runs' shows where they are and what to do.",
+                undecided);
   }
   if (summary.pending > 0) {
-    parts << fill(tx("The catalogue could not be updated for {count} moved files; CORVANE brings it in line when it "
-                     "can (at start and before the next run)."),
-                  {{"count", count_text(summary.pending)}});
+    parts << tx("The catalogue could not be updated for %n moved files; CORVANE brings it in line when it can (at "
+                "start and before the next run).",
+                summary.pending);
   }
   if (summary.stopped) parts << fill(tx("The run stopped early: {reason}"), {{"reason", qt(*summary.stopped)}});
   return parts.join(u' ');
@@ -199,18 +197,16 @@ std::optional<QString> settled_message(const reconcile::Report& report) {
   const int64_t in_place = static_cast<int64_t>(report.resolved.size()) - moved;
   QStringList parts;
   if (moved > 0) {
-    parts << fill(tx("{count} files that an interrupted run had already moved were found and recorded; the catalogue "
-                     "now points to them."),
-                  {{"count", count_text(moved)}});
+    parts << tx("%n files that an interrupted run had already moved were found and recorded; the catalogue now "
+                "points to them.",
+                moved);
   }
   if (in_place > 0) {
-    parts << fill(tx("{count} files that an interrupted run had not yet moved were confirmed in place."),
-                  {{"count", count_text(in_place)}});
+    parts << tx("%n files that an interrupted run had not yet moved were confirmed in place.", in_place);
   }
   if (report.not_attempted > 0) {
-    parts << fill(tx("{count} files that an interrupted run had planned were never moved; they are still where they "
-                     "were."),
-                  {{"count", count_text(report.not_attempted)}});
+    parts << tx("%n files that an interrupted run had planned were never moved; they are still where they were.",
+                report.not_attempted);
   }
   if (report.error) parts << fill(tx("Checking earlier runs stopped: {reason}"), {{"reason", qt(*report.error)}});
   if (parts.isEmpty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ui/guide/guide_controller.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QSettings>
 #include <QTimer>
@@ -42,6 +43,8 @@ void GuideController::start() {
     connect(overlay_, &SpotlightOverlay::retreated, this, &GuideController::retreat);
     connect(overlay_, &SpotlightOverlay::closed, this, &GuideController::stop);
   }
+  host_->removeEventFilter(this);
+  host_->installEventFilter(this);
   overlay_->setGeometry(host_->rect());
   overlay_->show();
   overlay_->raise();
@@ -57,6 +60,11 @@ void GuideController::stop() {
     overlay->hide();
     overlay->deleteLater();
   }
+  host_->removeEventFilter(this);
+  for (const QPointer<QWidget>& widget : watched_) {
+    if (widget) widget->removeEventFilter(this);
+  }
+  watched_.clear();
 }
 
 const Step* GuideController::current() const {
@@ -100,6 +108,45 @@ void GuideController::draw() {
           .replace(QStringLiteral("{total}"), QString::number(total));
   const bool done = step->requirement && satisfied_.contains(*step->requirement);
   overlay_->show_step(eyebrow, step->title, step->body, rects(), done, index_ == 0, index_ + 1 == total);
+  watch_anchors();
+}
+
+void GuideController::watch_anchors() {
+  for (const QPointer<QWidget>& widget : watched_) {
+    if (widget) widget->removeEventFilter(this);
+  }
+  watched_.clear();
+  const Step* step = current();
+  if (!step) return;
+  for (const QString& anchor : step->anchors) {
+    // A move of any widget between the anchor and the host moves the anchor without telling it.
+    for (QWidget* widget = find_anchor(host_, anchor); widget && widget != host_; widget = widget->parentWidget()) {
+      widget->installEventFilter(this);
+      watched_.emplace_back(widget);
+    }
+  }
+}
+
+bool GuideController::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+      // After the layout pass the event starts, and once for a burst of them.
+      if (watched != overlay_.data() && overlay_ && overlay_->isVisible() && !follow_pending_) {
+        follow_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+          follow_pending_ = false;
+          reposition();
+        });
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void GuideController::reposition() {

@@ -60,12 +60,18 @@ class GuideController : public QObject {
   // The rectangles of the current step's anchors, in the host's coordinates.
   std::vector<QRect> rects() const;
 
+ protected:
+  // Follows the host's resizes and the anchors' moves, relayouts and visibility.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void advance();
   void retreat();
   void render();
   void draw();
   void reposition();
+  // Watches the current anchors and every widget between them and the host.
+  void watch_anchors();
   const Step* current() const;
 
   QWidget* host_;
@@ -77,6 +83,8 @@ class GuideController : public QObject {
   std::vector<Step> steps_;
   int index_ = 0;
   std::set<QString> satisfied_;
+  std::vector<QPointer<QWidget>> watched_;
+  bool follow_pending_ = false;
 };
 
 }  // namespace corvane::ui::guide

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "ui/theme/palette.hpp"
@@ -35,8 +36,13 @@ ScanOptionsDialog::ScanOptionsDialog(bool compute_hashes, bool skip_xisf, QWidge
                         "has finished."),
                      QStringLiteral("body"), QStringLiteral("warning"));
   hint_->setObjectName(QStringLiteral("scanChecksumHint"));
-  hint_->setVisible(compute_hashes);
-  layout->addWidget(hint_);
+  // The warning shares a stack with an empty page: the stack is as tall as the warning either
+  // way, so ticking the box never moves OK away from the pointer.
+  hint_stack_ = new QStackedWidget(this);
+  hint_stack_->addWidget(hint_);
+  hint_stack_->addWidget(new QWidget(hint_stack_));
+  hint_stack_->setCurrentIndex(compute_hashes ? 0 : 1);
+  layout->addWidget(hint_stack_);
 
   xisf_ = new QCheckBox(tx("Skip XISF files (do not open them)"), this);
   xisf_->setChecked(skip_xisf);
@@ -60,11 +66,12 @@ bool ScanOptionsDialog::compute_hashes() const { return checksums_->isChecked();
 
 bool ScanOptionsDialog::skip_xisf() const { return xisf_->isChecked(); }
 
-void ScanOptionsDialog::show_hint(bool shown) {
-  hint_->setVisible(shown);
-  if (!isVisible()) return;
-  kit::fit_wrapped_labels(this);
-  adjustSize();
+void ScanOptionsDialog::show_hint(bool shown) { hint_stack_->setCurrentIndex(shown ? 0 : 1); }
+
+void ScanOptionsDialog::resizeEvent(QResizeEvent* event) {
+  kit::FittedDialog::resizeEvent(event);
+  const int needed = hint_->heightForWidth(hint_stack_->width());
+  if (needed > 0 && needed != hint_stack_->minimumHeight()) hint_stack_->setMinimumHeight(needed);
 }
 
 }  // namespace corvane::ui::ingest

@@ -7,6 +7,7 @@
 #include "ui/kit/dialogs.hpp"
 
 class QCheckBox;
+class QStackedWidget;
 class QLabel;
 
 namespace corvane::ui::ingest {
@@ -30,12 +31,17 @@ class ScanOptionsDialog : public kit::FittedDialog {
   // The warning shown while checksums are asked for.
   QLabel* checksum_hint() const { return hint_; }
 
+ protected:
+  // Keeps the warning's room as tall as the whole warning at the dialog's width, shown or not.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void show_hint(bool shown);
 
   QCheckBox* checksums_;
   QCheckBox* xisf_;
   QLabel* hint_;
+  QStackedWidget* hint_stack_;
 };
 
 }  // namespace corvane::ui::ingest

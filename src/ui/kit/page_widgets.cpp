@@ -243,11 +243,29 @@ MetricStrip::MetricStrip(QWidget* parent, bool prominent)
   row_->setSpacing(0);
 }
 
+namespace {
+
+// A cell is never narrower than the longest word of its name and its value: a name may wrap
+// between words, but a word is never cut.
+void keep_words_whole(QWidget* cell, QLabel* name, QLabel* value) {
+  name->ensurePolished();
+  value->ensurePolished();
+  int widest = value->fontMetrics().horizontalAdvance(value->text());
+  for (const QString& word : name->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    widest = std::max(widest, name->fontMetrics().horizontalAdvance(word));
+  const QMargins m = cell->layout()->contentsMargins();
+  // One pixel of slack: the advance is rounded, and a label one pixel short wraps or clips.
+  cell->setMinimumWidth(widest + m.left() + m.right() + 1);
+}
+
+}  // namespace
+
 void MetricStrip::set_metrics(const std::vector<std::pair<QString, QString>>& metrics) {
   if (metrics.size() == cells_.size()) {
     for (size_t i = 0; i < metrics.size(); ++i) {
       cells_[i].name->setText(metrics[i].first.toUpper());
       cells_[i].value->setText(metrics[i].second);
+      keep_words_whole(cells_[i].widget, cells_[i].name, cells_[i].value);
     }
     return;
   }
@@ -274,6 +292,7 @@ void MetricStrip::set_metrics(const std::vector<std::pair<QString, QString>>& me
     column->addWidget(value);
     row_->addWidget(widget, 1);
     cells_.push_back({widget, name, value});
+    keep_words_whole(widget, name, value);
   }
 }
 

@@ -4,12 +4,14 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/kit/page_widgets.hpp"
+#include "ui/theme/icons.hpp"
 #include "ui/theme/palette.hpp"
 
 namespace corvane::ui::kit {
@@ -48,6 +50,36 @@ void StatusChip::set_tone(const QString& tone) {
 
 // ---------------------------------------------------------------------------------------------
 
+GlyphLabel::GlyphLabel(const QString& glyph, QWidget* parent) : QLabel(glyph, parent) {
+  setTextFormat(Qt::PlainText);
+}
+
+int GlyphLabel::symbol_size() const {
+  // The font's pixel size is what the style sheet sets; the line height adds the leading.
+  const int pixels = font().pixelSize() > 0 ? font().pixelSize() : fontMetrics().ascent();
+  return std::max(pixels, 1);
+}
+
+QSize GlyphLabel::sizeHint() const {
+  if (!icons::has_symbol(text())) return QLabel::sizeHint();
+  const QMargins m = contentsMargins();
+  return QSize(symbol_size() + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
+}
+
+QSize GlyphLabel::minimumSizeHint() const { return icons::has_symbol(text()) ? sizeHint() : QLabel::minimumSizeHint(); }
+
+void GlyphLabel::paintEvent(QPaintEvent* event) {
+  if (!icons::has_symbol(text())) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  const QRect area = contentsRect();
+  const int side = std::min({symbol_size(), area.width(), area.height()});
+  const QRect box = QStyle::alignedRect(layoutDirection(), alignment(), QSize(side, side), area);
+  QPainter painter(this);
+  icons::paint_symbol(painter, text(), box, palette().color(foregroundRole()));
+}
+
 EmptyState::EmptyState(const QString& title, const QString& body, QWidget* parent, const QString& glyph)
     : QWidget(parent) {
   setObjectName(QStringLiteral("emptyState"));
@@ -57,9 +89,8 @@ EmptyState::EmptyState(const QString& title, const QString& body, QWidget* paren
   column->setSpacing(theme::SPACE_SM);
   column->addStretch(1);
 
-  glyph_ = new QLabel(glyph, this);
+  glyph_ = new GlyphLabel(glyph, this);
   glyph_->setObjectName(QStringLiteral("emptyStateGlyph"));
-  glyph_->setTextFormat(Qt::PlainText);
   glyph_->setAlignment(Qt::AlignCenter);
   glyph_->setVisible(!glyph.isEmpty());
   column->addWidget(glyph_);

@@ -32,6 +32,23 @@ class StatusChip : public QLabel {
   void set_tone(const QString& tone);
 };
 
+// A one-symbol label. Its text stays the symbol (for reading and accessibility); a symbol the
+// program draws itself (icons::has_symbol) is painted in the label's text colour at its font
+// size, so it never shows as an empty box where the fonts lack it.
+class GlyphLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit GlyphLabel(const QString& glyph = {}, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int symbol_size() const;
+};
+
 // Glyph, title, body and an optional action, centred both ways.
 class EmptyState : public QWidget {
   Q_OBJECT
@@ -44,12 +61,12 @@ class EmptyState : public QWidget {
   // the action is removed. Answers the button.
   QPushButton* set_action(const QString& text = {}, std::function<void()> handler = {});
   QPushButton* action() const { return button_; }
-  QLabel* glyph_label() const { return glyph_; }
+  GlyphLabel* glyph_label() const { return glyph_; }
   QLabel* title_label() const { return title_; }
   QLabel* body_label() const { return body_; }
 
  private:
-  QLabel* glyph_;
+  GlyphLabel* glyph_;
   WrappingLabel* title_;
   WrappingLabel* body_;
   QPushButton* button_;

@@ -264,7 +264,7 @@ void ActivityHeatmapCanvas::paintEvent(QPaintEvent*) {
   const QColor highlight = palette().color(QPalette::Highlight);
   const HeatmapPalette colour = colours();
   const CalendarGeometry g = calendar_geometry(year_, width());
-  const QLocale locale;
+  const QLocale locale = quantities::date_names();
 
   QFont font = painter.font();
   font.setPixelSize(11);

@@ -88,10 +88,10 @@ void PlannerCalendar::set_results(const planning_rank::RankingResult& result) {
     peak = std::max(peak, night.usable_minutes);
   }
   heatmap->set_nights(nights);
-  // "usable nights" is not a counted noun here: one usable night reads the same.
-  summary->setText(window::fill(tx("{usable} usable nights · {total} min total · best night {peak} min."),
-                                {{QStringLiteral("usable"), QString::number(usable)},
-                                 {QStringLiteral("total"), whole(total)},
+  summary->setText(window::fill(QCoreApplication::translate(CONTEXT, "%n usable nights · {total} min total · best night "
+                                                                    "{peak} min.",
+                                                            nullptr, usable),
+                                {{QStringLiteral("total"), whole(total)},
                                  {QStringLiteral("peak"), whole(peak)}}));
 }
 

@@ -121,7 +121,7 @@ MonthIsland::MonthIsland(int year, int month, QWidget* parent) : QFrame(parent),
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumSize(ISLAND_MIN_WIDTH, ISLAND_HEIGHT);
   setFixedHeight(ISLAND_HEIGHT);
-  setAccessibleName(QLocale().toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy")));
+  setAccessibleName(quantities::date_names().toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy")));
 }
 
 void MonthIsland::set_values(std::map<QDate, HeatmapNight> values, double peak, const QDate& selected) {
@@ -160,7 +160,7 @@ void MonthIsland::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QLocale locale;
+  const QLocale locale = quantities::date_names();
   const bool dark = overview::is_dark(palette());
   const int w = width();
   const IslandGeometry g = island_geometry(w);

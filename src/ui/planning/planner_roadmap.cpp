@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/text/quantities.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -47,7 +48,9 @@ struct ScheduleWindowRow {
   bool operator==(const ScheduleWindowRow&) const = default;
 };
 
-QString night_date_text(const QDate& date) { return QLocale().toString(date, QStringLiteral("ddd, dd.MM.yyyy")); }
+QString night_date_text(const QDate& date) {
+  return QString::fromStdString(quantities::weekday_date(date.toString(Qt::ISODate).toStdString()));
+}
 
 }  // namespace
 

@@ -87,10 +87,11 @@ void PlannerPage::schedule_or_cancel() {
   const QDate today = QDate::currentDate();
   schedule_heatmap_->select_date(today.year() == schedule_year_ ? today : request->start_date());
   schedule_heatmap_->clear_values();
-  schedule_summary_->setText(window::fill(tx("Comparing {filter} across {nights} nights and {goals} goals…"),
-                                          {{QStringLiteral("filter"), schedule_filter_->currentText()},
-                                           {QStringLiteral("nights"), QString::number(nights)},
-                                           {QStringLiteral("goals"), QString::number(request->goals().size())}}));
+  const auto goals = static_cast<int>(request->goals().size());
+  schedule_summary_->setText(window::fill(
+      QCoreApplication::translate(PLANNER_CONTEXT, "Comparing {filter} across %n nights and {goals}…", nullptr, nights),
+      {{QStringLiteral("filter"), schedule_filter_->currentText()},
+       {QStringLiteral("goals"), QCoreApplication::translate(PLANNER_CONTEXT, "%n goals", nullptr, goals)}}));
   reset_progress(*schedule_progress_, nights);
   set_schedule_inputs_enabled(false);
   schedule_action_->setText(tx("Cancel roadmap"));

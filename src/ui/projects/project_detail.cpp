@@ -55,6 +55,9 @@ namespace {
 constexpr const char* CONTEXT = "ProjectDetailPage";
 
 QString tx(const char* source) { return QCoreApplication::translate(CONTEXT, source); }
+QString tx(const char* source, int64_t count) {
+  return QCoreApplication::translate(CONTEXT, source, nullptr, static_cast<int>(count));
+}
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const log::Logger& logger() {
@@ -990,8 +993,7 @@ void ProjectDetailPage::merge_projects() {
     emit work->finished(tx("\u201c%1\u201d and \u201c%2\u201d are panels of one mosaic. Nothing was moved.")
                             .arg(q(result.source_name), q(result.target_name)));
   else
-    emit work->finished(tx("%1 nights moved from \u201c%2\u201d to \u201c%3\u201d")
-                            .arg(result.sessions)
+    emit work->finished(tx("%n nights moved from “%1” to “%2”", result.sessions)
                             .arg(q(result.source_name), q(result.target_name)));
   emit merged(result.target_id);
   emit changed();
@@ -1021,7 +1023,7 @@ void ProjectDetailPage::separate_project() {
                             .arg(result.sessions));
   else
     emit work->finished(
-        tx("%1 nights moved into \u201c%2\u201d").arg(result.sessions).arg(q(result.separated_name)));
+        tx("%n nights moved into “%1”", result.sessions).arg(q(result.separated_name)));
   reload();
   emit changed();
 }

@@ -110,7 +110,12 @@ std::vector<kit::Column> subframe_columns() {
   const auto left = Qt::AlignLeft | Qt::AlignVCenter;
   std::vector<kit::Column> columns{
       {.heading = tx("Night"), .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(or_dash(r.night)); })},
-      {.heading = tx("Taken"), .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(r.time_of_night()); })},
+      // Local at the site, as the Nights tab shows the same frames; a night without a known
+      // site says UTC beside its time.
+      {.heading = tx("Taken (local time)"), .value = kit::on<LightRow>([](const LightRow& r) {
+         const QString clock = q(r.time_of_night());
+         return kit::Value(r.local_time() || clock == QLatin1String("-") ? clock : tx("%1 UTC").arg(clock));
+       })},
       {.heading = tx("Filter"),
        .value = kit::on<LightRow>([](const LightRow& r) { return kit::Value(or_dash(r.filter_name)); })},
       {.heading = tx("Exposure"),

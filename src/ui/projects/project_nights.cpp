@@ -81,10 +81,7 @@ std::vector<int64_t> project_blocks(db::Session& s, int64_t project_id) {
 
 QString night_date_text(const std::optional<std::string>& night) {
   if (!night) return QStringLiteral("-");
-  const QString text = q(*night);
-  const QDate date = QDate::fromString(text, Qt::ISODate);
-  if (!date.isValid()) return text;
-  return QLocale().toString(date, QStringLiteral("dd MMM yyyy"));
+  return q(quantities::short_date(*night));
 }
 
 QString capture_period_text(const ProjectNight& night) {
@@ -207,7 +204,11 @@ void ProjectNightCard::arrange(bool compact) {
     grid_->addWidget(profile_button, 0, 3, 2, 1);
     grid_->setColumnStretch(1, 1);
     grid_->setVerticalSpacing(2);
+    grid_->setColumnMinimumWidth(0, aligned_.lead);
+    grid_->setColumnMinimumWidth(2, aligned_.figures);
+    grid_->setColumnMinimumWidth(3, aligned_.profile);
   } else {
+    for (int column = 0; column < 4; ++column) grid_->setColumnMinimumWidth(column, 0);
     grid_->addWidget(title, 0, 0);
     grid_->addWidget(profile_button, 0, 1, Qt::AlignRight);
     grid_->addWidget(context, 1, 0, 1, 2);
@@ -218,6 +219,39 @@ void ProjectNightCard::arrange(bool compact) {
     grid_->setColumnStretch(0, 1);
     grid_->setVerticalSpacing(4);
   }
+}
+
+ProjectNightCard::Columns ProjectNightCard::natural_columns() const {
+  return {.lead = std::max(title->sizeHint().width(), context->sizeHint().width()),
+          .figures = std::max(counts->sizeHint().width(), integration->sizeHint().width()),
+          .profile = profile_button->isHidden() ? 0 : profile_button->sizeHint().width()};
+}
+
+void ProjectNightCard::align(const Columns& columns) {
+  aligned_ = columns;
+  if (!compact_) {
+    grid_->setColumnMinimumWidth(0, columns.lead);
+    grid_->setColumnMinimumWidth(2, columns.figures);
+    grid_->setColumnMinimumWidth(3, columns.profile);
+  }
+  // The wide arrangement now needs the aligned columns beside the bar's own minimum.
+  const QMargins m = grid_->contentsMargins();
+  const int spacing = grid_->horizontalSpacing() * (columns.profile > 0 ? 3 : 2);
+  const int wide = m.left() + m.right() + columns.lead + columns.figures + columns.profile + spacing +
+                   std::max(bar->minimumSizeHint().width(), filters->minimumSizeHint().width());
+  wide_minimum_ = std::max(wide_minimum_, wide);
+  if (!compact_ && width() > 0 && isVisible() && width() < wide_minimum_) arrange(true);
+}
+
+void align_cards(const std::vector<ProjectNightCard*>& cards) {
+  ProjectNightCard::Columns widest;
+  for (const ProjectNightCard* card : cards) {
+    const ProjectNightCard::Columns own = card->natural_columns();
+    widest.lead = std::max(widest.lead, own.lead);
+    widest.figures = std::max(widest.figures, own.figures);
+    widest.profile = std::max(widest.profile, own.profile);
+  }
+  for (ProjectNightCard* card : cards) card->align(widest);
 }
 
 void ProjectNightCard::set_selected(bool selected) {
@@ -284,6 +318,9 @@ void ProjectNightTimeline::set_records(const std::vector<ProjectNight>& records)
   double largest = 0.0;
   for (const ProjectNight& night : records) largest = std::max(largest, night.seconds_total);
   const size_t shown = std::min<size_t>(records.size(), SHOWN);
+  // Every row's date and figures take the widest of them, so the bars line up.
+  std::vector<QWidget*> dates;
+  std::vector<QWidget*> figure_labels;
   for (size_t i = 0; i < shown; ++i) {
     const ProjectNight& night = records[records.size() - 1 - i];
     auto* row = new QFrame(this);
@@ -326,9 +363,19 @@ void ProjectNightTimeline::set_records(const std::vector<ProjectNight>& records)
     set_look(figures, "role", QStringLiteral("muted"));
     figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(figures, 1, 3);
+    dates.push_back(date);
+    figure_labels.push_back(figures);
     grid->setColumnStretch(2, 1);
     column_->insertWidget(column_->count() - 1, row);
     rows_.push_back(row);
+  }
+  for (std::vector<QWidget*>* column : {&dates, &figure_labels}) {
+    int widest = 0;
+    for (QWidget* widget : *column) {
+      widget->ensurePolished();
+      widest = std::max(widest, widget->sizeHint().width());
+    }
+    for (QWidget* widget : *column) widget->setMinimumWidth(widest);
   }
 }
 
@@ -421,6 +468,7 @@ void ProjectNights::render_cards(const std::vector<ProjectNight>& nights,
     card_list_->addWidget(card);
     cards_.push_back(card);
   }
+  align_cards(cards_);
 }
 
 void ProjectNights::restore_night() {

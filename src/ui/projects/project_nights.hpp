@@ -47,7 +47,7 @@ namespace corvane::ui::projects {
 class ExposureBar;
 class FixedAnalysisProfileSelector;
 
-// The night as "dd MMM yyyy" in the default locale; an invalid date unchanged, none as "-".
+// The night as the interface language's short date; an invalid date unchanged, none as "-".
 QString night_date_text(const std::optional<std::string>& night);
 // "21:30–03:10 local time" in the night's zone, "… UTC" without a known zone, or "No capture
 // times".
@@ -72,6 +72,16 @@ class ProjectNightCard : public QFrame {
   QSize minimumSizeHint() const override;
   bool compact() const { return compact_; }
   int wide_minimum() const { return wide_minimum_; }
+
+  // The widths the wide arrangement's columns beside the bar need for this card; the page
+  // gives every card the widest of each, so the bars of all cards start and end together.
+  struct Columns {
+    int lead = 0;
+    int figures = 0;
+    int profile = 0;
+  };
+  Columns natural_columns() const;
+  void align(const Columns& columns);
 
   QToolButton* profile_button;
   QLabel* title;
@@ -98,7 +108,11 @@ class ProjectNightCard : public QFrame {
   std::optional<bool> compact_arrangement_;
   bool compact_ = false;
   int wide_minimum_ = 0;
+  Columns aligned_;
 };
+
+// Gives every card the widest lead, figures and profile column of all of them.
+void align_cards(const std::vector<ProjectNightCard*>& cards);
 
 class ProjectNightTimeline : public QWidget {
   Q_OBJECT

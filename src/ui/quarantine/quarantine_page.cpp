@@ -243,6 +243,7 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
   sets_table_ = kit::make_table(sets_model_, {.selection_mode = QAbstractItemView::SingleSelection,
                                               .empty_text = tx("No working sets."),
                                               .sortable = true,
+                                              .flex_column = 0,
                                               .accessible_name = tx("Working sets")});
   sets_table_->setParent(upper);
   // Columns follow their contents; a few hundred rows tell the widths well enough.
@@ -269,6 +270,7 @@ QuarantinePage::QuarantinePage(QWidget* parent) : PageOf(parent) {
   pots_model_ = new kit::RecordTableModel(pot_columns(), {}, {}, {}, this);
   pots_table_ = kit::make_table(pots_model_, {.selection_mode = QAbstractItemView::SingleSelection,
                                               .sortable = true,
+                                              .flex_column = 0,
                                               .accessible_name = tx("Assessment pots")});
   pots_table_->setParent(lower);
   pots_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -77,7 +77,10 @@ QString copy_contents(const Snapshot& copy) {
   if (check.error && !check.error->empty()) return text("unreadable");
   if (check.empty) return text("empty — likely incomplete");
   if (!check.missing_tables.empty()) return text("incomplete — tables missing");
-  if (check.missing_rows > 0) return text("%1 rows fewer than now").arg(check.missing_rows);
+  if (check.missing_rows > 0) {
+    return QCoreApplication::translate("BackupDialog", "%n rows fewer than now", nullptr,
+                                       static_cast<int>(check.missing_rows));
+  }
   if (check.extra_rows > 0) return text("older state with more rows");
   return text("matches the current database");
 }

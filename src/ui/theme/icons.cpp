@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <algorithm>
 #include <map>
 
 #include "ui/theme/palette.hpp"
@@ -192,6 +193,19 @@ void preference_language(QPainter& p, const QString& kind) {
   p.restore();
 }
 
+void joined_squares(QPainter& p) {
+  p.drawRect(R(2.5, 2.5, 9, 9));
+  p.drawRect(R(6.5, 6.5, 9, 9));
+}
+
+const std::map<QString, Glyph>& symbol_glyphs() {
+  static const std::map<QString, Glyph> glyphs = {
+      {QStringLiteral("\U0001F52D"), telescope},
+      {QStringLiteral("\u29C9"), joined_squares},
+  };
+  return glyphs;
+}
+
 const std::map<QString, Glyph>& navigation_glyphs() {
   static const std::map<QString, Glyph> glyphs = {
       {QStringLiteral("overview"), home},       {QStringLiteral("projects"), folder},
@@ -247,6 +261,24 @@ QIcon navigation_icon(const QString& kind, std::optional<QColor> colour) {
   if (it == navigation_glyphs().end()) throw ValueError("unknown navigation icon kind: '" + kind.toStdString() + "'");
   const Glyph glyph = it->second;
   return paint(NAVIGATION_SIZE, colour.value_or(theme::TEXT_MUTED), 1.5, [glyph](QPainter& p) { glyph(p); });
+}
+
+bool has_symbol(const QString& glyph) { return symbol_glyphs().contains(glyph); }
+
+bool paint_symbol(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour) {
+  const auto it = symbol_glyphs().find(glyph);
+  if (it == symbol_glyphs().end()) return false;
+  // The drawings are made on the 18-unit grid of the navigation icons.
+  const qreal scale = std::min(box.width(), box.height()) / NAVIGATION_SIZE;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.translate(box.center() - QPointF(NAVIGATION_SIZE * scale / 2, NAVIGATION_SIZE * scale / 2));
+  painter.scale(scale, scale);
+  painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  it->second(painter);
+  painter.restore();
+  return true;
 }
 
 QIcon preference_icon(const QString& kind, std::optional<QColor> colour) {

@@ -6,8 +6,11 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <QRectF>
 #include <QStringList>
 #include <optional>
+
+class QPainter;
 
 namespace corvane::ui::icons {
 
@@ -26,5 +29,11 @@ QIcon navigation_icon(const QString& kind, std::optional<QColor> colour = std::n
 // always takes SURFACE and TEXT. Throws ValueError naming the kind when it is not one of
 // preference_kinds().
 QIcon preference_icon(const QString& kind, std::optional<QColor> colour = std::nullopt);
+
+// Symbol characters shown as glyphs whose drawing the program paints itself, because common
+// fonts have no shape for them ("🔭", "⧉"). `paint_symbol` draws one into `box` (a square is
+// best) in `colour`; for any other text it draws nothing and answers false.
+bool has_symbol(const QString& glyph);
+bool paint_symbol(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour);
 
 }  // namespace corvane::ui::icons

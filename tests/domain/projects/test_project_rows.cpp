@@ -82,6 +82,30 @@ TEST_F(SubframeRows, RowsInCaptureOrderWithVerdictAndPot) {
   EXPECT_FALSE(rows[2].by_hand());
 }
 
+// The site's zone reaches each light: from the assigned site, else from the site the block's
+// header position matches; a block with neither has none.
+TEST_F(SubframeRows, EachLightCarriesTheZoneOfItsNightsSite) {
+  const int64_t berlin = site("Berlin", 52.5, 13.4, 21.0, std::nullopt, "Europe/Berlin");
+  site("La Palma", 28.76, -17.88, 21.8, std::nullopt, "Atlantic/Canary");
+  const int64_t assigned = block({.project_id = project_id, .session_date = "2024-03-01", .site_id = berlin});
+  const int64_t matched =
+      block({.project_id = project_id, .session_date = "2024-03-02", .site_lat = 28.76, .site_lon = -17.88});
+  const int64_t unknown = night("2024-03-03");
+  const int64_t a = light({.block = assigned, .captured_at = "2024-03-01T22:00:00+00:00"});
+  const int64_t m = light({.block = matched, .captured_at = "2024-03-02T22:00:00+00:00"});
+  const int64_t u = light({.block = unknown, .captured_at = "2024-03-03T22:00:00+00:00"});
+  const auto rows = subframe_rows::light_rows(db(), project_id);
+  ASSERT_EQ(ids(rows), (std::vector<int64_t>{a, m, u}));
+  EXPECT_EQ(rows[0].timezone, "Europe/Berlin");
+  EXPECT_EQ(rows[0].time_of_night(), "23:00:00");
+  EXPECT_TRUE(rows[0].local_time());
+  EXPECT_EQ(rows[1].timezone, "Atlantic/Canary");
+  EXPECT_EQ(rows[1].time_of_night(), "22:00:00");
+  EXPECT_EQ(rows[2].timezone, std::nullopt);
+  EXPECT_FALSE(rows[2].local_time());
+  EXPECT_EQ(rows[2].time_of_night(), "22:00:00");
+}
+
 TEST_F(SubframeRows, OnlyTheChosenBlocksAreRead) {
   const int64_t first = night("2024-03-01");
   const int64_t second = night("2024-03-02");

@@ -62,10 +62,17 @@ TEST(LocalTimes, StoredTimestampsInLocalTime) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(quantities::local_time(std::nullopt), "—");
   EXPECT_EQ(quantities::local_time(std::string()), "—");
-  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:40:00+00:00")), "13.12.26 · 21:40");
+  // Without the German catalogue the date keeps the English shape; the time follows the locale.
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:40:00+00:00")), "Dec 13, 2026 · 21:40");
   // The fraction is dropped, never rounded up.
-  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:03:07.900000+00:00"), true), "13.12.26 · 21:03:07");
-  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T21:40:00"), false), "13.12.26 · 21:40");
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:03:07.900000+00:00"), true),
+            "Dec 13, 2026 · 21:03:07");
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T21:40:00"), false), "Dec 13, 2026 · 21:40");
+  QTranslator german;
+  ASSERT_TRUE(german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:40:00+00:00")), "13.12.2026 · 21:40");
+  QCoreApplication::removeTranslator(&german);
   EXPECT_THROW(quantities::local_time(std::string("yesterday")), ValueError);
   QLocale::setDefault(QLocale::c());
   unsetenv("TZ");
@@ -91,4 +98,37 @@ TEST(LongDates, OneShapePerLanguage) {
   // Not a date: shown as it stands.
   EXPECT_EQ(quantities::long_date("unknown night"), "unknown night");
   EXPECT_EQ(quantities::long_date(""), "");
+}
+
+TEST(ShortDates, OneShapePerLanguageWhateverTheLocale) {
+  struct Case {
+    const char* language;  // the catalogue installed; "en" installs none
+    QLocale locale;
+    const char* iso;
+    const char* short_date;
+    const char* weekday_date;
+  };
+  const Case cases[] = {
+      {"en", QLocale(QLocale::English, QLocale::UnitedStates), "2026-12-17", "Dec 17, 2026", "Thu, Dec 17, 2026"},
+      {"en", QLocale(QLocale::English, QLocale::UnitedKingdom), "2026-01-05", "Jan 5, 2026", "Mon, Jan 5, 2026"},
+      // An English interface under a German system locale still reads English.
+      {"en", QLocale(QLocale::German, QLocale::Germany), "2026-12-17", "Dec 17, 2026", "Thu, Dec 17, 2026"},
+      {"de", QLocale(QLocale::German, QLocale::Germany), "2026-12-17", "17.12.2026", "Do., 17.12.2026"},
+      {"de", QLocale(QLocale::German, QLocale::Germany), "2026-01-05", "05.01.2026", "Mo., 05.01.2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.iso);
+    QTranslator german;
+    if (std::string(c.language) == "de") {
+      ASSERT_TRUE(german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+      QCoreApplication::installTranslator(&german);
+    }
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(quantities::short_date(c.iso), c.short_date);
+    EXPECT_EQ(quantities::weekday_date(c.iso), c.weekday_date);
+    QCoreApplication::removeTranslator(&german);
+  }
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(quantities::short_date("not a night"), "not a night");
+  EXPECT_EQ(quantities::weekday_date(""), "");
 }

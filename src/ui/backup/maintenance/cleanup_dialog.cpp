@@ -172,12 +172,9 @@ void CleanupReview::populate() {
   }
   const QString pages = QString::number(page_count(count));
   const QString page = QString::number(offset_ / PAGE_SIZE + 1);
-  page_caption->setText(count == 1 ? fill(tx("1 version · Page {page} of {pages}"),
-                                          {{QStringLiteral("page"), page}, {QStringLiteral("pages"), pages}})
-                                   : fill(tx("{count} versions · Page {page} of {pages}"),
-                                          {{QStringLiteral("count"), QString::number(count)},
-                                           {QStringLiteral("page"), page},
-                                           {QStringLiteral("pages"), pages}}));
+  page_caption->setText(fill(QCoreApplication::translate("CleanupReview", "%n versions · Page {page} of {pages}", nullptr,
+                                                         static_cast<int>(count)),
+                             {{QStringLiteral("page"), page}, {QStringLiteral("pages"), pages}}));
   previous_button->setEnabled(offset_ > 0);
   next_button->setEnabled(offset_ + PAGE_SIZE < count);
   update_summary();

@@ -344,9 +344,9 @@ void RetentionReview::update_details() {
     return;
   }
   const Version& version = *found->second;
-  details->setText(fill(review_text("{files} files · {size} · {reason}"),
-                        {{QStringLiteral("files"), number(version.files)},
-                         {QStringLiteral("size"), shown_bytes(version.size)},
+  details->setText(fill(QCoreApplication::translate("RetentionReview", "%n files · {size} · {reason}", nullptr,
+                                                    static_cast<int>(version.files)),
+                        {{QStringLiteral("size"), shown_bytes(version.size)},
                          {QStringLiteral("reason"), row->text(REASON)}}));
 }
 

@@ -65,8 +65,8 @@ SettleReview::SettleReview(const backup_settle::Plan& plan, QWidget* parent)
                                   "ended on this computer: finishing them records their outcome and exactly the files "
                                   "they verified. Nothing is deleted or copied."),
                                QStringLiteral("muted")));
-  lead = kit::label(finishable ? fill(tx("{count} versions can be finished"),
-                                      {{QStringLiteral("count"), QString::number(plan.versions.size())}})
+  lead = kit::label(finishable ? QCoreApplication::translate("SettleReview", "%n versions can be finished", nullptr,
+                                                             static_cast<int>(plan.versions.size()))
                                : tx("No interrupted version on this destination can be finished."),
                     QStringLiteral("lead"));
   column->addWidget(lead);
@@ -75,9 +75,9 @@ SettleReview::SettleReview(const backup_settle::Plan& plan, QWidget* parent)
   for (int section : {0, 2}) list->header()->setSectionResizeMode(section, QHeaderView::ResizeToContents);
   list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   for (const backup_settle::Version& version : plan.versions) {
-    QString files = fill(tx("{count} files · {size}"),
-                         {{QStringLiteral("count"), QString::number(version.files)},
-                          {QStringLiteral("size"), shown_bytes(version.size)}});
+    QString files = fill(QCoreApplication::translate("SettleReview", "%n files · {size}", nullptr,
+                                                     static_cast<int>(version.files)),
+                         {{QStringLiteral("size"), shown_bytes(version.size)}});
     if (version.catalogue) files += tx(" · catalogue");
     list->addTopLevelItem(
         list_row({shown_time(version.started_at), shown(version.name), outcome_name(version.status), files}, true));

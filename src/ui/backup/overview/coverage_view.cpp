@@ -27,6 +27,11 @@ namespace corvane::ui::backup {
 namespace {
 
 QString tr_page(const char* text) { return QCoreApplication::translate("BackupManagerPage", text); }
+// A counted text whose count is shown in its grouped form ("12 345") rather than as plain digits.
+QString counted(const char* text, int64_t count, const QString& shown) {
+  return QCoreApplication::translate("BackupManagerPage", text, nullptr, static_cast<int>(count))
+      .replace(QString::number(count), shown);
+}
 
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
@@ -80,8 +85,7 @@ QString headline_text(const Totals& sum, bool checked) {
   if (sum.independent == sum.total) return tr_page("Every file has copy evidence on another volume");
   if (sum.copied == sum.total) return tr_page("Some copies share the source volume");
   const int64_t missing = sum.total - sum.copied;
-  return (missing == 1 ? tr_page("{count} file still needs a backup") : tr_page("{count} files still need a backup"))
-      .replace(QStringLiteral("{count}"), grouped(missing));
+  return counted(QT_TRANSLATE_NOOP("BackupManagerPage", "%n files still need a backup"), missing, grouped(missing));
 }
 
 // A grouped count inside wrapped sentences: its groups never part at a line end.
@@ -94,11 +98,12 @@ QString detail_text(const backup_workspace::Snapshot& snapshot, const Totals& su
                    "prove a usable copy.");
   }
   QStringList sentences{
-      tr_page("Copy evidence checked at {when}: {count} files on another volume. File sizes and timestamps matched "
-              "stored verification records; this is not a new integrity check. Same-volume copies are shown "
-              "separately.")
-          .replace(QStringLiteral("{when}"), text_of(quantities::local_time(snapshot.coverage_checked_at)))
-          .replace(QStringLiteral("{count}"), unbroken(sum.independent))};
+      counted(QT_TRANSLATE_NOOP("BackupManagerPage",
+                                "Copy evidence checked at {when}: %n files on another volume. File sizes and timestamps "
+                                "matched stored verification records; this is not a new integrity check. Same-volume "
+                                "copies are shown separately."),
+              sum.independent, unbroken(sum.independent))
+          .replace(QStringLiteral("{when}"), text_of(quantities::local_time(snapshot.coverage_checked_at)))};
   if (sum.copied > sum.independent) {
     sentences << tr_page("{count} are copied only to the volume that holds the originals, which does not protect "
                          "them if that volume fails.")

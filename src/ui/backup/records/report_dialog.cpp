@@ -187,12 +187,17 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
     }
   }
   const std::initializer_list<std::pair<const char*, QString>> amounts = {
-      {"files", number.arg(count_of(report_, "file_count"))},
       {"copied", number.arg(count_of(report_, "copied_files"))},
       {"size", q(quantities::format_bytes(count_of(report_, "size_bytes")))}};
-  card->add(kit::label(recovery_ ? fill(t("{files} recovered files · {copied} newly copied · {size}"), amounts)
-                                 : fill(t("{files} saved files · {copied} newly copied · {size}"), amounts),
-                       QStringLiteral("lead")));
+  const auto file_count = static_cast<int>(count_of(report_, "file_count"));
+  card->add(kit::label(
+      recovery_ ? fill(QCoreApplication::translate(CONTEXT, "%n recovered files · {copied} newly copied · {size}",
+                                                   nullptr, file_count),
+                       amounts)
+                : fill(QCoreApplication::translate(CONTEXT, "%n saved files · {copied} newly copied · {size}", nullptr,
+                                                   file_count),
+                       amounts),
+      QStringLiteral("lead")));
   card->add(kit::label(fill(t("Started: {start} · Finished: {finish}"),
                             {{"start", local_time(member(report_, "started_at"))},
                              {"finish", local_time(member(report_, "finished_at"))}}),

@@ -136,10 +136,13 @@ QString backup_failure_text(const QString& error) {
 
 std::unique_ptr<QMessageBox> recovery_complete_box(QWidget* parent, int64_t copied, int64_t reused) {
   const QString text =
-      tr_page("{copied} files recovered and verified; {reused} existing files verified. Import the recovery folder "
-              "to catalogue them.")
-          .replace(QStringLiteral("{copied}"), QString::number(copied))
-          .replace(QStringLiteral("{reused}"), QString::number(reused));
+      tr_page("{copied}; {reused}. Import the recovery folder to catalogue them.")
+          .replace(QStringLiteral("{copied}"),
+                   QCoreApplication::translate("BackupManagerPage", "%n files recovered and verified", nullptr,
+                                               static_cast<int>(copied)))
+          .replace(QStringLiteral("{reused}"),
+                   QCoreApplication::translate("BackupManagerPage", "%n existing files verified", nullptr,
+                                               static_cast<int>(reused)));
   auto box = std::make_unique<QMessageBox>(QMessageBox::Information, tr_page("Recovery complete"), text,
                                            QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);

@@ -299,8 +299,10 @@ std::vector<Toned> job_details(const Job& job, const Snapshot& snapshot) {
   if (health->test_pending) lines.push_back({tx("Recovery test queued after a successful backup")});
   if (health->next_test) lines.push_back({fill(tx("Next recovery test: {date}"), "date", when(health->next_test))});
   if (tests) {
-    lines.push_back({fill(tx("Automatic tests: rotating sample of up to {count} files; test copies are retained"),
-                          "count", QString::number(settings.test_sample_size))});
+    lines.push_back({QCoreApplication::translate("JobsTab",
+                                                 "Automatic tests: rotating sample of up to %n files; test copies are "
+                                                 "retained",
+                                                 nullptr, static_cast<int>(settings.test_sample_size))});
   }
   return lines;
 }
