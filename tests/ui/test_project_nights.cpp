@@ -410,7 +410,10 @@ TEST_F(NightsTab, AProfileForTheWholeProjectIsSavedOnEveryBlockAndAssessedInOneR
   for (int64_t b : blocks) EXPECT_EQ(profile_of(b), std::optional<std::string>("Strict")) << b;
   ASSERT_TRUE(wait_until([&] { return finished.count() > 0 || failed.count() > 0; }));
   ASSERT_EQ(failed.count(), 0) << failed.at(0).at(1).toString().toStdString();
-  EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("4 nights analysed"));
+  // The block shot through "L", a filter nobody described, is named rather than passed over.
+  EXPECT_EQ(finished.at(0).at(0).toString(),
+            QStringLiteral("4 nights analysed · 2 subframes not assessed: their filter is not described on the "
+                           "Equipment page"));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_FALSE(nights.assessing());
   EXPECT_TRUE(nights.profile_selector->isEnabled());

@@ -51,8 +51,8 @@ TEST(StackingTexts, NamedFilesShowThreeByTheirPlaceBelowTheRootAndCountTheRest) 
   } cases[] = {
       {files({"Ha/a.fits"}), "Ha/a.fits"},
       {files({"Ha/a.fits", "OIII/b.fits", "c.fits"}), "Ha/a.fits, OIII/b.fits, c.fits"},
-      {files({"a.fits", "b.fits", "c.fits", "d.fits"}), "a.fits, b.fits, c.fits and 1 more"},
-      {files({"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}), "a.fits, b.fits, c.fits and 2 more"},
+      {files({"a.fits", "b.fits", "c.fits", "d.fits"}), "a.fits, b.fits, c.fits and 1 more file"},
+      {files({"a.fits", "b.fits", "c.fits", "d.fits", "e.fits"}), "a.fits, b.fits, c.fits and 2 more files"},
       // A file recorded outside the root keeps its whole path rather than climbing with "..".
       {files({"/elsewhere/x.fits"}), "/elsewhere/x.fits"},
   };

@@ -761,10 +761,10 @@
         <translation>{files} ({names})</translation>
     </message>
     <message numerus="yes">
-        <source>{names} and %n more</source>
+        <source>{names} and %n more files</source>
         <translation>
-            <numerusform>{names} und %n weitere</numerusform>
-            <numerusform>{names} und %n weitere</numerusform>
+            <numerusform>{names} und %n weitere Datei</numerusform>
+            <numerusform>{names} und %n weitere Dateien</numerusform>
         </translation>
     </message>
 </context>

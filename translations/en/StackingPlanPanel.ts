@@ -221,10 +221,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>{names} and %n more</source>
+        <source>{names} and %n more files</source>
         <translation>
-            <numerusform>{names} and %n more</numerusform>
-            <numerusform>{names} and %n more</numerusform>
+            <numerusform>{names} and %n more file</numerusform>
+            <numerusform>{names} and %n more files</numerusform>
         </translation>
     </message>
 </context>

@@ -19,7 +19,7 @@ inline QString tx_n(const char* text, int64_t count) {
 inline QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The first three files by their place below `root` (as given when outside it), joined by ", ",
-// and "… and {n} more" for the rest.
+// and "… and {n} more files" for the rest.
 QString named_files(const std::vector<std::filesystem::path>& files, const std::filesystem::path& root);
 
 // The wait cursor for work done on the interface thread, restored however the work ends.

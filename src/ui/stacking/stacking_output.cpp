@@ -206,7 +206,7 @@ QString named_files(const std::vector<fs::path>& files, const fs::path& root) {
   }
   const QString shown = names.join(QStringLiteral(", "));
   if (files.size() <= SHOWN) return shown;
-  return fill(tx_n("{names} and %n more", static_cast<int64_t>(files.size() - SHOWN)), "names", shown);
+  return fill(tx_n("{names} and %n more files", static_cast<int64_t>(files.size() - SHOWN)), "names", shown);
 }
 
 void StackingPlanPanel::build_output_panel(QWidget* host) {
