@@ -124,6 +124,18 @@
         <translation>{count} Dateien, die ein unterbrochener Lauf geplant hatte, wurden nie verschoben; sie liegen noch an ihrem Platz.</translation>
     </message>
     <message>
+        <source>{count} files that an interrupted stacking output had already written were found and recorded with that output.</source>
+        <translation>{count} Dateien, die eine unterbrochene Stacking-Ausgabe bereits geschrieben hatte, wurden gefunden und bei dieser Ausgabe verzeichnet.</translation>
+    </message>
+    <message>
+        <source>{count} files that an interrupted stacking output had written could not be recorded and were removed again.</source>
+        <translation>{count} Dateien, die eine unterbrochene Stacking-Ausgabe geschrieben hatte, konnten nicht verzeichnet werden und wurden wieder entfernt.</translation>
+    </message>
+    <message>
+        <source>{count} files of an interrupted stacking output were not written; check the output again to write them.</source>
+        <translation>{count} Dateien einer unterbrochenen Stacking-Ausgabe wurden nicht geschrieben; prüfen Sie die Ausgabe erneut, um sie zu schreiben.</translation>
+    </message>
+    <message>
         <source>Checking earlier runs stopped: {reason}</source>
         <translation>Die Prüfung früherer Läufe hielt an: {reason}</translation>
     </message>

@@ -212,6 +212,21 @@ std::optional<QString> settled_message(const reconcile::Report& report) {
                      "were."),
                   {{"count", count_text(report.not_attempted)}});
   }
+  if (report.copies_recorded > 0) {
+    parts << fill(tx("{count} files that an interrupted stacking output had already written were found and recorded "
+                     "with that output."),
+                  {{"count", count_text(report.copies_recorded)}});
+  }
+  if (report.copies_removed > 0) {
+    parts << fill(tx("{count} files that an interrupted stacking output had written could not be recorded and were "
+                     "removed again."),
+                  {{"count", count_text(report.copies_removed)}});
+  }
+  if (report.copies_not_written > 0) {
+    parts << fill(tx("{count} files of an interrupted stacking output were not written; check the output again to "
+                     "write them."),
+                  {{"count", count_text(report.copies_not_written)}});
+  }
   if (report.error) parts << fill(tx("Checking earlier runs stopped: {reason}"), {{"reason", qt(*report.error)}});
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(u' ');

@@ -39,9 +39,12 @@ OutputWorker::OutputWorker(std::shared_ptr<db::Engine> engine, output_plan::Outp
 
 void OutputWorker::run() {
   report(*this, engine_, [this](db::Session& session) {
-    return output_run::execute(session, plan_, [this](int64_t current, int64_t total, const auto& item) {
-      emit progress(current, total, file_name_of(item.target));
-    });
+    return output_run::execute(
+        session, plan_,
+        [this](int64_t current, int64_t total, const auto& item) {
+          emit progress(current, total, file_name_of(item.target));
+        },
+        [stop = stop_] { return stop->load(); });
   });
 }
 
