@@ -20,7 +20,9 @@
 #include "domain/stacking/output_run.hpp"
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
+#include "domain/fileops/reconcile.hpp"
 #include "ui/fileops/destination_text.hpp"
+#include "ui/fileops/file_operation_text.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -601,6 +603,12 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
   if (not_attempted > 0) {
     message += QLatin1Char(' ') + tx_n("%n files were not written; check the output again to write them.",
                                        not_attempted);
+  }
+  // What the run settled of earlier interrupted runs before it began is said first.
+  if (manifest->settled_before) {
+    if (const std::optional<QString> settled = fileops::settled_message(*manifest->settled_before)) {
+      message = *settled + QLatin1Char(' ') + message;
+    }
   }
   show_output_plan(message);
   read_history(manifest->path());
