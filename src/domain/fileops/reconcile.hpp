@@ -13,6 +13,11 @@
 // next new file at once), so an operation without proof stays open and is looked at again by
 // every later pass, until a person acts. A second pass over an unchanged disk writes nothing.
 //
+// A journaled run that writes copies or links beside sources that stay (a stacking output) is
+// settled by its targets alone: the partial a cut copy left goes, a file at a target with the
+// bytes of the source the run held (a link: that very file) gets its move line, anything else is
+// recorded as not written and left as it is. Nothing of the catalogue is read or written for it.
+//
 // A pass runs on the caller's thread with the caller's session, inside the file-operations lock
 // (taken here, or already held by a run or an undo). Points reached for crash tests:
 // "reconcile move lines written", "reconcile repair committed".
