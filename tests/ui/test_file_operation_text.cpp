@@ -164,6 +164,21 @@ TEST(FileOperationText, ReportsOfAPass) {
   EXPECT_EQ(paragraphs[8], "… and 2 more. They are listed in the run records.");
 }
 
+// A settled stacking output says what was recorded, removed and never written, in its own words
+// rather than those of a move.
+TEST(FileOperationText, ReportsOfASettledOutput) {
+  reconcile::Report report;
+  report.copies_recorded = 1;
+  report.copies_removed = 2;
+  report.copies_not_written = 3;
+  EXPECT_TRUE(report.changed());
+  EXPECT_EQ(settled_message(report),
+            "1 files that an interrupted stacking output had already written were found and recorded with that "
+            "output. 2 files that an interrupted stacking output had written could not be recorded and were removed "
+            "again. 3 files of an interrupted stacking output were not written; check the output again to write "
+            "them.");
+}
+
 TEST(FileOperationText, ErrorsBeforeTheFirstFile) {
   EXPECT_EQ(describe_error(file_operations::FileOperationsBusy()),
             "Another file operation, or the check of an interrupted one, is already running. Wait for it to finish, "

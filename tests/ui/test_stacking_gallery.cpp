@@ -122,5 +122,62 @@ TEST_F(StackingGallery, AFailedOutputAndAFolderThatCannotBeWritten) {
   }
 }
 
+// An output stopped after its first file (the status naming what was not written, the history
+// entry marked stopped, "Stop" offered only while it ran) and the removal review of an earlier
+// output whose files a later output wrote again.
+TEST_F(StackingGallery, AStoppedOutputAndAnOutputWrittenAgainLater) {
+  struct Variant {
+    const char* theme;
+    const char* language;
+    const char* suffix;
+  };
+  for (const Variant& v : {Variant{"light", "en", "light"}, Variant{"dark", "en", "dark"},
+                           Variant{"light", "de", "de"}, Variant{"dark", "de", "de-dark"}}) {
+    SCOPED_TRACE(v.suffix);
+    const InLanguage language(v.language);
+    const WarningCollector warnings;
+    ui::theme::apply(application(), QString::fromLatin1(v.theme));
+    open(project_);
+    panel->show();
+    const QString suffix = QString::fromLatin1(v.suffix);
+    final_plan();
+    const fs::path destination = root() / "out" / v.suffix;
+    check(destination);
+    {
+      Gate gate("output writing");
+      answer(QStringLiteral("Yes"));
+      QSignalSpy ended(panel.get(), &ui::stacking::StackingPlanPanel::run_ended);
+      panel->create_button->click();
+      gate.wait_until_reached();
+      panel->stop_output_button->click();
+      shoot("stacking-stopping-" + suffix);
+      gate.release();
+      ASSERT_TRUE(ended.wait(60000));
+    }
+    shoot("stacking-stopped-" + suffix);
+    const fs::path stopped = panel->history().at(static_cast<size_t>(panel->history_combo->currentIndex() - 1));
+
+    // The rest written by a second output; the first one's files written again by it as well.
+    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    check(destination);
+    create();
+    const auto& history = panel->history();
+    const auto at = std::find(history.begin(), history.end(), stopped);
+    ASSERT_NE(at, history.end());
+    panel->history_combo->setCurrentIndex(static_cast<int>(at - history.begin()) + 1);
+    panel->check_removal_button->click();
+    shoot("stacking-removal-later-" + suffix);
+
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+    panel->shutdown();
+    panel.reset();
+    refuse_dialogs();
+    db().exec("DELETE FROM stacking_plan");
+    db().commit();
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -230,6 +230,34 @@ TEST_F(StackingOutput, AnotherPlanChosenDuringARunResetsTheOutputWhenItEnds) {
   EXPECT_TRUE(panel->history_combo->isEnabled());
 }
 
+// "Stop" is offered only while an output runs; the file being written is finished and recorded,
+// the rest is not written, and the history lists the output as stopped.
+TEST_F(StackingOutput, AStoppedOutputEndsAfterTheFileBeingWritten) {
+  checked_final();
+  EXPECT_FALSE(panel->stop_output_button->isEnabled());
+  Gate gate("output writing");
+  answer("Yes");
+  QSignalSpy ended(panel.get(), &StackingPlanPanel::run_ended);
+  panel->create_button->click();
+  gate.wait_until_reached();
+  ASSERT_TRUE(panel->stop_output_button->isEnabled());
+  panel->stop_output_button->click();
+  EXPECT_FALSE(panel->stop_output_button->isEnabled());
+  EXPECT_EQ(panel->output_status->text(), "Stopping after the file being written…");
+  gate.release();
+  ASSERT_TRUE(ended.wait(60000));
+
+  EXPECT_EQ(panel->output_status->text(), "Output stopped: 1 file was created and verified; " + manifest_name() +
+                                              " records it. 2 files were not written; check the output again to "
+                                              "write them.");
+  EXPECT_TRUE(panel->history_combo->currentText().endsWith(" · stopped"))
+      << panel->history_combo->currentText().toStdString();
+  EXPECT_FALSE(panel->create_button->isEnabled());
+  EXPECT_FALSE(panel->stop_output_button->isEnabled());
+  check(out());
+  EXPECT_EQ(output_metric("New"), "2");
+}
+
 TEST_F(StackingOutput, ShutdownWaitsForTheRunningOutputToEnd) {
   checked_final();
   Gate gate("output writing");

@@ -167,5 +167,26 @@
             <numerusform>%n Dateien, die ein unterbrochener Lauf geplant hatte, wurden nie verschoben; sie liegen noch an ihrem Platz.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted stacking output had already written were found and recorded with that output.</source>
+        <translation>
+            <numerusform>%n Datei, die eine unterbrochene Stacking-Ausgabe bereits geschrieben hatte, wurde gefunden und bei dieser Ausgabe verzeichnet.</numerusform>
+            <numerusform>%n Dateien, die eine unterbrochene Stacking-Ausgabe bereits geschrieben hatte, wurden gefunden und bei dieser Ausgabe verzeichnet.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted stacking output had written could not be recorded and were removed again.</source>
+        <translation>
+            <numerusform>%n Datei, die eine unterbrochene Stacking-Ausgabe geschrieben hatte, konnte nicht verzeichnet werden und wurde wieder entfernt.</numerusform>
+            <numerusform>%n Dateien, die eine unterbrochene Stacking-Ausgabe geschrieben hatte, konnten nicht verzeichnet werden und wurden wieder entfernt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files of an interrupted stacking output were not written; check the output again to write them.</source>
+        <translation>
+            <numerusform>%n Datei einer unterbrochenen Stacking-Ausgabe wurde nicht geschrieben; prüfen Sie die Ausgabe erneut, um sie zu schreiben.</numerusform>
+            <numerusform>%n Dateien einer unterbrochenen Stacking-Ausgabe wurden nicht geschrieben; prüfen Sie die Ausgabe erneut, um sie zu schreiben.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

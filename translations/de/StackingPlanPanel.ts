@@ -743,17 +743,17 @@
         <translation>Erster Fehler: {cause}</translation>
     </message>
     <message numerus="yes">
-        <source>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</source>
+        <source>Output stopped: %n files were created and verified; {manifest} records them.</source>
         <translation>
-            <numerusform>Nichts zu entfernen: %n Datei wurde von einer späteren Ausgabe neu geschrieben und bleibt bei ihr; die übrigen fehlen bereits.</numerusform>
-            <numerusform>Nichts zu entfernen: %n Dateien wurden von einer späteren Ausgabe neu geschrieben und bleiben bei ihr; die übrigen fehlen bereits.</numerusform>
+            <numerusform>Ausgabe angehalten: %n Datei wurde erstellt und geprüft; {manifest} verzeichnet sie.</numerusform>
+            <numerusform>Ausgabe angehalten: %n Dateien wurden erstellt und geprüft; {manifest} verzeichnet sie.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n files were written again by a later output and stay with it.</source>
+        <source>%n files were not written; check the output again to write them.</source>
         <translation>
-            <numerusform>%n Datei wurde von einer späteren Ausgabe neu geschrieben und bleibt bei ihr.</numerusform>
-            <numerusform>%n Dateien wurden von einer späteren Ausgabe neu geschrieben und bleiben bei ihr.</numerusform>
+            <numerusform>%n Datei wurde nicht geschrieben; prüfen Sie die Ausgabe erneut, um sie zu schreiben.</numerusform>
+            <numerusform>%n Dateien wurden nicht geschrieben; prüfen Sie die Ausgabe erneut, um sie zu schreiben.</numerusform>
         </translation>
     </message>
     <message>
@@ -766,6 +766,39 @@
             <numerusform>{names} und %n weitere Datei</numerusform>
             <numerusform>{names} und %n weitere Dateien</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that are no longer this output&apos;s were left in place; the removal manifest names them.</source>
+        <translation>
+            <numerusform>%n Datei, die nicht mehr zu dieser Ausgabe gehört, blieb an ihrem Platz; das Entfernungsprotokoll nennt sie.</numerusform>
+            <numerusform>%n Dateien, die nicht mehr zu dieser Ausgabe gehören, blieben an ihrem Platz; das Entfernungsprotokoll nennt sie.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</source>
+        <translation>
+            <numerusform>%n Datei gehört nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe hat sie neu geschrieben oder eine andere Datei hat ihren Platz eingenommen. Sie bleibt.</numerusform>
+            <numerusform>%n Dateien gehören nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe hat sie neu geschrieben oder andere Dateien haben ihren Platz eingenommen. Sie bleiben.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nothing to remove: %n files are no longer this output&apos;s and stay; the others are already absent.</source>
+        <translation>
+            <numerusform>Nichts zu entfernen: %n Datei gehört nicht mehr zu dieser Ausgabe und bleibt; die übrigen fehlen bereits.</numerusform>
+            <numerusform>Nichts zu entfernen: %n Dateien gehören nicht mehr zu dieser Ausgabe und bleiben; die übrigen fehlen bereits.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stopping after the file being written…</source>
+        <translation>Wird nach der gerade geschriebenen Datei angehalten …</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
     </message>
 </context>
 </TS>

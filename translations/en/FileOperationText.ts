@@ -59,5 +59,26 @@
             <numerusform>%n files that an interrupted run had planned were never moved; they are still where they were.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted stacking output had already written were found and recorded with that output.</source>
+        <translation>
+            <numerusform>%n file that an interrupted stacking output had already written was found and recorded with that output.</numerusform>
+            <numerusform>%n files that an interrupted stacking output had already written were found and recorded with that output.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that an interrupted stacking output had written could not be recorded and were removed again.</source>
+        <translation>
+            <numerusform>%n file that an interrupted stacking output had written could not be recorded and was removed again.</numerusform>
+            <numerusform>%n files that an interrupted stacking output had written could not be recorded and were removed again.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files of an interrupted stacking output were not written; check the output again to write them.</source>
+        <translation>
+            <numerusform>%n file of an interrupted stacking output was not written; check the output again to write it.</numerusform>
+            <numerusform>%n files of an interrupted stacking output were not written; check the output again to write them.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -207,17 +207,38 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</source>
+        <source>Output stopped: %n files were created and verified; {manifest} records them.</source>
         <translation>
-            <numerusform>Nothing to remove: %n file was written again by a later output and stays with it; the others are already absent.</numerusform>
-            <numerusform>Nothing to remove: %n files were written again by a later output and stay with it; the others are already absent.</numerusform>
+            <numerusform>Output stopped: %n file was created and verified; {manifest} records it.</numerusform>
+            <numerusform>Output stopped: %n files were created and verified; {manifest} records them.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n files were written again by a later output and stay with it.</source>
+        <source>%n files were not written; check the output again to write them.</source>
         <translation>
-            <numerusform>%n file was written again by a later output and stays with it.</numerusform>
-            <numerusform>%n files were written again by a later output and stay with it.</numerusform>
+            <numerusform>%n file was not written; check the output again to write it.</numerusform>
+            <numerusform>%n files were not written; check the output again to write them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files that are no longer this output&apos;s were left in place; the removal manifest names them.</source>
+        <translation>
+            <numerusform>%n file that is no longer this output&apos;s was left in place; the removal manifest names it.</numerusform>
+            <numerusform>%n files that are no longer this output&apos;s were left in place; the removal manifest names them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</source>
+        <translation>
+            <numerusform>%n file is no longer this output&apos;s: a later output wrote it again or another file took its place. It stays.</numerusform>
+            <numerusform>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nothing to remove: %n files are no longer this output&apos;s and stay; the others are already absent.</source>
+        <translation>
+            <numerusform>Nothing to remove: %n file is no longer this output&apos;s and stays; the others are already absent.</numerusform>
+            <numerusform>Nothing to remove: %n files are no longer this output&apos;s and stay; the others are already absent.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -521,8 +521,9 @@ std::optional<ReadAhead> read_ahead(const fs::path& source, const std::function<
 }
 
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check,
-                 const std::optional<std::string>& recorded, CopyCache cache, const ReadAhead* ahead) {
-  return _copy_verified(source, target, std::nullopt, check, recorded, cache, ahead).digest;
+                 const std::optional<std::string>& recorded, CopyCache cache, const ReadAhead* ahead,
+                 const std::optional<std::string>& partial, const std::optional<Identity>& expected) {
+  return _copy_verified(source, target, expected, check, recorded, cache, ahead, partial).digest;
 }
 
 }  // namespace corvane::file_transfer

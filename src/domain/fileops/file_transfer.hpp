@@ -176,9 +176,13 @@ std::optional<ReadAhead> read_ahead(const fs::path& source, const std::function<
 // `ahead`, with `SourceCheck::status`: when the open source still shows the status and change time
 // it had while it was read ahead, its bytes are not hashed again; the copy is still read back and
 // compared with that digest. Otherwise it is ignored.
+// `partial`, when given, is the name the copy is written under beside the target (an announced
+// copy records it first); `expected`, when given, is the source's identity as announced, and a
+// source that is no longer that file is refused before anything is written.
 std::string copy(const fs::path& source, const fs::path& target, SourceCheck check = SourceCheck::read_again,
                  const std::optional<std::string>& recorded = std::nullopt, CopyCache cache = CopyCache::keep,
-                 const ReadAhead* ahead = nullptr);
+                 const ReadAhead* ahead = nullptr, const std::optional<std::string>& partial = std::nullopt,
+                 const std::optional<Identity>& expected = std::nullopt);
 // The private name a copy is written under beside `target`: "." and 16 hex digits of a fresh
 // version-4 UUID and ".corvane-part" (30 characters).
 fs::path partial_path(const fs::path& target);

@@ -256,6 +256,14 @@ std::optional<MoveRecord> move_of(const Json& line, bool take) {
   r.op = f.opt_integer("op");
   r.item = f.opt_integer("item");
   if (!f.ok) return std::nullopt;
+  // A damaged identity proves nothing; the move itself stays readable.
+  if (const Json* written = member(line, "written"); written && written->is_array() && written->size() == 4) {
+    const auto device = as_unsigned((*written)[0]);
+    const auto id = as_unsigned((*written)[1]);
+    const auto size = as_unsigned((*written)[2]);
+    const auto modified = as_int((*written)[3]);
+    if (device && id && size && modified && *id != 0) r.written = WrittenFile{*device, *id, *size, *modified};
+  }
   return r;
 }
 
@@ -397,6 +405,7 @@ Json line_of(const MoveRecord& r) {
   line["at"] = r.at;
   if (r.op) line["op"] = *r.op;
   if (r.item) line["item"] = *r.item;
+  if (r.written) line["written"] = Json::array({r.written->device, r.written->file_id, r.written->size, r.written->modified_ns});
   return line;
 }
 

@@ -60,6 +60,16 @@ inline constexpr std::string_view OUTCOME_FAILED = "failed";
 
 // ----- Records -----
 
+// What a writer read of the file it left at a target, right after writing it: a later reader
+// tells by it whether the file at that path is still the one written.
+struct WrittenFile {
+  uint64_t device = 0;
+  uint64_t file_id = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const WrittenFile&) const = default;
+};
+
 // A move line: a completed move, copy, link or removal.
 struct MoveRecord {
   std::optional<int64_t> frame_id;
@@ -71,6 +81,8 @@ struct MoveRecord {
   std::string at;
   std::optional<int64_t> op;
   std::optional<int64_t> item;
+  // Written as `written` [device, file id, size, modification ns]; left out when absent.
+  std::optional<WrittenFile> written;
   bool operator==(const MoveRecord&) const = default;
 };
 

@@ -362,6 +362,134 @@ class Settling {
   bool news_ = false;
 };
 
+// Settles a cut run that writes copies or links beside sources that stay: only what sits at each
+// target tells what was written. A file there is the run's when it has the bytes of the source
+// the run held (a link: when it is that very file); it is then recorded, or removed again when
+// its record cannot be written, since nobody would ever know to remove it otherwise. Anything
+// else at a target is left as it is.
+class CopySettling {
+ public:
+  CopySettling(Manifest& run, Report& report)
+      : run_(run), report_(report), name_(name_of(run)), kind_(member::text_of(run.run(), "run_kind").value_or("")),
+        links_(member::text_of(run.run(), "output_mode").value_or("") == "hardlink") {}
+
+  void settle() {
+    const std::map<std::string, std::string> previous = states_of(run_.last_line());
+    std::vector<manifest::OpState> ops;
+    {
+      const auto snapshot = run_.snapshot();
+      ops = run_.ops();
+    }
+    for (const manifest::OpState& op : ops) {
+      if (op.outcome) continue;
+      // The copy under way when the run ended can no longer be finished.
+      if (op.intent.partial) {
+        file_transfer::discard_left_partial(destination::text_path(op.intent.target), *op.intent.partial);
+      }
+      settle_one(op);
+    }
+    for (const manifest::Unattempted& file : run_.unattempted()) {
+      record_failure({file.frame_id, file.source, file.target, std::string(INTERRUPTED_BEFORE_ATTEMPT), now_text(),
+                      std::nullopt, file.item, std::string(manifest::FAILED_INTERRUPTED)});
+      ++report_.copies_not_written;
+    }
+    std::map<std::string, std::string> now;
+    for (const auto& [number, state] : open_) now[std::to_string(number)] = state;
+    if (!news_ && now == previous) {
+      const std::optional<Json> last = run_.last_line();
+      if (last && member::text_of(*last, "kind").value_or("") == "reconciled" &&
+          member::id_of(member::member(*last, "open")).value_or(0) == static_cast<int64_t>(open_.size())) {
+        return;
+      }
+    }
+    run_.record_reconciled(static_cast<int64_t>(open_.size()), open_);
+  }
+
+ private:
+  void record_failure(const manifest::FailureRecord& failure) {
+    run_.record_failure(failure);
+    news_ = true;
+  }
+
+  void not_written(const Intent& intent, std::string_view why) {
+    record_failure({intent.frame_id, intent.source, intent.target, std::string(why), now_text(), intent.op,
+                    intent.item, std::string(manifest::FAILED_INTERRUPTED)});
+    ++report_.copies_not_written;
+  }
+
+  void settle_one(const manifest::OpState& op) {
+    const Intent& intent = op.intent;
+    const fs::path target = destination::text_path(intent.target);
+    std::optional<files::Status> there;
+    try {
+      if (intent.target.empty() || !target.is_absolute()) throw ValueError(std::string(NOT_A_FULL_PATH));
+      there = files::status_if_exists(target, false);
+    } catch (const std::exception& e) {
+      still_open(op, std::string(UNREACHABLE), intent.target + " cannot be reached: " + recorded_text(e));
+      return;
+    }
+    if (!there) return not_written(intent, INTERRUPTED_BEFORE_WRITE);
+    if (!there->is_regular()) return not_written(intent, NOT_THE_WRITTEN_FILE);
+    try {
+      file_transfer::Pinned held(target, true);
+      const files::Status status = held.stat();
+      if (!written_by_run(intent, held, status)) return not_written(intent, NOT_THE_WRITTEN_FILE);
+      manifest::MoveRecord move{intent.frame_id,
+                                intent.source,
+                                intent.target,
+                                links_ ? "hardlink" : "copy_verify",
+                                held.digest(),
+                                intent.size ? std::optional<int64_t>(static_cast<int64_t>(*intent.size)) : std::nullopt,
+                                now_text(),
+                                intent.op,
+                                intent.item,
+                                manifest::WrittenFile{status.device, status.file_id, status.size, status.modified_ns}};
+      try {
+        run_.record(move);
+      } catch (const std::exception& e) {
+        logger().warning("the written file " + intent.target + " cannot be recorded and is removed: " +
+                         recorded_text(e));
+        held.unlink();
+        ++report_.copies_removed;
+        throw;
+      }
+      news_ = true;
+      ++report_.copies_recorded;
+    } catch (const FileNotFoundError&) {
+      not_written(intent, INTERRUPTED_BEFORE_WRITE);  // gone while it was being held
+    }
+  }
+
+  bool written_by_run(const Intent& intent, const file_transfer::Pinned& held, const files::Status& status) const {
+    if (links_) {
+      return intent.identity && intent.device && status.file_id == intent.identity->file_id &&
+             status.device == *intent.device;
+    }
+    if (intent.size && status.size != *intent.size) return false;
+    if (intent.digest) return held.digest() == *intent.digest;
+    return intent.sample && held.sample() == *intent.sample;
+  }
+
+  void still_open(const manifest::OpState& op, const std::string& state, const std::string& detail) {
+    const Intent& intent = op.intent;
+    if (op.unresolved != state) {
+      run_.record_unresolved(intent.op, state, detail);
+      news_ = true;
+    }
+    open_[intent.op] = state;
+    report_.open.push_back({name_, kind_, intent.op, intent.role, intent.frame_id, intent.source, intent.target, state,
+                            detail, op.unresolved != state});
+  }
+
+  Manifest& run_;
+  Report& report_;
+  std::string name_;
+  std::string kind_;
+  bool links_ = false;
+  std::map<int64_t, std::string> open_;
+  bool news_ = false;
+};
+
 // The part of a journal's name after its first hyphen: its time stamp and serial.
 std::string time_key(const fs::path& path) {
   const std::string name = destination::path_text(path.filename());
@@ -384,7 +512,12 @@ void settle_all(db::Session& db, Report& report, const Progress& on_progress) {
     }
     ++report.runs;
     try {
-      Settling(db, *run, report).settle();
+      const std::string kind = member::text_of(run->run(), "run_kind").value_or("");
+      if (std::find(std::begin(COPY_KINDS), std::end(COPY_KINDS), kind) != std::end(COPY_KINDS)) {
+        CopySettling(*run, report).settle();
+      } else {
+        Settling(db, *run, report).settle();
+      }
     } catch (const db::SqliteError& e) {
       file_operations::rollback_quietly(db);
       logger().error("could not settle " + name_of(*run) + ": " + recorded_text(e));
@@ -467,15 +600,17 @@ std::vector<fs::path> open_runs() {
     size_t kind;
     fs::path path;
   };
+  std::vector<std::string_view> kinds(std::begin(JOURNALED_KINDS), std::end(JOURNALED_KINDS));
+  kinds.insert(kinds.end(), std::begin(COPY_KINDS), std::end(COPY_KINDS));
   std::vector<Found> found;
-  for (size_t k = 0; k < std::size(JOURNALED_KINDS); ++k) {
-    for (const fs::path& path : manifest::list_manifests(JOURNALED_KINDS[k])) {
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    for (const fs::path& path : manifest::list_manifests(kinds[k])) {
       try {
         // The tail first: a closed run is not read further, whatever its header (a duplicate
         // run's names every group it kept) holds.
         if (Manifest::closed_at_end(path)) continue;
         const Manifest run = Manifest::open(path);
-        if (member::text_of(run.run(), "run_kind").value_or("") != JOURNALED_KINDS[k]) continue;
+        if (member::text_of(run.run(), "run_kind").value_or("") != kinds[k]) continue;
         if (run.is_open()) found.push_back({time_key(path), k, path});
       } catch (const std::exception&) {
       }

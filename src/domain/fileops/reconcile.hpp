@@ -13,6 +13,11 @@
 // next new file at once), so an operation without proof stays open and is looked at again by
 // every later pass, until a person acts. A second pass over an unchanged disk writes nothing.
 //
+// A journaled run that writes copies or links beside sources that stay (a stacking output) is
+// settled by its targets alone: the partial a cut copy left goes, a file at a target with the
+// bytes of the source the run held (a link: that very file) gets its move line, anything else is
+// recorded as not written and left as it is. Nothing of the catalogue is read or written for it.
+//
 // A pass runs on the caller's thread with the caller's session, inside the file-operations lock
 // (taken here, or already held by a run or an undo). Points reached for crash tests:
 // "reconcile move lines written", "reconcile repair committed".
@@ -37,6 +42,12 @@ namespace fs = std::filesystem;
 // The run kinds a pass looks at, in this order.
 inline constexpr std::string_view JOURNALED_KINDS[] = {manifest::ORGANISE, manifest::QUARANTINE, manifest::RESTORE,
                                                        manifest::UNDO,     manifest::OFFLOAD,    manifest::DUPLICATES};
+// Journaled runs that write copies or links and leave their sources in place (stacking output):
+// a cut one is settled by what its targets hold, never by where a source went.
+inline constexpr std::string_view COPY_KINDS[] = {manifest::STACKING_OUTPUT};
+inline constexpr std::string_view INTERRUPTED_BEFORE_WRITE = "Interrupted: the run ended before this file was written";
+inline constexpr std::string_view NOT_THE_WRITTEN_FILE =
+    "Interrupted: the file at the target is not provably the one the run wrote; it was left as it is";
 
 // States of an operation (the open ones are `manifest::OPEN_STATES`).
 inline constexpr std::string_view MOVED = "moved";
@@ -89,8 +100,17 @@ struct Report {
   bool busy = false;  // the file-operations lock was held elsewhere; nothing was looked at
   std::optional<std::string> error;
 
-  bool changed() const { return !resolved.empty() || repaired_frames > 0 || not_attempted > 0; }
-  bool quiet() const { return resolved.empty() && open.empty() && repaired_frames == 0 && not_attempted == 0 && !error; }
+  // Cut copy runs: files found written and recorded, files written but removed because their
+  // record could not be completed, files recorded as never written.
+  int64_t copies_recorded = 0;
+  int64_t copies_removed = 0;
+  int64_t copies_not_written = 0;
+
+  bool changed() const {
+    return !resolved.empty() || repaired_frames > 0 || not_attempted > 0 || copies_recorded > 0 ||
+           copies_removed > 0 || copies_not_written > 0;
+  }
+  bool quiet() const { return !changed() && open.empty() && !error; }
 };
 
 // (run number from 1, number of open runs, journal file name)
@@ -99,7 +119,8 @@ using Progress = std::function<void(int64_t, int64_t, const std::string&)>;
 // Settles every open run. Without `held` takes the file-operations lock first (a `Report` with
 // `busy` when it is taken elsewhere); with `held` the caller holds it.
 Report run(db::Session& db, bool held = false, const Progress& on_progress = {});
-// The journals of `JOURNALED_KINDS` that are open, oldest first (header and tail read only).
+// The journals of `JOURNALED_KINDS` and `COPY_KINDS` that are open, oldest first (header and tail
+// read only).
 std::vector<fs::path> open_runs();
 // Whether an open run has an operation a person has to decide, or a catalogue entry to write.
 bool needs_a_person();

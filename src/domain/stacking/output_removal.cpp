@@ -196,6 +196,18 @@ class Checker {
       } else if (item.operation != "hardlink") {
         return verdict(UNVERIFIABLE, WHY_NO_HASH);
       }
+      if (item.written) {
+        // Another file with the same bytes under the recorded name (a later output's copy) is not
+        // this output's: it stays.
+        if (walked.device != item.written->device || walked.file_id != item.written->file_id) {
+          return verdict(SUPERSEDED, WHY_REPLACED);
+        }
+        // A hard link shares its time with the raw name, which may be touched on its own.
+        if (walked.size != item.written->size ||
+            (item.operation != "hardlink" && walked.modified_ns != item.written->modified_ns)) {
+          return verdict(CHANGED, WHY_CHANGED_AFTER);
+        }
+      }
     } catch (const std::exception& e) {
       return verdict(UNVERIFIABLE, recorded_text(e));
     }
@@ -318,6 +330,7 @@ RemovalItem item_of(const manifest::MoveRecord& move) {
   item.operation = move.operation;
   item.expected_hash = move.file_hash;
   item.size_bytes = move.size_bytes.value_or(0);
+  item.written = move.written;
   return item;
 }
 
@@ -445,6 +458,20 @@ manifest::Manifest remove(db::Session&, const RemovalPlan& reviewed, const Progr
   manifest::Manifest out = manifest::Manifest::create(
       fresh.root, {.kind = std::string(manifest::STACKING_OUTPUT_REMOVAL), .metadata = metadata});
 
+  // Files that are no longer this output's stay, and the record names each of them.
+  int64_t kept = 0;
+  for (const RemovalItem& item : fresh.items) {
+    if (item.status != SUPERSEDED) continue;
+    Json line = Json::object();
+    line["kind"] = std::string(KEPT_LINE);
+    line["frame_id"] = item.frame_id ? Json(*item.frame_id) : Json(nullptr);
+    line["source"] = path_text(item.target);
+    line["reason"] = item.reason.value_or("");
+    line["at"] = now_text();
+    out._write(line);
+    ++kept;
+  }
+
   std::vector<size_t> doomed;
   for (size_t i = 0; i < fresh.items.size(); ++i) {
     if (fresh.items[i].status == REMOVABLE && reviewed.items[i].status == REMOVABLE) doomed.push_back(i);
@@ -482,7 +509,9 @@ manifest::Manifest remove(db::Session&, const RemovalPlan& reviewed, const Progr
     db::fault_points::reach("output removal recorded");
     prune(fresh.root, item.target);
   }
-  out.finish(moved, failed);
+  Json counts = Json::object();
+  counts["kept"] = kept;
+  out.finish(moved, failed, std::nullopt, counts);
   return out;
 }
 

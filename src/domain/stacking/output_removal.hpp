@@ -38,7 +38,8 @@ inline constexpr std::string_view UNVERIFIABLE = "unverifiable";
 inline constexpr std::string_view OUTSIDE_ROOT = "outside_root";
 inline constexpr std::string_view REDIRECTED = "redirected";
 inline constexpr std::string_view RAW_UNCONFIRMED = "raw_unconfirmed";
-// A later output recorded a file under the same name: the file is that run's now and stays.
+// A later output recorded a file under the same name, or another file than the one written sits
+// there now: the file is not this output's and stays.
 inline constexpr std::string_view SUPERSEDED = "superseded";
 inline constexpr std::array<std::string_view, 5> REMOVAL_BLOCKING{CHANGED, UNVERIFIABLE, OUTSIDE_ROOT, REDIRECTED,
                                                                   RAW_UNCONFIRMED};
@@ -59,12 +60,16 @@ inline constexpr std::string_view WHY_CHANGED_DURING = "the generated file chang
 inline constexpr std::string_view WHY_CHANGED_AFTER = "the generated file was changed after output";
 inline constexpr std::string_view WHY_NO_HASH = "the manifest cannot verify this generated file";
 inline constexpr std::string_view WHY_SUPERSEDED = "a later output recorded a file under this name";
+inline constexpr std::string_view WHY_REPLACED = "the file under this name is no longer the one this output wrote";
 
 inline constexpr std::string_view NOT_AN_OUTPUT = "the manifest does not describe a stacking output";
 inline constexpr std::string_view INVALID_ROOT = "the stacking output root is invalid";
 inline constexpr std::string_view RECORD_CHANGED = "the output record changed since it was checked";
 inline constexpr std::string_view NOT_SAFE = "the stacking output is not safe to remove";
 inline constexpr std::string_view OPERATION_REMOVE = "remove_output";
+// The removal record's line for a file that is not the output's any more and was left in place
+// ("frame_id", "source": the file, "reason", "at"); the end line counts them as "kept".
+inline constexpr std::string_view KEPT_LINE = "kept";
 
 // One recorded output file.
 struct RemovalItem {
@@ -77,6 +82,8 @@ struct RemovalItem {
   std::string status{UNVERIFIABLE};
   std::optional<std::string> reason;
   std::optional<fs::path> catalogued;
+  // What the output run read of the file right after writing it (absent in older records).
+  std::optional<manifest::WrittenFile> written;
 
   // The raw-data reason a "raw_unconfirmed" reason begins with.
   std::optional<std::string> raw_issue() const;

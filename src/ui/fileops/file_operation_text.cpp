@@ -208,6 +208,21 @@ std::optional<QString> settled_message(const reconcile::Report& report) {
     parts << tx("%n files that an interrupted run had planned were never moved; they are still where they were.",
                 report.not_attempted);
   }
+  if (report.copies_recorded > 0) {
+    parts << tx("%n files that an interrupted stacking output had already written were found and recorded with "
+                "that output.",
+                report.copies_recorded);
+  }
+  if (report.copies_removed > 0) {
+    parts << tx("%n files that an interrupted stacking output had written could not be recorded and were removed "
+                "again.",
+                report.copies_removed);
+  }
+  if (report.copies_not_written > 0) {
+    parts << tx("%n files of an interrupted stacking output were not written; check the output again to write "
+                "them.",
+                report.copies_not_written);
+  }
   if (report.error) parts << fill(tx("Checking earlier runs stopped: {reason}"), {{"reason", qt(*report.error)}});
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(u' ');

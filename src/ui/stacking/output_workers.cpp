@@ -6,6 +6,7 @@
 #include "db/session.hpp"
 #include "domain/stacking/output_run.hpp"
 #include "ui/fileops/destination_text.hpp"
+#include "ui/fileops/file_operation_text.hpp"
 
 namespace corvane::ui::stacking {
 
@@ -21,7 +22,8 @@ void report(Worker& worker, const std::shared_ptr<db::Engine>& engine, F&& fn) {
     auto shared = std::make_shared<const manifest::Manifest>(fn(session));
     emit worker.finished(shared);
   } catch (...) {
-    emit worker.failed(fileops::describe(std::current_exception()));
+    // A file run or the check of an interrupted one holding the lock is worded like on every file task.
+    emit worker.failed(fileops::describe_error(std::current_exception()));
   }
 }
 
@@ -39,9 +41,12 @@ OutputWorker::OutputWorker(std::shared_ptr<db::Engine> engine, output_plan::Outp
 
 void OutputWorker::run() {
   report(*this, engine_, [this](db::Session& session) {
-    return output_run::execute(session, plan_, [this](int64_t current, int64_t total, const auto& item) {
-      emit progress(current, total, file_name_of(item.target));
-    });
+    return output_run::execute(
+        session, plan_,
+        [this](int64_t current, int64_t total, const auto& item) {
+          emit progress(current, total, file_name_of(item.target));
+        },
+        [stop = stop_] { return stop->load(); });
   });
 }
 

@@ -2,11 +2,12 @@
 // The two runs of the stacking tab off the interface thread: writing a reviewed output
 // ("stacking-output") and removing a reviewed recorded output ("stacking-removal"). Each worker is
 // a plain object moved to its thread; it holds one immutable plan, opens its own catalogue
-// session there and reports through queued signals. Nothing is interrupted: a run started ends
-// with `finished` (its manifest) or `failed` (a worded text).
+// session there and reports through queued signals. A run started ends with `finished` (its
+// manifest) or `failed` (a worded text); an output run can be asked to stop between two files.
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "db/engine.hpp"
@@ -26,6 +27,8 @@ class OutputWorker : public QObject {
   OutputWorker(std::shared_ptr<db::Engine> engine, output_plan::OutputPlan plan);
   // Runs the output on the current thread.
   void run();
+  // Asks the running output to stop before its next file; safe from any thread.
+  void request_stop() { stop_->store(true); }
 
  signals:
   // Position from 1, the number of files, the target's file name.
@@ -36,6 +39,7 @@ class OutputWorker : public QObject {
  private:
   std::shared_ptr<db::Engine> engine_;
   output_plan::OutputPlan plan_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 class RemovalWorker : public QObject {

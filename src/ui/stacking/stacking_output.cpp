@@ -20,7 +20,9 @@
 #include "domain/stacking/output_run.hpp"
 #include "domain/text/quantities.hpp"
 #include "platform/settings.hpp"
+#include "domain/fileops/reconcile.hpp"
 #include "ui/fileops/destination_text.hpp"
+#include "ui/fileops/file_operation_text.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
@@ -158,6 +160,8 @@ QString history_entry(const manifest::Manifest& recorded) {
     worded = tx("failed");
   } else if (state == output_run::STATE_INTERRUPTED) {
     worded = tx("interrupted");
+  } else if (state == output_run::STATE_STOPPED) {
+    worded = tx("stopped");
   } else if (state == output_run::STATE_REMOVED) {
     worded = tx("removed");
   }
@@ -253,6 +257,10 @@ void StackingPlanPanel::build_output_panel(QWidget* host) {
   actions->addWidget(check_button);
   create_button = primary(new QPushButton(tx("Create file output"), output_panel));
   actions->addWidget(create_button);
+  stop_output_button = new QPushButton(tx("Stop"), output_panel);
+  stop_output_button->setObjectName(QStringLiteral("stackingOutputStop"));
+  stop_output_button->setEnabled(false);
+  actions->addWidget(stop_output_button);
   layout->addLayout(actions);
 
   output_status = status_line(output_panel);
@@ -305,6 +313,7 @@ void StackingPlanPanel::build_output_panel(QWidget* host) {
   connect(browse_button, &QPushButton::clicked, this, &StackingPlanPanel::browse);
   connect(check_button, &QPushButton::clicked, this, &StackingPlanPanel::check_output);
   connect(create_button, &QPushButton::clicked, this, &StackingPlanPanel::create_output);
+  connect(stop_output_button, &QPushButton::clicked, this, &StackingPlanPanel::stop_output);
   connect(history_combo, &QComboBox::currentIndexChanged, this, &StackingPlanPanel::history_changed);
   connect(check_removal_button, &QPushButton::clicked, this, &StackingPlanPanel::check_removal);
   connect(remove_button, &QPushButton::clicked, this, &StackingPlanPanel::remove_output);
@@ -373,6 +382,7 @@ void StackingPlanPanel::reset_output_state() {
     w->setEnabled(idle);
   check_button->setEnabled(idle && loaded_plan() != nullptr && !root_edit->text().trimmed().isEmpty());
   create_button->setEnabled(false);
+  stop_output_button->setEnabled(qobject_cast<OutputWorker*>(worker_.data()) != nullptr);
 }
 
 void StackingPlanPanel::show_output_plan(const std::optional<QString>& message) {
@@ -398,6 +408,7 @@ void StackingPlanPanel::show_output_plan(const std::optional<QString>& message) 
                                                     calibration_box, check_button})
     w->setEnabled(idle);
   create_button->setEnabled(idle && plan.can_execute());
+  stop_output_button->setEnabled(qobject_cast<OutputWorker*>(worker_.data()) != nullptr);
 }
 
 // Every column fitted to its contents and the spare width given to "Target"; a status too long
@@ -518,6 +529,7 @@ void StackingPlanPanel::create_output() {
   thread_ = thread;
   worker_ = worker;
   show_output_plan(tx("Creating and verifying stacking output…"));
+  stop_output_button->setEnabled(true);
   update_history_controls();
   workers::start_worker(thread, worker, &OutputWorker::run);
 }
@@ -528,6 +540,14 @@ void StackingPlanPanel::output_progress(qint64 current, qint64 total, const QStr
                                         QString::number(current)),
                                    "total", QString::number(total)),
                               "name", name));
+}
+
+void StackingPlanPanel::stop_output() {
+  auto* worker = qobject_cast<OutputWorker*>(worker_.data());
+  if (!worker) return;
+  worker->request_stop();
+  stop_output_button->setEnabled(false);
+  output_status->setText(tx("Stopping after the file being written…"));
 }
 
 void StackingPlanPanel::forget_worker() {
@@ -548,8 +568,16 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
   }
   std::set<std::string> moved;
   std::map<std::string, std::string> failed;
+  int64_t not_attempted = 0;
   for (const manifest::MoveRecord& move : manifest->moves()) moved.insert(move.target);
-  for (const manifest::FailureRecord& failure : manifest->failures()) failed[failure.target] = failure.error;
+  for (const manifest::FailureRecord& failure : manifest->failures()) {
+    // A file the stop came before keeps its status: it is written after a new check.
+    if (failure.state == manifest::FAILED_NOT_ATTEMPTED) {
+      ++not_attempted;
+    } else {
+      failed[failure.target] = failure.error;
+    }
+  }
   op::OutputPlan marked = *output_plan_;
   for (op::OutputItem& item : marked.items) {
     const std::string target = item.target.string();
@@ -562,6 +590,8 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
     }
   }
   marked.required_bytes = 0;
+  // A stopped run's plan was checked for the run that ended: the rest is written after a new check.
+  if (not_attempted > 0) marked.area.reset();
   // Nothing of the marked plan may be written again: its ready items are gone by the marks above,
   // and the failed ones block.
   output_plan_ = std::move(marked);
@@ -575,10 +605,24 @@ void StackingPlanPanel::output_finished(const ManifestPtr& manifest) {
                    "manifest", name);
     const std::vector<manifest::FailureRecord> failures = manifest->failures();
     message += QLatin1Char(' ') + fill(tx("First failure: {cause}"), "cause", q(failures.front().error));
+  } else if (not_attempted > 0) {
+    message = fill(tx_n("Output stopped: %n files were created and verified; {manifest} records them.",
+                        static_cast<int64_t>(moved.size())),
+                   "manifest", name);
   } else {
     message = fill(tx_n("Output complete. %n files were created and verified; {manifest} records the run.",
                         static_cast<int64_t>(moved.size())),
                    "manifest", name);
+  }
+  if (not_attempted > 0) {
+    message += QLatin1Char(' ') + tx_n("%n files were not written; check the output again to write them.",
+                                       not_attempted);
+  }
+  // What the run settled of earlier interrupted runs before it began is said first.
+  if (manifest->settled_before) {
+    if (const std::optional<QString> settled = fileops::settled_message(*manifest->settled_before)) {
+      message = *settled + QLatin1Char(' ') + message;
+    }
   }
   show_output_plan(message);
   read_history(manifest->path());
@@ -692,13 +736,14 @@ QString StackingPlanPanel::removal_message() const {
                              "size", bytes(plan.removable_bytes())),
                         "absent", QString::number(plan.absent_items().size()));
     if (const auto later = static_cast<int64_t>(plan.superseded_items().size()); later > 0) {
-      text += QLatin1Char(' ') + tx_n("%n files were written again by a later output and stay with it.", later);
+      text += QLatin1Char(' ') + tx_n("%n files are no longer this output's: a later output wrote them again or "
+                                      "another file took their place. They stay.",
+                                      later);
     }
     return text;
   }
   if (!plan.superseded_items().empty()) {
-    return tx_n("Nothing to remove: %n files were written again by a later output and stay with it; the others are "
-                "already absent.",
+    return tx_n("Nothing to remove: %n files are no longer this output's and stay; the others are already absent.",
                 static_cast<int64_t>(plan.superseded_items().size()));
   }
   return tx("Every file recorded by this output is already absent.");
@@ -822,6 +867,12 @@ void StackingPlanPanel::removal_finished(const ManifestPtr& manifest) {
     message = tx_n("Output removed: %n generated files were deleted. Raw sources remain unchanged, and the removal "
                    "manifest records the operation.",
                    removed);
+  }
+  const std::optional<Json> ended = manifest->ended();
+  if (const int64_t kept = ended ? record_json::id_of(record_json::member(*ended, "kept")).value_or(0) : 0; kept > 0) {
+    message += QLatin1Char(' ') + tx_n("%n files that are no longer this output's were left in place; the removal "
+                                       "manifest names them.",
+                                       kept);
   }
   show_removal_plan(message);
   emit run_ended();

@@ -111,6 +111,7 @@ class StackingPlanPanel : public QWidget {
   QCheckBox* calibration_box;
   QPushButton* check_button;
   QPushButton* create_button;
+  QPushButton* stop_output_button;
   QLabel* output_status;
   kit::MetricStrip* output_metrics;
   kit::RecordTableModel* output_model;
@@ -162,6 +163,7 @@ class StackingPlanPanel : public QWidget {
   void output_progress(qint64 current, qint64 total, const QString& name);
   void output_finished(const ManifestPtr& manifest);
   void output_failed(const QString& text);
+  void stop_output();
   void browse();
 
   void read_history(const std::optional<std::filesystem::path>& select = std::nullopt);

@@ -47,6 +47,15 @@ class OutputTest : public StackingTest {
     }
     return out;
   }
+  // The lines without the journal's own (the plan and each file's intent): what the run recorded.
+  static std::vector<Json> outcomes(const std::vector<Json>& lines) {
+    std::vector<Json> out;
+    for (const Json& line : lines) {
+      const std::string kind = line.is_object() ? line.value("kind", "") : "";
+      if (kind != "planned" && kind != "intent") out.push_back(line);
+    }
+    return out;
+  }
   static std::vector<std::string> kinds(const std::vector<Json>& lines) {
     std::vector<std::string> out;
     for (const Json& line : lines) out.push_back(line.is_object() ? line.value("kind", "") : "?");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/fileops/reconcile.hpp"
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_removal.hpp"
 #include "domain/stacking/output_run.hpp"
 #include "platform/file_hash.hpp"
+#include "platform/file_system.hpp"
 #include "support/process.hpp"
 
 namespace corvane::test {
@@ -98,6 +100,83 @@ TEST_F(OutputCrashes, AWriteKilledAtAnyPointLeavesOnlyWhatItRecorded) {
         EXPECT_TRUE(there) << item.target;
       }
     }
+    const output_removal::RemovalPlan review = output_removal::build_removal_plan(run, &db());
+    EXPECT_EQ(review.items.size(), recorded.size());
+    for (const output_removal::RemovalItem& item : review.items) EXPECT_EQ(item.status, "removable") << item.target;
+  }
+}
+
+// A write killed at any point is settled by the next check of interrupted runs: no partial copy
+// stays, every file left below the root is a recorded, verified copy or link of its raw file, the
+// check reports what it recorded and what was never written, the run is closed, and a second
+// check writes nothing.
+TEST_F(OutputCrashes, AKilledWriteIsSettledByTheNextCheck) {
+  const struct {
+    const char* mode;
+    const char* point;
+    int occurrence;
+    int64_t recorded;     // files found written and recorded by the check
+    int64_t not_written;  // files the check records as never written
+  } cases[] = {
+      {"copy", "output writing", 2, 0, 2},
+      {"copy", "output intent flushed", 2, 0, 2},
+      {"copy", "partial flushed", 2, 0, 2},
+      {"copy", "copy published", 2, 1, 1},
+      {"copy", "output move recorded", 2, 0, 1},
+      {"copy", "output before the end line", 1, 0, 0},
+      {"hardlink", "output intent flushed", 2, 0, 2},
+      {"hardlink", "output link made", 2, 1, 1},
+      {"hardlink", "output move recorded", 3, 0, 0},
+  };
+  const auto before = files_below(raw());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " at " + c.point);
+    fs::remove_all(out());
+    for (const fs::path& old : manifest::list_manifests(manifest::STACKING_OUTPUT)) fs::remove(old);
+    Helper helper(QString::fromUtf8(CORVANE_STACKING_HELPER),
+                  QStringList{"output-stops", QString::fromStdString(data_dir().string()),
+                              QString::fromStdString(out().string()), "M 31/Final/Ha - Ha/2024-03-05", c.mode,
+                              QString::number(project_), c.point, QString::number(c.occurrence)}
+                      << raws());
+    EXPECT_EQ(helper.first_line(), std::string("at ") + c.point);
+    helper.kill();
+    const fs::path run = newest(manifest::STACKING_OUTPUT);
+    ASSERT_FALSE(run.empty());
+    ASSERT_EQ(reconcile::open_runs(), std::vector<fs::path>{run});
+
+    const reconcile::Report report = reconcile::run(db());
+    EXPECT_FALSE(report.error.has_value()) << report.error.value_or("");
+    EXPECT_EQ(report.copies_recorded, c.recorded);
+    EXPECT_EQ(report.copies_not_written, c.not_written);
+    EXPECT_EQ(report.copies_removed, 0);
+    EXPECT_EQ(report.changed(), c.recorded + c.not_written > 0);
+    EXPECT_TRUE(report.open.empty());
+
+    expect_raws_intact(before, std::string(c.mode) == "hardlink");
+    EXPECT_TRUE(partials(out()).empty());
+    const manifest::Manifest m = manifest::Manifest::open(run);
+    std::set<std::string> recorded;
+    for (const manifest::MoveRecord& move : m.moves()) {
+      EXPECT_EQ(platform::file_hash(move.target), move.file_hash.value_or("")) << move.target;
+      ASSERT_TRUE(move.written.has_value()) << move.target;
+      const auto status = platform::files::status(move.target, false);
+      EXPECT_EQ(move.written->file_id, status.file_id) << move.target;
+      recorded.insert(move.target);
+    }
+    std::set<std::string> present;
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+      if (entry.is_regular_file()) present.insert(entry.path().string());
+    }
+    EXPECT_EQ(present, recorded);
+    EXPECT_TRUE(reconcile::open_runs().empty());
+    EXPECT_EQ(output_run::output_state(m), "interrupted");
+
+    // A second check finds nothing open and writes nothing.
+    const std::string settled = read_file(run);
+    EXPECT_TRUE(reconcile::run(db()).quiet());
+    EXPECT_EQ(read_file(run), settled);
+
+    // Every recorded file can be removed; nothing is left behind for good.
     const output_removal::RemovalPlan review = output_removal::build_removal_plan(run, &db());
     EXPECT_EQ(review.items.size(), recorded.size());
     for (const output_removal::RemovalItem& item : review.items) EXPECT_EQ(item.status, "removable") << item.target;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "db/crud.hpp"
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_removal.hpp"
@@ -124,18 +126,51 @@ TEST_F(OutputRemoval, ALaterOutputsFilesStayWhenAnEarlierOutputIsRemoved) {
   EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "interrupted");
 }
 
+// Two outputs to the same paths whose later record is gone: the files under the earlier output's
+// names have its bytes but are the later run's files, so the removal leaves them byte for byte
+// and names them in its record.
+TEST_F(OutputRemoval, FilesOfALaterOutputStayByteForByteWithoutItsRecord) {
+  const fs::path earlier = written();
+  // Moved away rather than deleted, so the later copies cannot be given the freed file ids.
+  fs::create_directories(root() / "aside");
+  fs::rename(target("a.fits"), root() / "aside/a.fits");
+  fs::rename(target("b.fits"), root() / "aside/b.fits");
+  const fs::path later = written();
+  fs::remove(later);
+  const std::map<std::string, std::string> kept = {{"a.fits", read_file(target("a.fits"))},
+                                                   {"b.fits", read_file(target("b.fits"))}};
+  const auto id_a = platform::files::status(target("a.fits"), false).file_id;
+
+  const RemovalPlan reviewed = build_removal_plan(earlier, &db());
+  EXPECT_EQ(statuses(reviewed), (std::vector<std::string>{"superseded", "superseded", "removable"}));
+  EXPECT_EQ(reason(reviewed.items[0]), "the file under this name is no longer the one this output wrote");
+  const manifest::Manifest removal = execute_removal(db(), reviewed);
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(read_file(target(name)), bytes) << name;
+  EXPECT_EQ(platform::files::status(target("a.fits"), false).file_id, id_a);
+  EXPECT_FALSE(fs::exists(target("c.fits")));
+
+  const std::vector<Json> lines = lines_of(removal.path());
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "kept", "kept", "move", "end"}));
+  EXPECT_EQ(lines[1]["source"], target("a.fits").string());
+  EXPECT_EQ(lines[1]["reason"], "the file under this name is no longer the one this output wrote");
+  EXPECT_EQ(lines[4]["moved"], 1);
+  EXPECT_EQ(lines[4]["kept"], 2);
+}
+
 TEST_F(OutputRemoval, OutputsAndRawFilesAreProvenOrTheRemovalIsBlocked) {
   const fs::path manifest_path = written();
   const std::string raw_a = read_file(raw() / "n/a.fits");
 
-  fs::remove(target("a.fits"));
+  // The written file is put aside (keeping its identity) while another one takes its name.
+  fs::rename(target("a.fits"), root() / "a.written");
   write_file(target("a.fits"), std::string(4096, 'a') + "A");  // same size, other bytes
   RemovalPlan r = build_removal_plan(manifest_path, &db());
   EXPECT_EQ(statuses(r), (std::vector<std::string>{"changed", "removable", "removable"}));
   EXPECT_EQ(reason(r.items[0]), "the generated file was changed after output");
   EXPECT_FALSE(r.can_execute());
   fs::remove(target("a.fits"));
-  write_file(target("a.fits"), raw_a);
+  fs::rename(root() / "a.written", target("a.fits"));
+  EXPECT_EQ(read_file(target("a.fits")), raw_a);
 
   fs::remove(raw() / "n/b.fits");
   write_file(raw() / "n/b.fits", "other data");
@@ -224,9 +259,12 @@ TEST_F(OutputRemoval, RedirectionsAndRecordsOutsideTheRootAreRefused) {
   fs::rename(root() / "out2", out());
 
   rewrite(manifest_path, [&](std::vector<Json>& lines) {
-    lines[1]["target"] = (raw() / "n/a.fits").string();
-    lines[2]["target"] = out().string();
-    lines[3]["target"] = (out() / "M 31/../../raw/n/c.fits").string();
+    const std::vector<std::string> targets{(raw() / "n/a.fits").string(), out().string(),
+                                           (out() / "M 31/../../raw/n/c.fits").string()};
+    size_t next = 0;
+    for (Json& line : lines) {
+      if (line.value("kind", "") == "move") line["target"] = targets.at(next++);
+    }
   });
   r = build_removal_plan(manifest_path, &db());
   EXPECT_EQ(statuses(r), (std::vector<std::string>{"outside_root", "outside_root", "outside_root"}));
@@ -279,10 +317,13 @@ TEST_F(OutputRemoval, AFileChangedAfterTheReviewOrDuringTheRunStays) {
   const fs::path manifest_path = written();
   const RemovalPlan reviewed = build_removal_plan(manifest_path, &db());
   const std::string b = read_file(target("b.fits"));
+  const auto written_at = fs::last_write_time(target("b.fits"));
   write_file(target("b.fits"), "edited");
   EXPECT_EQ(error_of([&] { execute_removal(db(), reviewed); }), "the stacking output is not safe to remove");
   EXPECT_TRUE(fs::exists(target("a.fits")));
+  // Its bytes and its time back: the file is the written one again.
   write_file(target("b.fits"), b);
+  fs::last_write_time(target("b.fits"), written_at);
 
   const manifest::Manifest removal = execute_removal(db(), reviewed, [&](int64_t at, int64_t, const RemovalItem&) {
     if (at == 2) write_file(target("b.fits"), b + "more");

@@ -8,7 +8,9 @@
 #include <regex>
 
 #include "db/errors.hpp"
+#include "db/fault_points.hpp"
 #include "db/ownership.hpp"
+#include "domain/fileops/reconcile.hpp"
 #include "domain/stacking/output_fixture.hpp"
 #include "domain/stacking/output_run.hpp"
 #include "platform/file_hash.hpp"
@@ -40,21 +42,23 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
   EXPECT_TRUE(std::regex_match(run.path().filename().string(),
                                std::regex(R"(stacking-output-\d{8}-\d{6}\.jsonl)")));
 
-  const std::vector<Json> lines = lines_of(run.path());
+  const std::vector<Json> lines = outcomes(lines_of(run.path()));
   EXPECT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
-  EXPECT_EQ(keys(lines[0]), (std::vector<std::string>{"kind", "run_kind", "started_at", "root", "dry_run", "project_id",
-                                                      "project_name", "stacking_plan_id", "stacking_plan_name",
-                                                      "output_mode"}));
+  EXPECT_EQ(keys(lines[0]), (std::vector<std::string>{"kind", "run_kind", "started_at", "root", "dry_run", "journal",
+                                                      "project_id", "project_name", "stacking_plan_id",
+                                                      "stacking_plan_name", "output_mode"}));
   EXPECT_EQ(lines[0]["run_kind"], "stacking-output");
   EXPECT_EQ(lines[0]["project_name"], "M 31");
   EXPECT_EQ(lines[0]["output_mode"], "copy");
   EXPECT_EQ(keys(lines[1]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "operation", "file_hash",
-                                                      "size_bytes", "at"}));
+                                                      "size_bytes", "at", "op", "item", "written"}));
   EXPECT_EQ(lines[1]["operation"], "copy_verify");
   EXPECT_EQ(lines[1]["file_hash"], platform::file_hash(raw() / "n/a.fits"));
   EXPECT_EQ(lines[1]["size_bytes"], 4097);
   EXPECT_EQ(lines[1]["target"], target("a.fits").string());
-  EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "error", "at"}));
+  EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "error", "at", "op", "item",
+                                                      "state"}));
+  EXPECT_EQ(lines[2]["state"], "not-moved");
   const std::string error = lines[2]["error"];
   EXPECT_TRUE(error.starts_with("FileExistsError: ")) << error;
   EXPECT_NE(error.find(target("b.fits").string()), std::string::npos) << error;
@@ -66,7 +70,7 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
   // A second run in the same second gets a name of its own; present files get no line.
   fs::remove(target("b.fits"));
   const manifest::Manifest second = execute(db(), plan());
-  EXPECT_EQ(kinds(lines_of(second.path())), (std::vector<std::string>{"run", "move", "end"}));
+  EXPECT_EQ(kinds(outcomes(lines_of(second.path()))), (std::vector<std::string>{"run", "move", "end"}));
   EXPECT_NE(second.path(), run.path());
   // Nothing ready: refused, no manifest.
   const auto before = manifest::list_manifests(manifest::STACKING_OUTPUT);
@@ -94,7 +98,7 @@ TEST_F(OutputRun, AChangedDestinationIsRefusedBeforeOrFailsEveryLaterFile) {
     fs::rename(out(), root() / "moved");
     fs::create_directory_symlink(root() / "moved", out());
   });
-  const std::vector<Json> lines = lines_of(run.path());
+  const std::vector<Json> lines = outcomes(lines_of(run.path()));
   EXPECT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "failed", "end"}));
   for (const size_t i : {2U, 3U}) {
     const std::string error = lines[i]["error"];
@@ -127,7 +131,7 @@ TEST_F(OutputRun, SpaceIsCheckedAgainOnlyForCopies) {
   const manifest::Manifest run = execute(db(), links);
   platform::files::clear_seam();
   EXPECT_EQ(free_space_reads, 0);
-  const std::vector<Json> lines = lines_of(run.path());
+  const std::vector<Json> lines = outcomes(lines_of(run.path()));
   ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "move", "move", "end"}));
   EXPECT_EQ(lines[0]["output_mode"], "hardlink");
   EXPECT_EQ(lines[1]["operation"], "hardlink");
@@ -174,7 +178,7 @@ TEST_F(OutputRun, InjectedSystemFailuresFailOnlyTheirFile) {
       }});
       const manifest::Manifest run = execute(db(), reviewed);
       platform::files::clear_seam();
-      const std::vector<Json> lines = lines_of(run.path());
+      const std::vector<Json> lines = outcomes(lines_of(run.path()));
       ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "move", "end"}));
       const std::string text = lines[2]["error"];
       EXPECT_NE(text.find("[Errno " + std::to_string(error) + "]"), std::string::npos) << text;
@@ -203,6 +207,92 @@ TEST_F(OutputRun, RecordedOutputsOfOneProjectNewestFirst) {
   ASSERT_EQ(found.size(), 2U);
   EXPECT_EQ(found[0].filename(), std::max(first.path().filename(), second.path().filename()));
   EXPECT_TRUE(output_manifests(99998).empty());
+}
+
+// Each file is announced before it is touched: the plan of ready files, then per file an intent
+// naming the held source (identity, size, sample) and the partial name its copy is written under;
+// the move line carries the identity of the file it left at the target.
+TEST_F(OutputRun, EachFileIsAnnouncedBeforeItIsWrittenAndRecordedWithItsIdentity) {
+  const manifest::Manifest run = execute(db(), plan());
+  const std::vector<Json> lines = lines_of(run.path());
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "planned", "planned", "planned", "intent", "move", "intent",
+                                                    "move", "intent", "move", "end"}));
+  EXPECT_EQ(lines[0]["journal"], 1);
+  EXPECT_EQ(lines[2]["item"], 2);
+  EXPECT_EQ(lines[2]["target"], target("b.fits").string());
+  const Json& intent = lines[6];
+  EXPECT_EQ(intent["op"], 2);
+  EXPECT_EQ(intent["item"], 2);
+  EXPECT_EQ(intent["source"], (raw() / "n/b.fits").string());
+  const auto raw_b = platform::files::status(raw() / "n/b.fits", false);
+  EXPECT_EQ(intent["identity"], Json::array({raw_b.file_id, raw_b.size}));
+  EXPECT_EQ(intent["sample"].get<std::string>().size(), 64U);
+  const std::string partial = intent["partial"];
+  EXPECT_TRUE(partial.starts_with(".") && partial.ends_with(".corvane-part")) << partial;
+  const auto written = platform::files::status(target("b.fits"), false);
+  EXPECT_EQ(lines[7]["op"], 2);
+  EXPECT_EQ(lines[7]["written"], Json::array({written.device, written.file_id, written.size, written.modified_ns}));
+  EXPECT_FALSE(run.is_open());
+  EXPECT_EQ(output_state(manifest::Manifest::open(run.path())), "written");
+}
+
+// A stop asked for while the output runs takes effect before the next file: what was written is
+// recorded, every later file gets its "not-attempted" line, the end line names the stop, and a
+// new check offers the rest again.
+TEST_F(OutputRun, AStopEndsTheRunBeforeItsNextFile) {
+  int asked = 0;
+  const manifest::Manifest run = execute(db(), plan(), {}, [&] { return ++asked == 2; });
+  EXPECT_TRUE(fs::exists(target("a.fits")));
+  EXPECT_FALSE(fs::exists(target("b.fits")));
+  EXPECT_FALSE(fs::exists(target("c.fits")));
+  EXPECT_EQ(asked, 2);  // never asked again once stopped
+  const std::vector<Json> lines = outcomes(lines_of(run.path()));
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "move", "failed", "failed", "end"}));
+  for (const size_t i : {2U, 3U}) {
+    EXPECT_EQ(lines[i]["state"], "not-attempted");
+    EXPECT_EQ(lines[i]["error"], "RunStoppedError: the output was stopped on request");
+    EXPECT_FALSE(lines[i].contains("op"));
+  }
+  EXPECT_EQ(lines[4]["moved"], 1);
+  EXPECT_EQ(lines[4]["failed"], 2);
+  EXPECT_EQ(lines[4]["stopped"], "the output was stopped on request");
+  EXPECT_FALSE(run.is_open());
+  EXPECT_EQ(output_state(manifest::Manifest::open(run.path())), "stopped");
+
+  const output_plan::OutputPlan again = plan();
+  EXPECT_EQ(again.items[0].status, "already_present");
+  EXPECT_EQ(again.items[1].status, "ready");
+  EXPECT_EQ(again.items[2].status, "ready");
+}
+
+// A move line that cannot be written leaves no unrecorded copy: the copy is removed again and
+// the run stops; the next check of interrupted runs completes the record.
+TEST_F(OutputRun, ACopyWhoseRecordCannotBeWrittenIsRemovedAgain) {
+  const output_plan::OutputPlan reviewed = plan();
+  int intents = 0;
+  bool refuse = false;
+  db::fault_points::install([&](std::string_view point) {
+    if (point == "output intent flushed" && ++intents == 2) refuse = true;
+  });
+  platform::files::install_seam({[&](platform::files::Call call, const fs::path& path) {
+    const bool record = path.filename().string().starts_with("stacking-output-");
+    return refuse && record && call == platform::files::Call::append ? ENOSPC : 0;
+  }});
+  const manifest::Manifest run = execute(db(), reviewed);
+  platform::files::clear_seam();
+  db::fault_points::clear();
+  EXPECT_TRUE(fs::exists(target("a.fits")));
+  EXPECT_FALSE(fs::exists(target("b.fits")));
+  EXPECT_FALSE(fs::exists(target("c.fits")));
+  EXPECT_TRUE(partials(out()).empty());
+  EXPECT_EQ(run.moves().size(), 1U);
+  ASSERT_TRUE(run.is_open());
+
+  const reconcile::Report settled = reconcile::run(db());
+  EXPECT_EQ(settled.copies_not_written, 2);
+  EXPECT_EQ(settled.copies_recorded, 0);
+  EXPECT_FALSE(manifest::Manifest::open(run.path()).is_open());
+  EXPECT_EQ(output_state(manifest::Manifest::open(run.path())), "interrupted");
 }
 
 }  // namespace
