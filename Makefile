@@ -4,6 +4,9 @@ BUILD_TEST    ?= build/test
 BUILD_RELEASE ?= build/release
 BUILD_FUZZ    ?= build/fuzz
 JOBS          ?= $(shell nproc)
+# The tests spend most of their time waiting on their helper processes and on the disk, so twice as
+# many run at once as there are compile jobs; the heavy ones count for more (see tests/CMakeLists.txt).
+CTEST_JOBS    ?= $(shell expr 2 \* $(JOBS))
 CMAKE_FLAGS   ?=
 
 export CCACHE_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -22,7 +25,7 @@ build: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 test: build
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(CTEST_JOBS)
 
 # Windows-only code compiled (syntax, types, warnings) by the MinGW-w64 cross compiler, with the
 # definitions of the test build's configuration; see cmake/check_windows.cmake.

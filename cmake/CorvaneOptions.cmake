@@ -34,6 +34,10 @@ target_link_options(corvane_flags INTERFACE -rdynamic)
 # builds stay static, so the installed program is one file.
 if(CORVANE_SANITIZE)
   set(CORVANE_LIBRARY_TYPE SHARED)
+  # A program finds a layer's code when it starts, so a layer rebuilt after a change to one of its
+  # sources need not relink the hundred programs that use it; a changed header recompiles the
+  # programs' own objects, which relinks them.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 else()
   set(CORVANE_LIBRARY_TYPE STATIC)
 endif()

@@ -44,6 +44,11 @@ int run_program(const QString& program, const QStringList& args, std::string* ou
                 const QStringList& extra_env, std::string* err) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // A test program run as one share of its tests must not pass its share on: a copy of itself
+  // started for one test would otherwise find that test outside its share and run nothing.
+  for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+    env.remove(QString::fromLatin1(name));
+  }
   for (const QString& kv : extra_env) {
     const auto at = kv.indexOf('=');
     env.insert(kv.left(at), kv.mid(at + 1));
