@@ -173,7 +173,7 @@ TEST(FileOperationText, ReportsOfASettledOutput) {
   report.copies_not_written = 3;
   EXPECT_TRUE(report.changed());
   EXPECT_EQ(settled_message(report),
-            "1 files that an interrupted stacking output had already written were found and recorded with that "
+            "1 file that an interrupted stacking output had already written was found and recorded with that "
             "output. 2 files that an interrupted stacking output had written could not be recorded and were removed "
             "again. 3 files of an interrupted stacking output were not written; check the output again to write "
             "them.");

@@ -188,7 +188,7 @@ TEST_F(WindowRuns, ASettledRunIsToldInTheStatusBar) {
   const Told told = start_window();
   ASSERT_TRUE(told.checked);
   EXPECT_TRUE(told.title.isEmpty());
-  EXPECT_EQ(told.status, "1 files that an interrupted run had not yet moved were confirmed in place.");
+  EXPECT_EQ(told.status, "1 file that an interrupted run had not yet moved was confirmed in place.");
   EXPECT_TRUE(reconcile::open_runs().empty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(WindowRuns, ABusyPassIsTriedAgainBeforeItIsTold) {
   Told told = start_window(busy_twice);
   ASSERT_TRUE(told.checked);
   EXPECT_EQ(passes.load(), 3);
-  EXPECT_EQ(told.status, "1 files that an interrupted run had not yet moved were confirmed in place.");
+  EXPECT_EQ(told.status, "1 file that an interrupted run had not yet moved was confirmed in place.");
   EXPECT_TRUE(reconcile::open_runs().empty());
 
   open_run_not_moved();
