@@ -17,6 +17,14 @@
 namespace corvane::test {
 namespace {
 
+// The looks a picture is taken in: theme, language and the name's suffix.
+struct Look {
+  const char* theme;
+  const char* language;
+  const char* suffix;
+};
+constexpr Look LOOKS[] = {{"light", "en", "light"}, {"dark", "en", "dark"}, {"light", "de", "de"}, {"dark", "de", "de-dark"}};
+
 class StackingGallery : public StackingPanelTest {
  protected:
   void SetUp() override {
@@ -78,13 +86,7 @@ TEST_F(StackingGallery, SelectionDryRunFinishedOutputAndBlockedRemoval) {
 // history entry marked failed) and a destination that refuses writes, blocked at the dry run.
 TEST_F(StackingGallery, AFailedOutputAndAFolderThatCannotBeWritten) {
   if (!in_private_namespace()) return;
-  struct Variant {
-    const char* theme;
-    const char* language;
-    const char* suffix;
-  };
-  for (const Variant& v : {Variant{"light", "en", "light"}, Variant{"dark", "en", "dark"},
-                           Variant{"light", "de", "de"}, Variant{"dark", "de", "de-dark"}}) {
+  for (const Look& v : LOOKS) {
     SCOPED_TRACE(v.suffix);
     const InLanguage language(v.language);
     const WarningCollector warnings;
@@ -126,13 +128,7 @@ TEST_F(StackingGallery, AFailedOutputAndAFolderThatCannotBeWritten) {
 // entry marked stopped, "Stop" offered only while it ran) and the removal review of an earlier
 // output whose files a later output wrote again.
 TEST_F(StackingGallery, AStoppedOutputAndAnOutputWrittenAgainLater) {
-  struct Variant {
-    const char* theme;
-    const char* language;
-    const char* suffix;
-  };
-  for (const Variant& v : {Variant{"light", "en", "light"}, Variant{"dark", "en", "dark"},
-                           Variant{"light", "de", "de"}, Variant{"dark", "de", "de-dark"}}) {
+  for (const Look& v : LOOKS) {
     SCOPED_TRACE(v.suffix);
     const InLanguage language(v.language);
     const WarningCollector warnings;
