@@ -7,7 +7,7 @@
 #include <QDate>
 #include <string>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/analysis_options.hpp"
 #include "domain/sky/night.hpp"
 #include "ui/assessment/analysis_preview.hpp"

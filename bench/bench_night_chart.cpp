@@ -15,7 +15,7 @@
 #include <array>
 #include <filesystem>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/paths.hpp"
 #include "platform/settings.hpp"

@@ -38,7 +38,7 @@
 #include "db/session.hpp"
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/position_refresh.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/stacking/output_plan.hpp"
 #include "domain/stacking/stacking_plans.hpp"
 #include "domain/sky/night.hpp"

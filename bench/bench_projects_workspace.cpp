@@ -23,7 +23,7 @@
 #include "db/engine.hpp"
 #include "db/records.hpp"
 #include "db/session.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/projects/activity.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "domain/projects/field_of_view.hpp"

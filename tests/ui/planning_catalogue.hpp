@@ -10,7 +10,7 @@
 
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/assessment_fixture.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "ui/theme_support.hpp"
 #include "util/time_text.hpp"
 

@@ -16,7 +16,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/night.hpp"
 #include "platform/fs.hpp"
 #include "ui/kit_support.hpp"

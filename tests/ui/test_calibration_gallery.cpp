@@ -18,7 +18,7 @@
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
 #include "ui/gallery_support.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 

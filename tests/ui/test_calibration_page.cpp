@@ -16,8 +16,8 @@
 #include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_page.hpp"
 #include "ui/calibration_support.hpp"
-#include "ui/inspector_support.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/details_pane_support.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"
 

@@ -17,7 +17,7 @@
 #include "ui/file_browser_support.hpp"
 #include "ui/files/scan_roots_page.hpp"
 #include "ui/files/stored_header_dialog.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/table_views.hpp"
 
 using namespace corvane;

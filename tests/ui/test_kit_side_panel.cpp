@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/side_panel.hpp"
 #include "ui/kit/table_views.hpp"

@@ -14,7 +14,7 @@
 #include "domain/reference/target_identification.hpp"
 #include "util/time_text.hpp"
 #include "domain/planning/planner_inputs.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"
 #include "ui/planner_support.hpp"

@@ -26,7 +26,7 @@
 #include "domain/reference/catalog.hpp"
 #include "domain/reference/reference_fixture.hpp"
 #include "ui/gallery_support.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/planner_run_support.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_calendar.hpp"

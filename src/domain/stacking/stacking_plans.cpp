@@ -7,7 +7,7 @@
 #include "db/records.hpp"
 #include "db/sqlite.hpp"
 #include "domain/archive/query.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/projects/plan_names.hpp"
 #include "platform/file_system.hpp"

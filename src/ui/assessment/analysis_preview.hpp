@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/analysis_options.hpp"
 #include "domain/sky/night.hpp"
 

@@ -27,7 +27,7 @@
 #include "ui/calibration/calibration_checks_text.hpp"
 #include "ui/calibration/calibration_gaps.hpp"
 #include "ui/calibration/calibration_text.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/table_views.hpp"

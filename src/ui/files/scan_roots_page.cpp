@@ -26,7 +26,7 @@
 #include "platform/volume_facts.hpp"
 #include "ui/files/file_details.hpp"
 #include "ui/files/stored_header_dialog.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/kit/text.hpp"

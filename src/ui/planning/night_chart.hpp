@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/night.hpp"
 
 namespace corvane::ui::planning {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "ui/planning/night_chart.hpp"
 
 class QHBoxLayout;

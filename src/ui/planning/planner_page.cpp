@@ -22,7 +22,7 @@
 #include "db/session.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "domain/sky/settings.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/states.hpp"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/planning/night_chart.hpp"
 #include "ui/planning/planner_night_readout.hpp"

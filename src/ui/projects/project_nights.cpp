@@ -19,7 +19,7 @@
 #include <set>
 
 #include "db/session.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/calibration/measure_frames.hpp"
 #include "domain/reference/capture_times.hpp"
 #include "domain/reference/sites.hpp"

@@ -34,7 +34,7 @@
 #include "ui/assistant/organise_settings.hpp"
 #include "ui/fileops/destination_text.hpp"
 #include "ui/fileops/file_operation_text.hpp"
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 #include "ui/kit/modal.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"

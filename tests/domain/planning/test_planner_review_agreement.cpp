@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/assessment/assessment_fixture.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/planning/night_detail.hpp"
 #include "domain/reference/filters.hpp"
 #include "domain/sky/settings.hpp"

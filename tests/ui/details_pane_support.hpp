@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QStringList>
 
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 
 namespace corvane::test {
 

@@ -1,4 +1,4 @@
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "ui/kit/inspector_pane.hpp"
+#include "ui/kit/details_pane.hpp"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "db/crud.hpp"
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/assessment_fixture.hpp"
-#include "domain/assessment/retrospect.hpp"
+#include "domain/assessment/hindsight.hpp"
 #include "domain/sky/analysis_options.hpp"
 #include "util/time_text.hpp"
 
