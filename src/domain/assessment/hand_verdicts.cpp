@@ -9,6 +9,7 @@
 #include "domain/archive/verdicts.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -31,8 +32,6 @@ std::optional<Json> tolerant_json(const db::Row& row, size_t i) {
     return std::nullopt;  // not JSON: read as no record
   }
 }
-
-Json nullable(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 }  // namespace
 
@@ -71,7 +70,7 @@ int64_t set_by_hand(db::Session& db, const std::vector<int64_t>& frame_ids, std:
         Json{{"status", status},
              {"note", note.value_or(std::string())},
              {"decided_at", decided_at},
-             {"was", Json{{"status", frame.status}, {"source", frame.source}, {"reason", nullable(frame.reason)}}}};
+             {"was", Json{{"status", frame.status}, {"source", frame.source}, {"reason", json_or_null(frame.reason)}}}};
     db.exec(
         "UPDATE frame SET analysis_status = ?, analysis_status_source = ?, analysis_status_reason = ?,"
         " analysis_detail = ? WHERE id = ?",

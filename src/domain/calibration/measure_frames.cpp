@@ -20,6 +20,7 @@
 #include "util/error.hpp"
 #include "util/job_pool.hpp"
 #include "util/log.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -282,8 +283,6 @@ Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
 
 namespace {
 
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
 template <class T>
 std::optional<T> member(const Json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -324,16 +323,16 @@ const Json& list(const Json& object, std::string_view key) {
 
 Json key_json(const photometric_key::PhotometricKey& k) {
   Json out = Json::object();
-  out["instrument"] = optional_json(k.instrument);
-  out["telescope"] = optional_json(k.telescope);
-  out["focal_length_mm"] = optional_json(k.focal_length_mm);
-  out["gain"] = optional_json(k.gain);
-  out["offset"] = optional_json(k.offset);
-  out["set_temp_c"] = optional_json(k.set_temp_c);
-  out["binning"] = optional_json(k.binning);
-  out["read_mode"] = optional_json(k.read_mode);
-  out["filter"] = optional_json(k.filter);
-  out["exposure_seconds"] = optional_json(k.exposure_seconds);
+  out["instrument"] = json_or_null(k.instrument);
+  out["telescope"] = json_or_null(k.telescope);
+  out["focal_length_mm"] = json_or_null(k.focal_length_mm);
+  out["gain"] = json_or_null(k.gain);
+  out["offset"] = json_or_null(k.offset);
+  out["set_temp_c"] = json_or_null(k.set_temp_c);
+  out["binning"] = json_or_null(k.binning);
+  out["read_mode"] = json_or_null(k.read_mode);
+  out["filter"] = json_or_null(k.filter);
+  out["exposure_seconds"] = json_or_null(k.exposure_seconds);
   return out;
 }
 
@@ -397,7 +396,7 @@ Json to_json(const RunRecord& record) {
     j["session_dates"] = e.session_dates;
     j["channel"] = e.channel;
     j["upper_bound_mag"] = e.upper_bound_mag;
-    j["channel_agreement_mag"] = optional_json(e.channel_agreement_mag);
+    j["channel_agreement_mag"] = json_or_null(e.channel_agreement_mag);
     j["broadband"] = e.broadband;
     j["frames"] = e.frames;
     estimates.push_back(std::move(j));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "util/optional_json.hpp"
+
 namespace corvane::manifest {
 namespace {
 
@@ -68,10 +70,6 @@ struct Fields {
     return opt_integer(key);
   }
 };
-
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // A reader of the one shape every writer of records produces: an object whose members are
 // ASCII texts with at most the short escapes, integers of up to 18 digits, true, false or null.
@@ -396,12 +394,12 @@ std::optional<file_transfer::Identity> RouteRecord::target_identity() const {
 Json line_of(const MoveRecord& r) {
   Json line = Json::object();
   line["kind"] = "move";
-  line["frame_id"] = optional_json(r.frame_id);
+  line["frame_id"] = json_or_null(r.frame_id);
   line["source"] = r.source;
   line["target"] = r.target;
   line["operation"] = r.operation;
-  line["file_hash"] = optional_json(r.file_hash);
-  line["size_bytes"] = optional_json(r.size_bytes);
+  line["file_hash"] = json_or_null(r.file_hash);
+  line["size_bytes"] = json_or_null(r.size_bytes);
   line["at"] = r.at;
   if (r.op) line["op"] = *r.op;
   if (r.item) line["item"] = *r.item;
@@ -412,7 +410,7 @@ Json line_of(const MoveRecord& r) {
 Json line_of(const FailureRecord& r) {
   Json line = Json::object();
   line["kind"] = "failed";
-  line["frame_id"] = optional_json(r.frame_id);
+  line["frame_id"] = json_or_null(r.frame_id);
   line["source"] = r.source;
   line["target"] = r.target;
   line["error"] = r.error;
@@ -429,18 +427,18 @@ Json line_of(const Intent& r) {
   line["op"] = r.op;
   line["item"] = r.item;
   line["role"] = r.role;
-  line["frame_id"] = optional_json(r.frame_id);
+  line["frame_id"] = json_or_null(r.frame_id);
   line["source"] = r.source;
   line["target"] = r.target;
   // Without a file id there is no identity: never an array whose file id is 0.
   line["identity"] = r.identity && r.identity->file_id != 0 ? Json::array({r.identity->file_id, r.identity->size})
                                                             : Json(nullptr);
-  line["size"] = optional_json(r.size);
-  line["digest"] = optional_json(r.digest);
-  line["route"] = optional_json(r.route);
-  line["parent"] = optional_json(r.parent);
+  line["size"] = json_or_null(r.size);
+  line["digest"] = json_or_null(r.digest);
+  line["route"] = json_or_null(r.route);
+  line["parent"] = json_or_null(r.parent);
   line["at"] = r.at;
-  line["device"] = optional_json(r.device);
+  line["device"] = json_or_null(r.device);
   if (r.sample) line["sample"] = *r.sample;
   if (r.partial) line["partial"] = *r.partial;
   return line;
@@ -452,7 +450,7 @@ Json line_of(const PlannedItem& r) {
   Json line = Json::object();
   line["kind"] = "planned";
   line["item"] = r.item;
-  line["frame_id"] = optional_json(r.frame_id);
+  line["frame_id"] = json_or_null(r.frame_id);
   line["source"] = r.source;
   line["target"] = r.target;
   line["companions"] = std::move(companions);
@@ -464,11 +462,11 @@ Json line_of(const RouteRecord& r) {
   line["kind"] = "route";
   line["source"] = r.source;
   line["target"] = r.target;
-  line["source_route"] = optional_json(r.source_route);
-  line["target_inode"] = optional_json(r.target_inode);
-  line["target_size"] = optional_json(r.target_size);
-  line["evidence"] = optional_json(r.evidence);
-  line["evidence_note"] = optional_json(r.evidence_note);
+  line["source_route"] = json_or_null(r.source_route);
+  line["target_inode"] = json_or_null(r.target_inode);
+  line["target_size"] = json_or_null(r.target_size);
+  line["evidence"] = json_or_null(r.evidence);
+  line["evidence_note"] = json_or_null(r.evidence_note);
   return line;
 }
 

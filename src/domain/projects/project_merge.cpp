@@ -14,6 +14,7 @@
 #include "domain/projects/plan_names.hpp"
 #include "domain/reference/target_identification.hpp"
 #include "util/json.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -32,22 +33,20 @@ std::string merge_candidate(const std::string& name, int n, const std::string& s
   return n == 1 ? cat(name, " (", source, ")") : cat(name, " (", source, " ", n, ")");
 }
 
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(); }
-
 Json source_state(const db::Project& p) {
   Json out = Json::object();
   out["name"] = p.name;
-  out["catalog_id"] = optional_json(p.catalog_id);
-  out["common_name"] = optional_json(p.common_name);
-  out["object_type"] = optional_json(p.object_type);
-  out["ra"] = optional_json(p.ra);
-  out["dec"] = optional_json(p.dec);
+  out["catalog_id"] = json_or_null(p.catalog_id);
+  out["common_name"] = json_or_null(p.common_name);
+  out["object_type"] = json_or_null(p.object_type);
+  out["ra"] = json_or_null(p.ra);
+  out["dec"] = json_or_null(p.dec);
   out["status"] = p.status;
-  out["rating"] = optional_json(p.rating);
-  out["notes"] = optional_json(p.notes);
-  out["framing_focal_length_mm"] = optional_json(p.framing_focal_length_mm);
-  out["framing_rotation_deg"] = optional_json(p.framing_rotation_deg);
-  out["mosaic_id"] = optional_json(p.mosaic_id);
+  out["rating"] = json_or_null(p.rating);
+  out["notes"] = json_or_null(p.notes);
+  out["framing_focal_length_mm"] = json_or_null(p.framing_focal_length_mm);
+  out["framing_rotation_deg"] = json_or_null(p.framing_rotation_deg);
+  out["mosaic_id"] = json_or_null(p.mosaic_id);
   return out;
 }
 
@@ -380,7 +379,7 @@ MergeResult merge(db::Session& db, int64_t source_id, int64_t target_id, const O
                                {"label", g.label},
                                {"normalized_label", g.normalized_label},
                                {"target_seconds", g.target_seconds},
-                               {"target_frames", optional_json(g.target_frames)}});
+                               {"target_frames", json_or_null(g.target_frames)}});
         db::remove(db, g);
       }
       goal_ids = goals.moving;

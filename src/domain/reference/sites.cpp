@@ -7,6 +7,7 @@
 #include "db/crud.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "util/error.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 
 namespace corvane::sites {
@@ -14,8 +15,6 @@ namespace corvane::sites {
 namespace {
 
 constexpr double DEG = M_PI / 180.0;
-
-Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
 
@@ -26,7 +25,7 @@ Json ResolvedSite::as_record() const {
   record["lat"] = round_half_even(latitude, 5);
   record["lon"] = round_half_even(longitude, 5);
   record["sqm"] = sqm;
-  record["timezone"] = optional_json(timezone);
+  record["timezone"] = json_or_null(timezone);
   record["source"] = source;
   return record;
 }

@@ -3,6 +3,7 @@
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "util/error.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 
 namespace corvane::settings {
@@ -21,12 +22,6 @@ night::WindowSettings AssessmentSettings::window() const {
   return {f_.threshold_broadband, f_.threshold_narrowband, f_.min_altitude_deg, f_.gap_minutes};
 }
 
-namespace {
-
-Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-
-}  // namespace
-
 Json AssessmentSettings::as_record() const {
   Json out = Json::object();
   out["t_bb"] = f_.threshold_broadband;
@@ -35,7 +30,7 @@ Json AssessmentSettings::as_record() const {
   out["gap_min"] = f_.gap_minutes;
   out["min_coverage"] = f_.min_coverage;
   out["aggregate"] = f_.aggregate;
-  out["max_background_z"] = optional_number(f_.max_background_z);
+  out["max_background_z"] = json_or_null(f_.max_background_z);
   out["use_measured_sky"] = f_.use_measured_sky;
   out["relative_thresholds"] = f_.relative_thresholds;
   return out;
@@ -49,7 +44,7 @@ Json AssessmentSettings::stored_record() const {
   out["gap_minutes"] = f_.gap_minutes;
   out["min_coverage"] = f_.min_coverage;
   out["aggregate"] = f_.aggregate;
-  out["max_background_z"] = optional_number(f_.max_background_z);
+  out["max_background_z"] = json_or_null(f_.max_background_z);
   out["use_measured_sky"] = f_.use_measured_sky;
   out["relative_thresholds"] = f_.relative_thresholds;
   out["relative_broadband"] = f_.relative_broadband;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "util/optional_json.hpp"
+
 // The selection record and what is computed from a preview alone: no catalogue, no disk, so the
 // readers of stored records can be fuzzed on their own.
 
@@ -32,17 +34,12 @@ Json id_array(const std::vector<int64_t>& ids) {
   return out;
 }
 
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
 Json group_record(const PlanGroup& group) {
   Json intervals = Json::array();
   for (const auto& [from, to] : group.configured_intervals) intervals.push_back(Json::array({from, to}));
   Json out = Json::object();
   out["session_id"] = group.session_id;
-  out["night"] = optional_json(group.night);
+  out["night"] = json_or_null(group.night);
   out["filter"] = group.filter_name;
   out["line"] = group.line;
   out["captured_frame_ids"] = id_array(group.captured_frame_ids);
@@ -50,9 +47,9 @@ Json group_record(const PlanGroup& group) {
   out["frame_ids"] = id_array(group.frame_ids);
   out["manual_frame_ids"] = id_array(group.manual_frame_ids);
   out["seconds"] = group.seconds;
-  out["analysis_profile"] = optional_json(group.analysis_profile);
-  out["aggregate"] = optional_json(group.aggregate);
-  out["min_coverage"] = optional_json(group.min_coverage);
+  out["analysis_profile"] = json_or_null(group.analysis_profile);
+  out["aggregate"] = json_or_null(group.aggregate);
+  out["min_coverage"] = json_or_null(group.min_coverage);
   out["window_mode"] = group.window_mode;
   out["configured_intervals"] = std::move(intervals);
   return out;

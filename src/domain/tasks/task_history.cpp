@@ -8,6 +8,7 @@
 #include "db/ownership.hpp"
 #include "db/records.hpp"
 #include "util/log.hpp"
+#include "util/optional_json.hpp"
 #include "util/text.hpp"
 #include "util/thread_name.hpp"
 #include "util/time_text.hpp"
@@ -148,8 +149,6 @@ Json claim_json(const Claim& claim) {
   return j;
 }
 
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 db::TaskSummary row_of(const Snapshot& snapshot) {
   return db::TaskSummary{snapshot.id,         snapshot.spec.owner, std::string(to_text(snapshot.state)),
                          snapshot.revision,   snapshot.created_at, snapshot.finished_at,
@@ -175,7 +174,7 @@ Json to_payload(const Snapshot& s) {
   spec["priority"] = s.spec.priority;
   spec["cancellable"] = s.spec.cancellable;
   spec["lane"] = to_text(s.spec.lane);
-  spec["operation_id"] = optional_text(s.spec.operation_id);
+  spec["operation_id"] = json_or_null(s.spec.operation_id);
   spec["external"] = s.spec.external;
   spec["finish_on_shutdown"] = s.spec.finish_on_shutdown;
 
@@ -192,8 +191,8 @@ Json to_payload(const Snapshot& s) {
   if (s.result) {
     result = Json::object();
     result["state"] = to_text(s.result->state);
-    result["reference"] = optional_text(s.result->reference);
-    result["error"] = optional_text(s.result->error);
+    result["reference"] = json_or_null(s.result->reference);
+    result["error"] = json_or_null(s.result->error);
   }
 
   Json out = Json::object();
@@ -202,11 +201,11 @@ Json to_payload(const Snapshot& s) {
   out["state"] = to_text(s.state);
   out["revision"] = s.revision;
   out["created_at"] = s.created_at;
-  out["started_at"] = optional_text(s.started_at);
-  out["finished_at"] = optional_text(s.finished_at);
+  out["started_at"] = json_or_null(s.started_at);
+  out["finished_at"] = json_or_null(s.finished_at);
   out["progress"] = std::move(progress);
   out["result"] = std::move(result);
-  out["retry_at"] = optional_text(s.retry_at);
+  out["retry_at"] = json_or_null(s.retry_at);
   return out;
 }
 
