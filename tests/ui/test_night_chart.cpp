@@ -197,6 +197,8 @@ TEST(ChartLanes, DetailAndTooltipSayWhatTheLaneHolds) {
       {"halves to even", band(true, 62.5, 44.5, 62.5), "44/62 min",
        "Ha: 44 of 62 recorded minutes were judged usable."},
       {"usable absent", band(true, 30.0, {}, 30.0), "0/30 min", "Ha: 0 of 30 recorded minutes were judged usable."},
+      {"one of one", band(true, 1.0, 1.0, 1.0), "1/1 min", "Ha: 1 of 1 recorded minute was judged usable."},
+      {"one of two", band(true, 2.0, 1.0, 2.0), "1/2 min", "Ha: 1 of 2 recorded minutes was judged usable."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -184,34 +184,6 @@ Was jetzt darin steht, wird nicht gelöscht, sondern neben den Kopien aufbewahrt
         <translation>Datenbank zurücksetzen?</translation>
     </message>
     <message>
-        <source>This removes %1 catalogued frames and %2 projects from CORVANE. No image file is touched; scanning the folders again rebuilds the catalogue.
-
-The decisions that cannot be rebuilt include:
-• %3 described filters
-• %4 observing sites
-• %5 target and equipment aliases
-• %6 saved settings or threshold sets
-• %7 calibration exclusions
-• %8 assessed lights
-
-The verified safety copy %9 was created first. Select it in this window and choose Restore selected to undo the reset.
-
-Type %10 to reset the database.</source>
-        <translation>Dies entfernt %1 katalogisierte Aufnahmen und %2 Projekte aus CORVANE. Bilddateien bleiben unberührt; ein erneuter Scan der Ordner baut den Katalog wieder auf.
-
-Zu den Entscheidungen, die sich nicht wieder aufbauen lassen, gehören:
-• %3 beschriebene Filter
-• %4 Beobachtungsstandorte
-• %5 Objekt- und Gerätealiasse
-• %6 gespeicherte Einstellungen oder Schwellenwertsätze
-• %7 Kalibrierungsausschlüsse
-• %8 bewertete Lights
-
-Die geprüfte Sicherheitskopie %9 wurde zuerst erstellt. Wählen Sie sie in diesem Fenster aus und wählen Sie Auswahl wiederherstellen, um das Zurücksetzen rückgängig zu machen.
-
-Geben Sie %10 ein, um die Datenbank zurückzusetzen.</translation>
-    </message>
-    <message>
         <source>Safety copy %1 was made. The database was not reset.</source>
         <translation>Die Sicherheitskopie %1 wurde erstellt. Die Datenbank wurde nicht zurückgesetzt.</translation>
     </message>
@@ -236,6 +208,90 @@ Geben Sie %10 ein, um die Datenbank zurückzusetzen.</translation>
         <translation>
             <numerusform>%n Zeile weniger als jetzt</numerusform>
             <numerusform>%n Zeilen weniger als jetzt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>This removes {frames} and {projects} from CORVANE. No image file is touched; scanning the folders again rebuilds the catalogue.
+
+The decisions that cannot be rebuilt include:
+• {filters}
+• {sites}
+• {aliases}
+• {settings}
+• {exclusions}
+• {assessed}
+
+The verified safety copy {copy} was created first. Select it in this window and choose Restore selected to undo the reset.
+
+Type {word} to reset the database.</source>
+        <translation>Dies entfernt {frames} und {projects} aus CORVANE. Bilddateien bleiben unberührt; ein erneuter Scan der Ordner baut den Katalog wieder auf.
+
+Zu den Entscheidungen, die sich nicht wieder aufbauen lassen, gehören:
+• {filters}
+• {sites}
+• {aliases}
+• {settings}
+• {exclusions}
+• {assessed}
+
+Die geprüfte Sicherheitskopie {copy} wurde zuerst erstellt. Wählen Sie sie in diesem Fenster aus und wählen Sie Auswahl wiederherstellen, um das Zurücksetzen rückgängig zu machen.
+
+Geben Sie {word} ein, um die Datenbank zurückzusetzen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n catalogued frames</source>
+        <translation>
+            <numerusform>%n katalogisierte Aufnahme</numerusform>
+            <numerusform>%n katalogisierte Aufnahmen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n projects</source>
+        <translation>
+            <numerusform>%n Projekt</numerusform>
+            <numerusform>%n Projekte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n described filters</source>
+        <translation>
+            <numerusform>%n beschriebener Filter</numerusform>
+            <numerusform>%n beschriebene Filter</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n observing sites</source>
+        <translation>
+            <numerusform>%n Beobachtungsstandort</numerusform>
+            <numerusform>%n Beobachtungsstandorte</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n target and equipment aliases</source>
+        <translation>
+            <numerusform>%n Objekt- oder Gerätealias</numerusform>
+            <numerusform>%n Objekt- und Gerätealiasse</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved settings or threshold sets</source>
+        <translation>
+            <numerusform>%n gespeicherte Einstellung oder Schwellenwertsatz</numerusform>
+            <numerusform>%n gespeicherte Einstellungen oder Schwellenwertsätze</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n calibration exclusions</source>
+        <translation>
+            <numerusform>%n Kalibrierungsausschluss</numerusform>
+            <numerusform>%n Kalibrierungsausschlüsse</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n assessed lights</source>
+        <translation>
+            <numerusform>%n bewertetes Light</numerusform>
+            <numerusform>%n bewertete Lights</numerusform>
         </translation>
     </message>
 </context>

@@ -116,10 +116,6 @@
         <translation>Sicherungsziel: {path}</translation>
     </message>
     <message>
-        <source>{scope} · {selected} of {total} saved files</source>
-        <translation>{scope} · {selected} von {total} gesicherten Dateien</translation>
-    </message>
-    <message>
         <source>FITS files read: {files} · Catalogue: {state}</source>
         <translation>Gelesene FITS-Dateien: {files} · Katalog: {state}</translation>
     </message>
@@ -190,10 +186,6 @@
     <message>
         <source>SHA-256</source>
         <translation>SHA-256</translation>
-    </message>
-    <message>
-        <source>Showing {shown} of {total} matching files. Exports contain the full report.</source>
-        <translation>{shown} von {total} passenden Dateien angezeigt. Exporte enthalten den vollständigen Bericht.</translation>
     </message>
     <message>
         <source>Reports contain filenames and storage paths. Review them before sharing.</source>
@@ -327,6 +319,20 @@
         <translation>
             <numerusform>%n gesicherte Datei · {copied} neu kopiert · {size}</numerusform>
             <numerusform>%n gesicherte Dateien · {copied} neu kopiert · {size}</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{scope} · {selected} of %n saved files</source>
+        <translation>
+            <numerusform>{scope} · {selected} von %n gesicherten Datei</numerusform>
+            <numerusform>{scope} · {selected} von %n gesicherten Dateien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Showing {shown} of %n matching files. Exports contain the full report.</source>
+        <translation>
+            <numerusform>{shown} von %n passenden Datei angezeigt. Exporte enthalten den vollständigen Bericht.</numerusform>
+            <numerusform>{shown} von %n passenden Dateien angezeigt. Exporte enthalten den vollständigen Bericht.</numerusform>
         </translation>
     </message>
 </context>

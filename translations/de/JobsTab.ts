@@ -176,10 +176,6 @@
         <translation>Angehalten</translation>
     </message>
     <message>
-        <source>Last recovery test: {date} · {state} · {selected} of {total} files</source>
-        <translation>Letzter Wiederherstellungstest: {date} · {state} · {selected} von {total} Dateien</translation>
-    </message>
-    <message>
         <source>Recovery test queued after a successful backup</source>
         <translation>Wiederherstellungstest nach einer erfolgreichen Sicherung vorgemerkt</translation>
     </message>
@@ -374,6 +370,13 @@
         <translation>
             <numerusform>Automatische Tests: wechselnde Stichprobe von bis zu %n Datei; Testkopien bleiben erhalten</numerusform>
             <numerusform>Automatische Tests: wechselnde Stichprobe von bis zu %n Dateien; Testkopien bleiben erhalten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Last recovery test: {date} · {state} · {selected} of %n files</source>
+        <translation>
+            <numerusform>Letzter Wiederherstellungstest: {date} · {state} · {selected} von %n Datei</numerusform>
+            <numerusform>Letzter Wiederherstellungstest: {date} · {state} · {selected} von %n Dateien</numerusform>
         </translation>
     </message>
 </context>

@@ -24,16 +24,8 @@
         <translation>Liest die Pixel jeder katalogisierten Aufnahme, die noch keine Messung hat, Kalibrieraufnahmen zuerst, und misst den Himmel der Lights. Keine Datei wird verändert, und der Lauf lässt sich jederzeit anhalten; was gemessen ist, bleibt.</translation>
     </message>
     <message>
-        <source> · measured sky for {lights} of {all} lights</source>
-        <translation> · gemessener Himmel für {lights} von {all} Lights</translation>
-    </message>
-    <message>
         <source> — stopped; the next run measures the rest</source>
         <translation> — angehalten; der nächste Lauf misst den Rest</translation>
-    </message>
-    <message>
-        <source>only {usable} of {frames} frames sit in a computed night</source>
-        <translation>nur {usable} von {frames} Aufnahmen liegen in einer berechneten Nacht</translation>
     </message>
     <message>
         <source>no darks, bias or dark flats for this camera at this gain, so the pedestal under the sky is unknown</source>
@@ -162,6 +154,20 @@
         <translation>
             <numerusform> · %n ließ sich nicht vermessen (siehe die Details der Aufgabe)</numerusform>
             <numerusform> · %n ließen sich nicht vermessen (siehe die Details der Aufgabe)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · measured sky for {lights} of %n lights</source>
+        <translation>
+            <numerusform> · gemessener Himmel für {lights} von %n Light</numerusform>
+            <numerusform> · gemessener Himmel für {lights} von %n Lights</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>only %n of {frames} sit in a computed night</source>
+        <translation>
+            <numerusform>nur %n von {frames} liegt in einer berechneten Nacht</numerusform>
+            <numerusform>nur %n von {frames} liegen in einer berechneten Nacht</numerusform>
         </translation>
     </message>
 </context>

@@ -28,10 +28,6 @@
         <translation>{minutes} · vorläufig</translation>
     </message>
     <message>
-        <source>{line}: {usable} of {captured} recorded minutes were judged usable.</source>
-        <translation>{line}: {usable} von {captured} aufgenommenen Minuten wurden als brauchbar beurteilt.</translation>
-    </message>
-    <message>
         <source>{start}–{end} · {duration} s</source>
         <translation>{start}–{end} · {duration} s</translation>
     </message>
@@ -118,6 +114,21 @@
     <message>
         <source>higher is darker</source>
         <translation>höher ist dunkler</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recorded minutes</source>
+        <comment>after "of"</comment>
+        <translation>
+            <numerusform>%n aufgenommenen Minute</numerusform>
+            <numerusform>%n aufgenommenen Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{line}: %n of {recorded} were judged usable.</source>
+        <translation>
+            <numerusform>{line}: %n von {recorded} wurde als brauchbar beurteilt.</numerusform>
+            <numerusform>{line}: %n von {recorded} wurden als brauchbar beurteilt.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -385,10 +385,6 @@
         <source>Project roadmap cancelled</source>
         <translation>Projekt-Roadmap abgebrochen</translation>
     </message>
-    <message>
-        <source>{filter}: {usable} of {total} nights offer an exposure window. Selected: {date}.</source>
-        <translation>{filter}: {usable} von {total} Nächten bieten ein Belichtungsfenster. Ausgewählt: {date}.</translation>
-    </message>
     <message numerus="yes">
         <source>%n roadmap nights calculated</source>
         <translation>
@@ -412,6 +408,13 @@
         <translation>
             <numerusform>%n Ziel</numerusform>
             <numerusform>%n Ziele</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>{filter}: %n of {nights} offer an exposure window. Selected: {date}.</source>
+        <translation>
+            <numerusform>{filter}: %n von {nights} bietet ein Belichtungsfenster. Ausgewählt: {date}.</numerusform>
+            <numerusform>{filter}: %n von {nights} bieten ein Belichtungsfenster. Ausgewählt: {date}.</numerusform>
         </translation>
     </message>
 </context>

@@ -55,10 +55,6 @@
         <translation>%1 nutzbar / %2 aufgenommen</translation>
     </message>
     <message>
-        <source>%1 usable across %2 · %3 of %4 assessed frames kept</source>
-        <translation>%1 nutzbar in %2 · %3 von %4 bewerteten Aufnahmen behalten</translation>
-    </message>
-    <message>
         <source>All nights combined. Physical subframes are counted once; dual-band signals remain separate below each filter.</source>
         <translation>Alle Nächte zusammen. Jede Aufnahme zählt einmal; Dualband-Signale stehen getrennt unter ihrem Filter.</translation>
     </message>
@@ -197,6 +193,13 @@
     <message>
         <source>Unusually high background</source>
         <translation>Ungewöhnlich heller Hintergrund</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 usable across %2 · %3 of %n assessed frames kept</source>
+        <translation>
+            <numerusform>%1 nutzbar in %2 · %3 von %n bewerteten Aufnahme behalten</numerusform>
+            <numerusform>%1 nutzbar in %2 · %3 von %n bewerteten Aufnahmen behalten</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

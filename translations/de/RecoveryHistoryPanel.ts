@@ -64,10 +64,6 @@
         <translation>Automatische wechselnde Stichprobe · Test {number}</translation>
     </message>
     <message>
-        <source>{scope} · {selected} of {total} files · {done} recovered</source>
-        <translation>{scope} · {selected} von {total} Dateien · {done} wiederhergestellt</translation>
-    </message>
-    <message>
         <source>Sample</source>
         <translation>Stichprobe</translation>
     </message>
@@ -110,6 +106,13 @@
     <message>
         <source>Opens the folder that holds the recovered or tested files. Changes nothing.</source>
         <translation>Öffnet den Ordner mit den wiederhergestellten oder getesteten Dateien. Ändert nichts.</translation>
+    </message>
+    <message numerus="yes">
+        <source>{scope} · {selected} of %n files · {done} recovered</source>
+        <translation>
+            <numerusform>{scope} · {selected} von %n Datei · {done} wiederhergestellt</numerusform>
+            <numerusform>{scope} · {selected} von %n Dateien · {done} wiederhergestellt</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -8,10 +8,6 @@
         <translation>Vorschau des Wiederherstellungstests</translation>
     </message>
     <message>
-        <source>{scope} · {selected} of {total} saved files</source>
-        <translation>{scope} · {selected} von {total} gesicherten Dateien</translation>
-    </message>
-    <message>
         <source>Full test</source>
         <translation>Vollständiger Test</translation>
     </message>
@@ -54,6 +50,13 @@
     <message>
         <source>Start recovery test</source>
         <translation>Wiederherstellungstest starten</translation>
+    </message>
+    <message numerus="yes">
+        <source>{scope} · {selected} of %n saved files</source>
+        <translation>
+            <numerusform>{scope} · {selected} von %n gesicherten Datei</numerusform>
+            <numerusform>{scope} · {selected} von %n gesicherten Dateien</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

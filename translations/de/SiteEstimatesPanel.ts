@@ -56,12 +56,22 @@
         <translation>Noch keine Schätzung: Dafür braucht es eine Gruppe von Lights, deren Himmel sich am Mond kalibrieren ließ.</translation>
     </message>
     <message>
-        <source>From the sky measurement of {time}: {calibrated} of {groups} groups calibrated, measured sky for {lights} of {all} lights.</source>
-        <translation>Aus der Himmelsmessung vom {time}: {calibrated} von {groups} Gruppen kalibriert, gemessener Himmel für {lights} von {all} Lights.</translation>
-    </message>
-    <message>
         <source>The sky has not been measured yet. Measure frames (in Calibration, a project's Analysis tab or Data hygiene) reads every light once and fits its sky.</source>
         <translation>Der Himmel wurde noch nicht gemessen. „Aufnahmen vermessen“ (in Kalibrierung, im Analyse-Reiter eines Projekts oder in Datenhygiene) liest jedes Light einmal und passt seinen Himmel an.</translation>
+    </message>
+    <message numerus="yes">
+        <source>measured sky for {lights} of %n lights</source>
+        <translation>
+            <numerusform>gemessener Himmel für {lights} von %n Light</numerusform>
+            <numerusform>gemessener Himmel für {lights} von %n Lights</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>From the sky measurement of {time}: {calibrated} of %n groups calibrated, {sky}.</source>
+        <translation>
+            <numerusform>Aus der Himmelsmessung vom {time}: {calibrated} von %n Gruppe kalibriert, {sky}.</numerusform>
+            <numerusform>Aus der Himmelsmessung vom {time}: {calibrated} von %n Gruppen kalibriert, {sky}.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

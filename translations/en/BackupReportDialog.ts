@@ -17,5 +17,19 @@
             <numerusform>%n saved files · {copied} newly copied · {size}</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>{scope} · {selected} of %n saved files</source>
+        <translation>
+            <numerusform>{scope} · {selected} of %n saved file</numerusform>
+            <numerusform>{scope} · {selected} of %n saved files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Showing {shown} of %n matching files. Exports contain the full report.</source>
+        <translation>
+            <numerusform>Showing {shown} of %n matching file. Exports contain the full report.</numerusform>
+            <numerusform>Showing {shown} of %n matching files. Exports contain the full report.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

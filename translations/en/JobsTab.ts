@@ -24,5 +24,12 @@
             <numerusform>Automatic tests: rotating sample of up to %n files; test copies are retained</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Last recovery test: {date} · {state} · {selected} of %n files</source>
+        <translation>
+            <numerusform>Last recovery test: {date} · {state} · {selected} of %n file</numerusform>
+            <numerusform>Last recovery test: {date} · {state} · {selected} of %n files</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

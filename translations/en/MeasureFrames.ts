@@ -52,5 +52,19 @@
             <numerusform> · %n frames could not be measured (see the task's details)</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source> · measured sky for {lights} of %n lights</source>
+        <translation>
+            <numerusform> · measured sky for {lights} of %n light</numerusform>
+            <numerusform> · measured sky for {lights} of %n lights</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>only %n of {frames} sit in a computed night</source>
+        <translation>
+            <numerusform>only %n of {frames} sits in a computed night</numerusform>
+            <numerusform>only %n of {frames} sit in a computed night</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -38,5 +38,12 @@
             <numerusform>%n goals</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>{filter}: %n of {nights} offer an exposure window. Selected: {date}.</source>
+        <translation>
+            <numerusform>{filter}: %n of {nights} offers an exposure window. Selected: {date}.</numerusform>
+            <numerusform>{filter}: %n of {nights} offer an exposure window. Selected: {date}.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

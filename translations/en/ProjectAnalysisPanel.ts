@@ -10,5 +10,12 @@
             <numerusform>Capture plan complete · all %n goals reached</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1 usable across %2 · %3 of %n assessed frames kept</source>
+        <translation>
+            <numerusform>%1 usable across %2 · %3 of %n assessed frame kept</numerusform>
+            <numerusform>%1 usable across %2 · %3 of %n assessed frames kept</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

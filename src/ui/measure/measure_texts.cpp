@@ -6,6 +6,7 @@
 #include "domain/assessment/quality.hpp"
 #include "domain/calibration/pedestal.hpp"
 #include "domain/calibration/sky_measurement.hpp"
+#include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/window/fill.hpp"
 #include "util/text.hpp"
@@ -61,9 +62,8 @@ QString outcome_text(const measure_frames::Outcome& outcome) {
     text += tx(" · %n could not be measured (see the task's details)", static_cast<int64_t>(outcome.unmeasured.size()));
   }
   if (outcome.sky) {
-    text += fill(tx(" · measured sky for {lights} of {all} lights"),
-                 {{QStringLiteral("lights"), QString::number(outcome.sky->frames_measured)},
-                  {QStringLiteral("all"), QString::number(outcome.sky->frames)}});
+    text += fill(tx(" · measured sky for {lights} of %n lights", outcome.sky->frames),
+                 {{QStringLiteral("lights"), QString::number(outcome.sky->frames_measured)}});
   }
   if (outcome.stopped) text += tx(" — stopped; the next run measures the rest");
   return text;
@@ -73,9 +73,9 @@ QString group_reason(const measure_frames::GroupNote& group) {
   namespace sm = sky_measurement;
   const std::string& code = group.reason_code;
   if (code == sm::REASON_FEW_FRAMES) {
-    return fill(tx("only {usable} of {frames} frames sit in a computed night"),
-                {{QStringLiteral("usable"), QString::number(group.frames_in_night)},
-                 {QStringLiteral("frames"), QString::number(group.frames)}});
+    // The verb follows the frames in a night, the noun all of the group's frames.
+    return fill(tx("only %n of {frames} sit in a computed night", group.frames_in_night),
+                {{QStringLiteral("frames"), QString::fromStdString(plurals::frames(group.frames))}});
   }
   if (code == sm::REASON_NO_PEDESTAL) {
     return tx("no darks, bias or dark flats for this camera at this gain, so the pedestal under the sky is unknown");

@@ -161,10 +161,13 @@ QString lane_detail(const ChartBand& band) {
 
 QString lane_tooltip(const ChartBand& band) {
   if (band.active && band.exposed_minutes && band.assessed_minutes && *band.assessed_minutes != 0.0) {
-    return fill(tr_("{line}: {usable} of {captured} recorded minutes were judged usable."),
-                {{"line", band.label},
-                 {"usable", whole(band.usable_minutes.value_or(0.0))},
-                 {"captured", whole(*band.exposed_minutes)}});
+    // The verb follows the usable minutes, the noun the recorded ones, each as shown (rounded).
+    const auto shown = [](double minutes) { return static_cast<int>(std::llround(round_half_even(minutes))); };
+    const QString recorded = QCoreApplication::translate("NightChart", "%n recorded minutes", "after \"of\"",
+                                                         shown(*band.exposed_minutes));
+    return fill(QCoreApplication::translate("NightChart", "{line}: %n of {recorded} were judged usable.", nullptr,
+                                            shown(band.usable_minutes.value_or(0.0))),
+                {{"line", band.label}, {"recorded", recorded}});
   }
   return band.label + SEPARATOR + lane_detail(band);
 }

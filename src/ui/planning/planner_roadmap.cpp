@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/text/plurals.hpp"
 #include "domain/text/quantities.hpp"
 #include "ui/kit/dialogs.hpp"
 #include "ui/kit/page_widgets.hpp"
@@ -243,12 +244,18 @@ void PlannerPage::refresh_schedule_view() {
   schedule_window_stack_->sync();
   const auto usable = std::count_if(schedule_result_->nights.begin(), schedule_result_->nights.end(),
                                     [](const project_schedule::NightRoadmap& n) { return window_minutes(n) > 0.0; });
-  schedule_summary_->setText(
-      window::fill(tx("{filter}: {usable} of {total} nights offer an exposure window. Selected: {date}."),
-                   {{QStringLiteral("filter"), schedule_filter_->currentText()},
-                    {QStringLiteral("usable"), QString::number(usable)},
-                    {QStringLiteral("total"), QString::number(schedule_result_->nights.size())},
-                    {QStringLiteral("date"), night_date_text(night->night_date)}}));
+  schedule_summary_->setText(usable_nights_text(schedule_filter_->currentText(), usable,
+                                                static_cast<int64_t>(schedule_result_->nights.size()),
+                                                night_date_text(night->night_date)));
+}
+
+QString usable_nights_text(const QString& filter, int64_t usable, int64_t total, const QString& date) {
+  return window::fill(
+      QCoreApplication::translate(PLANNER_CONTEXT, "{filter}: %n of {nights} offer an exposure window. Selected: {date}.",
+                                  nullptr, static_cast<int>(usable)),
+      {{QStringLiteral("filter"), filter},
+       {QStringLiteral("nights"), qtext(plurals::nights_after_preposition(total))},
+       {QStringLiteral("date"), date}});
 }
 
 }  // namespace corvane::ui::planning

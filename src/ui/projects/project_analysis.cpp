@@ -265,10 +265,10 @@ void ProjectAnalysisPanel::render_focus(const project_detail::ProjectDetail& det
   }
   focus_name->setText(q(focus->filter_name));
   if (focus->assessed_frames > 0)
-    focus_detail->setText(tx("%1 usable across %2 \u00b7 %3 of %4 assessed frames kept")
+    focus_detail->setText(QCoreApplication::translate(CONTEXT, "%1 usable across %2 · %3 of %n assessed frames kept",
+                                                      nullptr, static_cast<int>(focus->assessed_frames))
                               .arg(duration(focus->seconds_usable), q(plurals::nights_after_preposition(focus->nights)))
-                              .arg(focus->usable_frames)
-                              .arg(focus->assessed_frames));
+                              .arg(focus->usable_frames));
   else
     focus_detail->setText(tx("Largest recorded block: %1 across %2. Assessment is still pending.")
                               .arg(duration(focus->seconds_total), q(plurals::nights_after_preposition(focus->nights))));

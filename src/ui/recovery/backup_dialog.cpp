@@ -24,6 +24,7 @@
 #include "ui/kit/page_widgets.hpp"
 #include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
+#include "ui/window/fill.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/time_text.hpp"
@@ -83,6 +84,28 @@ QString copy_contents(const Snapshot& copy) {
   }
   if (check.extra_rows > 0) return text("older state with more rows");
   return text("matches the current database");
+}
+
+QString reset_question(const db::database_reset::ResetSummary& counts, const QString& copy, const QString& word) {
+  const auto counted = [](const char* source, int64_t n) {
+    return QCoreApplication::translate("BackupDialog", source, nullptr, static_cast<int>(n));
+  };
+  return window::fill(
+      text("This removes {frames} and {projects} from CORVANE. No image file is touched; scanning the folders again "
+           "rebuilds the catalogue.\n\nThe decisions that cannot be rebuilt include:\n• {filters}\n• {sites}\n• "
+           "{aliases}\n• {settings}\n• {exclusions}\n• {assessed}\n\nThe verified safety copy {copy} was created "
+           "first. Select it in this window and choose Restore selected to undo the reset.\n\nType {word} to reset "
+           "the database."),
+      {{QStringLiteral("frames"), counted("%n catalogued frames", counts.frames)},
+       {QStringLiteral("projects"), counted("%n projects", counts.projects)},
+       {QStringLiteral("filters"), counted("%n described filters", counts.described_filters)},
+       {QStringLiteral("sites"), counted("%n observing sites", counts.sites)},
+       {QStringLiteral("aliases"), counted("%n target and equipment aliases", counts.aliases)},
+       {QStringLiteral("settings"), counted("%n saved settings or threshold sets", counts.settings)},
+       {QStringLiteral("exclusions"), counted("%n calibration exclusions", counts.calibration_exclusions)},
+       {QStringLiteral("assessed"), counted("%n assessed lights", counts.assessed_lights)},
+       {QStringLiteral("copy"), copy},
+       {QStringLiteral("word"), word}});
 }
 
 BackupDialog::BackupDialog(QWidget* parent, std::function<void()> prepare_replace)
@@ -263,22 +286,7 @@ void BackupDialog::reset_database() {
   QInputDialog input(this);
   input.setWindowTitle(text("Reset the database?"));
   input.setInputMode(QInputDialog::TextInput);
-  input.setLabelText(
-      text("This removes %1 catalogued frames and %2 projects from CORVANE. No image file is touched; scanning the "
-           "folders again rebuilds the catalogue.\n\nThe decisions that cannot be rebuilt include:\n• %3 described "
-           "filters\n• %4 observing sites\n• %5 target and equipment aliases\n• %6 saved settings or threshold "
-           "sets\n• %7 calibration exclusions\n• %8 assessed lights\n\nThe verified safety copy %9 was created "
-           "first. Select it in this window and choose Restore selected to undo the reset.\n\nType %10 to reset the "
-           "database.")
-          .arg(counts.frames)
-          .arg(counts.projects)
-          .arg(counts.described_filters)
-          .arg(counts.sites)
-          .arg(counts.aliases)
-          .arg(counts.settings)
-          .arg(counts.calibration_exclusions)
-          .arg(counts.assessed_lights)
-          .arg(name, word));
+  input.setLabelText(reset_question(counts, name, word));
   const bool accepted = kit::exec_dialog(input) == QDialog::Accepted;
   const bool matched = input.textValue().trimmed() == word;
   if (!accepted || !matched) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "db/database_reset.hpp"
 #include "db/snapshots.hpp"
 
 class QLabel;
@@ -28,6 +29,8 @@ QString copy_reason(const db::snapshots::Snapshot& copy);
 QString copy_age(double days);
 QString copy_size(int64_t bytes);
 QString copy_contents(const db::snapshots::Snapshot& copy);
+// What the reset asks before it is typed for: what it removes, each count with its own noun.
+QString reset_question(const db::database_reset::ResetSummary& counts, const QString& copy, const QString& word);
 
 class BackupDialog : public QDialog {
   Q_OBJECT

@@ -31,6 +31,21 @@ QString nights_text(const Estimate& e) {
   return dates.join(QStringLiteral(", "));
 }
 
+QString tx(const char* text, int64_t count) {
+  return QCoreApplication::translate("SiteEstimatesPanel", text, nullptr, static_cast<int>(count));
+}
+
+// Two counted parts, so that groups and lights each follow their own number.
+QString summary_text(const measure_frames::RunRecord& record) {
+  const QString sky = window::fill(tx("measured sky for {lights} of %n lights", record.sky.frames),
+                                   {{QStringLiteral("lights"), QString::number(record.sky.frames_measured)}});
+  return window::fill(tx("From the sky measurement of {time}: {calibrated} of %n groups calibrated, {sky}.",
+                         record.sky.groups),
+                      {{QStringLiteral("time"), q(quantities::local_time(record.computed_at))},
+                       {QStringLiteral("calibrated"), QString::number(record.sky.groups_calibrated)},
+                       {QStringLiteral("sky"), sky}});
+}
+
 std::vector<Column> columns() {
   return {
       {.heading = tx("Site"), .value = kit::on<Estimate>([](const Estimate& e) { return Value(q(e.site_name)); })},
@@ -88,13 +103,7 @@ SiteEstimatesPanel::SiteEstimatesPanel(QWidget* parent) : QFrame(parent) {
 }
 
 void SiteEstimatesPanel::set_record(const std::optional<measure_frames::RunRecord>& record) {
-  summary->setText(record ? window::fill(tx("From the sky measurement of {time}: {calibrated} of {groups} groups "
-                                            "calibrated, measured sky for {lights} of {all} lights."),
-                                         {{QStringLiteral("time"), q(quantities::local_time(record->computed_at))},
-                                          {QStringLiteral("calibrated"), QString::number(record->sky.groups_calibrated)},
-                                          {QStringLiteral("groups"), QString::number(record->sky.groups)},
-                                          {QStringLiteral("lights"), QString::number(record->sky.frames_measured)},
-                                          {QStringLiteral("all"), QString::number(record->sky.frames)}})
+  summary->setText(record ? summary_text(*record)
                           : tx("The sky has not been measured yet. Measure frames (in Calibration, a project's "
                                "Analysis tab or Data hygiene) reads every light once and fits its sky."));
   model->set_records(record ? kit::records(record->site_estimates) : std::vector<kit::Record>{});

@@ -171,10 +171,10 @@ QWidget* RecoveryHistoryPanel::card(const Json& record) {
                           QStringLiteral("caption")));
   }
   frame->add(kit::label(
-      fill(t("{scope} · {selected} of {total} files · {done} recovered"),
+      fill(QCoreApplication::translate(CONTEXT, "{scope} · {selected} of %n files · {done} recovered", nullptr,
+                                       static_cast<int>(count_of(record, "total_files"))),
            {{"scope", scope_of(text_of(record, "mode"))},
             {"selected", QString::number(count_of(record, "selected_files"))},
-            {"total", QString::number(count_of(record, "total_files"))},
             {"done", QString::number(count_of(record, "copied_files") + count_of(record, "reused_files"))}}),
       QStringLiteral("caption")));
   const QString destination = text_of(record, "destination");

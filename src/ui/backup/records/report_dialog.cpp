@@ -28,6 +28,9 @@ constexpr const char* CONTEXT = "BackupReportDialog";
 constexpr const char* MISSING = "\u2014";
 
 QString t(const char* text) { return QCoreApplication::translate(CONTEXT, text); }
+QString t(const char* text, int64_t count) {
+  return QCoreApplication::translate(CONTEXT, text, nullptr, static_cast<int>(count));
+}
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString text_of(const Json& object, const char* key) {
@@ -170,10 +173,9 @@ BackupReportDialog::BackupReportDialog(Json report, QWidget* parent)
   auto* card = new kit::Card(QStringLiteral("true"), this, theme::SPACE_LG, theme::SPACE_SM);
   const QString number = QStringLiteral("%1");
   if (recovery_) {
-    card->add(kit::label(fill(t("{scope} · {selected} of {total} saved files"),
+    card->add(kit::label(fill(t("{scope} · {selected} of %n saved files", count_of(report_, "total_files")),
                               {{"scope", scope_text(text_of(report_, "mode"))},
-                               {"selected", number.arg(count_of(report_, "selected_files"))},
-                               {"total", number.arg(count_of(report_, "total_files"))}}),
+                               {"selected", number.arg(count_of(report_, "selected_files"))}}),
                          QStringLiteral("lead")));
     if (test_) {
       const QString catalogue = text_of(report_, "catalogue_status");
@@ -370,8 +372,9 @@ void BackupReportDialog::populate() {
   }
   files->clear();
   files->addTopLevelItems(rows);
-  files_caption->setText(fill(t("Showing {shown} of {total} matching files. Exports contain the full report."),
-                              {{"shown", QString::number(shown)}, {"total", QString::number(matches.size())}}));
+  files_caption->setText(fill(t("Showing {shown} of %n matching files. Exports contain the full report.",
+                                static_cast<int64_t>(matches.size())),
+                              {{"shown", QString::number(shown)}}));
 }
 
 backup_reports::Labels BackupReportDialog::export_labels() const {

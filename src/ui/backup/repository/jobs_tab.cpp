@@ -289,11 +289,14 @@ std::vector<Toned> job_details(const Job& job, const Snapshot& snapshot) {
                                                                : QStringLiteral("0");
     };
     const auto started = test.find("started_at");
-    QString text = tx("Last recovery test: {date} · {state} · {selected} of {total} files");
+    const auto total = test.find("total_files");
+    QString text = QCoreApplication::translate(
+        "JobsTab", "Last recovery test: {date} · {state} · {selected} of %n files", nullptr,
+        total != test.end() && total->is_number_integer() ? static_cast<int>(total->get<int64_t>()) : 0);
     text = fill(text, "date",
                 when(started != test.end() && started->is_string() ? std::optional(started->get<std::string>())
                                                                    : std::nullopt));
-    text = fill(fill(fill(text, "state", word), "selected", count("selected_files")), "total", count("total_files"));
+    text = fill(fill(text, "state", word), "selected", count("selected_files"));
     lines.push_back({text, status == "complete" ? QStringLiteral("good") : QStringLiteral("warning")});
   }
   if (health->test_pending) lines.push_back({tx("Recovery test queued after a successful backup")});

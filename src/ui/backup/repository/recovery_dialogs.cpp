@@ -132,10 +132,10 @@ RecoveryTestReview::RecoveryTestReview(const backup_recovery_test::TestPlan& pla
   auto* layout = column_of(this);
   layout->addWidget(kit::label(tx("Recovery test preview"), QStringLiteral("headline")));
   layout->addWidget(kit::label(
-      fill(tx("{scope} · {selected} of {total} saved files"),
+      fill(QCoreApplication::translate("RecoveryTestReview", "{scope} · {selected} of %n saved files", nullptr,
+                                       static_cast<int>(recovery.total_files)),
            {{QStringLiteral("scope"), plan.mode == "full" ? tx("Full test") : tx("Sample")},
-            {QStringLiteral("selected"), QString::number(recovery.items.size())},
-            {QStringLiteral("total"), QString::number(recovery.total_files)}}),
+            {QStringLiteral("selected"), QString::number(recovery.items.size())}}),
       QStringLiteral("lead")));
   layout->addWidget(kit::label(q(plan.root().string()), QStringLiteral("muted")));
   storage = kit::label(fill(tx("Required storage: {size} · Free: {free}"),
