@@ -185,6 +185,20 @@ TEST_F(Page, DarksFlatsAndBiasStandBesideTheProjectAndInView) {
               page.coverage_table->viewport()->width())
         << expected[i].toStdString();
   }
+  // The header never stops short of the table, with and without the details beside it, on a
+  // window where the columns overflow and on one with width to spare; the project column keeps
+  // its width.
+  EXPECT_EQ(page.coverage_model->headerData(FILTERS_COLUMN, Qt::Horizontal).toString(), "Filters");
+  for (const int width : {1600 - 220, 2600}) {
+    page.resize(width, 900);
+    for (const bool details : {false, true}) {
+      SCOPED_TRACE(testing::Message() << width << (details ? " with details" : " without details"));
+      if (page.inspector->toggle->isChecked() != details) page.inspector->toggle->click();
+      QCoreApplication::processEvents();
+      EXPECT_GE(header.length(), page.coverage_table->viewport()->width());
+      EXPECT_EQ(header.sectionSize(0), PROJECT_COLUMN_WIDTH);
+    }
+  }
 }
 
 TEST_F(Page, DarkLibraryShowsRenewalAndUse) {

@@ -407,6 +407,7 @@ CalibrationPage::CalibrationPage(QWidget* parent, Today today)
   dark_model = new kit::RecordTableModel(dark_columns(), {}, {}, {}, this);
   checks_model = new kit::RecordTableModel(check_columns(), {}, {}, {}, this);
   coverage_table = table_over(coverage_model, {.empty_text = tx("No projects with light frames for this camera."),
+                                               .flex_column = FILTERS_COLUMN,
                                                .accessible_name = tx("Projects")});
   for (int chips = FIRST_CALIBRATION_COLUMN; chips <= LAST_CALIBRATION_COLUMN; ++chips) {
     coverage_table->setItemDelegateForColumn(chips, new kit::ChipDelegate(coverage_table));

@@ -54,6 +54,9 @@ inline constexpr int PROJECT_COLUMN_WIDTH = 190;
 // the project.
 inline constexpr int FIRST_CALIBRATION_COLUMN = 9;
 inline constexpr int LAST_CALIBRATION_COLUMN = 11;
+// The coverage column that takes the spare width of a wide window (model order): the list of
+// filters, which can use it, while the project column keeps its set width.
+inline constexpr int FILTERS_COLUMN = 7;
 // A camera row is never measured narrower than this, so a very narrow rail cannot make it tall.
 inline constexpr int MIN_CAMERA_ROW_WIDTH = 160;
 
