@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include "generated_archive.hpp"
+#include "platform/fs.hpp"
 #include "ui/kit/page_widgets.hpp"
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/overview/dashboard_page.hpp"
@@ -59,29 +61,41 @@ struct PanelCase {
 
 TEST(OverviewTexts, PanelStatesFollowTheirCountAndWhetherTheyApply) {
   const std::vector<PanelCase> cases = {
-      {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true}},
-      {"unassigned", 0, true, {CHECK, "Everything is assigned.", "complete", false}},
-      {"unassigned", 0, false, {DASH, "No matching archive data yet.", "neutral", false}},
+      {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true, "Assign targets"}},
+      {"unassigned", 0, true, {CHECK, "Everything is assigned.", "complete", false, "Assign targets"}},
+      {"unassigned", 0, false, {DASH, "No matching archive data yet.", "neutral", false, "Assign targets"}},
       // Every session has a target, yet blocks without a setup or site are not "everything assigned".
       {"unassigned", 0, true,
-       {DASH, "Every session has a target, but 16 capture blocks still lack a setup or a site.", "attention", true},
+       {DASH, "Every session has a target, but 16 capture blocks still lack a setup or a site.", "attention", true,
+        "Assign setups and sites"},
        16},
       {"unassigned", 0, true,
-       {DASH, "Every session has a target, but 1 capture block still lacks a setup or a site.", "attention", true},
+       {DASH, "Every session has a target, but 1 capture block still lacks a setup or a site.", "attention", true,
+        "Assign setups and sites"},
        1},
-      {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true}, 16},
-      {"unreviewed", 12, true, {"12", "Lights have no recorded assessment yet.", "attention", true}},
-      {"unreviewed", 0, true, {CHECK, "Every light has been assessed.", "complete", false}},
+      {"unassigned", 3, true, {"3", "Sessions still need a target and project.", "attention", true, "Assign targets"}, 16},
+      {"unreviewed", 12, true, {"12", "Lights have no recorded assessment yet.", "attention", true, "Open projects"}},
+      {"unreviewed", 0, true, {CHECK, "Every light has been assessed.", "complete", false, "Open projects"}},
       {"single_copy", 2, true,
-       {"2", "Projects are catalogued on only one storage location. Review copy evidence.", "attention", true}},
+       {"2", "Projects are catalogued on only one storage location. Review copy evidence.", "attention", true,
+        "Review storage"}},
       {"single_copy", 0, true,
-       {DASH, "Multiple catalogued locations do not prove complete copies. Review copy evidence.", "neutral", true}},
-      {"single_copy", 0, false, {DASH, "No matching archive data yet.", "neutral", false}},
+       {DASH, "Multiple catalogued locations do not prove complete copies. Review copy evidence.", "neutral", true,
+        "Review storage"}},
+      {"single_copy", 0, false, {DASH, "No matching archive data yet.", "neutral", false, "Review storage"}},
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " " << c.count << " " << c.applies);
     EXPECT_EQ(panel_view(c.key, c.count, c.applies, c.outstanding), c.expected);
   }
+  // The button names where it leads in German too.
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  EXPECT_EQ(panel_view("unassigned", 0, true, 2).action, "Setups und Standorte zuordnen");
+  EXPECT_EQ(panel_view("unassigned", 3, true, 2).action, "Ziele zuordnen");
+  QCoreApplication::removeTranslator(&german);
 }
 
 TEST(OverviewTexts, TheCoverageLineNamesFoldersAndTheLastReadInUtc) {

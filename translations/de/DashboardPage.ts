@@ -161,5 +161,9 @@
             <numerusform>Jede Sitzung hat ein Ziel, aber %n Aufnahmeblöcke haben noch kein Setup oder keinen Standort.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Assign setups and sites</source>
+        <translation>Setups und Standorte zuordnen</translation>
+    </message>
 </context>
 </TS>

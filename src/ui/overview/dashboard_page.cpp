@@ -108,7 +108,7 @@ PanelView panel_view(const QString& key, int64_t count, bool applies, int64_t ou
                                         "Every session has a target, but %n capture blocks still lack a setup or "
                                         "a site.",
                                         nullptr, static_cast<int>(outstanding)),
-            QStringLiteral("attention"), true};
+            QStringLiteral("attention"), true, tx("Assign setups and sites")};
   }
   const bool single_copy = key == QLatin1String("single_copy");
   const bool neutral = !applies || (single_copy && count == 0);
@@ -117,6 +117,7 @@ PanelView panel_view(const QString& key, int64_t count, bool applies, int64_t ou
   view.detail = !applies ? tx("No matching archive data yet.") : count > 0 ? tx(text.with_count) : tx(text.at_zero);
   view.state = neutral ? QStringLiteral("neutral") : count > 0 ? QStringLiteral("attention") : QStringLiteral("complete");
   view.button = count > 0 || (single_copy && applies);
+  view.action = tx(text.action);
   return view;
 }
 
@@ -330,6 +331,7 @@ void DashboardPage::show_figures(const OverviewFigures& figures) {
     panel.frame->setProperty("state", view.state);
     repolish(panel.frame);
     repolish(panel.count);
+    panel.button->setText(view.action);
     panel.button->setVisible(view.button && offered(panel_text(key), this));
   }
 

@@ -42,6 +42,7 @@ struct PanelView {
   QString detail;
   QString state;  // "neutral", "attention" or "complete"
   bool button = false;
+  QString action;  // the button's text: what it leads to
   bool operator==(const PanelView&) const = default;
 };
 // `outstanding`: capture blocks still without a setup or a site, which keep the assignment panel
