@@ -14,6 +14,11 @@
         <translation>dd.MM.yyyy</translation>
     </message>
     <message>
+        <source>HH:mm</source>
+        <comment>short time pattern</comment>
+        <translation>HH:mm</translation>
+    </message>
+    <message>
         <source>ddd, MMM d, yyyy</source>
         <comment>date pattern with the weekday</comment>
         <translation>ddd, dd.MM.yyyy</translation>

@@ -20,6 +20,7 @@ struct Pattern {
 };
 
 const Pattern SHORT_DATE = QT_TRANSLATE_NOOP3("Dates", "MMM d, yyyy", "short date pattern");
+const Pattern SHORT_TIME = QT_TRANSLATE_NOOP3("Dates", "HH:mm", "short time pattern");
 
 // The pattern and the names both come from the catalogue, so a date reads in the interface
 // language whatever the locale of the system says: one language never shows two shapes of a date.
@@ -76,9 +77,12 @@ std::string local_time(const std::optional<std::string>& stamp, bool seconds) {
     const QDateTime utc_fields = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
     when = QDateTime(utc_fields.date(), utc_fields.time(), Qt::LocalTime);
   }
-  const QLocale locale;
   const QString date = written_date(when.date(), SHORT_DATE);
-  const QString time = seconds ? when.time().toString(QStringLiteral("HH:mm:ss")) : locale.toString(when.time(), QLocale::ShortFormat);
+  // Like the date, the time's pattern comes from the catalogue: a locale's own short format
+  // carries seconds in some locales and not in others.
+  const QString time = when.time().toString(
+      seconds ? QStringLiteral("HH:mm:ss")
+              : QCoreApplication::translate("Dates", SHORT_TIME.source, SHORT_TIME.comment));
   return (date + QStringLiteral(" · ") + time).toStdString();
 }
 

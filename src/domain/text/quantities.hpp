@@ -17,7 +17,8 @@ std::string format_bytes(int64_t bytes);
 // and never 0 while part is above 0, so a share always reads as what it is (0 for no whole).
 int64_t whole_percent(int64_t part, int64_t whole);
 // A stored timestamp in local time: "<short_date> · <short time>" (or "HH:mm:ss" with
-// `seconds`) in the default locale; "—" for none or empty text. Text that is not ISO-8601
+// `seconds`), the short time one pattern per interface language like the date ("21:40" in
+// English and German, never with seconds); "—" for none or empty text. Text that is not ISO-8601
 // raises ValueError; text without an offset is taken as local time.
 std::string local_time(const std::optional<std::string>& stamp, bool seconds = false);
 

@@ -68,6 +68,13 @@ TEST(LocalTimes, StoredTimestampsInLocalTime) {
   EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:03:07.900000+00:00"), true),
             "Dec 13, 2026 · 21:03:07");
   EXPECT_EQ(quantities::local_time(std::string("2026-12-13T21:40:00"), false), "Dec 13, 2026 · 21:40");
+  // One time shape in English whatever the locale's own short format: no seconds, no AM/PM.
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    QLocale::setDefault(locale);
+    EXPECT_EQ(quantities::local_time(std::string("2026-12-13T20:40:05+00:00")), "Dec 13, 2026 · 21:40")
+        << locale.name().toStdString();
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QTranslator german;
   ASSERT_TRUE(german.load(QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
   QCoreApplication::installTranslator(&german);
