@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -67,6 +68,42 @@ TEST_F(Rail, GroupsHoldTheOfferedEntriesInRailOrder) {
   // A group without offered entries is left out whole; without tours there are none.
   MainWindow few(test_workspaces({Section::SITES, Section::SETTINGS}));
   EXPECT_EQ(groups(*few.navigation()), (Groups{{"CAPTURE PLANNING", {"Sites"}}, {"APPLICATION", {"Settings"}}}));
+}
+
+// At the window's default size every entry's icon and label fit the expanded rail, in English and
+// in German (whose labels are the longer ones): none is elided.
+TEST_F(Rail, EveryEntryFitsTheExpandedRailAtTheDefaultSize) {
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  for (const bool in_german : {false, true}) {
+    SCOPED_TRACE(in_german ? "German" : "English");
+    if (in_german) QCoreApplication::installTranslator(&german);
+    TourLog log;
+    MainWindow window(with_tours(test_workspaces(), log));
+    window.set_talix_enabled(true);
+    window.resize(1600, 1000);
+    window.show();
+    QCoreApplication::processEvents();
+    QTreeWidget& tree = *window.navigation()->tree();
+    ASSERT_TRUE(window.navigation()->expanded());
+    QStyleOptionViewItem option;
+    option.initFrom(&tree);
+    option.widget = &tree;
+    option.decorationSize = tree.iconSize();
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    int entries = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+      QTreeWidgetItem* header = tree.topLevelItem(i);
+      for (int j = 0; j < header->childCount(); ++j, ++entries) {
+        const QModelIndex index = tree.model()->index(j, 0, tree.model()->index(i, 0));
+        const int needed = tree.indentation() + tree.itemDelegate()->sizeHint(option, index).width();
+        EXPECT_LE(needed, tree.viewport()->width()) << header->child(j)->text(0).toStdString();
+      }
+    }
+    EXPECT_EQ(entries, 16);
+    if (in_german) QCoreApplication::removeTranslator(&german);
+  }
 }
 
 TEST_F(Rail, ItemsCarryValuesIconsAndTooltips) {

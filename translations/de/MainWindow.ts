@@ -145,7 +145,7 @@
     </message>
     <message>
         <source>Backup manager</source>
-        <translation>Sicherungsverwaltung</translation>
+        <translation>Sicherungen</translation>
     </message>
     <message>
         <source>Equipment</source>
