@@ -19,7 +19,11 @@
 #include <optional>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <cstring>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -753,6 +757,29 @@ void start_writeback(const files::Handle& out) {
 #endif
 }
 
+// Data waiting to be written anywhere, from the system's memory figures; unknown is much. A sync of
+// a whole file system writes all of it that lies there, so with much of it waiting a group's sync
+// could stay silent past the parent's limit where its own files' syncs would not.
+constexpr int64_t GROUP_SYNC_WAITING = 256 * 1048576;
+
+int64_t waiting_writes() {
+#ifdef __linux__
+  std::ifstream in("/proc/meminfo");
+  std::string line;
+  int64_t sum = 0;
+  int found = 0;
+  while (std::getline(in, line)) {
+    for (const char* key : {"Dirty:", "Writeback:"}) {
+      if (!line.starts_with(key)) continue;
+      sum += std::strtoll(line.c_str() + std::strlen(key), nullptr, 10) * 1024;
+      ++found;
+    }
+  }
+  if (found == 2) return sum;
+#endif
+  return std::numeric_limits<int64_t>::max();
+}
+
 // The file system of a batch's targets, held from before its first write: its sync reports every
 // write-back failure on that file system since then, also one that happened before the sync.
 class GroupSync {
@@ -951,7 +978,7 @@ Json copy_batch_operation(const OperationCall& call) {
   // With "group_sync" every copy is written and read back first, the whole group is then forced
   // to the device at once, and only then are they published: one sync instead of one per file.
   std::optional<GroupSync> group;
-  if (!serial && flag(call.request, "group_sync") && !copies.empty()) {
+  if (!serial && flag(call.request, "group_sync") && !copies.empty() && waiting_writes() < GROUP_SYNC_WAITING) {
     group.emplace(copies.front().target);
     if (!group->usable()) group.reset();
   }

@@ -564,7 +564,12 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   move.file_hash = entry.digest;
   move.size_bytes = entry.size;
   move.at = record["verified_at"].get<std::string>();
-  Json evidence = record;
+  // Only what the evidence rows take: a copy of the whole record costs more than the row.
+  Json evidence = Json::object();
+  for (const char* key : {"frame_id", "source", "digest", "size", "mtime_ns", "target_mtime_ns", "independent",
+                          "verified_at"}) {
+    evidence[key] = record[key];
+  }
   evidence["object"] = move.target;
   inventory_["entries"].push_back(record);
   pending_journal_.push_back(std::move(record));
