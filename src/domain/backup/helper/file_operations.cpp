@@ -864,8 +864,9 @@ class GroupSync {
 };
 
 // Copies one file of a batch into a scratch beside its target, forces it to the device (a grouped
-// copy leaves that to its request) and reads it back; publishes nothing. A target already there is left alone (present), and so is a source
-// whose size or time is no longer the expected one (changed). A failure removes the scratch.
+// copy leaves that to its request) and reads it back; publishes nothing. A target already there
+// is left alone (present), and so is a source whose size or time is no longer the expected one
+// (changed). A failure removes the scratch.
 // `told` is null on a worker (the request's thread reports for all of them); the request's own
 // progress when the files are copied one by one under a speed limit.
 void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progress* told) {
