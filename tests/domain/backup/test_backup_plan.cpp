@@ -142,6 +142,7 @@ TEST_F(Plans, ACataloguedTreeBecomesEntriesWithCompanionsAndOneDecisionPerDigest
   EXPECT_EQ(asked("scan_files"), static_cast<int64_t>(folders.size()));
   EXPECT_EQ(asked("hash_files"), 1);  // every source once, read ahead together; no object exists yet
   EXPECT_EQ(asked("hash"), 0);
+  EXPECT_EQ(asked("stat"), 0);  // the sources read are measured again by folder, not one by one
   EXPECT_EQ(asked("volume"), 2);     // the destination and the one source folder
   EXPECT_EQ(asked("disk_usage"), 1);
 

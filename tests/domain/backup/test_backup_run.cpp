@@ -23,6 +23,8 @@
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
 #include "domain/backup/repository/verify.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "platform/paths.hpp"
 #include "support/backup_destination.hpp"
 #include "support/process.hpp"
 #include "util/text.hpp"
@@ -131,6 +133,23 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
     own_journal = own_journal || item.path().filename().string().starts_with(JOURNAL_KIND);
   }
   EXPECT_TRUE(own_journal);
+  // The run journal's move lines, written in batches behind the version's own lines, name every
+  // entry in the version's order, and its end line closes it.
+  std::optional<manifest::Manifest> run_journal;
+  for (const auto& item : fs::directory_iterator(paths::manifest_dir())) {
+    if (!item.path().filename().string().starts_with(JOURNAL_KIND)) continue;
+    manifest::Manifest opened = manifest::Manifest::open(item.path());
+    if (opened.run()["inventory"] == (folder_of(first) / repo::INVENTORY).string()) run_journal.emplace(std::move(opened));
+  }
+  ASSERT_TRUE(run_journal);
+  const std::vector<manifest::MoveRecord> moves = run_journal->moves();
+  ASSERT_EQ(moves.size(), 3U);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    EXPECT_EQ(moves[i].source, version["entries"][i]["source"]);
+    EXPECT_EQ(moves[i].file_hash, version["entries"][i]["digest"].get<std::string>());
+  }
+  ASSERT_TRUE(run_journal->ended());
+  EXPECT_EQ((*run_journal->ended())["moved"], 3);
 
   const auto rows = evidence();
   ASSERT_EQ(rows.size(), 3U);
@@ -430,9 +449,9 @@ TEST_F(Runs, AcceptedSkipsEndIncompleteAndACompleteRunLeavesItsPendingTestDespit
 
 // Where the run may be killed, in the order it reaches them.
 const char* const CRASH_POINTS[] = {
-    "backup-recorded",        "backup-running-inventory", "backup-object-published", "backup-journal-batch",
-    "backup-evidence-batch",  "backup-catalogue-staged",  "backup-log-copied",       "backup-first-end-write",
-    "backup-row-finished",    "backup-second-end-write"};
+    "backup-recorded",          "backup-running-inventory", "backup-object-published", "backup-journal-batch",
+    "backup-run-journal-batch", "backup-evidence-batch",    "backup-catalogue-staged", "backup-log-copied",
+    "backup-first-end-write",   "backup-row-finished",      "backup-second-end-write"};
 
 TEST_F(Runs, ARunKilledAtAnyPointLosesNothingAndTheNextRunCompletes) {
   const auto sources = [&] {

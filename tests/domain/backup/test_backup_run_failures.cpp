@@ -403,8 +403,14 @@ TEST_F(RunFailures, SeveralNewObjectsCopiedInOneRequestLoseNothingWhenTheHelperO
       {"before publication", "copy_batch", 0},     {"after publication", "copy_batch", 0},
       {"before scratch write", "copy_batch", EIO}, {"after scratch sync", "copy_batch", ENOSPC},
       {"before publication", "copy_batch", EIO},   {"after publication", "copy_batch", EIO},
+      // The copies are synced together: killed after all were written and read back but before
+      // their one sync, or after it but before any is published; the sync failing publishes none.
+      {"before group sync", "copy_batch", 0},      {"after group sync", "copy_batch", 0},
+      {"before group sync", "copy_batch", EIO},    {"after group sync", "copy_batch", EIO},
       {"backup-object-published", nullptr, 0},     {"backup-object-published", nullptr, EIO},
+      // Between the version's journal lines of a batch and the run journal's.
       {"backup-journal-batch", nullptr, 0},        {"backup-journal-batch", nullptr, EIO},
+      {"backup-run-journal-batch", nullptr, 0},    {"backup-run-journal-batch", nullptr, EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.point) + " " + (c.operation ? c.operation : "run") + " " + std::to_string(c.error));

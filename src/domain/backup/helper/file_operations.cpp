@@ -19,7 +19,11 @@
 #include <optional>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <cstring>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -724,6 +728,7 @@ struct BatchedCopy {
   std::optional<std::pair<int64_t, int64_t>> stamp;  // the size and modification time the source must have
   std::optional<int64_t> modified;  // the copy's modification time, set before it is published
   std::string scratch_name;         // the name of its scratch beside the target
+  bool group_sync = false;          // synced with the others of its request before any is published
   Outcome outcome = Outcome::failed;
   fs::path scratch;   // a copy's written, synced and checked scratch, until it is published or removed
   Json status;        // present: the target's status; changed: the source's [size, mtime_ns]
@@ -742,9 +747,126 @@ struct CopyBatch {
   size_t running = 0;  // under `mutex`: handed to a worker and not yet done
 };
 
-// Copies one file of a batch into a scratch beside its target, forces it to the device and reads
-// it back; publishes nothing. A target already there is left alone (present), and so is a source
-// whose size or time is no longer the expected one (changed). A failure removes the scratch.
+// Sends a written scratch towards the device without waiting, so the group's sync finds little
+// left to write.
+void start_writeback(const files::Handle& out) {
+#ifdef __linux__
+  ::sync_file_range(static_cast<int>(out.native()), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)out;
+#endif
+}
+
+// Data waiting to be written anywhere, from the system's memory figures; unknown is much. A sync of
+// a whole file system writes all of it that lies there, so with much of it waiting a group's sync
+// could stay silent past the parent's limit where its own files' syncs would not.
+constexpr int64_t GROUP_SYNC_WAITING = 256 * 1048576;
+
+int64_t waiting_writes() {
+#ifdef __linux__
+  std::ifstream in("/proc/meminfo");
+  std::string line;
+  int64_t sum = 0;
+  int found = 0;
+  while (std::getline(in, line)) {
+    for (const char* key : {"Dirty:", "Writeback:"}) {
+      if (!line.starts_with(key)) continue;
+      sum += std::strtoll(line.c_str() + std::strlen(key), nullptr, 10) * 1024;
+      ++found;
+    }
+  }
+  if (found == 2) return sum;
+#endif
+  return std::numeric_limits<int64_t>::max();
+}
+
+// The file system of a batch's targets, held from before its first write: its sync reports every
+// write-back failure on that file system since then, also one that happened before the sync.
+class GroupSync {
+ public:
+  explicit GroupSync(const fs::path& target) {
+#ifdef __linux__
+    // The nearest folder that exists: the objects' own folders may not yet.
+    for (fs::path folder = target.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+      fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd_ >= 0) {
+        struct stat status {};
+        if (::fstat(fd_, &status) == 0) device_ = static_cast<uint64_t>(status.st_dev);
+        folder_ = folder;
+        return;
+      }
+      if (folder == folder.parent_path()) break;
+    }
+#else
+    (void)target;
+#endif
+  }
+  ~GroupSync() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GroupSync(const GroupSync&) = delete;
+  GroupSync& operator=(const GroupSync&) = delete;
+
+  // Whether the copies of a request can wait for one sync of this file system.
+  bool usable() const { return fd_ >= 0; }
+
+  // After the group's scratches were synced together: the new names of their publication forced
+  // to the device the same way. False when that cannot be said (then each folder is synced).
+  bool sync_names() const {
+#ifdef __linux__
+    return together_ && ::syncfs(fd_) == 0;
+#else
+    return false;
+#endif
+  }
+
+  // Forces `scratches` to the device: one sync of the file system when all lie on it, else one
+  // sync each. Returns the index of the first scratch that cannot be said to be on the device,
+  // with its failure: when the file system's sync fails, each is synced on its own to name the
+  // one that failed, and the first one takes the failure when none does (nothing of the group is
+  // then known to be safe).
+  std::optional<std::pair<size_t, std::exception_ptr>> sync(const std::vector<fs::path>& scratches) const {
+    std::exception_ptr group;
+#ifdef __linux__
+    bool together = fd_ >= 0;
+    for (const fs::path& scratch : scratches) {
+      struct stat status {};
+      if (!together) break;
+      if (::stat(scratch.c_str(), &status) != 0 || static_cast<uint64_t>(status.st_dev) != device_) together = false;
+    }
+    together_ = together;
+    if (together) {
+      try {
+        reach("before group sync");
+        if (::syncfs(fd_) != 0) throw_os_error(errno, folder_.string());
+        return std::nullopt;
+      } catch (...) {
+        group = std::current_exception();
+      }
+    }
+#endif
+    for (size_t i = 0; i < scratches.size(); ++i) {
+      try {
+        files::open_read(scratches[i]).sync();
+      } catch (...) {
+        return std::pair{i, std::current_exception()};
+      }
+    }
+    if (group && !scratches.empty()) return std::pair{size_t{0}, group};
+    return std::nullopt;
+  }
+
+ private:
+  int fd_ = -1;
+  uint64_t device_ = 0;
+  fs::path folder_;
+  mutable bool together_ = false;
+};
+
+// Copies one file of a batch into a scratch beside its target, forces it to the device (a grouped
+// copy leaves that to its request) and reads it back; publishes nothing. A target already there
+// is left alone (present), and so is a source whose size or time is no longer the expected one
+// (changed). A failure removes the scratch.
 // `told` is null on a worker (the request's thread reports for all of them); the request's own
 // progress when the files are copied one by one under a speed limit.
 void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progress* told) {
@@ -794,8 +916,12 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
     }
     if (copy.modified) out.set_modified(*copy.modified);
     reach("before scratch sync");
-    out.sync();
-    reach("after scratch sync");
+    if (copy.group_sync) {
+      start_writeback(out);
+    } else {
+      out.sync();
+      reach("after scratch sync");
+    }
     out.close();
     if (hash.hex_digest() != copy.digest) throw ValueError("checksum mismatch: " + copy.source);
     int64_t read = 0;
@@ -850,8 +976,18 @@ Json copy_batch_operation(const OperationCall& call) {
   // Under a speed limit one file after another on this thread under one pacer; else the workers
   // copy several at once while this thread publishes them in their order.
   const bool serial = pacer.rate() > 0;
+  // With "group_sync" every copy is written and read back first, the whole group is then forced
+  // to the device at once, and only then are they published: one sync instead of one per file.
+  std::optional<GroupSync> group;
+  if (!serial && flag(call.request, "group_sync") && !copies.empty() && waiting_writes() < GROUP_SYNC_WAITING) {
+    group.emplace(copies.front().target);
+    if (!group->usable()) group.reset();
+  }
+  if (group) {
+    for (BatchedCopy& copy : copies) copy.group_sync = true;
+  }
   CopyWorkers* workers = serial ? nullptr : &copy_workers();
-  const size_t window = serial ? 1 : 2 * workers->size();
+  const size_t window = serial ? 1 : group ? copies.size() : 2 * workers->size();
   size_t posted = 0;
   std::vector<bool> published(copies.size(), false);
   // However this request ends, no worker still uses the batch and no scratch of a copy that was
@@ -918,9 +1054,41 @@ Json copy_batch_operation(const OperationCall& call) {
 
   call.progress("copy", 0);
   Json answers = Json::array();
+  // The group: every copy up to the first one not copied, synced together. A sync that fails
+  // ends the group at the copy it names, which answers with that failure.
+  size_t synced = copies.size();
+  std::optional<Json> unsynced_answer;
+  if (group) {
+    synced = 0;
+    while (synced < copies.size()) {
+      wait_for(synced);
+      if (copies[synced].outcome != BatchedCopy::Outcome::copied) break;
+      ++synced;
+    }
+    batch->abandoned = true;
+    std::vector<fs::path> scratches;
+    scratches.reserve(synced);
+    for (size_t k = 0; k < synced; ++k) scratches.push_back(copies[k].scratch);
+    std::optional<std::pair<size_t, std::exception_ptr>> failed = group->sync(scratches);
+    if (!failed && synced > 0) {
+      try {
+        reach("after group sync");
+      } catch (...) {
+        failed = std::pair{size_t{0}, std::current_exception()};
+      }
+    }
+    if (failed) {
+      synced = failed->first;
+      unsynced_answer = error_answer(failed->second);
+    }
+  }
   // Each folder a file was published in, with the first file published there.
   std::vector<std::pair<fs::path, size_t>> folders;
   for (size_t k = 0; k < copies.size(); ++k) {
+    if (k == synced && unsynced_answer) {
+      answers.push_back(std::move(*unsynced_answer));
+      break;
+    }
     wait_for(k);
     BatchedCopy& copy = copies[k];
     if (copy.outcome == BatchedCopy::Outcome::failed) {
@@ -934,6 +1102,8 @@ Json copy_batch_operation(const OperationCall& call) {
       break;
     }
     try {
+      // A grouped copy reaches the device with its group.
+      if (copy.group_sync) reach("after scratch sync");
       reach("before publication");
       files::_no_replace(copy.scratch, copy.target);
       published[k] = true;
@@ -962,7 +1132,9 @@ Json copy_batch_operation(const OperationCall& call) {
       unsynced[i] = std::current_exception();
     }
   };
-  if (serial || folders.size() < 2) {
+  if (group && !folders.empty() && group->sync_names()) {
+    // The group's names went to the device with one sync.
+  } else if (serial || folders.size() < 2) {
     for (size_t i = 0; i < folders.size(); ++i) sync_folder(i);
   } else {
     for (size_t i = 0; i < folders.size(); ++i) {

@@ -79,6 +79,11 @@ Json copy_operation(const OperationCall& call);
 // error measured after the publication), {"present": status} for a target already there (nothing
 // copied), {"changed": [size, mtime_ns]} for a source no longer as expected, or {"error",
 // "errno"}; nothing after that one is published. Progress "copy" and "verify": bytes of all.
+// With "group_sync" (no speed limit, a file system that can be synced as a whole, little else
+// waiting to be written) all are
+// written and read back first, then forced to the device by one sync of their file system and
+// published; their names go to the device by a second one. Points reached there for crash tests:
+// "before group sync" (a failure there is the sync's) and "after group sync".
 inline constexpr size_t COPY_THREADS = 16;
 Json copy_batch_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.

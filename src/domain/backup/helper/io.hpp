@@ -262,9 +262,11 @@ struct BatchCopied {
 // order; without a session the same work runs in this process. The answers come in order and end
 // after the first copy that is not copied: nothing after it was published. With `statuses` each
 // copied one carries the statuses its asker would measure next. `progress` hears ("copy", bytes
-// written) and ("verify", bytes read back) of all copies.
+// written) and ("verify", bytes read back) of all copies. With `group_sync` the copies are all
+// written and read back before one sync of their file system forces them to the device together
+// (a sync that fails names the copy that failed, or fails the first), and only then published.
 std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses,
-                                    const Progress& progress = nullptr);
+                                    const Progress& progress = nullptr, bool group_sync = false);
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
 void mkdir(const fs::path& path);
 void rename(const fs::path& source, const fs::path& target);

@@ -438,6 +438,9 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   int64_t source_read = 0;
   int64_t existing_read = 0;
   int64_t existing_total = 0;
+  // The entries whose sources were read for their digests, with their sources' indices: measured
+  // again together once every source had its turn.
+  std::vector<std::pair<size_t, size_t>> reread;
 
   for (size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
@@ -452,6 +455,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       entry.frame_id = source.frame_id;
       entry.project = source.project;
       entry.kind = source.kind;
+      bool read = false;
       try {
         const backup_io::StatResult before = measured[i] ? *measured[i] : backup_io::stat(source.path);
         entry.size = before.size;
@@ -471,10 +475,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
             });
           }
           source_read += before.size;
-          const backup_io::StatResult after = backup_io::stat(source.path);
-          if (after.size != before.size || after.mtime_ns != before.mtime_ns) {
-            throw SourceProblem(cat(source.shown, ": ", SOURCE_CHANGED), false);
-          }
+          read = true;
         }
       } catch (const OSError& e) {
         throw SourceProblem(cat(source.shown, ": ", e.message()), true);
@@ -532,11 +533,49 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
         }
       }
       entry.independent = device->second != destination_volume;
+      if (read) reread.emplace_back(plan.entries.size(), i);
       plan.entries.push_back(std::move(entry));
     } catch (const SourceProblem& problem) {
       const bool skip = options.skip_unavailable && problem.reading();
       (skip ? plan.skipped : plan.errors).push_back(problem.message());
     }
+  }
+  // Each source read is measured again after every source had its turn, a folder's sources in one
+  // request instead of one per file: a size or time other than the one it was read with means it
+  // changed while it was read, or since.
+  if (!reread.empty()) {
+    std::vector<fs::path> again;
+    again.reserve(reread.size());
+    for (const auto& [at, index] : reread) again.push_back(sources[index].path);
+    FolderStamps after(std::move(again));
+    std::vector<bool> changed(plan.entries.size(), false);
+    for (size_t k = 0; k < reread.size(); ++k) {
+      _check_stop(stop);
+      const auto [at, index] = reread[k];
+      const Entry& entry = plan.entries[at];
+      const backup_io::NameStatus& status = after.at(k);
+      std::optional<SourceProblem> problem;
+      if (status.error) {
+        try {
+          std::rethrow_exception(status.error);
+        } catch (const OSError& e) {
+          problem.emplace(cat(sources[index].shown, ": ", e.message()), true);
+        }
+      } else if (!status.status || status.status->size != entry.size || status.status->mtime_ns != entry.mtime_ns) {
+        problem.emplace(cat(sources[index].shown, ": ", SOURCE_CHANGED), false);
+      }
+      if (!problem) continue;
+      changed[at] = true;
+      const bool skip = options.skip_unavailable && problem->reading();
+      (skip ? plan.skipped : plan.errors).push_back(problem->message());
+    }
+    size_t kept = 0;
+    for (size_t at = 0; at < plan.entries.size(); ++at) {
+      if (changed[at]) continue;
+      if (kept != at) plan.entries[kept] = std::move(plan.entries[at]);
+      ++kept;
+    }
+    plan.entries.resize(kept);
   }
   if (options.progress) options.progress(total, total, "");
   recorder.complete("inventory");

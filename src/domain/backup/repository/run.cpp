@@ -12,6 +12,7 @@
 #include <atomic>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/crud.hpp"
 #include "db/engine.hpp"
@@ -169,6 +170,9 @@ class Run {
   Json inventory_ = Json::object();
   fs::path folder_;
   std::vector<Json> pending_journal_;
+  // The run journal's move lines of the entries in `pending_journal_` and before: they follow the
+  // destination's lines, so the run journal never names an entry the version's journal lacks.
+  std::vector<manifest::MoveRecord> pending_moves_;
   std::vector<Json> pending_evidence_;
   std::vector<std::string> errors_;
   std::string status_ = "running";
@@ -181,9 +185,9 @@ class Run {
     int64_t verified_bytes = 0;
     int64_t done = 0;
     bool first = true;
-    std::set<std::string> met;
-    std::map<std::string, int64_t> object_times;
-    std::map<std::string, backup_io::FileStamps> object_folders;
+    std::unordered_set<std::string> met;
+    std::unordered_map<std::string, int64_t> object_times;
+    std::unordered_map<std::string, backup_io::FileStamps> object_folders;
   } loop_;
   // A new object written and still being synced and read back by the helper.
   struct Flight {
@@ -225,10 +229,15 @@ void Run::guard(bool force) {
 }
 
 void Run::flush_journal() {
-  if (pending_journal_.empty()) return;
-  backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
-  pending_journal_.clear();
-  db::fault_points::reach("backup-journal-batch");
+  if (!pending_journal_.empty()) {
+    backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
+    pending_journal_.clear();
+    db::fault_points::reach("backup-journal-batch");
+  }
+  if (pending_moves_.empty() || !journal_) return;
+  journal_->record_moves(pending_moves_);
+  pending_moves_.clear();
+  db::fault_points::reach("backup-run-journal-batch");
 }
 
 void Run::flush_evidence() {
@@ -447,7 +456,7 @@ void Run::send_batch() {
       answers = backup_io::copy_batch(copies, true, [&](const std::string& phase, int64_t done) {
         _check_stop(options_.stop);
         recorder_->update(phase == "copy" ? "copy" : "verify", (phase == "copy" ? copy_base : verify_base) + done, name);
-      });
+      }, true);
       batch_limit_ = std::min(batch_limit_ * 2, BATCH_FILES);
     }
     holding_journal_ = true;
@@ -555,12 +564,17 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   move.file_hash = entry.digest;
   move.size_bytes = entry.size;
   move.at = record["verified_at"].get<std::string>();
-  Json evidence = record;
+  // Only what the evidence rows take: a copy of the whole record costs more than the row.
+  Json evidence = Json::object();
+  for (const char* key : {"frame_id", "source", "digest", "size", "mtime_ns", "target_mtime_ns", "independent",
+                          "verified_at"}) {
+    evidence[key] = record[key];
+  }
   evidence["object"] = move.target;
   inventory_["entries"].push_back(record);
   pending_journal_.push_back(std::move(record));
+  pending_moves_.push_back(std::move(move));
   if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
-  journal_->record(move);
   pending_evidence_.push_back(std::move(evidence));
   if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
   loop_.done += entry.size;
@@ -1005,10 +1019,11 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
                 [&](const db::Row& row) { found = row.opt_text(0); });
         mount = mounts.emplace(place->second.location_id, std::move(found)).first;
       }
-      const auto current = file_output::absolute_source(place->second.relative_path, mount->second);
+      const auto current = file_output::absolute_source_text(place->second.relative_path, mount->second);
       if (!current) continue;
       const std::string source = record["source"].get<std::string>();
-      if (repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;
+      // Equal texts name the same file without resolving either.
+      if (*current != source && repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;
       db.exec(
           "INSERT INTO backup_evidence (frame_id, job_id, source, target, digest, size_bytes, source_mtime_ns, "
           "target_mtime_ns, volume_id, independent, verified_at, valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) "

@@ -7,7 +7,8 @@
 // local record that `reconcile_interrupted` settles.
 //
 // Crash points reached on the way: "backup-recorded", "backup-running-inventory",
-// "backup-object-published", "backup-journal-batch", "backup-evidence-batch",
+// "backup-object-published", "backup-journal-batch" (the version's journal lines of a batch are
+// written, the run journal's not yet), "backup-run-journal-batch", "backup-evidence-batch",
 // "backup-catalogue-staged", "backup-log-copied", "backup-first-end-write",
 // "backup-row-finished", "backup-second-end-write".
 
