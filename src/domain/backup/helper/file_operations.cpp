@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -717,7 +718,8 @@ CopyWorkers& copy_workers() {
 
 // One file of a "copy_batch" request. Until it is done, its worker alone touches it.
 struct BatchedCopy {
-  enum class Outcome { copied, present, changed, failed };
+  // written: a grouped copy's scratch, complete and open, waiting for its group's sync sweep.
+  enum class Outcome { copied, present, changed, failed, written };
   std::string source;
   fs::path target;
   std::string digest;
@@ -728,6 +730,7 @@ struct BatchedCopy {
   fs::path scratch;   // a copy's written, synced and checked scratch, until it is published or removed
   Json status;        // present: the target's status; changed: the source's [size, mtime_ns]
   std::exception_ptr failure;
+  std::optional<files::Handle> unsynced;  // a grouped copy's scratch until its sweep
   bool done = false;  // under the batch's mutex
 };
 
@@ -737,6 +740,8 @@ struct CopyBatch {
   std::atomic<int64_t> verified{0};
   // Set at the first file that is not copied: files not yet started are left alone.
   std::atomic<bool> abandoned{false};
+  // Each file is forced to the device in its group's sweep, after the whole group is written.
+  bool grouped = false;
   std::mutex mutex;
   std::condition_variable changed;
   size_t running = 0;  // under `mutex`: handed to a worker and not yet done
@@ -793,6 +798,12 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
       tell("copy", written, false);
     }
     if (copy.modified) out.set_modified(*copy.modified);
+    if (batch.grouped) {
+      if (hash.hex_digest() != copy.digest) throw ValueError("checksum mismatch: " + copy.source);
+      copy.unsynced = std::move(out);
+      copy.outcome = BatchedCopy::Outcome::written;
+      return;
+    }
     reach("before scratch sync");
     out.sync();
     reach("after scratch sync");
@@ -811,7 +822,36 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
   } catch (...) {
     copy.failure = std::current_exception();
     copy.outcome = BatchedCopy::Outcome::failed;
+    copy.unsynced.reset();
     if (!copy.scratch.empty()) discard_scratch(copy.scratch);
+    copy.scratch.clear();
+  }
+}
+
+// The second half of a grouped copy: forces its written scratch to the device and reads it back.
+// A sync between the creations of other files costs the file system far more than a sweep of
+// files already written, so a group's files are all written first. A failure is this file's own.
+void settle_grouped(CopyBatch& batch, BatchedCopy& copy) {
+  if (copy.outcome != BatchedCopy::Outcome::written) return;
+  try {
+    reach("before scratch sync");
+    copy.unsynced->sync();
+    reach("after scratch sync");
+    copy.unsynced.reset();
+    int64_t read = 0;
+    const Progress reading = [&](const std::string&, int64_t done) {
+      batch.verified += done - read;
+      read = done;
+    };
+    if (hash_file(copy.scratch.string(), reading, "verify", nullptr) != copy.digest) {
+      throw ValueError("checksum mismatch: " + copy.source);
+    }
+    copy.outcome = BatchedCopy::Outcome::copied;
+  } catch (...) {
+    copy.failure = std::current_exception();
+    copy.outcome = BatchedCopy::Outcome::failed;
+    copy.unsynced.reset();
+    discard_scratch(copy.scratch);
     copy.scratch.clear();
   }
 }
@@ -898,10 +938,85 @@ Json copy_batch_operation(const OperationCall& call) {
     if (written != told_written) call.progress("copy", told_written = written);
     if (verified != told_verified) call.progress("verify", told_verified = verified);
   };
+  batch->grouped = !serial && flag(call.request, "grouped");
+  // Grouped: each group's files are written one after another by one worker (creations side by
+  // side only wait on each other in the file system), the next group meanwhile, and then synced
+  // and read back on all workers; the files up to `handed` are given to a writer, those up to
+  // `swept` to their sweep.
+  size_t handed = 0;
+  size_t swept = 0;
+  const auto await_done = [&](size_t begin, size_t end) {
+    for (;;) {
+      {
+        std::unique_lock lock(batch->mutex);
+        const auto all_done = [&] {
+          return std::all_of(copies.begin() + static_cast<std::ptrdiff_t>(begin),
+                             copies.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](const BatchedCopy& copy) { return copy.done; });
+        };
+        if (batch->changed.wait_for(lock, std::chrono::duration<double>(PROGRESS_INTERVAL), all_done)) return;
+      }
+      tell();
+    }
+  };
+  const auto run = [&](std::function<void()> job) {
+    {
+      const std::lock_guard lock(batch->mutex);
+      ++batch->running;
+    }
+    workers->post([batch, job = std::move(job)] {
+      job();
+      {
+        const std::lock_guard lock(batch->mutex);
+        --batch->running;
+      }
+      batch->changed.notify_all();
+    });
+  };
+  const auto finished = [batch](BatchedCopy& copy) {
+    {
+      const std::lock_guard lock(batch->mutex);
+      copy.done = true;
+    }
+    batch->changed.notify_all();
+  };
+  const auto wait_grouped = [&](size_t k) {
+    if (k >= swept) {
+      const size_t end = std::min(copies.size(), k + COPY_GROUP);
+      for (; handed < std::min(copies.size(), end + COPY_GROUP); handed += COPY_GROUP) {
+        const std::span<BatchedCopy> group(copies.data() + handed, std::min(COPY_GROUP, copies.size() - handed));
+        run([batch, group, finished] {
+          for (BatchedCopy& copy : group) {
+            copy_batched(*batch, copy, nullptr, nullptr);
+            finished(copy);
+          }
+        });
+      }
+      await_done(k, end);
+      // Nothing after the first file that was not written is published: no sweep for it.
+      for (; swept < end && copies[swept].outcome == BatchedCopy::Outcome::written; ++swept) {
+        BatchedCopy* copy = &copies[swept];
+        {
+          const std::lock_guard lock(batch->mutex);
+          copy->done = false;
+        }
+        run([batch, copy, finished] {
+          settle_grouped(*batch, *copy);
+          finished(*copy);
+        });
+      }
+      swept = end;
+    }
+    await_done(k, k + 1);
+  };
   const auto wait_for = [&](size_t k) {
     BatchedCopy& copy = copies[k];
     if (serial) {
       copy_batched(*batch, copy, &pacer, &call.progress);
+      return;
+    }
+    if (batch->grouped) {
+      wait_grouped(k);
       return;
     }
     post_up_to(k + window);

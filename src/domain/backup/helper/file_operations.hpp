@@ -79,7 +79,10 @@ Json copy_operation(const OperationCall& call);
 // error measured after the publication), {"present": status} for a target already there (nothing
 // copied), {"changed": [size, mtime_ns]} for a source no longer as expected, or {"error",
 // "errno"}; nothing after that one is published. Progress "copy" and "verify": bytes of all.
+// With "grouped" (and no speed limit), COPY_GROUP files at a time are all written before any of
+// them is forced to the device, and each is synced and read back before it is published.
 inline constexpr size_t COPY_THREADS = 16;
+inline constexpr size_t COPY_GROUP = 256;
 Json copy_batch_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
 Json scan_files_operation(const OperationCall& call);

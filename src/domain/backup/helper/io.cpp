@@ -585,7 +585,8 @@ CompanionFiles companion_files(const fs::path& folder) {
   return companion_files_of(session->call("companion_files", nullptr, arguments));
 }
 
-std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses, const Progress& progress) {
+std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses, const Progress& progress,
+                                    bool grouped) {
   if (copies.empty()) return {};
   Json arguments = Json::object();
   arguments["path"] = copies.front().target.string();
@@ -604,6 +605,7 @@ std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool s
     listed.push_back(std::move(item));
   }
   arguments["statuses"] = statuses;
+  if (grouped) arguments["grouped"] = true;
   Json answers;
   if (Session* session = current()) {
     answers = session->call("copy_batch", progress, arguments);

@@ -262,9 +262,10 @@ struct BatchCopied {
 // order; without a session the same work runs in this process. The answers come in order and end
 // after the first copy that is not copied: nothing after it was published. With `statuses` each
 // copied one carries the statuses its asker would measure next. `progress` hears ("copy", bytes
-// written) and ("verify", bytes read back) of all copies.
+// written) and ("verify", bytes read back) of all copies. With `grouped`, the files are forced to
+// the device in sweeps over groups of files already written, none published before its sweep.
 std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses,
-                                    const Progress& progress = nullptr);
+                                    const Progress& progress = nullptr, bool grouped = false);
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
 void mkdir(const fs::path& path);
 void rename(const fs::path& source, const fs::path& target);

@@ -466,7 +466,7 @@ void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy
         backup_io::copy_batch(copies, false, [&](const std::string& phase, int64_t bytes_done) {
           _check_stop(stop);
           progress(phase, bytes_done, first);
-        });
+        }, true);
     limit = std::min(limit * 2, backup_run::BATCH_FILES);
     for (size_t i = 0; i < answers.size(); ++i) {
       at = next;
