@@ -403,8 +403,25 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
     }
     return out;
   };
+  // The same paths measured many folders a request.
+  const auto spread = [&] {
+    std::vector<Answer> out;
+    for (const NameStatus& answer : backup_io::stat_paths(paths)) {
+      if (answer.status) {
+        out.emplace_back(*answer.status);
+        continue;
+      }
+      try {
+        std::rethrow_exception(answer.error);
+      } catch (const OSError& e) {
+        out.emplace_back(e.kind() + ": " + e.what());
+      }
+    }
+    return out;
+  };
   const std::vector<Answer> here = plain();
   EXPECT_EQ(fast(), here);
+  EXPECT_EQ(spread(), here);
   auto scope = bounded(nullptr, nullptr, real_helper());
   const std::vector<Answer> there = plain();
   const int64_t stats = scope.session().requests().at("stat");
@@ -413,6 +430,9 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   EXPECT_EQ(there, here);
   // One request per folder, also for a folder that is missing or a file.
   EXPECT_EQ(scope.session().requests().at("stat_names"), 3);
+  EXPECT_EQ(scope.session().requests().at("stat"), stats);
+  EXPECT_EQ(spread(), there);
+  EXPECT_EQ(scope.session().requests().at("stat_folders"), 1);
   EXPECT_EQ(scope.session().requests().at("stat"), stats);
 
   for (size_t i = 0; i < cases.size(); ++i) {

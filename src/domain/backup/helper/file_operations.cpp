@@ -1158,6 +1158,17 @@ Json scan_files_operation(const OperationCall& call) {
   return out;
 }
 
+namespace {
+
+// One name's answer of "stat_names" and "stat_folders".
+Json name_answer(const files::NameStatus& found) {
+  if (!found.status) return error_answer(found.error);
+  const files::Status& st = *found.status;
+  return Json::array({static_cast<int64_t>(st.size), st.modified_ns, st.device, st.links, st.file_id});
+}
+
+}  // namespace
+
 Json stat_names_operation(const OperationCall& call) {
   const auto names = call.request.find("names");
   if (names == call.request.end() || !names->is_array()) throw ValueError("stat_names needs names");
@@ -1176,18 +1187,32 @@ Json stat_names_operation(const OperationCall& call) {
     for (size_t at = from; at < std::min(names->size(), from + CHUNK); ++at) {
       chunk.push_back((*names)[at].get_ref<const std::string&>());
     }
-    for (const files::NameStatus& found : files::statuses_in(call.path, chunk)) {
-      if (!found.status) {
-        const FailureReport failure = describe_failure(found.error);
-        Json error = Json::object();
-        error["error"] = failure.text;
-        error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
-        items.push_back(std::move(error));
-        continue;
-      }
-      const files::Status& st = *found.status;
-      items.push_back(Json::array({static_cast<int64_t>(st.size), st.modified_ns, st.device, st.links, st.file_id}));
+    for (const files::NameStatus& found : files::statuses_in(call.path, chunk)) items.push_back(name_answer(found));
+  }
+  return out;
+}
+
+Json stat_folders_operation(const OperationCall& call) {
+  const auto folders = call.request.find("folders");
+  const auto malformed = [] { return ValueError("stat_folders needs folders and their names"); };
+  if (folders == call.request.end() || !folders->is_array()) throw malformed();
+  Json out = Json::array();
+  std::vector<std::string> names;
+  int64_t measured = 0;
+  for (const Json& folder : *folders) {
+    if (!folder.is_array() || folder.size() != 2 || !folder[0].is_string() || !folder[1].is_array()) throw malformed();
+    names.clear();
+    for (const Json& name : folder[1]) {
+      if (!name.is_string()) throw malformed();
+      names.push_back(name.get<std::string>());
     }
+    call.progress("stat", measured);
+    Json answers = Json::array();
+    for (const files::NameStatus& found : files::statuses_in(folder[0].get_ref<const std::string&>(), names)) {
+      answers.push_back(name_answer(found));
+    }
+    measured += static_cast<int64_t>(names.size());
+    out.push_back(std::move(answers));
   }
   return out;
 }

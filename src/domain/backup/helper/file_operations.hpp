@@ -123,6 +123,9 @@ Json companion_files_operation(const OperationCall& call);
 // relative to the folder opened once: [size, mtime_ns, dev, nlink, ino], or {"error", "errno"}
 // as a "stat" of its full path would fail. One request measures many files of one folder.
 Json stat_names_operation(const OperationCall& call);
+// "stat_folders": folders, each [folder, names]. The answers of "stat_names" for each folder, in
+// order: one request measures many files spread over many folders.
+Json stat_folders_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
 // "write_probe": whether a new file can be made in the folder (or, when it does not exist yet, in

@@ -232,6 +232,9 @@ struct NameStatus {
 // for all of them; without a session each path is measured here.
 inline constexpr size_t STAT_NAMES_BATCH = 4096;
 std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std::string>& names);
+// The same for paths in many folders ("stat_folders"): whole folders per request, about
+// STAT_NAMES_BATCH names each, so files spread over hundreds of folders cost a few requests.
+std::vector<NameStatus> stat_paths(const std::vector<fs::path>& paths);
 // The folder's files that may be companions of its frames ("companion_files"); without a session
 // the folder is listed here.
 CompanionFiles companion_files(const fs::path& folder);

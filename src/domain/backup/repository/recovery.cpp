@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
@@ -46,22 +45,6 @@ std::optional<backup_io::StatResult> stat_if_there(const fs::path& path) {
     if (e.error_number() == ENOENT) return std::nullopt;
     throw;
   }
-}
-
-// The status of each of `paths`, or the error its `stat` raises: one request per folder (and
-// thousand names) instead of one per path.
-std::vector<backup_io::NameStatus> statuses_of(const std::vector<fs::path>& paths) {
-  std::map<fs::path, std::vector<size_t>> folders;
-  for (size_t i = 0; i < paths.size(); ++i) folders[paths[i].parent_path()].push_back(i);
-  std::vector<backup_io::NameStatus> out(paths.size());
-  for (const auto& [folder, indices] : folders) {
-    std::vector<std::string> names;
-    names.reserve(indices.size());
-    for (const size_t i : indices) names.push_back(paths[i].filename().string());
-    std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder, names);
-    for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(found[at]);
-  }
-  return out;
 }
 
 // Whether a measured path is there; an error other than its absence is raised.
@@ -134,8 +117,8 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
       targets.push_back(repo::_inside(plan.root, (*entry)["relative"].get_ref<const std::string&>()));
     }
     const std::vector<backup_io::NameStatus> source_statuses =
-        options.verify_sources ? std::vector<backup_io::NameStatus>() : statuses_of(sources);
-    const std::vector<backup_io::NameStatus> target_statuses = statuses_of(targets);
+        options.verify_sources ? std::vector<backup_io::NameStatus>() : backup_io::stat_paths(sources);
+    const std::vector<backup_io::NameStatus> target_statuses = backup_io::stat_paths(targets);
     std::set<std::string> claimed;
     int64_t hashed_sources = 0;
     int64_t hashed_targets = 0;
