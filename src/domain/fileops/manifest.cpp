@@ -200,6 +200,13 @@ void Manifest::_write(const Json& line, bool durable) { append(line_text(line), 
 
 void Manifest::record(const MoveRecord& move) { _write(line_of(move)); }
 
+void Manifest::record_moves(const std::vector<MoveRecord>& moves) {
+  if (moves.empty()) return;
+  std::string block;
+  for (const MoveRecord& move : moves) block += line_text(line_of(move));
+  append(std::move(block), false, HALF_LINE);
+}
+
 void Manifest::record_failure(const FailureRecord& failure) { _write(line_of(failure)); }
 
 void Manifest::record_route(const RouteRecord& route) { _write(line_of(route)); }

@@ -150,6 +150,8 @@ class Manifest {
   // Appends one line of any kind (the object carries its own `kind`).
   void _write(const Json& line, bool durable = false);
   void record(const MoveRecord& move);
+  // Several move lines in one write.
+  void record_moves(const std::vector<MoveRecord>& moves);
   void record_failure(const FailureRecord& failure);
   void record_route(const RouteRecord& route);
   // The route line, then the move line.
