@@ -386,11 +386,9 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
     }
     return out;
   };
-  const auto fast = [&] {
+  const auto answered = [](const std::vector<NameStatus>& found) {
     std::vector<Answer> out;
-    backup_plan::FolderStamps stamps(paths);
-    for (size_t i = 0; i < paths.size(); ++i) {
-      const NameStatus& answer = stamps.at(i);
+    for (const NameStatus& answer : found) {
       if (answer.status) {
         out.emplace_back(*answer.status);
         continue;
@@ -402,23 +400,15 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
       }
     }
     return out;
+  };
+  const auto fast = [&] {
+    backup_plan::FolderStamps stamps(paths);
+    std::vector<NameStatus> found;
+    for (size_t i = 0; i < paths.size(); ++i) found.push_back(stamps.at(i));
+    return answered(found);
   };
   // The same paths measured many folders a request.
-  const auto spread = [&] {
-    std::vector<Answer> out;
-    for (const NameStatus& answer : backup_io::stat_paths(paths)) {
-      if (answer.status) {
-        out.emplace_back(*answer.status);
-        continue;
-      }
-      try {
-        std::rethrow_exception(answer.error);
-      } catch (const OSError& e) {
-        out.emplace_back(e.kind() + ": " + e.what());
-      }
-    }
-    return out;
-  };
+  const auto spread = [&] { return answered(backup_io::stat_paths(paths)); };
   const std::vector<Answer> here = plain();
   EXPECT_EQ(fast(), here);
   EXPECT_EQ(spread(), here);

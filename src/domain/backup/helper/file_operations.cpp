@@ -747,6 +747,15 @@ struct CopyBatch {
   size_t running = 0;  // under `mutex`: handed to a worker and not yet done
 };
 
+// A copy of a batch that failed with the exception being handled: its scratch goes.
+void fail_batched(BatchedCopy& copy) {
+  copy.failure = std::current_exception();
+  copy.outcome = BatchedCopy::Outcome::failed;
+  copy.unsynced.reset();
+  if (!copy.scratch.empty()) discard_scratch(copy.scratch);
+  copy.scratch.clear();
+}
+
 // Copies one file of a batch into a scratch beside its target, forces it to the device and reads
 // it back; publishes nothing. A target already there is left alone (present), and so is a source
 // whose size or time is no longer the expected one (changed). A failure removes the scratch.
@@ -820,11 +829,7 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
     }
     copy.outcome = BatchedCopy::Outcome::copied;
   } catch (...) {
-    copy.failure = std::current_exception();
-    copy.outcome = BatchedCopy::Outcome::failed;
-    copy.unsynced.reset();
-    if (!copy.scratch.empty()) discard_scratch(copy.scratch);
-    copy.scratch.clear();
+    fail_batched(copy);
   }
 }
 
@@ -848,11 +853,7 @@ void settle_grouped(CopyBatch& batch, BatchedCopy& copy) {
     }
     copy.outcome = BatchedCopy::Outcome::copied;
   } catch (...) {
-    copy.failure = std::current_exception();
-    copy.outcome = BatchedCopy::Outcome::failed;
-    copy.unsynced.reset();
-    discard_scratch(copy.scratch);
-    copy.scratch.clear();
+    fail_batched(copy);
   }
 }
 
