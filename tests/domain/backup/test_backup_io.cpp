@@ -386,11 +386,9 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
     }
     return out;
   };
-  const auto fast = [&] {
+  const auto answered = [](const std::vector<NameStatus>& found) {
     std::vector<Answer> out;
-    backup_plan::FolderStamps stamps(paths);
-    for (size_t i = 0; i < paths.size(); ++i) {
-      const NameStatus& answer = stamps.at(i);
+    for (const NameStatus& answer : found) {
       if (answer.status) {
         out.emplace_back(*answer.status);
         continue;
@@ -403,8 +401,17 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
     }
     return out;
   };
+  const auto fast = [&] {
+    backup_plan::FolderStamps stamps(paths);
+    std::vector<NameStatus> found;
+    for (size_t i = 0; i < paths.size(); ++i) found.push_back(stamps.at(i));
+    return answered(found);
+  };
+  // The same paths measured many folders a request.
+  const auto spread = [&] { return answered(backup_io::stat_paths(paths)); };
   const std::vector<Answer> here = plain();
   EXPECT_EQ(fast(), here);
+  EXPECT_EQ(spread(), here);
   auto scope = bounded(nullptr, nullptr, real_helper());
   const std::vector<Answer> there = plain();
   const int64_t stats = scope.session().requests().at("stat");
@@ -413,6 +420,9 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   EXPECT_EQ(there, here);
   // One request per folder, also for a folder that is missing or a file.
   EXPECT_EQ(scope.session().requests().at("stat_names"), 3);
+  EXPECT_EQ(scope.session().requests().at("stat"), stats);
+  EXPECT_EQ(spread(), there);
+  EXPECT_EQ(scope.session().requests().at("stat_folders"), 1);
   EXPECT_EQ(scope.session().requests().at("stat"), stats);
 
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -409,14 +409,16 @@ TEST_F(Recovery, ARecoveryKilledAtAnyPointLeavesWholeFilesAndCompletesBitExactWh
     expect_bit_exact(into);
   }
   // The helper alone killed, or failing with an input/output error, around the scratch file:
-  // with one file in its first request, and with all files in flight in one request.
+  // with one file in its first request, and with all files in flight in one request, all written
+  // before the first of them is synced.
   for (const size_t first_batch : {size_t{1}, size_t{8}}) {
     const size_t previous_batch = backup_run::_set_first_batch(first_batch);
     struct Restore {
       size_t files;
       ~Restore() { backup_run::_set_first_batch(files); }
     } restore_batch{previous_batch};
-    for (const char* point : {"before scratch sync", "after scratch sync", "after publication"}) {
+    for (const char* point :
+         {"after scratch write", "before scratch sync", "after scratch sync", "before publication", "after publication"}) {
       for (const bool eio : {false, true}) {
         SCOPED_TRACE(std::string(point) + (eio ? " (EIO)" : " (killed)") + " first request of " +
                      std::to_string(first_batch));

@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -721,7 +722,8 @@ CopyWorkers& copy_workers() {
 
 // One file of a "copy_batch" request. Until it is done, its worker alone touches it.
 struct BatchedCopy {
-  enum class Outcome { copied, present, changed, failed };
+  // written: a grouped copy's scratch, complete and open, waiting for its group's sync sweep.
+  enum class Outcome { copied, present, changed, failed, written };
   std::string source;
   fs::path target;
   std::string digest;
@@ -733,6 +735,7 @@ struct BatchedCopy {
   fs::path scratch;   // a copy's written, synced and checked scratch, until it is published or removed
   Json status;        // present: the target's status; changed: the source's [size, mtime_ns]
   std::exception_ptr failure;
+  std::optional<files::Handle> unsynced;  // a grouped copy's scratch until its sweep
   bool done = false;  // under the batch's mutex
 };
 
@@ -742,6 +745,8 @@ struct CopyBatch {
   std::atomic<int64_t> verified{0};
   // Set at the first file that is not copied: files not yet started are left alone.
   std::atomic<bool> abandoned{false};
+  // Each file is forced to the device in its group's sweep, after the whole group is written.
+  bool grouped = false;
   std::mutex mutex;
   std::condition_variable changed;
   size_t running = 0;  // under `mutex`: handed to a worker and not yet done
@@ -863,10 +868,19 @@ class GroupSync {
   mutable bool together_ = false;
 };
 
-// Copies one file of a batch into a scratch beside its target, forces it to the device (a grouped
-// copy leaves that to its request) and reads it back; publishes nothing. A target already there
-// is left alone (present), and so is a source whose size or time is no longer the expected one
-// (changed). A failure removes the scratch.
+// A copy of a batch that failed with the exception being handled: its scratch goes.
+void fail_batched(BatchedCopy& copy) {
+  copy.failure = std::current_exception();
+  copy.outcome = BatchedCopy::Outcome::failed;
+  copy.unsynced.reset();
+  if (!copy.scratch.empty()) discard_scratch(copy.scratch);
+  copy.scratch.clear();
+}
+
+// Copies one file of a batch into a scratch beside its target, forces it to the device (a copy
+// synced with its group or swept later leaves that to its request) and reads it back; publishes
+// nothing. A target already there is left alone (present), and so is a source whose size or time
+// is no longer the expected one (changed). A failure removes the scratch.
 // `told` is null on a worker (the request's thread reports for all of them); the request's own
 // progress when the files are copied one by one under a speed limit.
 void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progress* told) {
@@ -915,6 +929,12 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
       tell("copy", written, false);
     }
     if (copy.modified) out.set_modified(*copy.modified);
+    if (batch.grouped) {
+      if (hash.hex_digest() != copy.digest) throw ValueError("checksum mismatch: " + copy.source);
+      copy.unsynced = std::move(out);
+      copy.outcome = BatchedCopy::Outcome::written;
+      return;
+    }
     reach("before scratch sync");
     if (copy.group_sync) {
       start_writeback(out);
@@ -935,10 +955,31 @@ void copy_batched(CopyBatch& batch, BatchedCopy& copy, Pacer* pacer, const Progr
     }
     copy.outcome = BatchedCopy::Outcome::copied;
   } catch (...) {
-    copy.failure = std::current_exception();
-    copy.outcome = BatchedCopy::Outcome::failed;
-    if (!copy.scratch.empty()) discard_scratch(copy.scratch);
-    copy.scratch.clear();
+    fail_batched(copy);
+  }
+}
+
+// The second half of a grouped copy: forces its written scratch to the device and reads it back.
+// A sync between the creations of other files costs the file system far more than a sweep of
+// files already written, so a group's files are all written first. A failure is this file's own.
+void settle_grouped(CopyBatch& batch, BatchedCopy& copy) {
+  if (copy.outcome != BatchedCopy::Outcome::written) return;
+  try {
+    reach("before scratch sync");
+    copy.unsynced->sync();
+    reach("after scratch sync");
+    copy.unsynced.reset();
+    int64_t read = 0;
+    const Progress reading = [&](const std::string&, int64_t done) {
+      batch.verified += done - read;
+      read = done;
+    };
+    if (hash_file(copy.scratch.string(), reading, "verify", nullptr) != copy.digest) {
+      throw ValueError("checksum mismatch: " + copy.source);
+    }
+    copy.outcome = BatchedCopy::Outcome::copied;
+  } catch (...) {
+    fail_batched(copy);
   }
 }
 
@@ -979,7 +1020,9 @@ Json copy_batch_operation(const OperationCall& call) {
   // With "group_sync" every copy is written and read back first, the whole group is then forced
   // to the device at once, and only then are they published: one sync instead of one per file.
   std::optional<GroupSync> group;
-  if (!serial && flag(call.request, "group_sync") && !copies.empty() && waiting_writes() < GROUP_SYNC_WAITING) {
+  // The two ways of grouping exclude each other; a request naming both is swept ("grouped").
+  if (!serial && !flag(call.request, "grouped") && flag(call.request, "group_sync") && !copies.empty() &&
+      waiting_writes() < GROUP_SYNC_WAITING) {
     group.emplace(copies.front().target);
     if (!group->usable()) group.reset();
   }
@@ -1034,10 +1077,85 @@ Json copy_batch_operation(const OperationCall& call) {
     if (written != told_written) call.progress("copy", told_written = written);
     if (verified != told_verified) call.progress("verify", told_verified = verified);
   };
+  batch->grouped = !serial && flag(call.request, "grouped");
+  // Grouped: each group's files are written one after another by one worker (creations side by
+  // side only wait on each other in the file system), the next group meanwhile, and then synced
+  // and read back on all workers; the files up to `handed` are given to a writer, those up to
+  // `swept` to their sweep.
+  size_t handed = 0;
+  size_t swept = 0;
+  const auto await_done = [&](size_t begin, size_t end) {
+    for (;;) {
+      {
+        std::unique_lock lock(batch->mutex);
+        const auto all_done = [&] {
+          return std::all_of(copies.begin() + static_cast<std::ptrdiff_t>(begin),
+                             copies.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](const BatchedCopy& copy) { return copy.done; });
+        };
+        if (batch->changed.wait_for(lock, std::chrono::duration<double>(PROGRESS_INTERVAL), all_done)) return;
+      }
+      tell();
+    }
+  };
+  const auto run = [&](std::function<void()> job) {
+    {
+      const std::lock_guard lock(batch->mutex);
+      ++batch->running;
+    }
+    workers->post([batch, job = std::move(job)] {
+      job();
+      {
+        const std::lock_guard lock(batch->mutex);
+        --batch->running;
+      }
+      batch->changed.notify_all();
+    });
+  };
+  const auto finished = [batch](BatchedCopy& copy) {
+    {
+      const std::lock_guard lock(batch->mutex);
+      copy.done = true;
+    }
+    batch->changed.notify_all();
+  };
+  const auto wait_grouped = [&](size_t k) {
+    if (k >= swept) {
+      const size_t end = std::min(copies.size(), k + COPY_GROUP);
+      for (; handed < std::min(copies.size(), end + COPY_GROUP); handed += COPY_GROUP) {
+        const std::span<BatchedCopy> group(copies.data() + handed, std::min(COPY_GROUP, copies.size() - handed));
+        run([batch, group, finished] {
+          for (BatchedCopy& copy : group) {
+            copy_batched(*batch, copy, nullptr, nullptr);
+            finished(copy);
+          }
+        });
+      }
+      await_done(k, end);
+      // Nothing after the first file that was not written is published: no sweep for it.
+      for (; swept < end && copies[swept].outcome == BatchedCopy::Outcome::written; ++swept) {
+        BatchedCopy* copy = &copies[swept];
+        {
+          const std::lock_guard lock(batch->mutex);
+          copy->done = false;
+        }
+        run([batch, copy, finished] {
+          settle_grouped(*batch, *copy);
+          finished(*copy);
+        });
+      }
+      swept = end;
+    }
+    await_done(k, k + 1);
+  };
   const auto wait_for = [&](size_t k) {
     BatchedCopy& copy = copies[k];
     if (serial) {
       copy_batched(*batch, copy, &pacer, &call.progress);
+      return;
+    }
+    if (batch->grouped) {
+      wait_grouped(k);
       return;
     }
     post_up_to(k + window);
@@ -1215,6 +1333,17 @@ Json scan_files_operation(const OperationCall& call) {
   return out;
 }
 
+namespace {
+
+// One name's answer of "stat_names" and "stat_folders".
+Json name_answer(const files::NameStatus& found) {
+  if (!found.status) return error_answer(found.error);
+  const files::Status& st = *found.status;
+  return Json::array({static_cast<int64_t>(st.size), st.modified_ns, st.device, st.links, st.file_id});
+}
+
+}  // namespace
+
 Json stat_names_operation(const OperationCall& call) {
   const auto names = call.request.find("names");
   if (names == call.request.end() || !names->is_array()) throw ValueError("stat_names needs names");
@@ -1233,18 +1362,32 @@ Json stat_names_operation(const OperationCall& call) {
     for (size_t at = from; at < std::min(names->size(), from + CHUNK); ++at) {
       chunk.push_back((*names)[at].get_ref<const std::string&>());
     }
-    for (const files::NameStatus& found : files::statuses_in(call.path, chunk)) {
-      if (!found.status) {
-        const FailureReport failure = describe_failure(found.error);
-        Json error = Json::object();
-        error["error"] = failure.text;
-        error["errno"] = failure.number ? Json(*failure.number) : Json(nullptr);
-        items.push_back(std::move(error));
-        continue;
-      }
-      const files::Status& st = *found.status;
-      items.push_back(Json::array({static_cast<int64_t>(st.size), st.modified_ns, st.device, st.links, st.file_id}));
+    for (const files::NameStatus& found : files::statuses_in(call.path, chunk)) items.push_back(name_answer(found));
+  }
+  return out;
+}
+
+Json stat_folders_operation(const OperationCall& call) {
+  const auto folders = call.request.find("folders");
+  const auto malformed = [] { return ValueError("stat_folders needs folders and their names"); };
+  if (folders == call.request.end() || !folders->is_array()) throw malformed();
+  Json out = Json::array();
+  std::vector<std::string> names;
+  int64_t measured = 0;
+  for (const Json& folder : *folders) {
+    if (!folder.is_array() || folder.size() != 2 || !folder[0].is_string() || !folder[1].is_array()) throw malformed();
+    names.clear();
+    for (const Json& name : folder[1]) {
+      if (!name.is_string()) throw malformed();
+      names.push_back(name.get<std::string>());
     }
+    call.progress("stat", measured);
+    Json answers = Json::array();
+    for (const files::NameStatus& found : files::statuses_in(folder[0].get_ref<const std::string&>(), names)) {
+      answers.push_back(name_answer(found));
+    }
+    measured += static_cast<int64_t>(names.size());
+    out.push_back(std::move(answers));
   }
   return out;
 }

@@ -84,7 +84,10 @@ Json copy_operation(const OperationCall& call);
 // written and read back first, then forced to the device by one sync of their file system and
 // published; their names go to the device by a second one. Points reached there for crash tests:
 // "before group sync" (a failure there is the sync's) and "after group sync".
+// With "grouped" (and no speed limit), COPY_GROUP files at a time are all written before any of
+// them is forced to the device, and each is synced and read back before it is published.
 inline constexpr size_t COPY_THREADS = 16;
+inline constexpr size_t COPY_GROUP = 256;
 Json copy_batch_operation(const OperationCall& call);
 // "scan_files": {name: [size, mtime_ns]} of the folder's regular files; {} for a missing folder.
 Json scan_files_operation(const OperationCall& call);
@@ -125,6 +128,9 @@ Json companion_files_operation(const OperationCall& call);
 // relative to the folder opened once: [size, mtime_ns, dev, nlink, ino], or {"error", "errno"}
 // as a "stat" of its full path would fail. One request measures many files of one folder.
 Json stat_names_operation(const OperationCall& call);
+// "stat_folders": folders, each [folder, names]. The answers of "stat_names" for each folder, in
+// order: one request measures many files spread over many folders.
+Json stat_folders_operation(const OperationCall& call);
 // "disk_usage" (helper only): [total, used, free] of the nearest existing entry's volume.
 Json disk_usage_operation(const OperationCall& call);
 // "write_probe": whether a new file can be made in the folder (or, when it does not exist yet, in

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -520,6 +521,39 @@ FileStamps scan_files(const fs::path& path) {
   return out;
 }
 
+namespace {
+
+// One answer of "stat_names" for `path` as a NameStatus; none when it is malformed.
+std::optional<NameStatus> name_status_of(const Json& answer, const fs::path& path) {
+  NameStatus out;
+  if (answer.is_object()) {
+    const auto text = answer.find("error");
+    const auto number = answer.find("errno");
+    if (text == answer.end() || !text->is_string()) return std::nullopt;
+    const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
+    out.error = error_of_answer(code, text->get<std::string>(), path.string());
+    return out;
+  }
+  if (!answer.is_array() || answer.size() != 5) return std::nullopt;
+  for (const Json& member : answer) {
+    if (!member.is_number_integer()) return std::nullopt;
+  }
+  StatResult status;
+  status.size = answer[0].get<int64_t>();
+  status.mtime_ns = answer[1].get<int64_t>();
+  // Seconds as `stat` computes them from the whole seconds and the nanoseconds.
+  const int64_t seconds = status.mtime_ns / 1000000000 - (status.mtime_ns % 1000000000 < 0 ? 1 : 0);
+  const int64_t nanoseconds = status.mtime_ns - seconds * 1000000000;
+  status.mtime = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9;
+  status.dev = answer[2].get<uint64_t>();
+  status.nlink = answer[3].get<uint64_t>();
+  out.status = status;
+  out.file_id = answer[4].get<uint64_t>();
+  return out;
+}
+
+}  // namespace
+
 std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std::string>& names) {
   std::vector<NameStatus> out(names.size());
   Session* session = current();
@@ -542,30 +576,54 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
     const Json answers = file_operation("stat_names", folder, nullptr, arguments);
     if (!answers.is_array() || answers.size() != end - start) throw malformed();
     for (size_t i = start; i < end; ++i) {
-      const Json& answer = answers[i - start];
-      if (answer.is_object()) {
-        const auto text = answer.find("error");
-        const auto number = answer.find("errno");
-        if (text == answer.end() || !text->is_string()) throw malformed();
-        const int code = number != answer.end() && number->is_number_integer() ? number->get<int>() : EIO;
-        out[i].error = error_of_answer(code, text->get<std::string>(), (folder / names[i]).string());
-        continue;
+      std::optional<NameStatus> found = name_status_of(answers[i - start], folder / names[i]);
+      if (!found) throw malformed();
+      out[i] = std::move(*found);
+    }
+  }
+  return out;
+}
+
+std::vector<NameStatus> stat_paths(const std::vector<fs::path>& paths) {
+  std::vector<NameStatus> out(paths.size());
+  std::map<fs::path, std::vector<size_t>> folders;
+  for (size_t i = 0; i < paths.size(); ++i) folders[paths[i].parent_path()].push_back(i);
+  if (!current()) {
+    for (const auto& [folder, indices] : folders) {
+      std::vector<std::string> names;
+      for (const size_t i : indices) names.push_back(paths[i].filename().string());
+      std::vector<NameStatus> found = stat_names(folder, names);
+      for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(found[at]);
+    }
+    return out;
+  }
+  const auto malformed = [] { return ValueError("the backup file helper sent a malformed status for stat_folders"); };
+  // Whole folders per request, about STAT_NAMES_BATCH names in all.
+  auto next = folders.begin();
+  while (next != folders.end()) {
+    Json arguments = Json::object();
+    Json& listed = arguments["folders"] = Json::array();
+    std::vector<const std::vector<size_t>*> sent;
+    size_t names = 0;
+    const fs::path first = next->first;
+    for (; next != folders.end() && (sent.empty() || names + next->second.size() <= STAT_NAMES_BATCH); ++next) {
+      Json folder_names = Json::array();
+      for (const size_t i : next->second) folder_names.push_back(paths[i].filename().string());
+      listed.push_back(Json::array({next->first.string(), std::move(folder_names)}));
+      sent.push_back(&next->second);
+      names += next->second.size();
+    }
+    const Json answers = file_operation("stat_folders", first, nullptr, arguments);
+    if (!answers.is_array() || answers.size() != sent.size()) throw malformed();
+    for (size_t f = 0; f < sent.size(); ++f) {
+      const Json& folder_answers = answers[f];
+      if (!folder_answers.is_array() || folder_answers.size() != sent[f]->size()) throw malformed();
+      for (size_t at = 0; at < sent[f]->size(); ++at) {
+        const size_t i = (*sent[f])[at];
+        std::optional<NameStatus> found = name_status_of(folder_answers[at], paths[i]);
+        if (!found) throw malformed();
+        out[i] = std::move(*found);
       }
-      if (!answer.is_array() || answer.size() != 5) throw malformed();
-      for (const Json& member : answer) {
-        if (!member.is_number_integer()) throw malformed();
-      }
-      StatResult status;
-      status.size = answer[0].get<int64_t>();
-      status.mtime_ns = answer[1].get<int64_t>();
-      // Seconds as `stat` computes them from the whole seconds and the nanoseconds.
-      const int64_t seconds = status.mtime_ns / 1000000000 - (status.mtime_ns % 1000000000 < 0 ? 1 : 0);
-      const int64_t nanoseconds = status.mtime_ns - seconds * 1000000000;
-      status.mtime = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9;
-      status.dev = answer[2].get<uint64_t>();
-      status.nlink = answer[3].get<uint64_t>();
-      out[i].status = status;
-      out[i].file_id = answer[4].get<uint64_t>();
     }
   }
   return out;
@@ -586,7 +644,7 @@ CompanionFiles companion_files(const fs::path& folder) {
 }
 
 std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses, const Progress& progress,
-                                    bool group_sync) {
+                                    CopySync sync) {
   if (copies.empty()) return {};
   Json arguments = Json::object();
   arguments["path"] = copies.front().target.string();
@@ -605,7 +663,8 @@ std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool s
     listed.push_back(std::move(item));
   }
   arguments["statuses"] = statuses;
-  if (group_sync) arguments["group_sync"] = true;
+  if (sync == CopySync::file_system) arguments["group_sync"] = true;
+  if (sync == CopySync::sweep) arguments["grouped"] = true;
   Json answers;
   if (Session* session = current()) {
     answers = session->call("copy_batch", progress, arguments);

@@ -232,6 +232,9 @@ struct NameStatus {
 // for all of them; without a session each path is measured here.
 inline constexpr size_t STAT_NAMES_BATCH = 4096;
 std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std::string>& names);
+// The same for paths in many folders ("stat_folders"): whole folders per request, about
+// STAT_NAMES_BATCH names each, so files spread over hundreds of folders cost a few requests.
+std::vector<NameStatus> stat_paths(const std::vector<fs::path>& paths);
 // The folder's files that may be companions of its frames ("companion_files"); without a session
 // the folder is listed here.
 CompanionFiles companion_files(const fs::path& folder);
@@ -262,11 +265,13 @@ struct BatchCopied {
 // order; without a session the same work runs in this process. The answers come in order and end
 // after the first copy that is not copied: nothing after it was published. With `statuses` each
 // copied one carries the statuses its asker would measure next. `progress` hears ("copy", bytes
-// written) and ("verify", bytes read back) of all copies. With `group_sync` the copies are all
-// written and read back before one sync of their file system forces them to the device together
-// (a sync that fails names the copy that failed, or fails the first), and only then published.
+// written) and ("verify", bytes read back) of all copies. How the copies reach the device before
+// each is published: one by one (`each`); all written and read back, then one sync of their file
+// system (`file_system`; a sync that fails names the copy that failed, or fails the first); or in
+// sweeps over groups of files already written, each synced and read back on its own (`sweep`).
+enum class CopySync { each, file_system, sweep };
 std::vector<BatchCopied> copy_batch(const std::vector<BatchCopy>& copies, bool statuses,
-                                    const Progress& progress = nullptr, bool group_sync = false);
+                                    const Progress& progress = nullptr, CopySync sync = CopySync::each);
 std::vector<fs::path> glob(const fs::path& path, const std::string& pattern, bool recursive = false);
 void mkdir(const fs::path& path);
 void rename(const fs::path& source, const fs::path& target);

@@ -137,6 +137,7 @@ const Table& shared() {
       {file_facts::VOLUME_ID, file_facts::volume_id_operation},
       {file_facts::STAMP, file_facts::stamp_operation},
       {"stat_names", stat_names_operation},
+      {"stat_folders", stat_folders_operation},
   };
   return table;
 }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
@@ -46,22 +45,6 @@ std::optional<backup_io::StatResult> stat_if_there(const fs::path& path) {
     if (e.error_number() == ENOENT) return std::nullopt;
     throw;
   }
-}
-
-// The status of each of `paths`, or the error its `stat` raises: one request per folder (and
-// thousand names) instead of one per path.
-std::vector<backup_io::NameStatus> statuses_of(const std::vector<fs::path>& paths) {
-  std::map<fs::path, std::vector<size_t>> folders;
-  for (size_t i = 0; i < paths.size(); ++i) folders[paths[i].parent_path()].push_back(i);
-  std::vector<backup_io::NameStatus> out(paths.size());
-  for (const auto& [folder, indices] : folders) {
-    std::vector<std::string> names;
-    names.reserve(indices.size());
-    for (const size_t i : indices) names.push_back(paths[i].filename().string());
-    std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder, names);
-    for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(found[at]);
-  }
-  return out;
 }
 
 // Whether a measured path is there; an error other than its absence is raised.
@@ -134,8 +117,8 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
       targets.push_back(repo::_inside(plan.root, (*entry)["relative"].get_ref<const std::string&>()));
     }
     const std::vector<backup_io::NameStatus> source_statuses =
-        options.verify_sources ? std::vector<backup_io::NameStatus>() : statuses_of(sources);
-    const std::vector<backup_io::NameStatus> target_statuses = statuses_of(targets);
+        options.verify_sources ? std::vector<backup_io::NameStatus>() : backup_io::stat_paths(sources);
+    const std::vector<backup_io::NameStatus> target_statuses = backup_io::stat_paths(targets);
     std::set<std::string> claimed;
     int64_t hashed_sources = 0;
     int64_t hashed_targets = 0;
@@ -210,6 +193,20 @@ RecoveryPlan planned(const fs::path& root, const std::string& inventory, const f
   return plan;
 }
 
+// Move lines journaled a block at a time.
+constexpr size_t MOVE_BLOCK = 256;
+
+// The move lines not yet written when a recovery ends early, before its failure line (a journal
+// that cannot be written is logged, as the failure is what passes on).
+void journal_pending(manifest::Manifest& journal, std::vector<manifest::MoveRecord>& moves) noexcept {
+  try {
+    journal.record_moves(moves);
+  } catch (const std::exception&) {
+    backup_log::logger().warning("cannot journal the recovered files", std::current_exception());
+  }
+  moves.clear();
+}
+
 // One recovery, inside its lock, speed limit and catalogue activity.
 manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& options) {
   if (!plan.can_execute()) throw ValueError(CANNOT_EXECUTE);
@@ -244,6 +241,7 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
   std::exception_ptr failure;
   int64_t copied = 0;
   int64_t reused = 0;
+  std::vector<manifest::MoveRecord> moves;
   Json details = Json::array();
   const auto total = static_cast<int64_t>(plan.items.size());
   // The item being handled while it is not yet finished, for a failure's journal line.
@@ -253,6 +251,13 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
     int64_t copied_bytes = 0;
     int64_t verified_bytes = 0;
     int64_t done = 0;
+    // Move lines a block at a time, in their order: the helper publishes a whole request's files
+    // before this process hears of any, so a line per file would only cost an append each.
+    const auto journal_moves = [&] {
+      std::vector<manifest::MoveRecord> block;
+      block.swap(moves);
+      journal.record_moves(block);
+    };
     // The folders below the target may have changed since the review: each target must still
     // lead inside the target folder when its turn comes.
     std::vector<fs::path> targets(plan.items.size());
@@ -281,7 +286,8 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
         verified_bytes += item.size;
         ++copied;
         detail["result"] = "copied";
-        journal_copy(journal, item.source, target, item.digest, item.size);
+        moves.push_back(copy_record(item.source, target, item.digest, item.size));
+        if (moves.size() >= MOVE_BLOCK) journal_moves();
       }
       details.push_back(std::move(detail));
       ++done;
@@ -296,16 +302,19 @@ manifest::Manifest recovered(const RecoveryPlan& plan, const RecoverOptions& opt
       }
     };
     copy_verified(plan.items.size(), copy_of, handled, told, options.stop, at);
+    journal_moves();
     finished = true;
     recorder.complete("recovery_copy");
     recorder.complete("recovery_verify");
   } catch (const backup_io::OperationStopped&) {
     state = std::string(backup_activity::STOPPED);
     failure = std::current_exception();
+    journal_pending(journal, moves);
   } catch (const std::exception& e) {
     state = std::string(backup_activity::FAILED);
     error = recorded_text(e);
     failure = std::current_exception();
+    journal_pending(journal, moves);
     if (!finished && at < plan.items.size()) {
       journal_failure(journal, plan.items[at].source, plan.items[at].target, *error);
     }
@@ -397,6 +406,11 @@ void verified_copy(const fs::path& source, const fs::path& target, const std::st
 
 namespace {
 
+// Files smaller than this on average are written a group at a time before any is synced: for
+// small files the syncs between creations cost the most, while large files copy fastest side by
+// side, each synced as soon as it is written.
+constexpr int64_t GROUPED_BELOW = 1048576;
+
 // A failure the helper answered for one copy of a batch, raised as that copy's own request
 // would have raised it.
 [[noreturn]] void raise_copy_failure(const std::exception_ptr& failure, const fs::path& target) {
@@ -466,7 +480,8 @@ void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy
         backup_io::copy_batch(copies, false, [&](const std::string& phase, int64_t bytes_done) {
           _check_stop(stop);
           progress(phase, bytes_done, first);
-        });
+        }, bytes < static_cast<int64_t>(batch.size()) * GROUPED_BELOW ? backup_io::CopySync::sweep
+                                                                       : backup_io::CopySync::each);
     limit = std::min(limit * 2, backup_run::BATCH_FILES);
     for (size_t i = 0; i < answers.size(); ++i) {
       at = next;
@@ -482,8 +497,8 @@ void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy
   }
 }
 
-void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
-                  const std::string& digest, int64_t size) {
+manifest::MoveRecord copy_record(const fs::path& source, const fs::path& target, const std::string& digest,
+                                 int64_t size) {
   manifest::MoveRecord move;
   move.source = source.string();
   move.target = target.string();
@@ -491,7 +506,12 @@ void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs:
   move.file_hash = digest;
   move.size_bytes = size;
   move.at = now_text();
-  journal.record(move);
+  return move;
+}
+
+void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,
+                  const std::string& digest, int64_t size) {
+  journal.record(copy_record(source, target, digest, size));
 }
 
 void journal_failure(manifest::Manifest& journal, const fs::path& source, const fs::path& target,

@@ -138,7 +138,8 @@ struct VerifiedCopy {
 // (nothing copied; the caller judges what is there).
 enum class Copied { copied, present };
 // Verified copies of `count` files, handled in their order. With a helper session, many go in one
-// request ("copy_batch"): the helper copies several at once and publishes them in order; without
+// request ("copy_batch", grouped): the helper writes a group of files before it syncs and reads
+// back each of them, and publishes them in order; without
 // one, each is a verified copy of this process. `copy_of(k)` gives the k-th file when its turn to
 // be sent comes (what it raises is that file's failure); `done(k, outcome)` hears each file in
 // order; `progress` hears ("copy" or "verify", bytes of the current request so far, the index
@@ -149,6 +150,9 @@ void copy_verified(size_t count, const std::function<VerifiedCopy(size_t)>& copy
                    const std::function<void(const std::string&, int64_t, size_t)>& progress,
                    const std::shared_ptr<const StopEvent>& stop, size_t& at);
 
+// The journal's "move" record of one verified copy.
+manifest::MoveRecord copy_record(const fs::path& source, const fs::path& target, const std::string& digest,
+                                 int64_t size);
 // The journal's "move" line of one verified copy, and its "failed" line of a file that failed (a
 // journal that cannot be written is logged, as the failure itself is what passes on).
 void journal_copy(manifest::Manifest& journal, const fs::path& source, const fs::path& target,

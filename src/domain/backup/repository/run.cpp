@@ -456,7 +456,7 @@ void Run::send_batch() {
       answers = backup_io::copy_batch(copies, true, [&](const std::string& phase, int64_t done) {
         _check_stop(options_.stop);
         recorder_->update(phase == "copy" ? "copy" : "verify", (phase == "copy" ? copy_base : verify_base) + done, name);
-      }, true);
+      }, backup_io::CopySync::file_system);
       batch_limit_ = std::min(batch_limit_ * 2, BATCH_FILES);
     }
     holding_journal_ = true;

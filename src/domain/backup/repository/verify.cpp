@@ -171,18 +171,16 @@ std::vector<std::string> _verify(const fs::path& root, const std::string& invent
   }
 
   recorder.update("finalize", 0);
-  // The sound objects' times, measured folder by folder.
+  // The sound objects' times, measured many folders a request.
   std::map<std::string, int64_t> measured;
-  std::map<fs::path, std::vector<std::string>> folders;
+  std::vector<fs::path> sound;
   for (const auto& [object, damaged] : objects) {
-    if (!damaged) folders[fs::path(object).parent_path()].push_back(fs::path(object).filename().string());
+    if (!damaged) sound.emplace_back(object);
   }
-  for (const auto& [folder, names] : folders) {
-    const std::vector<backup_io::NameStatus> statuses = backup_io::stat_names(folder, names);
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (statuses[i].error) std::rethrow_exception(statuses[i].error);
-      measured[(folder / names[i]).string()] = statuses[i].status->mtime_ns;
-    }
+  const std::vector<backup_io::NameStatus> statuses = backup_io::stat_paths(sound);
+  for (size_t i = 0; i < sound.size(); ++i) {
+    if (statuses[i].error) std::rethrow_exception(statuses[i].error);
+    measured[sound[i].string()] = statuses[i].status->mtime_ns;
   }
   const std::string now = now_text();
   db::session_scope([&](db::Session& db) {
