@@ -540,20 +540,20 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       (skip ? plan.skipped : plan.errors).push_back(problem.message());
     }
   }
-  // Each source read is measured again after every source had its turn, a folder's sources in one
-  // request instead of one per file: a size or time other than the one it was read with means it
+  // Each source read is measured again after every source had its turn, many folders' sources in
+  // one request instead of one per file: a size or time other than the one it was read with means it
   // changed while it was read, or since.
   if (!reread.empty()) {
     std::vector<fs::path> again;
     again.reserve(reread.size());
     for (const auto& [at, index] : reread) again.push_back(sources[index].path);
-    FolderStamps after(std::move(again));
+    const std::vector<backup_io::NameStatus> after = backup_io::stat_paths(again);
     std::vector<bool> changed(plan.entries.size(), false);
     for (size_t k = 0; k < reread.size(); ++k) {
       _check_stop(stop);
       const auto [at, index] = reread[k];
       const Entry& entry = plan.entries[at];
-      const backup_io::NameStatus& status = after.at(k);
+      const backup_io::NameStatus& status = after[k];
       std::optional<SourceProblem> problem;
       if (status.error) {
         try {
