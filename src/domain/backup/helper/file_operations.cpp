@@ -765,7 +765,18 @@ void start_writeback(const files::Handle& out) {
 // Data waiting to be written anywhere, from the system's memory figures; unknown is much. A sync of
 // a whole file system writes all of it that lies there, so with much of it waiting a group's sync
 // could stay silent past the parent's limit where its own files' syncs would not.
-constexpr int64_t GROUP_SYNC_WAITING = 256 * 1048576;
+// CORVANE_GROUP_SYNC_WAITING_MIB sets another limit: the tests, whose machine's waiting data is not
+// theirs to decide, take the grouped path always.
+int64_t group_sync_waiting() {
+  static const int64_t limit = [] {
+    const char* set = std::getenv("CORVANE_GROUP_SYNC_WAITING_MIB");
+    char* end = nullptr;
+    const long long mib = set ? std::strtoll(set, &end, 10) : 0;
+    return set && *set && *end == '\0' && mib > 0 && mib < (int64_t{1} << 40) ? int64_t{mib} * 1048576
+                                                                                : int64_t{256} * 1048576;
+  }();
+  return limit;
+}
 
 int64_t waiting_writes() {
 #ifdef __linux__
@@ -1022,7 +1033,7 @@ Json copy_batch_operation(const OperationCall& call) {
   std::optional<GroupSync> group;
   // The two ways of grouping exclude each other; a request naming both is swept ("grouped").
   if (!serial && !flag(call.request, "grouped") && flag(call.request, "group_sync") && !copies.empty() &&
-      waiting_writes() < GROUP_SYNC_WAITING) {
+      waiting_writes() < group_sync_waiting()) {
     group.emplace(copies.front().target);
     if (!group->usable()) group.reset();
   }
