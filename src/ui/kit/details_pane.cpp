@@ -13,7 +13,7 @@ namespace corvane::ui::kit {
 
 namespace {
 
-QString tr_(const char* text) { return QCoreApplication::translate("InspectorPane", text); }
+QString tr_(const char* text) { return QCoreApplication::translate("DetailsPane", text); }
 
 // Room for a name column and a value that still reads as a sentence.
 constexpr int PANEL_MIN_WIDTH = 260;

@@ -2,7 +2,7 @@
 // A page's table beside an inspector panel that shows the details of the table's current row,
 // and the "Details" switch that shows and hides the panel. The switch remembers its state in the
 // settings store under the page's own key, so the choice survives a restart. The panel asks the
-// page for the content only while it is shown. GUI thread only; texts in context "InspectorPane".
+// page for the content only while it is shown. GUI thread only; texts in context "DetailsPane".
 
 #include <QSplitter>
 #include <QString>

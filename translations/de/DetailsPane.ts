@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>InspectorPane</name>
+    <name>DetailsPane</name>
     <message>
         <source>Details</source>
         <translation>Details</translation>
