@@ -418,11 +418,12 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   const std::vector<Answer> folded = fast();
   EXPECT_EQ(folded, there);
   EXPECT_EQ(there, here);
-  // One request per folder, also for a folder that is missing or a file.
-  EXPECT_EQ(scope.session().requests().at("stat_names"), 3);
+  // One request for all the folders, also for a folder that is missing or a file.
+  EXPECT_EQ(scope.session().requests().count("stat_names"), 0u);
+  EXPECT_EQ(scope.session().requests().at("stat_folders"), 1);
   EXPECT_EQ(scope.session().requests().at("stat"), stats);
   EXPECT_EQ(spread(), there);
-  EXPECT_EQ(scope.session().requests().at("stat_folders"), 1);
+  EXPECT_EQ(scope.session().requests().at("stat_folders"), 2);
   EXPECT_EQ(scope.session().requests().at("stat"), stats);
 
   for (size_t i = 0; i < cases.size(); ++i) {

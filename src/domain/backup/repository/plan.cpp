@@ -241,7 +241,42 @@ class Sources {
   std::unordered_map<std::string, size_t> index_;
 };
 
-void _collect_source(Sources& sources, const Selected& row, const Selection& selection, Companions& companions) {
+// What the sources of one folder share, worked out once per preview rather than per file: the
+// folder resolved through the cache and the inventory path of the files in it.
+class Folders {
+ public:
+  // `file` with its folder resolved.
+  fs::path resolved(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    auto it = resolved_.find(folder.native());
+    if (it == resolved_.end()) it = resolved_.emplace(folder.native(), repo::_resolved(folder)).first;
+    return it->second / file.filename();
+  }
+  // `repo::entry_relative` of the resolved `file`, whose name only ends it.
+  std::string relative(int64_t location_id, const std::string& label, const std::string& volume,
+                       const std::optional<std::string>& mount, const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    std::string& prefix = relatives_[{location_id, folder.native()}];
+    if (prefix.empty()) {
+      // A stand-in name: only what lies before it depends on the folder.
+      prefix = repo::entry_relative(label, volume, mount, folder / "x");
+      prefix.pop_back();
+    }
+    return prefix + file.filename().string();
+  }
+
+ private:
+  struct KeyHash {
+    size_t operator()(const std::pair<int64_t, fs::path::string_type>& key) const {
+      return std::hash<fs::path::string_type>()(key.second) ^ std::hash<int64_t>()(key.first);
+    }
+  };
+  std::unordered_map<fs::path::string_type, fs::path> resolved_;
+  std::unordered_map<std::pair<int64_t, fs::path::string_type>, std::string, KeyHash> relatives_;
+};
+
+void _collect_source(Sources& sources, const Selected& row, const Selection& selection, Companions& companions,
+                     Folders& folders) {
   const auto location = selection.locations.find(row.location_id);
   Source source;
   source.frame_id = row.frame_id;
@@ -262,14 +297,14 @@ void _collect_source(Sources& sources, const Selected& row, const Selection& sel
     sources.add(std::move(source), false);
     return;
   }
-  source.path = repo::_resolve_file(*absolute);
+  source.path = folders.resolved(*absolute);
   source.shown = source.path.string();
   if (row.frame_id && row.file_hash && repo::is_digest(*row.file_hash)) {
     const auto size = row.size;
     const auto mtime = nanoseconds_of(row.mtime);
     if (size && mtime) source.remembered = Remembered{*row.file_hash, *size, *mtime};
   }
-  source.relative = repo::entry_relative(label, volume, mount, source.path);
+  source.relative = folders.relative(row.location_id, label, volume, mount, source.path);
   const fs::path frame_path = source.path;
   const std::string frame_relative = source.relative;
   const std::string project = source.project;
@@ -367,10 +402,11 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   }
   Sources collected;
   Companions companions;
+  Folders folders;
   for (const Selected& row : selection.rows) {
     _check_stop(stop);
     recorder.update("inventory", static_cast<int64_t>(collected.list().size()), row.relative_path);
-    _collect_source(collected, row, selection, companions);
+    _collect_source(collected, row, selection, companions, folders);
   }
   std::vector<Source>& sources = collected.list();
   const auto total = static_cast<int64_t>(sources.size());
@@ -425,16 +461,24 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   }
 
 
-  std::map<std::string, Evidence> evidence;
+  std::unordered_map<std::string, Evidence> evidence;
+  evidence.reserve(sources.size());
   db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
           db::Params{job.id}, [&](const db::Row& row) {
             evidence[row.text(0)] = Evidence{row.text(1), row.integer(2), row.integer(3)};
           });
 
   const std::string destination_volume = repo::volume_identity(root);
-  std::map<std::string, backup_io::FileStamps> listings;
-  std::map<std::string, std::string> devices;
-  std::map<std::string, Decision> decisions;
+  // Per object folder (by the digest's first two digits): the folder under the containment rule,
+  // once per preview, and its listing once it is asked for.
+  struct ObjectFolder {
+    fs::path path;
+    std::optional<backup_io::FileStamps> listing;
+  };
+  std::unordered_map<std::string, ObjectFolder> object_folders;
+  std::unordered_map<fs::path::string_type, std::string> devices;
+  std::unordered_map<std::string, Decision> decisions;
+  decisions.reserve(sources.size());
   int64_t source_read = 0;
   int64_t existing_read = 0;
   int64_t existing_total = 0;
@@ -443,7 +487,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   std::vector<std::pair<size_t, size_t>> reread;
 
   for (size_t i = 0; i < sources.size(); ++i) {
-    const Source& source = sources[i];
+    Source& source = sources[i];
     _check_stop(stop);
     if (options.progress) options.progress(static_cast<int64_t>(i), total, source.shown);
     recorder.update("inventory", static_cast<int64_t>(i), source.shown);
@@ -451,10 +495,10 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       if (source.path.empty()) throw SourceProblem(cat(source.shown, ": ", NO_PATH), true);
       Entry entry;
       entry.source = source.path.string();
-      entry.relative = source.relative;
+      entry.relative = std::move(source.relative);
       entry.frame_id = source.frame_id;
-      entry.project = source.project;
-      entry.kind = source.kind;
+      entry.project = std::move(source.project);
+      entry.kind = std::move(source.kind);
       bool read = false;
       try {
         const backup_io::StatResult before = measured[i] ? *measured[i] : backup_io::stat(source.path);
@@ -481,16 +525,21 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
         throw SourceProblem(cat(source.shown, ": ", e.message()), true);
       }
 
-      const std::string object = repo::object_path(entry.digest);
-      const fs::path object_file = repo::_inside(root, object);
       auto decided = decisions.find(entry.digest);
       if (decided == decisions.end()) {
         Decision decision;
-        const std::string folder = object_file.parent_path().string();
-        auto listing = listings.find(folder);
-        if (listing == listings.end()) listing = listings.emplace(folder, backup_io::scan_files(folder)).first;
-        const auto listed = listing->second.find(entry.digest);
-        if (listed != listing->second.end()) {
+        const std::string object = repo::object_path(entry.digest);
+        auto object_folder = object_folders.find(entry.digest.substr(0, 2));
+        if (object_folder == object_folders.end()) {
+          // Every object of the folder lies where the first one does: only the folder resolves.
+          const fs::path first = repo::_inside(root, object);
+          object_folder = object_folders.emplace(entry.digest.substr(0, 2), ObjectFolder{first.parent_path(), {}}).first;
+        }
+        ObjectFolder& folder = object_folder->second;
+        const fs::path object_file = folder.path / entry.digest;
+        if (!folder.listing) folder.listing = backup_io::scan_files(folder.path.string());
+        const auto listed = folder.listing->find(entry.digest);
+        if (listed != folder.listing->end()) {
           const auto [listed_size, listed_mtime] = listed->second;
           const auto known = evidence.find(object_file.string());
           const bool trusted = !options.verify_existing && known != evidence.end() &&
@@ -523,11 +572,11 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       entry.present = decided->second.present;
       entry.trusted_mtime_ns = decided->second.trusted_mtime_ns;
 
-      const std::string folder = source.path.parent_path().string();
-      auto device = devices.find(folder);
+      fs::path source_folder = source.path.parent_path();
+      auto device = devices.find(source_folder.native());
       if (device == devices.end()) {
         try {
-          device = devices.emplace(folder, repo::volume_identity(source.path.parent_path())).first;
+          device = devices.emplace(source_folder.native(), repo::volume_identity(source_folder)).first;
         } catch (const OSError& e) {
           throw SourceProblem(cat(source.shown, ": ", e.message()), false);
         }
@@ -685,39 +734,49 @@ std::string Plan::refusal() const {
   return text("the backup plan cannot be executed") + ": " + cause;
 }
 
-FolderStamps::FolderStamps(std::vector<fs::path> paths) : paths_(std::move(paths)), measured_(paths_.size()) {
+FolderStamps::FolderStamps(std::vector<fs::path> paths)
+    : paths_(std::move(paths)), measured_(paths_.size()), group_of_(paths_.size(), ALONE) {
+  std::unordered_map<fs::path::string_type, size_t> groups;
   for (size_t i = 0; i < paths_.size(); ++i) {
     const fs::path& path = paths_[i];
     const fs::path name = path.filename();
-    if (name.empty() || (path.parent_path() / name).native() != path.native()) continue;
-    folders_[path.parent_path().native()].push_back(i);
+    if (name.empty()) continue;
+    const fs::path folder = path.parent_path();
+    if ((folder / name).native() != path.native()) continue;
+    const auto [it, fresh] = groups.emplace(folder.native(), groups_.size());
+    if (fresh) groups_.emplace_back();
+    groups_[it->second].members.push_back(i);
+    group_of_[i] = it->second;
   }
 }
 
 const backup_io::NameStatus& FolderStamps::at(size_t index) {
   if (measured_[index]) return *measured_[index];
-  const fs::path& path = paths_[index];
-  const auto folder = path.filename().empty() ? folders_.end() : folders_.find(path.parent_path().native());
-  const bool grouped = folder != folders_.end() &&
-                       std::find(folder->second.begin(), folder->second.end(), index) != folder->second.end();
-  if (!grouped) {
+  if (group_of_[index] == ALONE) {
     backup_io::NameStatus alone;
     try {
-      alone.status = backup_io::stat(path);
+      alone.status = backup_io::stat(paths_[index]);
     } catch (const OSError&) {
       alone.error = std::current_exception();
     }
     measured_[index] = std::move(alone);
     return *measured_[index];
   }
+  // This folder and the next ones not yet measured, whole folders up to one request's worth.
   std::vector<size_t> pending;
-  std::vector<std::string> names;
-  for (const size_t other : folder->second) {
-    if (measured_[other]) continue;
-    pending.push_back(other);
-    names.push_back(paths_[other].filename().string());
+  std::vector<fs::path> asked;
+  for (size_t g = group_of_[index]; g < groups_.size(); ++g) {
+    Group& group = groups_[g];
+    if (group.measured) continue;
+    if (!pending.empty() && pending.size() + group.members.size() > backup_io::STAT_NAMES_BATCH) break;
+    group.measured = true;
+    for (const size_t other : group.members) {
+      if (measured_[other]) continue;
+      pending.push_back(other);
+      asked.push_back(paths_[other]);
+    }
   }
-  std::vector<backup_io::NameStatus> found = backup_io::stat_names(folder->first, names);
+  std::vector<backup_io::NameStatus> found = backup_io::stat_paths(asked);
   for (size_t i = 0; i < pending.size(); ++i) measured_[pending[i]] = std::move(found[i]);
   return *measured_[index];
 }

@@ -116,19 +116,25 @@ struct PlanOptions {
 };
 
 // Sources measured folder by folder: the first look at a path measures every path of its folder
-// not yet measured in one helper request ("stat_names", relative to the folder opened once), so an
-// unchanged tree costs one request per folder instead of one per file. Each answer is what
-// `backup_io::stat` of the path gives, its error included; a path that is not its folder joined
-// with its name is measured on its own.
+// not yet measured, with the folders after it up to one request's worth of names (helper
+// "stat_folders", each folder opened once), so an unchanged tree costs a request per few thousand
+// files instead of one per file. Each answer is what `backup_io::stat` of the path gives, its
+// error included; a path that is not its folder joined with its name is measured on its own.
 class FolderStamps {
  public:
   explicit FolderStamps(std::vector<fs::path> paths);
   const backup_io::NameStatus& at(size_t index);
 
  private:
+  static constexpr size_t ALONE = static_cast<size_t>(-1);
+  struct Group {
+    std::vector<size_t> members;
+    bool measured = false;
+  };
   std::vector<fs::path> paths_;
   std::vector<std::optional<backup_io::NameStatus>> measured_;
-  std::unordered_map<std::string, std::vector<size_t>> folders_;
+  std::vector<size_t> group_of_;
+  std::vector<Group> groups_;  // in the order their first path comes
 };
 
 // SHA-256 of a file through the helper session (in process without one), under the thread's
