@@ -183,6 +183,14 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
   ASSERT_TRUE(last);
   EXPECT_EQ(last->reused_bytes, last->reuse_total);
   EXPECT_GT(*last->reuse_total, 0);
+  // The evidence rows are those of the first run, only verified again.
+  std::vector<db::BackupEvidence> again = evidence();
+  ASSERT_EQ(again.size(), rows.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_GE(again[i].verified_at, rows[i].verified_at);
+    again[i].verified_at = rows[i].verified_at;
+    EXPECT_EQ(again[i], rows[i]);
+  }
 }
 
 // Evidence goes to frames still at the file the entry was copied from, and to no other.
@@ -237,6 +245,16 @@ TEST_F(Runs, EvidenceIsRecordedOnlyForFramesStillAtTheSourceTheirEntryNames) {
   EXPECT_EQ(rows[0].verified_at, "second");
   EXPECT_EQ(rows[0].volume_id, "volume-2");
   EXPECT_TRUE(rows[0].valid);
+
+  // A frame named twice in one batch ends with its last record.
+  Json later = record(a, real / "n1/a.fits", "fourth");
+  later["size"] = 5760;
+  _register_evidence(saved.id, "volume-2", {record(a, real / "n1/a.fits", "third"), later});
+  rows = evidence();
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].source, (real / "n1/a.fits").string());
+  EXPECT_EQ(rows[0].size_bytes, 5760);
+  EXPECT_EQ(rows[0].verified_at, "fourth");
 }
 
 // Objects are measured from one listing of their folder; each case is decided as a status of the

@@ -988,42 +988,65 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 }
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
+  // The fields of a row, read out of each record once.
+  struct Row {
+    int64_t frame_id = 0;
+    std::string source;
+    std::string target;
+    std::string digest;
+    int64_t size = 0;
+    int64_t source_mtime_ns = 0;
+    int64_t target_mtime_ns = 0;
+    bool independent = false;
+    std::string verified_at;
+  };
+  std::vector<Row> rows;
+  rows.reserve(records.size());
+  // The frames as parameters: a batch of the usual size reuses the statements prepared before.
+  std::string marks;
+  db::Params ids;
+  for (const Json& record : records) {
+    const Json& frame = record["frame_id"];
+    if (frame.is_null()) continue;
+    Row& row = rows.emplace_back();
+    row.frame_id = frame.get<int64_t>();
+    row.source = record["source"].get<std::string>();
+    row.target = record["object"].get<std::string>();
+    row.digest = record["digest"].get<std::string>();
+    row.size = record["size"].get<int64_t>();
+    row.source_mtime_ns = record["mtime_ns"].get<int64_t>();
+    row.target_mtime_ns = record["target_mtime_ns"].get<int64_t>();
+    row.independent = record["independent"].get<bool>();
+    row.verified_at = record["verified_at"].get<std::string>();
+    marks += marks.empty() ? "?" : ", ?";
+    ids.emplace_back(row.frame_id);
+  }
+  if (rows.empty()) return;
   db::session_scope([&](db::Session& db) {
     // Where the batch's frames are now, in one query, and each of their locations' mount once:
     // the batch only writes evidence, so nothing read here changes while it is written.
-    std::string ids;
-    for (const Json& record : records) {
-      if (record["frame_id"].is_null()) continue;
-      if (!ids.empty()) ids += ',';
-      ids += std::to_string(record["frame_id"].get<int64_t>());
-    }
     struct Place {
       int64_t location_id = 0;
       std::string relative_path;
     };
     std::unordered_map<int64_t, Place> places;
-    if (!ids.empty()) {
-      db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + ids + ")", {},
-              [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
-    }
+    db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + marks + ")", ids,
+            [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
     std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
-    for (const Json& record : records) {
-      if (record["frame_id"].is_null()) continue;
-      const int64_t frame_id = record["frame_id"].get<int64_t>();
-      const auto place = places.find(frame_id);
+    for (const Row& row : rows) {
+      const auto place = places.find(row.frame_id);
       if (place == places.end()) continue;
       auto mount = mounts.find(place->second.location_id);
       if (mount == mounts.end()) {
         std::optional<std::string> found;
         db.each("SELECT last_known_mount FROM storage_location WHERE id = ?", db::Params{place->second.location_id},
-                [&](const db::Row& row) { found = row.opt_text(0); });
+                [&](const db::Row& found_row) { found = found_row.opt_text(0); });
         mount = mounts.emplace(place->second.location_id, std::move(found)).first;
       }
       const auto current = file_output::absolute_source_text(place->second.relative_path, mount->second);
       if (!current) continue;
-      const std::string source = record["source"].get<std::string>();
       // Equal texts name the same file without resolving either.
-      if (*current != source && repo::_resolve_file(*current) != repo::_resolve_file(source)) continue;
+      if (*current != row.source && repo::_resolve_file(*current) != repo::_resolve_file(row.source)) continue;
       db.exec(
           "INSERT INTO backup_evidence (frame_id, job_id, source, target, digest, size_bytes, source_mtime_ns, "
           "target_mtime_ns, volume_id, independent, verified_at, valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) "
@@ -1031,10 +1054,8 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
           "digest = excluded.digest, size_bytes = excluded.size_bytes, source_mtime_ns = excluded.source_mtime_ns, "
           "target_mtime_ns = excluded.target_mtime_ns, volume_id = excluded.volume_id, "
           "independent = excluded.independent, verified_at = excluded.verified_at, valid = 1",
-          db::Params{frame_id, job_id, source, record["object"].get<std::string>(), record["digest"].get<std::string>(),
-                     record["size"].get<int64_t>(), record["mtime_ns"].get<int64_t>(),
-                     record["target_mtime_ns"].get<int64_t>(), volume_id, static_cast<int64_t>(record["independent"].get<bool>() ? 1 : 0),
-                     record["verified_at"].get<std::string>()});
+          db::Params{row.frame_id, job_id, row.source, row.target, row.digest, row.size, row.source_mtime_ns,
+                     row.target_mtime_ns, volume_id, static_cast<int64_t>(row.independent ? 1 : 0), row.verified_at});
     }
   });
 }
