@@ -190,7 +190,8 @@ Selection select_sources(db::Session& db, const Job& job, const fs::path& resolv
 // per preview, not once per frame.
 class Companions {
  public:
-  std::vector<fs::path> of(const fs::path& frame) {
+  // The companions of `frame`, which lies in `folder`.
+  std::vector<fs::path> of(const fs::path& frame, const fs::path& folder) {
     std::vector<fs::path> out;
     if (!backup_io::current()) {
       try {
@@ -200,12 +201,11 @@ class Companions {
       }
       return out;
     }
-    const fs::path folder = frame.parent_path().empty() ? fs::path(".") : frame.parent_path();
     auto it = folders_.find(folder.string());
     if (it == folders_.end()) {
       std::optional<backup_io::CompanionFiles> files;
       try {
-        files = backup_io::companion_files(folder);
+        files = backup_io::companion_files(folder.empty() ? fs::path(".") : folder);
       } catch (const OSError&) {
         // A folder that cannot be listed has no companions here; the frame's own read reports it.
       }
@@ -245,24 +245,22 @@ class Sources {
 // folder resolved through the cache and the inventory path of the files in it.
 class Folders {
  public:
-  // `file` with its folder resolved.
-  fs::path resolved(const fs::path& file) {
-    const fs::path folder = file.parent_path();
+  // `folder` resolved.
+  const fs::path& resolved(const fs::path& folder) {
     auto it = resolved_.find(folder.native());
     if (it == resolved_.end()) it = resolved_.emplace(folder.native(), repo::_resolved(folder)).first;
-    return it->second / file.filename();
+    return it->second;
   }
-  // `repo::entry_relative` of the resolved `file`, whose name only ends it.
+  // `repo::entry_relative` of the file `name` in the resolved `folder`.
   std::string relative(int64_t location_id, const std::string& label, const std::string& volume,
-                       const std::optional<std::string>& mount, const fs::path& file) {
-    const fs::path folder = file.parent_path();
+                       const std::optional<std::string>& mount, const fs::path& folder, const fs::path& name) {
     std::string& prefix = relatives_[{location_id, folder.native()}];
     if (prefix.empty()) {
       // A stand-in name: only what lies before it depends on the folder.
       prefix = repo::entry_relative(label, volume, mount, folder / "x");
       prefix.pop_back();
     }
-    return prefix + file.filename().string();
+    return prefix + name.string();
   }
 
  private:
@@ -297,14 +295,16 @@ void _collect_source(Sources& sources, const Selected& row, const Selection& sel
     sources.add(std::move(source), false);
     return;
   }
-  source.path = folders.resolved(*absolute);
+  const fs::path& folder = folders.resolved(absolute->parent_path());
+  const fs::path name = absolute->filename();
+  source.path = folder / name;
   source.shown = source.path.string();
   if (row.frame_id && row.file_hash && repo::is_digest(*row.file_hash)) {
     const auto size = row.size;
     const auto mtime = nanoseconds_of(row.mtime);
     if (size && mtime) source.remembered = Remembered{*row.file_hash, *size, *mtime};
   }
-  source.relative = folders.relative(row.location_id, label, volume, mount, source.path);
+  source.relative = folders.relative(row.location_id, label, volume, mount, folder, name);
   const fs::path frame_path = source.path;
   const std::string frame_relative = source.relative;
   const std::string project = source.project;
@@ -312,7 +312,7 @@ void _collect_source(Sources& sources, const Selected& row, const Selection& sel
   sources.add(std::move(source), false);
   if (!frame) return;
   const size_t cut = frame_relative.rfind('/');
-  for (const fs::path& companion : companions.of(frame_path)) {
+  for (const fs::path& companion : companions.of(frame_path, folder)) {
     Source extra;
     extra.path = companion;
     extra.shown = companion.string();
@@ -473,6 +473,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   // once per preview, and its listing once it is asked for.
   struct ObjectFolder {
     fs::path path;
+    std::string prefix;  // the text of an object's path before its name
     std::optional<backup_io::FileStamps> listing;
   };
   std::unordered_map<std::string, ObjectFolder> object_folders;
@@ -485,6 +486,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   // The entries whose sources were read for their digests, with their sources' indices: measured
   // again together once every source had its turn.
   std::vector<std::pair<size_t, size_t>> reread;
+  plan.entries.reserve(sources.size());
 
   for (size_t i = 0; i < sources.size(); ++i) {
     Source& source = sources[i];
@@ -533,15 +535,19 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
         if (object_folder == object_folders.end()) {
           // Every object of the folder lies where the first one does: only the folder resolves.
           const fs::path first = repo::_inside(root, object);
-          object_folder = object_folders.emplace(entry.digest.substr(0, 2), ObjectFolder{first.parent_path(), {}}).first;
+          std::string prefix = first.string();
+          prefix.resize(prefix.size() - entry.digest.size());
+          object_folder = object_folders
+                              .emplace(entry.digest.substr(0, 2), ObjectFolder{first.parent_path(), std::move(prefix), {}})
+                              .first;
         }
         ObjectFolder& folder = object_folder->second;
-        const fs::path object_file = folder.path / entry.digest;
+        const std::string object_file = folder.prefix + entry.digest;
         if (!folder.listing) folder.listing = backup_io::scan_files(folder.path.string());
         const auto listed = folder.listing->find(entry.digest);
         if (listed != folder.listing->end()) {
           const auto [listed_size, listed_mtime] = listed->second;
-          const auto known = evidence.find(object_file.string());
+          const auto known = evidence.find(object_file);
           const bool trusted = !options.verify_existing && known != evidence.end() &&
                                known->second.digest == entry.digest && known->second.size == entry.size &&
                                known->second.target_mtime_ns == listed_mtime && listed_size == entry.size;
@@ -554,7 +560,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
             const int64_t base = existing_read;
             std::string found;
             try {
-              found = digest_file(object_file, [&](int64_t done) { recorder.update("existing", base + done, object); });
+              found = digest_file(fs::path(object_file), [&](int64_t done) { recorder.update("existing", base + done, object); });
             } catch (const OSError& e) {
               throw SourceProblem(cat(source.shown, ": ", e.message()), false);
             }
