@@ -83,17 +83,20 @@ const char* FRAME_COLUMNS =
     "SELECT f.id, f.storage_location_id, f.relative_path, f.file_hash, f.file_size_bytes, f.file_mtime, "
     "f.frame_type, f.project_id FROM frame AS f ";
 
-Selected frame_of(const db::Row& row) {
+// Read in place: a selection reads every frame of the catalogue.
+Selected frame_of(const db::Statement& row) {
+  std::string scratch;
+  const auto text = [&](int i) { return std::string(row.text(i, scratch)); };
   Selected out;
   out.frame_id = row.integer(0);
   out.location_id = row.integer(1);
-  out.relative_path = row.text(2);
-  out.file_hash = row.opt_text(3);
-  out.size = row.opt_integer(4);
-  out.mtime = row.opt_text(5);
-  const auto type = row.opt_text(6);
-  out.kind = type && !type->empty() ? *type : std::string("raw");
-  out.project_id = row.opt_integer(7);
+  out.relative_path = text(2);
+  if (!row.is_null(3)) out.file_hash = text(3);
+  if (!row.is_null(4)) out.size = row.integer(4);
+  if (!row.is_null(5)) out.mtime = text(5);
+  out.kind = row.is_null(6) ? std::string() : text(6);
+  if (out.kind.empty()) out.kind = "raw";
+  if (!row.is_null(7)) out.project_id = row.integer(7);
   return out;
 }
 
@@ -128,20 +131,21 @@ Selection select_sources(db::Session& db, const Job& job, const fs::path& resolv
 
   const query::Sql raw = raw_data::raw_frames_only("f");
   std::set<int64_t> chosen;
-  const auto add = [&](const db::Row& row) {
+  const auto add = [&](const db::Statement& row) {
     _check_stop(stop);
     Selected selected = frame_of(row);
     if (chosen.insert(*selected.frame_id).second) out.rows.push_back(std::move(selected));
   };
   if (!job.project_ids) {
-    db.each(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " ORDER BY f.id", raw.params, add);
+    db.each_step(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " ORDER BY f.id", raw.params, add);
   } else if (job.project_ids->empty()) {
     out.errors.emplace_back(NO_PROJECT);
   } else {
     const std::string in = project_list(*job.project_ids);
-    db.each(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " AND f.project_id IN (" + in + ") ORDER BY f.id",
-            raw.params, add);
+    db.each_step(std::string(FRAME_COLUMNS) + "WHERE " + raw.text + " AND f.project_id IN (" + in + ") ORDER BY f.id",
+                 raw.params, add);
     if (out.rows.empty()) out.errors.emplace_back(NO_RAW_FRAMES);
+    const std::string by_id = std::string(FRAME_COLUMNS) + "WHERE f.id = ?";
     for (const int64_t project : *job.project_ids) {
       _check_stop(stop);
       std::vector<int64_t> lights;
@@ -156,7 +160,7 @@ Selection select_sources(db::Session& db, const Job& job, const fs::path& resolv
         if (set.status == matching::STATUS_NOT_NEEDED) continue;
         for (const int64_t id : set.frame_ids) {
           if (chosen.contains(id)) continue;
-          db.each(std::string(FRAME_COLUMNS) + "WHERE f.id = ?", db::Params{id}, add);
+          db.each_step(by_id, db::Params{id}, add);
         }
       }
     }
@@ -170,7 +174,7 @@ Selection select_sources(db::Session& db, const Job& job, const fs::path& resolv
   if (job.include_outputs) {
     std::string where = "WHERE f.processing_origin IS NOT NULL";
     if (job.project_ids) where += " AND f.project_id IN (" + project_list(*job.project_ids) + ")";
-    db.each(std::string(FRAME_COLUMNS) + where + " ORDER BY f.id", {}, add);
+    db.each_step(std::string(FRAME_COLUMNS) + where + " ORDER BY f.id", {}, add);
     std::string artifacts = "SELECT storage_location_id, relative_path, project_id FROM pipeline_artifact";
     if (job.project_ids) artifacts += " WHERE project_id IN (" + project_list(*job.project_ids) + ")";
     db.each(artifacts + " ORDER BY id", {}, [&](const db::Row& row) {
@@ -463,10 +467,12 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
 
   std::unordered_map<std::string, Evidence> evidence;
   evidence.reserve(sources.size());
-  db.each("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
-          db::Params{job.id}, [&](const db::Row& row) {
-            evidence[row.text(0)] = Evidence{row.text(1), row.integer(2), row.integer(3)};
-          });
+  db.each_step("SELECT target, digest, size_bytes, target_mtime_ns FROM backup_evidence WHERE job_id = ? AND valid = 1",
+               db::Params{job.id}, [&](const db::Statement& row) {
+                 std::string scratch;
+                 std::string target(row.text(0, scratch));
+                 evidence[std::move(target)] = Evidence{std::string(row.text(1, scratch)), row.integer(2), row.integer(3)};
+               });
 
   const std::string destination_volume = repo::volume_identity(root);
   // Per object folder (by the digest's first two digits): the folder under the containment rule,
