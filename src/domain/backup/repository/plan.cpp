@@ -352,9 +352,9 @@ struct Evidence {
 // How many files one "hash_files" request takes.
 constexpr size_t HASH_FILES_BATCH = 1024;
 
-// The digests of `indices` of `paths` read ahead of their turn; `progress` hears the bytes read
+// The digests of `indices` of `sources` read ahead of their turn; `progress` hears the bytes read
 // so far over all of them and the index being read.
-void hash_ahead(const std::vector<fs::path>& paths, const std::vector<size_t>& indices,
+void hash_ahead(const std::vector<Source>& sources, const std::vector<size_t>& indices,
                 const std::vector<int64_t>& sizes, std::vector<std::optional<FileDigest>>& out,
                 const std::function<void(int64_t done, size_t index)>& progress) {
   std::vector<fs::path> chosen;
@@ -362,7 +362,7 @@ void hash_ahead(const std::vector<fs::path>& paths, const std::vector<size_t>& i
   chosen.reserve(indices.size());
   chosen_sizes.reserve(indices.size());
   for (const size_t index : indices) {
-    chosen.push_back(paths[index]);
+    chosen.push_back(sources[index].path);
     chosen_sizes.push_back(sizes[index]);
   }
   std::vector<FileDigest> digests =
@@ -415,11 +415,11 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
   std::vector<Source>& sources = collected.list();
   const auto total = static_cast<int64_t>(sources.size());
 
-  // Measuring pass: each folder's sources in one request.
+  // Measuring pass: whole folders' sources a request.
   std::vector<std::optional<backup_io::StatResult>> measured(sources.size());
   std::vector<fs::path> paths(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) paths[i] = sources[i].path;
-  FolderStamps stamps(paths);
+  FolderStamps stamps(std::move(paths));
   int64_t to_read = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
     _check_stop(stop);
@@ -455,7 +455,7 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
     }
     if (ahead.size() >= 2) {
       _check_stop(stop);
-      hash_ahead(paths, ahead, sizes, hashed, [&](int64_t done, size_t index) {
+      hash_ahead(sources, ahead, sizes, hashed, [&](int64_t done, size_t index) {
         // A stop is heard while a request reads many files, not only once they are all read; the
         // helper is ended with the request, as by a stop while one file is hashed.
         _check_stop(stop);
