@@ -988,19 +988,8 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 }
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
-  // The fields of a row, read out of each record once.
-  struct Row {
-    int64_t frame_id = 0;
-    std::string source;
-    std::string target;
-    std::string digest;
-    int64_t size = 0;
-    int64_t source_mtime_ns = 0;
-    int64_t target_mtime_ns = 0;
-    bool independent = false;
-    std::string verified_at;
-  };
-  std::vector<Row> rows;
+  // The rows' fields, read out of each record once.
+  std::vector<db::BackupEvidence> rows;
   rows.reserve(records.size());
   // The frames as parameters: a batch of the usual size reuses the statements prepared before.
   std::string marks;
@@ -1008,12 +997,12 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
   for (const Json& record : records) {
     const Json& frame = record["frame_id"];
     if (frame.is_null()) continue;
-    Row& row = rows.emplace_back();
+    db::BackupEvidence& row = rows.emplace_back();
     row.frame_id = frame.get<int64_t>();
     row.source = record["source"].get<std::string>();
     row.target = record["object"].get<std::string>();
     row.digest = record["digest"].get<std::string>();
-    row.size = record["size"].get<int64_t>();
+    row.size_bytes = record["size"].get<int64_t>();
     row.source_mtime_ns = record["mtime_ns"].get<int64_t>();
     row.target_mtime_ns = record["target_mtime_ns"].get<int64_t>();
     row.independent = record["independent"].get<bool>();
@@ -1033,7 +1022,7 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
     db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + marks + ")", ids,
             [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
     std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
-    for (const Row& row : rows) {
+    for (const db::BackupEvidence& row : rows) {
       const auto place = places.find(row.frame_id);
       if (place == places.end()) continue;
       auto mount = mounts.find(place->second.location_id);
@@ -1054,7 +1043,7 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
           "digest = excluded.digest, size_bytes = excluded.size_bytes, source_mtime_ns = excluded.source_mtime_ns, "
           "target_mtime_ns = excluded.target_mtime_ns, volume_id = excluded.volume_id, "
           "independent = excluded.independent, verified_at = excluded.verified_at, valid = 1",
-          db::Params{row.frame_id, job_id, row.source, row.target, row.digest, row.size, row.source_mtime_ns,
+          db::Params{row.frame_id, job_id, row.source, row.target, row.digest, row.size_bytes, row.source_mtime_ns,
                      row.target_mtime_ns, volume_id, static_cast<int64_t>(row.independent ? 1 : 0), row.verified_at});
     }
   });
