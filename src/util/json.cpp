@@ -8,6 +8,7 @@
 
 #include "util/error.hpp"
 #include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/text.hpp"
 
 namespace corvane {
@@ -388,6 +389,52 @@ std::string json_compact(const Json& value) {
 std::string json_pretty(const Json& value, int indent, bool ascii) {
   std::string out;
   write(out, value, Layout{", ", ": ", ascii, indent}, 0);
+  return out;
+}
+
+std::string json_pretty_at(const Json& value, int depth, int indent) {
+  std::string out;
+  write(out, value, Layout{", ", ": ", false, indent}, depth);
+  return out;
+}
+
+std::string json_pretty_with_items(const Json& object, std::string_view key, const std::vector<std::string>& items,
+                                   int indent) {
+  if (!object.is_object() || object.empty()) return json_pretty(object, indent);
+  const Layout layout{", ", ": ", false, indent};
+  const std::string inner(static_cast<size_t>(indent), ' ');
+  const std::string item_indent(static_cast<size_t>(2 * indent), ' ');
+  size_t size = 2;
+  for (const std::string& item : items) size += item.size() + item_indent.size() + 2;
+  std::string out;
+  out.reserve(size + 4096);
+  out += '{';
+  bool first = true;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    out += '\n';
+    out += inner;
+    append_string(out, it.key(), layout.ascii, layout.readable, layout.marked);
+    out += layout.key_sep;
+    if (it.key() != key) {
+      write(out, it.value(), layout, 1);
+    } else if (items.empty()) {
+      out += "[]";
+    } else {
+      out += '[';
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += '\n';
+        out += item_indent;
+        out += items[i];
+      }
+      out += '\n';
+      out += inner;
+      out += ']';
+    }
+  }
+  out += "\n}";
   return out;
 }
 

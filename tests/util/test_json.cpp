@@ -6,6 +6,7 @@
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 
 using namespace corvane;
 
@@ -24,6 +25,36 @@ TEST(JsonText, StoredFormKeepsOrderAndNumberKinds) {
 TEST(JsonText, PrettyKeepsUnicode) {
   Json j = {{"a", "ü"}, {"b", Json::array({1})}};
   EXPECT_EQ(json_pretty(j), "{\n  \"a\": \"ü\",\n  \"b\": [\n    1\n  ]\n}");
+}
+
+TEST(JsonText, PrettyPiecesPutTogetherAreThePrettyTextOfTheWhole) {
+  const Json items = Json::array({Json::object(), Json::array(), Json{{"a", Json::array({1, Json{{"b", nullptr}}})}},
+                                  "\xe2\x80\x93 Stra\xdf" "e", 2.5});
+  struct Case {
+    const char* name;
+    Json object;  // "items" is filled from the items below
+    size_t count;
+    int indent;
+  };
+  const Case cases[] = {
+      {"no items", Json{{"items", nullptr}}, 0, 2},
+      {"first and only member", Json{{"items", nullptr}}, items.size(), 2},
+      {"between other members", Json{{"before", Json{{"x", 1}}}, {"items", nullptr}, {"after", "\xc3\xa9"}}, items.size(), 2},
+      {"one item, wider indent", Json{{"s", "t"}, {"items", nullptr}}, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json whole = c.object;
+    whole["items"] = Json::array();
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < c.count; ++i) {
+      whole["items"].push_back(items[i]);
+      texts.push_back(json_pretty_at(items[i], 2, c.indent));
+    }
+    EXPECT_EQ(json_pretty_with_items(c.object, "items", texts, c.indent), json_pretty(whole, c.indent));
+  }
+  // At the top, a piece is the value's own pretty text.
+  EXPECT_EQ(json_pretty_at(items, 0), json_pretty(items));
 }
 
 TEST(JsonText, ShownSortsKeysAtEveryLevelAndKeepsUnicode) {
