@@ -34,6 +34,8 @@
 #include "domain/fileops/manifest.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -168,8 +170,13 @@ class Run {
   std::optional<Recorder> recorder_;
   std::optional<manifest::Manifest> journal_;
   Json inventory_ = Json::object();
+  // Each entry of the inventory as the inventory's text holds it, rendered once when recorded:
+  // every whole-inventory write puts these together instead of rendering every entry again.
+  std::vector<std::string> entry_texts_;
   fs::path folder_;
-  std::vector<Json> pending_journal_;
+  // The journal lines not yet written, each ended by a line feed, and how many they are.
+  std::string pending_journal_;
+  int64_t pending_lines_ = 0;
   // The run journal's move lines of the entries in `pending_journal_` and before: they follow the
   // destination's lines, so the run journal never names an entry the version's journal lacks.
   std::vector<manifest::MoveRecord> pending_moves_;
@@ -230,8 +237,9 @@ void Run::guard(bool force) {
 
 void Run::flush_journal() {
   if (!pending_journal_.empty()) {
-    backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
+    backup_io::append_json_text(folder_ / repo::JOURNAL, pending_journal_);
     pending_journal_.clear();
+    pending_lines_ = 0;
     db::fault_points::reach("backup-journal-batch");
   }
   if (pending_moves_.empty() || !journal_) return;
@@ -248,7 +256,8 @@ void Run::flush_evidence() {
 }
 
 void Run::write_inventory(std::string_view point) {
-  backup_io::atomic_json_in_place(folder_ / repo::INVENTORY, inventory_);
+  std::string text = json_pretty_with_items(inventory_, "entries", entry_texts_);
+  backup_io::atomic_json_text(folder_ / repo::INVENTORY, text);
   db::fault_points::reach(point);
 }
 
@@ -571,10 +580,13 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
     evidence[key] = record[key];
   }
   evidence["object"] = move.target;
-  inventory_["entries"].push_back(record);
-  pending_journal_.push_back(std::move(record));
+  entry_texts_.push_back(json_pretty_at(record, 2));
+  pending_journal_ += json_compact_unicode(record);
+  pending_journal_ += '\n';
+  ++pending_lines_;
+  inventory_["entries"].push_back(std::move(record));
   pending_moves_.push_back(std::move(move));
-  if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
+  if (pending_lines_ >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
   pending_evidence_.push_back(std::move(evidence));
   if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
   loop_.done += entry.size;
