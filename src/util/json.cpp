@@ -392,6 +392,8 @@ std::string json_pretty(const Json& value, int indent, bool ascii) {
   return out;
 }
 
+void json_text_into(std::string& out, const Json& value) { write(out, value, Layout{", ", ": ", true, -1}, 0); }
+
 std::string json_pretty_at(const Json& value, int depth, int indent) {
   std::string out;
   write(out, value, Layout{", ", ": ", false, indent}, depth);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "util/error.hpp"
+#include "util/json_rendered.hpp"
 
 namespace corvane::backup_io {
 namespace {
@@ -212,9 +213,11 @@ std::string request_line(const std::string& operation, const Json& speed_limit_m
       if (name == "speed_limit_mibps" || name == "operation") continue;
       // Appended piece by piece: a text put before a large value would move all of it.
       out += ", ";
-      out += json_text(Json(name));
+      json_text_into(out, Json(name));
       out += ": ";
-      out += json_text(value);
+      // Room for a long text and its escapes at once, so it is not moved again as the line grows.
+      if (value.is_string()) out.reserve(out.size() + value.get_ref<const std::string&>().size() / 4 * 5 + 64);
+      json_text_into(out, value);
     }
   }
   out += "}\n";
