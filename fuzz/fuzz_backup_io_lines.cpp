@@ -15,6 +15,7 @@
 
 #include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_io;
@@ -79,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ValueError&) {
     }
   }
-  // The quick reader of flat request lines reads what the general reader reads, member order and
+  // The quick reader of flat lines reads what the general reader reads, member order and
   // number kinds included, or leaves the line to it.
   LineReader flat_lines = chunked(text);
   while (const auto line = flat_lines.next()) {
-    const std::optional<Json> flat = _flat_object(*line);
+    const std::optional<Json> flat = parse_flat_json(*line);
     if (!flat) continue;
     Json general;
     try {

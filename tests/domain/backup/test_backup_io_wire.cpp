@@ -7,6 +7,7 @@
 
 #include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_io;
@@ -138,61 +139,16 @@ TEST(BackupIoWire, RequestsAreReadOrRefusedWithAText) {
   }
 }
 
-// The quick reader of flat requests reads a line as the general parser does, or leaves it to it.
-TEST(BackupIoWire, FlatRequestsAreReadAsTheGeneralParserReadsThem) {
-  const struct {
-    std::string line;
-    bool flat;
-  } cases[] = {
-      {R"({"operation": "atomic_json", "speed_limit_mibps": 0, "path": "/r/inventory.json", "text": "{\n  \"a\": \"\\\/\"\n}"})", true},
-      {R"( { "a" : -12 , "b":true,"c":false,"d":null,"e":"" } )", true},
-      {R"({})", true},
-      {R"({"max": 999999999999999999, "neg": -0, "zero": 0})", true},
-      {R"({"e": "\u00e9\u20ac\ud83d\udd2d\u0001\b\f\r\t\"\\"})", true},
-      {R"({"A": "\u00C9"})", true},
-      // A marked text is unmarked, as the general reader unmarks it; a malformed one stays as it is.
-      {R"({"p": "\u0000Stra%dfe", "\u0000%ff": "\u0000%zz"})", true},
-      // Left to the general reader: nesting, floats, long or odd numbers, repeated names, other bytes.
-      {R"({"v": [1]})", false},
-      {R"({"v": {}})", false},
-      {R"({"v": 1.5})", false},
-      {R"({"v": 1e3})", false},
-      {R"({"v": 1234567890123456789})", false},
-      {R"({"v": 01})", false},
-      {R"({"v": -})", false},
-      {R"({"a": 1, "a": 2})", false},
-      {"{\"v\": \"\xc3\xa9\"}", false},
-      {"{\"v\": \"tab\there\"}", false},
-      {R"({"v": "\x"})", false},
-      {R"({"v": "\udc00"})", false},
-      {R"({"v": "\ud83d"})", false},
-      {R"({"v": "\ud83d\u0041"})", false},
-      {R"({"v": "\u12"})", false},
-      {R"({"v": tru})", false},
-      {R"({"v": true} x)", false},
-      {R"({"v": "open)", false},
-      {R"({"v": 1,})", false},
-      {R"({"v" 1})", false},
-      {R"([1])", false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    const std::optional<Json> flat = _flat_object(c.line);
-    ASSERT_EQ(flat.has_value(), c.flat);
-    if (!flat) continue;
-    const Json general = parse_json(c.line);
-    EXPECT_EQ(*flat, general);
-    EXPECT_EQ(json_text(*flat), json_text(general));
-  }
-  // A request of a long text, as the parent writes it, comes back byte for byte.
+// A request of a long text, as the parent writes it, is read by the quick reader of flat lines
+// and comes back byte for byte.
+TEST(BackupIoWire, ALongTextComesBackByteForByte) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "    {\n      \"source\": \"/N\xc3\xa9" "bula/\\\"" + std::to_string(i) + "\",\n    }";
   Json arguments = Json::object();
   arguments["path"] = "/r/\xff.json";
   arguments["text"] = text;
   const std::string line = request_line("atomic_json", 0, arguments);
-  ASSERT_TRUE(_flat_object(std::string_view(line).substr(0, line.size() - 1)));
+  ASSERT_TRUE(parse_flat_json(std::string_view(line).substr(0, line.size() - 1)));
   const Request request = decode_request(std::string_view(line).substr(0, line.size() - 1));
   EXPECT_EQ(request.path, "/r/\xff.json");
   EXPECT_EQ(request.members["text"], text);

@@ -46,12 +46,6 @@ using Progress = std::function<void(const std::string& phase, int64_t value)>;
 // in its order.
 std::string request_line(const std::string& operation, const Json& speed_limit_mibps, const Json& arguments);
 
-// A line that is a flat JSON object (texts, integers of up to 18 digits, booleans and nulls, no
-// name twice, only printable ASCII) read without the general parser, as `parse_json` reads it:
-// the text of a whole inventory in one request is read many times faster. None for any other
-// line, which the general parser then reads or refuses.
-std::optional<Json> _flat_object(std::string_view line);
-
 // A request as the helper reads it.
 struct Request {
   std::string operation;
