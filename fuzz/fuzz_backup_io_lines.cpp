@@ -2,18 +2,20 @@
 // (helper lines). Neither reader may fail in any way but its own error; the helper's loop answers
 // every line with lines that are plain ASCII JSON; a request it accepts survives being written
 // again, and so does every name in it, byte for byte (the marked form of texts that are not
-// UTF-8).
+// UTF-8); the quick reader of flat requests agrees with the general one.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_io;
@@ -77,6 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(compared == back.size());
     } catch (const ValueError&) {
     }
+  }
+  // The quick reader of flat lines reads what the general reader reads, member order and
+  // number kinds included, or leaves the line to it.
+  LineReader flat_lines = chunked(text);
+  while (const auto line = flat_lines.next()) {
+    const std::optional<Json> flat = parse_flat_json(*line);
+    if (!flat) continue;
+    Json general;
+    try {
+      general = parse_json(*line);
+    } catch (const ValueError&) {
+      std::abort();
+    }
+    check(general == *flat && json_text(general) == json_text(*flat));
   }
   // The input's bytes as a name: whatever they are, the answer carries them back unchanged.
   {

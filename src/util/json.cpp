@@ -8,6 +8,7 @@
 
 #include "util/error.hpp"
 #include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/text.hpp"
 
 namespace corvane {
@@ -391,6 +392,54 @@ std::string json_pretty(const Json& value, int indent, bool ascii) {
   return out;
 }
 
+void json_text_into(std::string& out, const Json& value) { write(out, value, Layout{", ", ": ", true, -1}, 0); }
+
+std::string json_pretty_at(const Json& value, int depth, int indent) {
+  std::string out;
+  write(out, value, Layout{", ", ": ", false, indent}, depth);
+  return out;
+}
+
+std::string json_pretty_with_items(const Json& object, std::string_view key, const std::vector<std::string>& items,
+                                   int indent) {
+  if (!object.is_object() || object.empty()) return json_pretty(object, indent);
+  const Layout layout{", ", ": ", false, indent};
+  const std::string inner(static_cast<size_t>(indent), ' ');
+  const std::string item_indent(static_cast<size_t>(2 * indent), ' ');
+  size_t size = 2;
+  for (const std::string& item : items) size += item.size() + item_indent.size() + 2;
+  std::string out;
+  out.reserve(size + 4096);
+  out += '{';
+  bool first = true;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    out += '\n';
+    out += inner;
+    append_string(out, it.key(), layout.ascii, layout.readable, layout.marked);
+    out += layout.key_sep;
+    if (it.key() != key) {
+      write(out, it.value(), layout, 1);
+    } else if (items.empty()) {
+      out += "[]";
+    } else {
+      out += '[';
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += '\n';
+        out += item_indent;
+        out += items[i];
+      }
+      out += '\n';
+      out += inner;
+      out += ']';
+    }
+  }
+  out += "\n}";
+  return out;
+}
+
 std::string json_shown(const Json& value) {
   std::string out;
   Layout layout{", ", ": ", false, -1, true};
@@ -444,6 +493,168 @@ std::optional<std::string> unmarked_text(std::string_view text) {
     out += static_cast<char>((high << 4) | low);
     i += 2;
   }
+  return out;
+}
+
+std::optional<Json> parse_flat_json(std::string_view line) {
+  const size_t n = line.size();
+  size_t i = 0;
+  const auto blanks = [&] {
+    while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n')) ++i;
+  };
+  const auto hex4 = [&](unsigned& value) {
+    if (n - i < 4) return false;
+    value = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const char c = line[i + k];
+      unsigned digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+      value = value << 4 | digit;
+    }
+    i += 4;
+    return true;
+  };
+  const auto utf8 = [](std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  // A text from its opening quote on, unmarked as the general reader unmarks it.
+  const auto text = [&](std::string& out) {
+    ++i;
+    for (;;) {
+      // Printable ASCII between escapes goes over in one piece.
+      size_t run = i;
+      while (run < n) {
+        const auto c = static_cast<unsigned char>(line[run]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++run;
+      }
+      out.append(line.data() + i, run - i);
+      i = run;
+      if (i >= n) return false;
+      if (line[i] == '"') {
+        ++i;
+        break;
+      }
+      if (line[i] != '\\' || i + 1 >= n) return false;
+      const char escape = line[i + 1];
+      i += 2;
+      switch (escape) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = 0;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            unsigned low = 0;
+            if (n - i < 2 || line[i] != '\\' || line[i + 1] != 'u') return false;
+            i += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          utf8(out, cp);
+          break;
+        }
+        default: return false;
+      }
+    }
+    if (!out.empty() && out.front() == '\0') {
+      if (auto bytes = unmarked_text(out)) out = std::move(*bytes);
+    }
+    return true;
+  };
+  const auto literal = [&](std::string_view word) {
+    if (line.substr(i, word.size()) != word) return false;
+    i += word.size();
+    return true;
+  };
+  blanks();
+  if (i >= n || line[i] != '{') return std::nullopt;
+  ++i;
+  Json out = Json::object();
+  auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  members.reserve(12);
+  blanks();
+  if (i < n && line[i] == '}') {
+    ++i;
+  } else {
+    for (;;) {
+      std::string name;
+      if (i >= n || line[i] != '"' || !text(name)) return std::nullopt;
+      // A repeated name keeps its first place and takes its last value there: the general reader.
+      for (const auto& member : members) {
+        if (member.first == name) return std::nullopt;
+      }
+      blanks();
+      if (i >= n || line[i] != ':') return std::nullopt;
+      ++i;
+      blanks();
+      if (i >= n) return std::nullopt;
+      Json value;
+      const char c = line[i];
+      if (c == '"') {
+        std::string got;
+        if (!text(got)) return std::nullopt;
+        value = std::move(got);
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        const bool negative = c == '-';
+        if (negative) ++i;
+        const size_t digits = i;
+        uint64_t number = 0;
+        while (i < n && line[i] >= '0' && line[i] <= '9') number = number * 10 + static_cast<uint64_t>(line[i++] - '0');
+        // Within 18 digits, no leading zero, no fraction or exponent: anything else is the general reader's.
+        if (i == digits || i - digits > 18 || (line[digits] == '0' && i - digits > 1)) return std::nullopt;
+        if (i < n && (line[i] == '.' || line[i] == 'e' || line[i] == 'E')) return std::nullopt;
+        value = negative ? Json(-static_cast<int64_t>(number)) : Json(number);
+      } else if (literal("true")) {
+        value = true;
+      } else if (literal("false")) {
+        value = false;
+      } else if (!literal("null")) {
+        return std::nullopt;
+      }
+      members.emplace_back(std::move(name), std::move(value));
+      blanks();
+      if (i >= n) return std::nullopt;
+      if (line[i] == '}') {
+        ++i;
+        break;
+      }
+      if (line[i] != ',') return std::nullopt;
+      ++i;
+      blanks();
+    }
+  }
+  blanks();
+  if (i != n) return std::nullopt;
   return out;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 
 using namespace corvane;
 
@@ -24,6 +27,85 @@ TEST(JsonText, StoredFormKeepsOrderAndNumberKinds) {
 TEST(JsonText, PrettyKeepsUnicode) {
   Json j = {{"a", "ü"}, {"b", Json::array({1})}};
   EXPECT_EQ(json_pretty(j), "{\n  \"a\": \"ü\",\n  \"b\": [\n    1\n  ]\n}");
+}
+
+TEST(JsonText, PrettyPiecesPutTogetherAreThePrettyTextOfTheWhole) {
+  const Json items = Json::array({Json::object(), Json::array(), Json{{"a", Json::array({1, Json{{"b", nullptr}}})}},
+                                  "\xe2\x80\x93 Stra\xdf" "e", 2.5});
+  struct Case {
+    const char* name;
+    Json object;  // "items" is filled from the items below
+    size_t count;
+    int indent;
+  };
+  const Case cases[] = {
+      {"no items", Json{{"items", nullptr}}, 0, 2},
+      {"first and only member", Json{{"items", nullptr}}, items.size(), 2},
+      {"between other members", Json{{"before", Json{{"x", 1}}}, {"items", nullptr}, {"after", "\xc3\xa9"}}, items.size(), 2},
+      {"one item, wider indent", Json{{"s", "t"}, {"items", nullptr}}, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json whole = c.object;
+    whole["items"] = Json::array();
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < c.count; ++i) {
+      whole["items"].push_back(items[i]);
+      texts.push_back(json_pretty_at(items[i], 2, c.indent));
+    }
+    EXPECT_EQ(json_pretty_with_items(c.object, "items", texts, c.indent), json_pretty(whole, c.indent));
+  }
+  // At the top, a piece is the value's own pretty text.
+  EXPECT_EQ(json_pretty_at(items, 0), json_pretty(items));
+}
+
+// The quick reader of flat lines reads a line as the general parser does, or leaves it to it.
+TEST(JsonText, FlatLinesAreReadAsTheGeneralParserReadsThem) {
+  const struct {
+    std::string line;
+    bool flat;
+  } cases[] = {
+      {R"({"operation": "atomic_json", "speed_limit_mibps": 0, "path": "/r/inventory.json", "text": "{\n  \"a\": \"\\\/\"\n}"})", true},
+      {R"( { "a" : -12 , "b":true,"c":false,"d":null,"e":"" } )", true},
+      {R"({})", true},
+      {R"({"max": 999999999999999999, "neg": -0, "zero": 0})", true},
+      {R"({"e": "\u00e9\u20ac\ud83d\udd2d\u0001\b\f\r\t\"\\"})", true},
+      {R"({"A": "\u00C9"})", true},
+      // A marked text is unmarked, as the general reader unmarks it; a malformed one stays as it is.
+      {R"({"p": "\u0000Stra%dfe", "\u0000%ff": "\u0000%zz"})", true},
+      // Left to the general reader: nesting, floats, long or odd numbers, repeated names, other bytes.
+      {R"({"v": [1]})", false},
+      {R"({"v": {}})", false},
+      {R"({"v": 1.5})", false},
+      {R"({"v": 1e3})", false},
+      {R"({"v": 1234567890123456789})", false},
+      {R"({"v": 01})", false},
+      {R"({"v": -})", false},
+      {R"({"a": 1, "a": 2})", false},
+      {"{\"v\": \"\xc3\xa9\"}", false},
+      {"{\"v\": \"tab\there\"}", false},
+      {R"({"v": "\x"})", false},
+      {R"({"v": "\udc00"})", false},
+      {R"({"v": "\ud83d"})", false},
+      {R"({"v": "\ud83d\u0041"})", false},
+      {R"({"v": "\u12"})", false},
+      {R"({"v": tru})", false},
+      {R"({"v": true} x)", false},
+      {R"({"v": "open)", false},
+      {R"({"v": 1,})", false},
+      {R"({"v" 1})", false},
+      {R"([1])", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<Json> flat = parse_flat_json(c.line);
+    ASSERT_EQ(flat.has_value(), c.flat);
+    if (!flat) continue;
+    const Json general = parse_json(c.line);
+    EXPECT_EQ(*flat, general);
+    EXPECT_EQ(json_text(*flat), json_text(general));
+  }
 }
 
 TEST(JsonText, ShownSortsKeysAtEveryLevelAndKeepsUnicode) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "util/json_lines.hpp"
 #include "util/optional_json.hpp"
 
 namespace corvane::manifest {
@@ -71,139 +72,8 @@ struct Fields {
   }
 };
 
-// A reader of the one shape every writer of records produces: an object whose members are
-// ASCII texts with at most the short escapes, integers of up to 18 digits, true, false or null.
-// It declines (nothing) on anything else, leaving that line to the general parser, so whatever
-// it accepts is valid JSON read to the value the general parser gives.
-class FlatLine {
- public:
-  explicit FlatLine(std::string_view text) : s_(text) {}
-
-  std::optional<Json> read() {
-    blanks();
-    if (!take('{')) return std::nullopt;
-    Json out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
-    members.reserve(12);
-    blanks();
-    if (!take('}')) {
-      for (;;) {
-        blanks();
-        std::string key;
-        if (!text(key)) return std::nullopt;
-        blanks();
-        if (!take(':')) return std::nullopt;
-        blanks();
-        Json value;
-        if (!scalar(value)) return std::nullopt;
-        // A repeated key keeps its first place and its last value, as the general parser does.
-        out[std::move(key)] = std::move(value);
-        blanks();
-        if (take(',')) continue;
-        if (take('}')) break;
-        return std::nullopt;
-      }
-    }
-    blanks();
-    if (i_ != s_.size()) return std::nullopt;
-    return out;
-  }
-
- private:
-  bool take(char c) {
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  void blanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
-  }
-  bool text(std::string& out) {
-    if (!take('"')) return false;
-    size_t start = i_;
-    for (;;) {
-      // The run of plain characters up to the next quote, escape or declined byte.
-      while (i_ < s_.size()) {
-        const auto c = static_cast<unsigned char>(s_[i_]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++i_;
-      }
-      if (i_ >= s_.size()) return false;
-      out.append(s_.substr(start, i_ - start));
-      const char c = s_[i_];
-      if (c == '"') {
-        ++i_;
-        return true;
-      }
-      if (c != '\\' || i_ + 1 >= s_.size()) return false;
-      switch (s_[i_ + 1]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: return false;
-      }
-      i_ += 2;
-      start = i_;
-    }
-  }
-  bool word(std::string_view w) {
-    if (s_.substr(i_, w.size()) != w) return false;
-    i_ += w.size();
-    return true;
-  }
-  bool scalar(Json& out) {
-    if (i_ >= s_.size()) return false;
-    const char c = s_[i_];
-    if (c == '"') {
-      std::string value;
-      if (!text(value)) return false;
-      out = std::move(value);
-      return true;
-    }
-    if (c == 't' || c == 'f' || c == 'n') {
-      if (word("true")) {
-        out = true;
-      } else if (word("false")) {
-        out = false;
-      } else if (word("null")) {
-        out = nullptr;
-      } else {
-        return false;
-      }
-      return true;
-    }
-    const bool negative = c == '-';
-    const size_t first = i_ + (negative ? 1 : 0);
-    size_t end = first;
-    while (end < s_.size() && s_[end] >= '0' && s_[end] <= '9') ++end;
-    const size_t digits = end - first;
-    if (digits == 0 || digits > 18 || (digits > 1 && s_[first] == '0')) return false;
-    if (end < s_.size() && (s_[end] == '.' || s_[end] == 'e' || s_[end] == 'E')) return false;
-    uint64_t value = 0;
-    for (size_t k = first; k < end; ++k) value = value * 10 + static_cast<uint64_t>(s_[k] - '0');
-    // The general parser keeps a number without a sign unsigned and one with a sign signed.
-    if (negative) {
-      out = -static_cast<int64_t>(value);
-    } else {
-      out = value;
-    }
-    i_ = end;
-    return true;
-  }
-
-  std::string_view s_;
-  size_t i_ = 0;
-};
-
-// A name that is not UTF-8 was written in its marked form (util/json), which the flat reader
-// declines: its texts, member names included, become the bytes they stand for.
+// A name that is not UTF-8 was written in its marked form (util/json): its texts, member names
+// included, become the bytes they stand for.
 Json unmarked(Json value) {
   const auto bytes = [](const std::string& text) { return unmarked_text(text).value_or(text); };
   if (value.is_string()) return bytes(value.get_ref<const std::string&>());
@@ -370,7 +240,7 @@ bool nothing_open(const Json& line) {
 }
 
 std::optional<Json> parse_line(std::string_view line) {
-  if (std::optional<Json> flat = FlatLine(line).read()) return flat;
+  if (std::optional<Json> flat = parse_flat_json(line)) return flat;
   try {
     Json value = Json::parse(line.begin(), line.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;

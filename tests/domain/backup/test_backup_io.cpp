@@ -25,6 +25,8 @@
 #include "domain/backup/helper/io_inventory.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "support/profile.hpp"
+#include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -440,6 +442,74 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   backup_plan::FolderStamps stamps(paths);
   EXPECT_NE(stamps.at(3).file_id, inodes[3]);
   EXPECT_EQ(stamps.at(0).file_id, inodes[0]);
+}
+
+// The inventory and journal a run writes from texts rendered entry by entry are the bytes the
+// helper wrote when it rendered the values itself, in process and through the helper alike.
+TEST_F(BackupIo, RenderedInventoriesAndJournalLinesAreWrittenAsTheValuesWere) {
+  Json inventory = Json::object();
+  inventory["format"] = 2;
+  inventory["name"] = "Nebul\xc3\xa6 \xe2\x80\x93 \xf0\x9f\x94\xad";
+  inventory["job"] = Json{{"sources", Json::array({"/Nacht_\xe4\xf6", "/data"})}, {"speed", 1.5}, {"empty", Json::object()}};
+  inventory["entries"] = Json::array();
+  inventory["catalogue"] = nullptr;
+  inventory["errors"] = Json::array({"Stra\xdf" "e \"quoted\"\n\\"});
+  std::vector<Json> entries;
+  for (const std::string& source : {std::string("/data/M42_Stra\xdf" "e_001.fits"), std::string("/data/N\xc3\xa9" "bula.fits"),
+                                    std::string("/data/100% \xff\ttab.fits"), std::string("/plain.fits")}) {
+    Json entry = Json::object();
+    entry["source"] = source;
+    entry["relative"] = source.substr(1);
+    entry["size"] = static_cast<int64_t>(source.size()) * 5760;
+    entry["mtime_ns"] = std::numeric_limits<int64_t>::max();
+    entry["frame_id"] = entries.empty() ? Json(nullptr) : Json(static_cast<uint64_t>(entries.size()));
+    entry["independent"] = entries.size() % 2 == 0;
+    entry["exposure"] = 0.1 * static_cast<double>(entries.size());
+    entry["tags"] = entries.empty() ? Json::array() : Json::array({"a", Json::array({1, 2})});
+    entries.push_back(std::move(entry));
+  }
+  fs::create_directories(folder());
+  const auto write_both = [&](const std::string& where, size_t count) {
+    SCOPED_TRACE(where + " " + std::to_string(count));
+    Json value = inventory;
+    std::vector<std::string> items;
+    std::string lines;
+    for (size_t i = 0; i < count; ++i) {
+      value["entries"].push_back(entries[i]);
+      items.push_back(json_pretty_at(entries[i], 2));
+      lines += json_compact_unicode(entries[i]) + "\n";
+    }
+    const std::string tag = where + "-" + std::to_string(count);
+    backup_io::atomic_json(folder() / ("value-" + tag + ".json"), value);
+    std::string text = json_pretty_with_items(inventory, "entries", items);
+    const std::string sent = text;
+    backup_io::atomic_json_text(folder() / ("text-" + tag + ".json"), text);
+    EXPECT_EQ(text, sent);
+    EXPECT_EQ(test::read_file(folder() / ("text-" + tag + ".json")), test::read_file(folder() / ("value-" + tag + ".json")));
+    EXPECT_EQ(parse_json(test::read_file(folder() / ("text-" + tag + ".json"))), value);
+    const std::vector<Json> values(entries.begin(), entries.begin() + static_cast<ptrdiff_t>(count));
+    backup_io::append_json_batch(folder() / ("value-" + tag + ".jsonl"), values);
+    backup_io::append_json_text(folder() / ("text-" + tag + ".jsonl"), lines);
+    if (count == 0) {
+      // Nothing is sent for no lines, as for no values.
+      EXPECT_FALSE(fs::exists(folder() / ("text-" + tag + ".jsonl")));
+      EXPECT_FALSE(fs::exists(folder() / ("value-" + tag + ".jsonl")));
+    } else {
+      EXPECT_EQ(test::read_file(folder() / ("text-" + tag + ".jsonl")), test::read_file(folder() / ("value-" + tag + ".jsonl")));
+    }
+    // A failed write gives the text back, and a torn last line is refused before anything is written.
+    const fs::path below_a_file = file("a file") / "inventory.json";
+    EXPECT_THROW(backup_io::atomic_json_text(below_a_file, text), OSError);
+    EXPECT_EQ(text, sent);
+    std::string torn = "{\"a\":1}\n{\"b\":";
+    EXPECT_THROW(backup_io::append_json_text(folder() / ("torn-" + tag + ".jsonl"), torn), Error);
+    EXPECT_EQ(torn, "{\"a\":1}\n{\"b\":");
+    EXPECT_FALSE(fs::exists(folder() / ("torn-" + tag + ".jsonl")));
+  };
+  for (const size_t count : {size_t{0}, size_t{1}, entries.size()}) write_both("here", count);
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  for (const size_t count : {size_t{0}, entries.size()}) write_both("there", count);
+  EXPECT_EQ(test::read_file(folder() / "text-there-4.json"), test::read_file(folder() / "text-here-4.json"));
 }
 
 TEST_F(BackupIo, AnInPlaceWriteWritesWhatTheCopyingOneWritesAndGivesTheValueBack) {

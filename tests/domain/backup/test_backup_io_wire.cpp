@@ -7,6 +7,7 @@
 
 #include "domain/backup/helper/io_wire.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_io;
@@ -136,6 +137,21 @@ TEST(BackupIoWire, RequestsAreReadOrRefusedWithAText) {
       EXPECT_EQ(std::string(e.what()).rfind(c.text, 0), 0u) << c.line << " → " << e.what();
     }
   }
+}
+
+// A request of a long text, as the parent writes it, is read by the quick reader of flat lines
+// and comes back byte for byte.
+TEST(BackupIoWire, ALongTextComesBackByteForByte) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "    {\n      \"source\": \"/N\xc3\xa9" "bula/\\\"" + std::to_string(i) + "\",\n    }";
+  Json arguments = Json::object();
+  arguments["path"] = "/r/\xff.json";
+  arguments["text"] = text;
+  const std::string line = request_line("atomic_json", 0, arguments);
+  ASSERT_TRUE(parse_flat_json(std::string_view(line).substr(0, line.size() - 1)));
+  const Request request = decode_request(std::string_view(line).substr(0, line.size() - 1));
+  EXPECT_EQ(request.path, "/r/\xff.json");
+  EXPECT_EQ(request.members["text"], text);
 }
 
 TEST(BackupIoWire, HelperLinesAreClassifiedAsTheWaitingLoopReadsThem) {

@@ -121,7 +121,8 @@ TEST_F(BackupReports, TheFinalReportReplacesTheInterimOneAndNeverAnotherFinalOne
   EXPECT_EQ(shown["files"], Json::array());
   EXPECT_TRUE(shown["session"].is_null());
 
-  save(RUN, payload());
+  const Payload given = payload();
+  save(RUN, given);
   const std::string final_text = test::read_file(path);
   const Json final_report = parse_json(final_text);
   std::vector<std::string> keys;
@@ -129,6 +130,8 @@ TEST_F(BackupReports, TheFinalReportReplacesTheInterimOneAndNeverAnotherFinalOne
   EXPECT_EQ(keys, (std::vector<std::string>{"format", "id", "job", "retry_of", "planned_files", "skipped", "skipped_total",
                                             "session", "files", "errors"}));
   EXPECT_EQ(final_text, json_pretty(final_report, 2));
+  // Written file by file, the text is the report object's own.
+  EXPECT_EQ(final_text, json_pretty(report_file(RUN, given, false), 2));
   EXPECT_NE(final_text.find("Archive \u00e9"), std::string::npos);  // non-ASCII kept
   EXPECT_EQ(final_report["files"][0], (Json{{"relative", "a.fits"}, {"source", "/src/a.fits"}, {"kind", "frame"},
                                             {"digest", "d1"}, {"size", 10}}));

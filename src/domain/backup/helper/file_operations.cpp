@@ -1464,9 +1464,17 @@ Json is_linked_operation(const OperationCall& call) {
 
 Json append_json_operation(const OperationCall& call) {
   std::string text;
+  const auto lines = call.request.find("text");
   const auto values = call.request.find("values");
   const auto value = call.request.find("value");
-  if (values != call.request.end()) {
+  // The lines rendered by the parent are written as they stand; the last must be complete, as a
+  // reader drops a line without its line feed.
+  const std::string* rendered = lines == call.request.end() ? nullptr : lines->get_ptr<const std::string*>();
+  if (lines != call.request.end()) {
+    if (!rendered || rendered->empty() || rendered->back() != '\n') {
+      throw ValueError("the backup file request has no lines ended by a line feed");
+    }
+  } else if (values != call.request.end()) {
     if (!values->is_array()) throw ValueError("the backup file request has no list of values");
     for (const Json& each : *values) text += json_compact_unicode(each) + "\n";
   } else if (value != call.request.end()) {
@@ -1477,8 +1485,9 @@ Json append_json_operation(const OperationCall& call) {
   const int fd = ::open(call.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   if (fd < 0) throw_os_error(errno, call.path);
   const files::Handle out(fd, call.path);
+  const std::string& written = rendered ? *rendered : text;
   reach("before scratch write");
-  out.write_all(text.data(), text.size());
+  out.write_all(written.data(), written.size());
   reach("after scratch write");
   reach("before scratch sync");
   out.sync();
@@ -1487,12 +1496,19 @@ Json append_json_operation(const OperationCall& call) {
 }
 
 Json atomic_json_operation(const OperationCall& call) {
+  // A value the parent rendered already comes as its text, written as it stands.
+  const auto rendered = call.request.find("text");
   const auto value = call.request.find("value");
-  if (value == call.request.end()) throw ValueError("the backup file request has no value");
+  if (rendered != call.request.end()) {
+    if (!rendered->is_string()) throw ValueError("the backup file request has no text");
+  } else if (value == call.request.end()) {
+    throw ValueError("the backup file request has no value");
+  }
   const fs::path target = call.path;
   make_folders(target.parent_path());
   const fs::path scratch = target.parent_path() / publish_scratch_name(target.filename().string());
-  const std::string text = json_pretty(*value, 2);
+  const std::string own = rendered == call.request.end() ? json_pretty(*value, 2) : std::string();
+  const std::string& text = rendered == call.request.end() ? own : rendered->get_ref<const std::string&>();
   publish_through_scratch(scratch, target, Publication::replace, [&](const files::Handle& out) {
     reach("before scratch write");
     out.write_all(text.data(), text.size());

@@ -101,9 +101,11 @@ Json mkdir_operation(const OperationCall& call);
 Json rename_operation(const OperationCall& call);
 // "is_linked": whether the path itself is a symbolic link.
 Json is_linked_operation(const OperationCall& call);
-// "append_json": value or values, one line each, forced to the device.
+// "append_json": value or values, one line each, forced to the device; or "text", lines the parent
+// rendered as those would be, written as they stand.
 Json append_json_operation(const OperationCall& call);
-// "atomic_json": the value, indented by two, replacing the target atomically.
+// "atomic_json": the value, indented by two, replacing the target atomically; or "text", the value
+// as the parent rendered it so, written as it stands.
 Json atomic_json_operation(const OperationCall& call);
 // "publish_text": content written to a scratch file and published without replacing; null.
 Json publish_text_operation(const OperationCall& call);

@@ -508,6 +508,31 @@ void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values)
   send_request("append_json", path, request);
 }
 
+namespace {
+
+// A request carrying `text`, lent to it for the write and given back however the write ends.
+void send_text(const std::string& operation, const fs::path& path, std::string& text) {
+  Json request = request_for(operation, path);
+  request["text"] = std::string();
+  std::string& lent = request["text"].get_ref<std::string&>();
+  lent.swap(text);
+  const struct Back {
+    std::string& from;
+    std::string& to;
+    ~Back() { to.swap(from); }
+  } back{lent, text};
+  send_request(operation, path, request);
+}
+
+}  // namespace
+
+void atomic_json_text(const fs::path& path, std::string& text) { send_text("atomic_json", path, text); }
+
+void append_json_text(const fs::path& path, std::string& lines) {
+  if (lines.empty()) return;
+  send_text("append_json", path, lines);
+}
+
 FileStamps scan_files(const fs::path& path) {
   const Json entries = file_operation("scan_files", path);
   if (!entries.is_object()) throw ValueError("the backup file helper sent no listing for scan_files");

@@ -216,6 +216,12 @@ void atomic_json_in_place(const fs::path& path, Json& value);
 void append_json(const fs::path& path, const Json& value);
 // Nothing is sent or written for an empty list.
 void append_json_batch(const fs::path& path, const std::vector<Json>& values);
+// The writes of "atomic_json" and "append_json" with the text rendered here already: the
+// `json_pretty(value, 2)` of the value, or lines of `json_compact_unicode` each ended by a line
+// feed (nothing is sent for none). The helper writes the text as it stands, without reading it as
+// JSON. `text` is lent to the request and is as it was afterwards, however the write ends.
+void atomic_json_text(const fs::path& path, std::string& text);
+void append_json_text(const fs::path& path, std::string& lines);
 // The same without copying the values; `values` are as they were afterwards.
 void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values);
 // Each regular file of a folder by name: (size, modification time in nanoseconds).

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 
 namespace corvane::backup_io {
 namespace {
@@ -51,9 +53,11 @@ std::string request_line(const std::string& operation, const Json& speed_limit_m
       if (name == "speed_limit_mibps" || name == "operation") continue;
       // Appended piece by piece: a text put before a large value would move all of it.
       out += ", ";
-      out += json_text(Json(name));
+      json_text_into(out, Json(name));
       out += ": ";
-      out += json_text(value);
+      // Room for a long text and its escapes at once, so it is not moved again as the line grows.
+      if (value.is_string()) out.reserve(out.size() + value.get_ref<const std::string&>().size() / 4 * 5 + 64);
+      json_text_into(out, value);
     }
   }
   out += "}\n";
@@ -63,7 +67,8 @@ std::string request_line(const std::string& operation, const Json& speed_limit_m
 Request decode_request(std::string_view line) {
   Json members;
   try {
-    members = parse_json(line);
+    std::optional<Json> flat = parse_flat_json(line);
+    members = flat ? std::move(*flat) : parse_json(line);
   } catch (const std::exception& e) {
     throw ValueError(std::string("invalid backup file request: ") + e.what());
   }

@@ -15,6 +15,7 @@
 #include "domain/tasks/task_controller.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
+#include "util/json_rendered.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
 
@@ -66,6 +67,35 @@ void run_shared(const char* name, const Json& request, const std::string& path) 
   (*operation)(backup_io::OperationCall{request, path, ignored});
 }
 
+// What the report keeps of an inventory entry.
+Json file_of(const Json& entry) {
+  Json file = Json::object();
+  for (const char* key : {"relative", "source", "kind", "digest", "size"}) file[key] = member(entry, key);
+  return file;
+}
+
+// The report without its files: "files" holds an empty list in its place.
+Json report_head(const std::string& run_id, const Payload& payload, bool interim);
+
+// The report's text, each file rendered on its own: the many files of a large run are never held
+// as one value besides the entries they come from.
+std::string report_text(const std::string& run_id, const Payload& payload, bool interim) {
+  std::vector<std::string> files;
+  files.reserve(payload.entries.size());
+  for (const Json& entry : payload.entries) files.push_back(json_pretty_at(file_of(entry), 2));
+  return json_pretty_with_items(report_head(run_id, payload, interim), "files", files);
+}
+
+void publish_text(const fs::path& target, std::string text, bool replace) {
+  // The operations the helper runs, run here: scratch ".<name>.<uuid>.part" beside the target,
+  // forced to the device, then renamed over it or linked to a name that must not exist. A report
+  // of many files is tens of megabytes: the text is moved into the request, not copied.
+  Json request = Json::object();
+  request["operation"] = replace ? "atomic_json" : "publish_text";
+  request[replace ? "text" : "content"] = std::move(text);
+  run_shared(replace ? "atomic_json" : "publish_text", request, target.string());
+}
+
 }  // namespace
 
 fs::path location(const std::string& run_id) {
@@ -73,6 +103,15 @@ fs::path location(const std::string& run_id) {
 }
 
 Json report_file(const std::string& run_id, const Payload& payload, bool interim) {
+  Json out = report_head(run_id, payload, interim);
+  Json& files = out["files"];
+  for (const Json& entry : payload.entries) files.push_back(file_of(entry));
+  return out;
+}
+
+namespace {
+
+Json report_head(const std::string& run_id, const Payload& payload, bool interim) {
   Json out = Json::object();
   out["format"] = FORMAT;
   if (interim) out["interim"] = true;
@@ -87,39 +126,23 @@ Json report_file(const std::string& run_id, const Payload& payload, bool interim
   out["skipped"] = std::move(skipped);
   out["skipped_total"] = payload.skipped.size();
   out["session"] = payload.session ? payload.session->serialise() : Json(nullptr);
-  Json files = Json::array();
-  for (const Json& entry : payload.entries) {
-    Json file = Json::object();
-    for (const char* key : {"relative", "source", "kind", "digest", "size"}) file[key] = member(entry, key);
-    files.push_back(std::move(file));
-  }
-  out["files"] = std::move(files);
+  out["files"] = Json::array();
   out["errors"] = payload.errors;
   return out;
 }
+
+}  // namespace
 
 fs::path save(const std::string& run_id, const Payload& payload, bool interim) {
   const fs::path target = location(run_id);
   std::error_code error;
   fs::create_directories(target.parent_path(), error);
   if (error) throw_os_error(error.value(), target.parent_path().string());
-  _publish(target, report_file(run_id, payload, interim), interim || _interim(target));
+  publish_text(target, report_text(run_id, payload, interim), interim || _interim(target));
   return target;
 }
 
-void _publish(const fs::path& target, const Json& value, bool replace) {
-  // The operations the helper runs, run here: scratch ".<name>.<uuid>.part" beside the target,
-  // forced to the device, then renamed over it or linked to a name that must not exist.
-  if (replace) {
-    run_shared("atomic_json", Json{{"operation", "atomic_json"}, {"value", value}}, target.string());
-  } else {
-    // A report of many files is tens of megabytes: the text is moved into the request, not copied.
-    Json request = Json::object();
-    request["operation"] = "publish_text";
-    request["content"] = json_pretty(value, 2);
-    run_shared("publish_text", request, target.string());
-  }
-}
+void _publish(const fs::path& target, const Json& value, bool replace) { publish_text(target, json_pretty(value, 2), replace); }
 
 bool _interim(const fs::path& path) {
   try {

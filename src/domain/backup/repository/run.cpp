@@ -34,6 +34,8 @@
 #include "domain/fileops/manifest.hpp"
 #include "platform/paths.hpp"
 #include "util/error.hpp"
+#include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/time_text.hpp"
@@ -167,9 +169,17 @@ class Run {
   backup_io::DestinationInfo info_;
   std::optional<Recorder> recorder_;
   std::optional<manifest::Manifest> journal_;
+  // The inventory without its entries: "entries" only keeps its place among the members.
   Json inventory_ = Json::object();
+  // Each entry of the inventory as the inventory's text holds it, rendered once when recorded:
+  // every whole-inventory write puts these together instead of rendering every entry again. The
+  // plan's entries they were recorded for, in the same order.
+  std::vector<std::string> entry_texts_;
+  std::vector<size_t> recorded_;
   fs::path folder_;
-  std::vector<Json> pending_journal_;
+  // The journal lines not yet written, each ended by a line feed, and how many they are.
+  std::string pending_journal_;
+  int64_t pending_lines_ = 0;
   // The run journal's move lines of the entries in `pending_journal_` and before: they follow the
   // destination's lines, so the run journal never names an entry the version's journal lacks.
   std::vector<manifest::MoveRecord> pending_moves_;
@@ -230,8 +240,9 @@ void Run::guard(bool force) {
 
 void Run::flush_journal() {
   if (!pending_journal_.empty()) {
-    backup_io::append_json_batch_in_place(folder_ / repo::JOURNAL, pending_journal_);
+    backup_io::append_json_text(folder_ / repo::JOURNAL, pending_journal_);
     pending_journal_.clear();
+    pending_lines_ = 0;
     db::fault_points::reach("backup-journal-batch");
   }
   if (pending_moves_.empty() || !journal_) return;
@@ -248,7 +259,8 @@ void Run::flush_evidence() {
 }
 
 void Run::write_inventory(std::string_view point) {
-  backup_io::atomic_json_in_place(folder_ / repo::INVENTORY, inventory_);
+  std::string text = json_pretty_with_items(inventory_, "entries", entry_texts_);
+  backup_io::atomic_json_text(folder_ / repo::INVENTORY, text);
   db::fault_points::reach(point);
 }
 
@@ -571,10 +583,13 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
     evidence[key] = record[key];
   }
   evidence["object"] = move.target;
-  inventory_["entries"].push_back(record);
-  pending_journal_.push_back(std::move(record));
+  entry_texts_.push_back(json_pretty_at(record, 2));
+  pending_journal_ += json_compact_unicode(record);
+  pending_journal_ += '\n';
+  ++pending_lines_;
+  recorded_.push_back(index);
   pending_moves_.push_back(std::move(move));
-  if (static_cast<int64_t>(pending_journal_.size()) >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
+  if (pending_lines_ >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
   pending_evidence_.push_back(std::move(evidence));
   if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
   loop_.done += entry.size;
@@ -795,14 +810,11 @@ void Run::finish() {
     }
   }
   if (journal_) {
-    journal_->finish(static_cast<int64_t>(inventory_["entries"].size()), static_cast<int64_t>(errors_.size()));
+    journal_->finish(static_cast<int64_t>(recorded_.size()), static_cast<int64_t>(errors_.size()));
   }
-  int64_t files = 0;
+  const auto files = static_cast<int64_t>(recorded_.size());
   int64_t bytes = 0;
-  for (const Json& entry : inventory_["entries"]) {
-    ++files;
-    bytes += entry["size"].get<int64_t>();
-  }
+  for (const size_t index : recorded_) bytes += plan_.entries[index].size;
   const auto update_row = [&](const std::string& status, const std::vector<std::string>& errors) {
     db::session_scope([&](db::Session& db) {
       db.exec(
@@ -861,10 +873,18 @@ void Run::finish() {
   try {
     backup_reports::Payload payload = report();
     payload.session = backup_activity::read_activity(inventory_["session"]);
-    // The inventory is written for the last time: its entries move into the report.
-    Json& entries = inventory_["entries"];
-    payload.entries.reserve(entries.size());
-    for (Json& entry : entries) payload.entries.push_back(std::move(entry));
+    // Of each entry only what the report keeps, as the inventory holds it.
+    payload.entries.reserve(recorded_.size());
+    for (const size_t index : recorded_) {
+      const Entry& entry = plan_.entries[index];
+      Json file = Json::object();
+      file["relative"] = entry.relative;
+      file["source"] = entry.source;
+      file["kind"] = entry.kind;
+      file["digest"] = entry.digest;
+      file["size"] = entry.size;
+      payload.entries.push_back(std::move(file));
+    }
     if (error) payload.errors.push_back(*error);
     backup_reports::save(id_, payload, false);
   } catch (const std::exception&) {

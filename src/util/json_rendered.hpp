@@ -1,0 +1,27 @@
+#pragma once
+// Pieces of the stored text forms rendered once and put together later: a document written again
+// and again as it grows (a backup version's inventory) renders each of its many items only once.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace corvane {
+
+// The text `json_pretty(document, indent)` gives `value` where it stands `depth` levels deep
+// (its inner lines indented for that depth, its first and last line not).
+std::string json_pretty_at(const Json& value, int depth, int indent = 2);
+
+// Appends `json_text(value)` to `out`, without a text of its own in between: a value of tens of
+// megabytes is written once, into the line that carries it.
+void json_text_into(std::string& out, const Json& value);
+
+// Exactly `json_pretty(object, indent)`, where the member `key` of `object` is taken to be the
+// array whose items are `items`, each the `json_pretty_at(item, 2, indent)` of one item; what
+// `object` holds under `key` is not looked at, only its place among the members.
+std::string json_pretty_with_items(const Json& object, std::string_view key, const std::vector<std::string>& items,
+                                   int indent = 2);
+
+}  // namespace corvane
