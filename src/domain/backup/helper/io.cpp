@@ -59,13 +59,22 @@ class Writer {
  public:
   explicit Writer(std::shared_ptr<platform::PipeEnd> input) : input_(std::move(input)) {}
 
-  void submit(std::string line) {
+  // `input_empty`: the helper has read everything sent before (it answered the last request).
+  // A short line into an empty pipe cannot block, so it goes out from the calling thread and
+  // spares the hop to the writer thread; anything else waits for the writer.
+  void submit(std::string line, bool input_empty, Channel& channel) {
     {
-      const std::lock_guard lock(mutex_);
-      lines_.push_back(std::move(line));
+      std::unique_lock lock(mutex_);
+      if (!input_empty || line.size() > DIRECT_WRITE_LIMIT || done_ != queued_ || quit_) {
+        lines_.push_back(std::move(line));
+        ++queued_;
+        lock.unlock();
+        changed_.notify_all();
+        return;
+      }
       ++queued_;
     }
-    changed_.notify_all();
+    write(line, channel);
   }
 
   // Every request queued so far has been written or has failed.
@@ -100,19 +109,25 @@ class Writer {
         line = std::move(lines_.front());
         lines_.pop_front();
       }
-      try {
-        input_->write_all(line);
-      } catch (...) {
-        channel.put(Message{Message::Kind::WriteFailure, Json(), message_or_kind(std::current_exception())});
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        ++done_;
-      }
+      write(line, channel);
     }
   }
 
  private:
+  // What the system writes at once into a pipe with room for it (POSIX's PIPE_BUF, also the
+  // smallest pipe either system makes).
+  static constexpr size_t DIRECT_WRITE_LIMIT = 4096;
+
+  void write(const std::string& line, Channel& channel) {
+    try {
+      input_->write_all(line);
+    } catch (...) {
+      channel.put(Message{Message::Kind::WriteFailure, Json(), message_or_kind(std::current_exception())});
+    }
+    const std::lock_guard lock(mutex_);
+    ++done_;
+  }
+
   std::shared_ptr<platform::PipeEnd> input_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -207,8 +222,11 @@ Json Session::call(const std::string& operation, const Progress& progress, const
   if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
   if (!process_) start();
   ++requests_[operation];
-  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments));
-  return wait_for(operation, request_path(arguments), progress, false);
+  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments), answered_, *transport_->channel);
+  answered_ = false;
+  Json result = wait_for(operation, request_path(arguments), progress, false);
+  answered_ = true;
+  return result;
 }
 
 Json Session::wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting) {
@@ -248,11 +266,16 @@ Json Session::wait_for(const std::string& operation, const std::string& path, co
         std::rethrow_exception(error_of_answer(5, message->text, path));
       case Message::Kind::Line: break;
     }
-    Answer answer = classify(message->line);
+    Answer answer = classify(std::move(message->line));
     switch (answer.kind) {
-      case Answer::Kind::Error: std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
+      case Answer::Kind::Error:
+        answered_ = true;
+        std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
       case Answer::Kind::Ready:
-        if (starting) return Json();
+        if (starting) {
+          answered_ = true;
+          return Json();
+        }
         break;
       case Answer::Kind::Progress:
         heard = clock::monotonic_seconds();
@@ -516,7 +539,8 @@ FileStamps scan_files(const fs::path& path) {
     if (!stamp.is_array() || stamp.size() != 2 || !stamp[0].is_number_integer() || !stamp[1].is_number_integer()) {
       throw ValueError("the backup file helper sent a malformed entry for scan_files");
     }
-    out.emplace(name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
+    // The helper lists names in byte order: each goes in at the end without a search.
+    out.emplace_hint(out.end(), name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
   }
   return out;
 }
@@ -571,8 +595,10 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
   for (size_t start = 0; start < names.size(); start += STAT_NAMES_BATCH) {
     const size_t end = std::min(names.size(), start + STAT_NAMES_BATCH);
     Json arguments = Json::object();
-    arguments["names"] = Json(std::vector<std::string>(names.begin() + static_cast<ptrdiff_t>(start),
-                                                       names.begin() + static_cast<ptrdiff_t>(end)));
+    Json& listed = arguments["names"] = Json::array();
+    auto& items = listed.get_ref<Json::array_t&>();
+    items.reserve(end - start);
+    for (size_t i = start; i < end; ++i) items.emplace_back(names[i]);
     const Json answers = file_operation("stat_names", folder, nullptr, arguments);
     if (!answers.is_array() || answers.size() != end - start) throw malformed();
     for (size_t i = start; i < end; ++i) {

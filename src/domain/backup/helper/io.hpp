@@ -136,6 +136,9 @@ class Session {
   std::shared_ptr<Transport> transport_;
   bool broken_ = false;
   bool closed_ = false;
+  // The helper's last line ended what it was asked (ready, result or error): it has read
+  // everything sent to it.
+  bool answered_ = false;
   int speed_limit_mibps_ = 0;
   std::map<std::string, int64_t> requests_;
 };

@@ -95,9 +95,12 @@ std::string progress_line(const std::string& phase, int64_t value) {
 }
 
 std::string result_line(const Json& result) {
-  Json line = Json::object();
-  line["result"] = result;
-  return json_text(line) + "\n";
+  // Written around the result's text: a copy of a listing into a line object would cost as much
+  // as writing it.
+  std::string out = "{\"result\": ";
+  out += json_text(result);
+  out += "}\n";
+  return out;
 }
 
 std::string error_line(const std::string& text, std::optional<int> number) {
@@ -151,7 +154,10 @@ std::exception_ptr error_of_answer(int number, const std::string& text, const st
   }
 }
 
-Answer classify(const Json& line) {
+namespace {
+
+// Everything of `classify` but the result's value, which the callers copy or move.
+Answer classified(const Json& line) {
   Answer answer;
   if (!line.is_object()) return answer;
   if (const auto error = line.find("error"); error != line.end()) {
@@ -187,10 +193,21 @@ Answer classify(const Json& line) {
     }
     return answer;
   }
-  if (const auto result = line.find("result"); result != line.end()) {
-    answer.kind = Answer::Kind::Result;
-    answer.result = *result;
-  }
+  if (line.contains("result")) answer.kind = Answer::Kind::Result;
+  return answer;
+}
+
+}  // namespace
+
+Answer classify(const Json& line) {
+  Answer answer = classified(line);
+  if (answer.kind == Answer::Kind::Result) answer.result = *line.find("result");
+  return answer;
+}
+
+Answer classify(Json&& line) {
+  Answer answer = classified(line);
+  if (answer.kind == Answer::Kind::Result) answer.result = std::move(*line.find("result"));
   return answer;
 }
 

@@ -95,6 +95,8 @@ struct Answer {
   Json result;          // Result: "result"
 };
 Answer classify(const Json& line);
+// The same, taking the result out of `line` instead of copying it.
+Answer classify(Json&& line);
 
 // An error answer (or a line that could not be read, number 5) as this process raises it: the
 // OSError kind of `number` with the text "[Errno N] <text>: '<path>'"; a text that already ends
