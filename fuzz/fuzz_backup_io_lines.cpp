@@ -54,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineReader from_helper = chunked(text);
   while (const auto line = from_helper.next()) {
     const Message message = decode_helper_line(*line);
-    if (message.kind == Message::Kind::Line) (void)classify(message.line);
+    if (message.kind != Message::Kind::Line) continue;
+    const Answer copied = classify(message.line);
+    // The waiting parent takes the result out of the line: the same answer.
+    const Answer moved = classify(Json(message.line));
+    check(copied.kind == moved.kind && copied.number == moved.number && copied.text == moved.text &&
+          copied.progress == moved.progress && json_text(copied.result) == json_text(moved.result));
   }
 
   // The helper's side: a request reader and the loop with an operation that reports and echoes.

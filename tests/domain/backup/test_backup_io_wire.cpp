@@ -102,6 +102,8 @@ TEST(BackupIoWire, NamesThatAreNotUtf8CrossTheWireByteForByteBothWays) {
     const Answer classified = classify(message.line);
     ASSERT_EQ(classified.kind, Answer::Kind::Result);
     EXPECT_EQ(classified.result, result);
+    // Taken out of the line rather than copied, the result is the same.
+    EXPECT_EQ(classify(Json(message.line)).result, result);
   }
   const std::string error = error_line("No such file or directory: '" + street + "'", ENOENT);
   EXPECT_TRUE(ascii(error)) << error;
@@ -170,6 +172,11 @@ TEST(BackupIoWire, HelperLinesAreClassifiedAsTheWaitingLoopReadsThem) {
     EXPECT_EQ(answer.number, c.number) << c.line;
     EXPECT_EQ(answer.text, c.text) << c.line;
     EXPECT_EQ(answer.progress, c.progress) << c.line;
+    const Answer moved = classify(Json(message.line));
+    EXPECT_EQ(moved.kind, c.kind) << c.line;
+    EXPECT_EQ(moved.number, c.number) << c.line;
+    EXPECT_EQ(moved.text, c.text) << c.line;
+    EXPECT_EQ(moved.progress, c.progress) << c.line;
   }
   // 64-bit integers arrive exact: a nanosecond time is beyond a double's integers.
   const Answer status = classify(decode_helper_line(R"({"result": {"st_mtime_ns": 1700000000123456789}})").line);

@@ -1626,10 +1626,14 @@ Listing list_companions(const fs::path& folder) {
       if (errno != 0) throw_os_error(errno, folder.string());
       break;
     }
-    const fs::path name = entry->d_name;
+    // Frames are never companions: their suffix rules them out before any status is read, and
+    // most entries of a capture folder are frames.
+    const std::string_view raw = entry->d_name;
+    const size_t dot = raw.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && is_fits_suffix(std::string(raw.substr(dot)))) continue;
     struct stat st{};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (is_fits_suffix(name.extension().string())) continue;
+    const fs::path name = entry->d_name;
     listing.files.emplace_back(name.stem().string(), (folder / name).string());
   }
   std::sort(listing.files.begin(), listing.files.end());
