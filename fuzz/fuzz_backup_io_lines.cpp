@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,38 @@ LineReader chunked(std::string_view text) {
   });
 }
 
+// A listing or statuses read straight from a line's text is what the decoded line holds.
+void read_straight(const std::string& line) {
+  if (const auto listed = read_listing_result(line)) {
+    const Message message = decode_helper_line(line);
+    check(message.kind == Message::Kind::Line);
+    const Answer answer = classify(message.line);
+    check(answer.kind == Answer::Kind::Result && answer.result.is_object());
+    std::map<std::string, std::pair<int64_t, int64_t>> straight;
+    for (const auto& [name, stamp] : *listed) straight.insert_or_assign(name, stamp);
+    check(straight.size() == answer.result.size());
+    for (const auto& [name, stamp] : answer.result.items()) {
+      const auto it = straight.find(name);
+      check(it != straight.end() && stamp.size() == 2 && stamp[0].is_number_integer() &&
+            stamp[0].get<int64_t>() == it->second.first && stamp[1].get<int64_t>() == it->second.second);
+    }
+  }
+  if (const auto statuses = read_statuses_result(line)) {
+    const Message message = decode_helper_line(line);
+    check(message.kind == Message::Kind::Line);
+    const Answer answer = classify(message.line);
+    check(answer.kind == Answer::Kind::Result && answer.result.is_array() && answer.result.size() == statuses->size());
+    for (size_t i = 0; i < statuses->size(); ++i) {
+      const Json& item = answer.result[i];
+      check(item.is_array() && item.size() == 5);
+      for (size_t k = 0; k < 5; ++k) check(item[k].is_number_integer() && item[k].get<int64_t>() == (*statuses)[i][k]);
+    }
+  }
+  // A long result line kept as text is the line itself.
+  const Message taken = take_helper_line(line);
+  check(taken.raw.empty() || taken.raw == line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,8 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parent's side: every line of the helper's output.
   LineReader from_helper = chunked(text);
   while (const auto line = from_helper.next()) {
+    read_straight(*line);
     const Message message = decode_helper_line(*line);
-    if (message.kind == Message::Kind::Line) (void)classify(message.line);
+    if (message.kind != Message::Kind::Line) continue;
+    const Answer copied = classify(message.line);
+    // The waiting parent takes the result out of the line: the same answer.
+    const Answer moved = classify(Json(message.line));
+    check(copied.kind == moved.kind && copied.number == moved.number && copied.text == moved.text &&
+          copied.progress == moved.progress && json_text(copied.result) == json_text(moved.result));
   }
 
   // The helper's side: a request reader and the loop with an operation that reports and echoes.

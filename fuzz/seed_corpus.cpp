@@ -83,6 +83,13 @@ void write_line_seeds(const std::filesystem::path& folder) {
                   "{\"result\": [\"\\u0000/a/N%e4chte/x.fits\", \"\\u0000%zz\", \"\\u0000%4\"]}\n"
                   "{\"error\": \"\\u0000No such file or directory: '/x/Stra%dfe'\", \"errno\": 2}\n"
                   "{\"operation\": \"echo\", \"path\": \"\\u0000%\"}\n");
+  // Listings and statuses in the plain form read straight from the text, and near misses.
+  fx::write_bytes(folder / "listings.jsonl",
+                  "{\"result\": {\"a.fits\": [5760, 1700000000123456789], \"b c\": [0, -5], \"a.fits\": [1, 2]}}\n"
+                  "{\"result\": {}}\n{\"result\": {\"a\": [01, 2]}}\n{\"result\": {\"a\": [-0, 1e3]}}\n"
+                  "{\"result\": [[1, 2, 3, 4, 5], [0, -1, 0, 1, 9223372036854775807]]}\n"
+                  "{\"result\": [[1, 2, 3, 4, 5], {\"error\": \"gone\", \"errno\": 2}]}\n"
+                  "{\"result\": [[1, 2, 3, 4, 5]], \"error\": \"x\"}\n{\"result\": []}\n");
 }
 
 void write_destination_seeds(const std::filesystem::path& folder) {

@@ -512,6 +512,50 @@ TEST_F(BackupIo, RenderedInventoriesAndJournalLinesAreWrittenAsTheValuesWere) {
   EXPECT_EQ(test::read_file(folder() / "text-there-4.json"), test::read_file(folder() / "text-here-4.json"));
 }
 
+TEST_F(BackupIo, LongListingsAndStatusesThroughTheHelperAreWhatThisProcessMeasures) {
+  // Enough names for answers read straight from their text, then the same folder with what only
+  // the full decoder reads: a name that is not UTF-8, and a name that is missing.
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("Light_" + std::to_string(i) + ".fits");
+  for (const std::string& name : names) file(name, std::string(static_cast<size_t>(names.size() % 7), 'x'));
+  const auto statuses = [&](const std::vector<std::string>& asked) {
+    std::vector<std::string> out;
+    for (const NameStatus& found : stat_names(folder(), asked)) {
+      out.push_back(found.error ? error_text<OSError>([&] { std::rethrow_exception(found.error); })
+                                : std::to_string(found.status->size) + " " + std::to_string(found.status->mtime_ns) + " " +
+                                      std::to_string(found.status->dev) + " " + std::to_string(found.status->nlink) + " " +
+                                      format_fixed(found.status->mtime, 9));
+    }
+    return out;
+  };
+  // Only the helper tells the file's identity.
+  const auto identities = [&](const std::vector<std::string>& asked) {
+    std::vector<uint64_t> out;
+    for (const NameStatus& found : stat_names(folder(), asked)) out.push_back(found.file_id);
+    return out;
+  };
+  std::vector<std::string> odd = names;
+  odd.push_back("missing.fits");
+  odd.push_back("M42_Stra\xdf" "e.fits");
+  for (const bool plain : {true, false}) {
+    SCOPED_TRACE(plain);
+    if (!plain) file(odd.back(), "frame");
+    const std::vector<std::string>& asked = plain ? names : odd;
+    const FileStamps listed_here = scan_files(folder());
+    const std::vector<std::string> measured_here = statuses(asked);
+    auto scope = bounded(nullptr, nullptr, real_helper());
+    EXPECT_EQ(scan_files(folder()), listed_here);
+    EXPECT_EQ(statuses(asked), measured_here);
+    std::vector<uint64_t> inodes;
+    for (const std::string& name : asked) {
+      struct stat st{};
+      inodes.push_back(::stat((folder() / name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0);
+    }
+    EXPECT_EQ(identities(asked), inodes);
+    EXPECT_EQ(listed_here.size(), plain ? names.size() : names.size() + 1);
+  }
+}
+
 TEST_F(BackupIo, AnInPlaceWriteWritesWhatTheCopyingOneWritesAndGivesTheValueBack) {
   Json value = Json::object();
   value["status"] = "complete";

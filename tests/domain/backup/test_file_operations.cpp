@@ -562,10 +562,16 @@ TEST_F(FileOperations, AFolderScanListsRegularFilesOnly) {
   const fs::path a = file("a.fits", "12345");
   fs::create_directories(folder() / "sub");
   fs::create_symlink(a, folder() / "link.fits");
+  fs::create_directory_symlink(folder() / "sub", folder() / "link");
+  // Names that only begin like the folder's own entries are files like any other.
+  file(".a", "1");
+  file("...", "12");
   const Json listed = run("scan_files", {{"path", folder().string()}});
-  ASSERT_EQ(listed.size(), 1U) << listed.dump();
+  ASSERT_EQ(listed.size(), 3U) << listed.dump();
   EXPECT_EQ(listed["a.fits"][0], 5);
   EXPECT_EQ(listed["a.fits"][1], stat_path(a.string()).mtime_ns);
+  EXPECT_EQ(listed[".a"][0], 1);
+  EXPECT_EQ(listed["..."][0], 2);
 }
 
 TEST_F(FileOperations, AJournalDropsItsTornLastLineButNotABadCompleteOne) {
@@ -635,6 +641,10 @@ TEST_F(FileOperations, CompanionsAreTheFramesStemFilesAndTheFolderIsListedOnce) 
   file("companions/frame_1_thn.jpg");
   file("companions/frame_10.jpg");
   file("companions/frame_1.xisf");
+  // Frames of any suffix's case and folders are never companions.
+  file("companions/frame_1_b.FTS");
+  file("companions/frame_1_c.Fit");
+  fs::create_directories(folder() / "companions" / "frame_1_d");
   const fs::path xisf_frame = folder() / "companions" / "frame_1.xisf";
   const fs::path dir = frame.parent_path();
   EXPECT_EQ(run("companions", {{"path", frame.string()}}),

@@ -1311,7 +1311,7 @@ Json scan_files_operation(const OperationCall& call) {
     DIR* folder;
     ~Closer() { ::closedir(folder); }
   } closer{folder};
-  std::map<std::string, std::pair<int64_t, int64_t>> found;
+  std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> found;
   int64_t index = 0;
   for (;;) {
     errno = 0;
@@ -1320,27 +1320,33 @@ Json scan_files_operation(const OperationCall& call) {
       if (errno != 0) throw_os_error(errno, call.path);
       break;
     }
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (index % 256 == 0) call.progress("list", index);
     ++index;
+#if defined(DT_DIR) && defined(DT_LNK)
+    // Entries the listing already names as folders or links are never listed: no status needed.
+    if (entry->d_type == DT_DIR || entry->d_type == DT_LNK) continue;
+#endif
     struct stat st{};
-    if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(::dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone between the listing and its status: not there any more.
       if (errno == ENOENT) continue;
       throw_os_error(errno, (fs::path(call.path) / name).string());
     }
     if (!S_ISREG(st.st_mode)) continue;
-    found.emplace(name, std::make_pair(static_cast<int64_t>(st.st_size),
-                                       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+    found.emplace_back(name, std::make_pair(static_cast<int64_t>(st.st_size),
+                                            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
   }
+  // In byte order, so the parent's sorted map takes each name at its end.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Json out = Json::object();
   // The names are distinct already: appended directly, as a keyed insertion into an ordered
   // object searches all members before it and a folder of thousands of frames would pay that
   // squared.
   auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
   members.reserve(found.size());
-  for (const auto& [name, stamp] : found) members.emplace_back(name, Json::array({stamp.first, stamp.second}));
+  for (auto& [name, stamp] : found) members.emplace_back(std::move(name), Json::array({stamp.first, stamp.second}));
   return out;
 }
 
@@ -1368,7 +1374,8 @@ Json stat_names_operation(const OperationCall& call) {
   constexpr size_t CHUNK = 256;
   std::vector<std::string> chunk;
   for (size_t from = 0; from < names->size(); from += CHUNK) {
-    call.progress("stat", static_cast<int64_t>(from));
+    // None before the first chunk: its answer follows as quickly, and each line wakes the parent.
+    if (from > 0) call.progress("stat", static_cast<int64_t>(from));
     chunk.clear();
     for (size_t at = from; at < std::min(names->size(), from + CHUNK); ++at) {
       chunk.push_back((*names)[at].get_ref<const std::string&>());
@@ -1392,7 +1399,7 @@ Json stat_folders_operation(const OperationCall& call) {
       if (!name.is_string()) throw malformed();
       names.push_back(name.get<std::string>());
     }
-    call.progress("stat", measured);
+    if (measured > 0) call.progress("stat", measured);
     Json answers = Json::array();
     for (const files::NameStatus& found : files::statuses_in(folder[0].get_ref<const std::string&>(), names)) {
       answers.push_back(name_answer(found));
@@ -1635,10 +1642,14 @@ Listing list_companions(const fs::path& folder) {
       if (errno != 0) throw_os_error(errno, folder.string());
       break;
     }
-    const fs::path name = entry->d_name;
+    // Frames are never companions: their suffix rules them out before any status is read, and
+    // most entries of a capture folder are frames.
+    const std::string_view raw = entry->d_name;
+    const size_t dot = raw.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && is_fits_suffix(std::string(raw.substr(dot)))) continue;
     struct stat st{};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (is_fits_suffix(name.extension().string())) continue;
+    const fs::path name = entry->d_name;
     listing.files.emplace_back(name.stem().string(), (folder / name).string());
   }
   std::sort(listing.files.begin(), listing.files.end());

@@ -59,13 +59,22 @@ class Writer {
  public:
   explicit Writer(std::shared_ptr<platform::PipeEnd> input) : input_(std::move(input)) {}
 
-  void submit(std::string line) {
+  // `input_empty`: the helper has read everything sent before (it answered the last request).
+  // A short line into an empty pipe cannot block, so it goes out from the calling thread and
+  // spares the hop to the writer thread; anything else waits for the writer.
+  void submit(std::string line, bool input_empty, Channel& channel) {
     {
-      const std::lock_guard lock(mutex_);
-      lines_.push_back(std::move(line));
+      std::unique_lock lock(mutex_);
+      if (!input_empty || line.size() > DIRECT_WRITE_LIMIT || done_ != queued_ || quit_) {
+        lines_.push_back(std::move(line));
+        ++queued_;
+        lock.unlock();
+        changed_.notify_all();
+        return;
+      }
       ++queued_;
     }
-    changed_.notify_all();
+    write(line, channel);
   }
 
   // Every request queued so far has been written or has failed.
@@ -100,19 +109,25 @@ class Writer {
         line = std::move(lines_.front());
         lines_.pop_front();
       }
-      try {
-        input_->write_all(line);
-      } catch (...) {
-        channel.put(Message{Message::Kind::WriteFailure, Json(), message_or_kind(std::current_exception())});
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        ++done_;
-      }
+      write(line, channel);
     }
   }
 
  private:
+  // What the system writes at once into a pipe with room for it (POSIX's PIPE_BUF, also the
+  // smallest pipe either system makes).
+  static constexpr size_t DIRECT_WRITE_LIMIT = 4096;
+
+  void write(const std::string& line, Channel& channel) {
+    try {
+      input_->write_all(line);
+    } catch (...) {
+      channel.put(Message{Message::Kind::WriteFailure, Json(), message_or_kind(std::current_exception())});
+    }
+    const std::lock_guard lock(mutex_);
+    ++done_;
+  }
+
   std::shared_ptr<platform::PipeEnd> input_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -127,7 +142,7 @@ void read_helper(const std::shared_ptr<Channel>& channel, const std::shared_ptr<
   try {
     LineReader lines([&output](char* buffer, size_t size) { return output->read_some(buffer, size); });
     while (const auto line = lines.next()) {
-      Message message = decode_helper_line(*line);
+      Message message = take_helper_line(std::move(*line));
       const bool failed = message.kind == Message::Kind::ReadFailure;
       channel->put(std::move(message));
       if (failed) break;
@@ -204,14 +219,22 @@ int64_t Session::request_count() const {
 }
 
 Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments) {
+  return call(operation, progress, arguments, nullptr);
+}
+
+Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments, const ResultReader& read) {
   if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
   if (!process_) start();
   ++requests_[operation];
-  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments));
-  return wait_for(operation, request_path(arguments), progress, false);
+  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments), answered_, *transport_->channel);
+  answered_ = false;
+  Json result = wait_for(operation, request_path(arguments), progress, false, read ? &read : nullptr);
+  answered_ = true;
+  return result;
 }
 
-Json Session::wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting) {
+Json Session::wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting,
+                       const ResultReader* read) {
   const double began = clock::monotonic_seconds();
   double heard = began;
   double noticed = began;
@@ -248,11 +271,27 @@ Json Session::wait_for(const std::string& operation, const std::string& path, co
         std::rethrow_exception(error_of_answer(5, message->text, path));
       case Message::Kind::Line: break;
     }
-    Answer answer = classify(message->line);
+    if (!message->raw.empty()) {
+      if (read && (*read)(message->raw)) return Json();
+      Message decoded = decode_helper_line(message->raw);
+      if (decoded.kind == Message::Kind::ReadFailure) {
+        // As when the reader meets such a line: nothing after it can be trusted.
+        broken_ = true;
+        kill();
+        std::rethrow_exception(error_of_answer(5, decoded.text, path));
+      }
+      message->line = std::move(decoded.line);
+    }
+    Answer answer = classify(std::move(message->line));
     switch (answer.kind) {
-      case Answer::Kind::Error: std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
+      case Answer::Kind::Error:
+        answered_ = true;
+        std::rethrow_exception(error_of_answer(answer.number, answer.text, path));
       case Answer::Kind::Ready:
-        if (starting) return Json();
+        if (starting) {
+          answered_ = true;
+          return Json();
+        }
         break;
       case Answer::Kind::Progress:
         heard = clock::monotonic_seconds();
@@ -410,7 +449,10 @@ bool is_dir(const fs::path& path) {
   return path_is_dir(path.string());
 }
 
-Json file_operation(const std::string& operation, const fs::path& path, const Progress& progress, const Json& arguments) {
+namespace {
+
+// A shared operation's members after "operation": the speed limit, "path", then `arguments`.
+Json request_members(const fs::path& path, const Json& arguments) {
   Json members = Json::object();
   const bool given = arguments.is_object() && arguments.contains("speed_limit_mibps");
   members["speed_limit_mibps"] = given ? arguments["speed_limit_mibps"] : Json(speed_limit());
@@ -420,6 +462,13 @@ Json file_operation(const std::string& operation, const fs::path& path, const Pr
       if (name != "speed_limit_mibps" && name != "path") members[name] = value;
     }
   }
+  return members;
+}
+
+}  // namespace
+
+Json file_operation(const std::string& operation, const fs::path& path, const Progress& progress, const Json& arguments) {
+  Json members = request_members(path, arguments);
   if (Session* session = current()) return session->call(operation, progress, members);
   const Operation* run = shared_operation(operation);
   if (!run) throw ValueError("unsupported backup file operation");
@@ -534,19 +583,51 @@ void append_json_text(const fs::path& path, std::string& lines) {
 }
 
 FileStamps scan_files(const fs::path& path) {
-  const Json entries = file_operation("scan_files", path);
-  if (!entries.is_object()) throw ValueError("the backup file helper sent no listing for scan_files");
   FileStamps out;
+  Json entries;
+  if (Session* session = current()) {
+    bool taken = false;
+    entries = session->call("scan_files", nullptr, request_members(path, Json::object()), [&](std::string_view line) {
+      auto listed = read_listing_result(line);
+      if (!listed) return false;
+      // The helper lists names in byte order: each goes in at the end without a search.
+      for (auto& [name, stamp] : *listed) out.insert_or_assign(out.end(), std::move(name), stamp);
+      taken = true;
+      return true;
+    });
+    if (taken) return out;
+  } else {
+    entries = file_operation("scan_files", path);
+  }
+  if (!entries.is_object()) throw ValueError("the backup file helper sent no listing for scan_files");
   for (const auto& [name, stamp] : entries.items()) {
     if (!stamp.is_array() || stamp.size() != 2 || !stamp[0].is_number_integer() || !stamp[1].is_number_integer()) {
       throw ValueError("the backup file helper sent a malformed entry for scan_files");
     }
-    out.emplace(name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
+    // The helper lists names in byte order: each goes in at the end without a search.
+    out.emplace_hint(out.end(), name, std::make_pair(stamp[0].get<int64_t>(), stamp[1].get<int64_t>()));
   }
   return out;
 }
 
 namespace {
+
+// A status answer [size, mtime_ns, device, links, file id] as a NameStatus.
+NameStatus name_status_from(const std::array<int64_t, 5>& answer) {
+  NameStatus out;
+  StatResult status;
+  status.size = answer[0];
+  status.mtime_ns = answer[1];
+  // Seconds as `stat` computes them from the whole seconds and the nanoseconds.
+  const int64_t seconds = status.mtime_ns / 1000000000 - (status.mtime_ns % 1000000000 < 0 ? 1 : 0);
+  const int64_t nanoseconds = status.mtime_ns - seconds * 1000000000;
+  status.mtime = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9;
+  status.dev = static_cast<uint64_t>(answer[2]);
+  status.nlink = static_cast<uint64_t>(answer[3]);
+  out.status = status;
+  out.file_id = static_cast<uint64_t>(answer[4]);
+  return out;
+}
 
 // One answer of "stat_names" for `path` as a NameStatus; none when it is malformed.
 std::optional<NameStatus> name_status_of(const Json& answer, const fs::path& path) {
@@ -563,18 +644,8 @@ std::optional<NameStatus> name_status_of(const Json& answer, const fs::path& pat
   for (const Json& member : answer) {
     if (!member.is_number_integer()) return std::nullopt;
   }
-  StatResult status;
-  status.size = answer[0].get<int64_t>();
-  status.mtime_ns = answer[1].get<int64_t>();
-  // Seconds as `stat` computes them from the whole seconds and the nanoseconds.
-  const int64_t seconds = status.mtime_ns / 1000000000 - (status.mtime_ns % 1000000000 < 0 ? 1 : 0);
-  const int64_t nanoseconds = status.mtime_ns - seconds * 1000000000;
-  status.mtime = static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9;
-  status.dev = answer[2].get<uint64_t>();
-  status.nlink = answer[3].get<uint64_t>();
-  out.status = status;
-  out.file_id = answer[4].get<uint64_t>();
-  return out;
+  return name_status_from({answer[0].get<int64_t>(), answer[1].get<int64_t>(), answer[2].get<int64_t>(),
+                           answer[3].get<int64_t>(), answer[4].get<int64_t>()});
 }
 
 }  // namespace
@@ -596,9 +667,20 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
   for (size_t start = 0; start < names.size(); start += STAT_NAMES_BATCH) {
     const size_t end = std::min(names.size(), start + STAT_NAMES_BATCH);
     Json arguments = Json::object();
-    arguments["names"] = Json(std::vector<std::string>(names.begin() + static_cast<ptrdiff_t>(start),
-                                                       names.begin() + static_cast<ptrdiff_t>(end)));
-    const Json answers = file_operation("stat_names", folder, nullptr, arguments);
+    Json& listed = arguments["names"] = Json::array();
+    auto& items = listed.get_ref<Json::array_t&>();
+    items.reserve(end - start);
+    for (size_t i = start; i < end; ++i) items.emplace_back(names[i]);
+    bool taken = false;
+    const Json answers = session->call(
+        "stat_names", nullptr, request_members(folder, arguments), [&](std::string_view line) {
+          const auto statuses = read_statuses_result(line);
+          if (!statuses || statuses->size() != end - start) return false;
+          for (size_t i = start; i < end; ++i) out[i] = name_status_from((*statuses)[i - start]);
+          taken = true;
+          return true;
+        });
+    if (taken) continue;
     if (!answers.is_array() || answers.size() != end - start) throw malformed();
     for (size_t i = start; i < end; ++i) {
       std::optional<NameStatus> found = name_status_of(answers[i - start], folder / names[i]);

@@ -96,6 +96,10 @@ class Session {
   // "path", else its "source"); only the helper's own failures leave the session usable. An error
   // raised by `progress` or the waiting callback passes through and breaks the session.
   Json call(const std::string& operation, const Progress& progress = nullptr, const Json& arguments = Json::object());
+  // The same, offering a long result line's text to `read` first: when it takes it, the result
+  // is null; when it declines, the line is decoded as any other.
+  using ResultReader = std::function<bool(std::string_view line)>;
+  Json call(const std::string& operation, const Progress& progress, const Json& arguments, const ResultReader& read);
   // Ends the helper: closes its input (or kills it while a write hangs), waits up to
   // CLOSE_GRACE for its end, then kills it and waits once more; a helper that still runs is left
   // to the system with a warning in the log. Safe on a session that never started a helper and
@@ -122,7 +126,8 @@ class Session {
 
  private:
   void start();
-  Json wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting);
+  Json wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting,
+                const ResultReader* read = nullptr);
   // Runs a caller's callback; an error from it leaves the request unanswered, so the session breaks.
   void abandon_on_error(const std::function<void()>& callback);
   void kill();
@@ -136,6 +141,9 @@ class Session {
   std::shared_ptr<Transport> transport_;
   bool broken_ = false;
   bool closed_ = false;
+  // The helper's last line ended what it was asked (ready, result or error): it has read
+  // everything sent to it.
+  bool answered_ = false;
   int speed_limit_mibps_ = 0;
   std::map<std::string, int64_t> requests_;
 };

@@ -100,9 +100,12 @@ std::string progress_line(const std::string& phase, int64_t value) {
 }
 
 std::string result_line(const Json& result) {
-  Json line = Json::object();
-  line["result"] = result;
-  return json_text(line) + "\n";
+  // Written around the result's text: a copy of a listing into a line object would cost as much
+  // as writing it.
+  std::string out = "{\"result\": ";
+  out += json_text(result);
+  out += "}\n";
+  return out;
 }
 
 std::string error_line(const std::string& text, std::optional<int> number) {
@@ -138,6 +141,122 @@ Message decode_helper_line(std::string_view line) {
   return message;
 }
 
+Message take_helper_line(std::string line) {
+  static constexpr std::string_view RESULT = "{\"result\": ";
+  if (line.size() < RAW_RESULT_SIZE || line.compare(0, RESULT.size(), RESULT) != 0) return decode_helper_line(line);
+  Message message;
+  message.raw = std::move(line);
+  return message;
+}
+
+namespace {
+
+// A cursor over the plain form of a result line; every read fails on anything else.
+class PlainText {
+ public:
+  explicit PlainText(std::string_view text) : text_(text) {}
+
+  bool symbol(char c) {
+    skip_space();
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool literal(std::string_view word) {
+    skip_space();
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  // An integer as JSON writes it, within int64_t; no fraction, no exponent.
+  bool integer(int64_t& value) {
+    skip_space();
+    const bool negative = at_ < text_.size() && text_[at_] == '-';
+    if (negative) ++at_;
+    const size_t first = at_;
+    uint64_t magnitude = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      if (at_ - first >= 19) return false;
+      magnitude = magnitude * 10 + static_cast<uint64_t>(text_[at_] - '0');
+      ++at_;
+    }
+    const size_t digits = at_ - first;
+    if (digits == 0 || (digits > 1 && text_[first] == '0')) return false;
+    if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) return false;
+    // The decoded form of "-0" and of the values beyond are left to the full reader.
+    if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || (negative && magnitude == 0)) return false;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+  }
+  // A text of printable ASCII without escapes: such a text means its own bytes.
+  bool text(std::string& out) {
+    if (!symbol('"')) return false;
+    const size_t first = at_;
+    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+      const auto c = static_cast<unsigned char>(text_[at_]);
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+    }
+    if (at_ >= text_.size()) return false;
+    out.assign(text_.substr(first, at_ - first));
+    ++at_;
+    return true;
+  }
+  bool ended() {
+    skip_space();
+    return at_ == text_.size();
+  }
+
+ private:
+  void skip_space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
+  }
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> read_listing_result(std::string_view line) {
+  PlainText in(line);
+  std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> out;
+  if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !in.symbol('{')) return std::nullopt;
+  if (!in.symbol('}')) {
+    do {
+      std::string name;
+      int64_t size = 0;
+      int64_t mtime = 0;
+      if (!in.text(name) || !in.symbol(':') || !in.symbol('[') || !in.integer(size) || !in.symbol(',') ||
+          !in.integer(mtime) || !in.symbol(']')) {
+        return std::nullopt;
+      }
+      out.emplace_back(std::move(name), std::make_pair(size, mtime));
+    } while (in.symbol(','));
+    if (!in.symbol('}')) return std::nullopt;
+  }
+  if (!in.symbol('}') || !in.ended()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::string_view line) {
+  PlainText in(line);
+  std::vector<std::array<int64_t, 5>> out;
+  if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !in.symbol('[')) return std::nullopt;
+  if (!in.symbol(']')) {
+    do {
+      std::array<int64_t, 5> status{};
+      if (!in.symbol('[')) return std::nullopt;
+      for (size_t k = 0; k < status.size(); ++k) {
+        if ((k > 0 && !in.symbol(',')) || !in.integer(status[k])) return std::nullopt;
+      }
+      if (!in.symbol(']')) return std::nullopt;
+      out.push_back(status);
+    } while (in.symbol(','));
+    if (!in.symbol(']')) return std::nullopt;
+  }
+  if (!in.symbol('}') || !in.ended()) return std::nullopt;
+  return out;
+}
+
 std::exception_ptr error_of_answer(int number, const std::string& text, const std::string& path) {
   const std::string bare = os_error_text(number, text);
   const std::string path_part = os_error_text(number, text, path).substr(bare.size());
@@ -156,7 +275,10 @@ std::exception_ptr error_of_answer(int number, const std::string& text, const st
   }
 }
 
-Answer classify(const Json& line) {
+namespace {
+
+// Everything of `classify` but the result's value, which the callers copy or move.
+Answer classified(const Json& line) {
   Answer answer;
   if (!line.is_object()) return answer;
   if (const auto error = line.find("error"); error != line.end()) {
@@ -192,10 +314,21 @@ Answer classify(const Json& line) {
     }
     return answer;
   }
-  if (const auto result = line.find("result"); result != line.end()) {
-    answer.kind = Answer::Kind::Result;
-    answer.result = *result;
-  }
+  if (line.contains("result")) answer.kind = Answer::Kind::Result;
+  return answer;
+}
+
+}  // namespace
+
+Answer classify(const Json& line) {
+  Answer answer = classified(line);
+  if (answer.kind == Answer::Kind::Result) answer.result = *line.find("result");
+  return answer;
+}
+
+Answer classify(Json&& line) {
+  Answer answer = classified(line);
+  if (answer.kind == Answer::Kind::Result) answer.result = std::move(*line.find("result"));
   return answer;
 }
 

@@ -11,6 +11,7 @@
 // each side's reader turns it back into the bytes. Additions to the protocol keep to this: texts
 // are written and read only through these lines' writers and readers.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -80,10 +82,23 @@ struct Message {
   Kind kind = Kind::Line;
   Json line;         // Line: the decoded object (or any other JSON value the helper sent)
   std::string text;  // ReadFailure, WriteFailure: the failure's text
+  std::string raw;   // Line: a long result line kept undecoded (`line` is then null)
 };
 // Decodes one helper line; text that is not JSON becomes a read failure with the parser's text.
 // Never raises.
 Message decode_helper_line(std::string_view line);
+// The same, except that a result line of at least RAW_RESULT_SIZE bytes is kept as text: the
+// waiting thread may read it straight into what its caller needs.
+inline constexpr size_t RAW_RESULT_SIZE = 1024;
+Message take_helper_line(std::string line);
+
+// Readers of the long results of listings and statuses, straight from the text of a whole result
+// line. They read only the plain form the helper writes (names without escapes, integers that
+// fit) and decline anything else, which then goes through `decode_helper_line`.
+// "scan_files": {"result": {name: [size, mtime_ns], ...}}, the entries in the line's order.
+std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> read_listing_result(std::string_view line);
+// "stat_names": {"result": [[size, mtime_ns, device, links, file_id], ...]} without any error entry.
+std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::string_view line);
 
 // What a decoded helper line means to the waiting parent.
 struct Answer {
@@ -95,6 +110,8 @@ struct Answer {
   Json result;          // Result: "result"
 };
 Answer classify(const Json& line);
+// The same, taking the result out of `line` instead of copying it.
+Answer classify(Json&& line);
 
 // An error answer (or a line that could not be read, number 5) as this process raises it: the
 // OSError kind of `number` with the text "[Errno N] <text>: '<path>'"; a text that already ends
