@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_cursor.hpp"
 #include "util/json_lines.hpp"
 #include "util/json_rendered.hpp"
 #include "util/text.hpp"
@@ -496,33 +497,81 @@ std::optional<std::string> unmarked_text(std::string_view text) {
   return out;
 }
 
-std::optional<Json> parse_flat_json(std::string_view line) {
-  const size_t n = line.size();
-  size_t i = 0;
-  const auto blanks = [&] {
-    while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n')) ++i;
-  };
-  const auto hex4 = [&](unsigned& value) {
-    if (n - i < 4) return false;
-    value = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      const char c = line[i + k];
-      unsigned digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<unsigned>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<unsigned>(c - 'A' + 10);
-      } else {
-        return false;
-      }
-      value = value << 4 | digit;
+void JsonCursor::skip_blanks() {
+  while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) ++at_;
+}
+
+bool JsonCursor::symbol(char c) {
+  if (!next_is(c)) return false;
+  ++at_;
+  return true;
+}
+
+bool JsonCursor::next_is(char c) {
+  skip_blanks();
+  return at_ < text_.size() && text_[at_] == c;
+}
+
+bool JsonCursor::literal(std::string_view word) {
+  skip_blanks();
+  if (text_.substr(at_, word.size()) != word) return false;
+  at_ += word.size();
+  return true;
+}
+
+bool JsonCursor::integer(bool& negative, uint64_t& magnitude, size_t digits) {
+  skip_blanks();
+  negative = at_ < text_.size() && text_[at_] == '-';
+  if (negative) ++at_;
+  const size_t first = at_;
+  magnitude = 0;
+  while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+    if (at_ - first >= digits) return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(text_[at_] - '0');
+    ++at_;
+  }
+  const size_t count = at_ - first;
+  if (count == 0 || (count > 1 && text_[first] == '0')) return false;
+  return !(at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E'));
+}
+
+bool JsonCursor::plain_text(std::string& out) {
+  if (!symbol('"')) return false;
+  const size_t first = at_;
+  for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+    const auto c = static_cast<unsigned char>(text_[at_]);
+    if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+  }
+  if (at_ >= text_.size()) return false;
+  out.assign(text_.substr(first, at_ - first));
+  ++at_;
+  return true;
+}
+
+bool JsonCursor::hex4(unsigned& value) {
+  if (text_.size() - at_ < 4) return false;
+  value = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    const char c = text_[at_ + k];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
     }
-    i += 4;
-    return true;
-  };
-  const auto utf8 = [](std::string& out, unsigned cp) {
+    value = value << 4 | digit;
+  }
+  at_ += 4;
+  return true;
+}
+
+bool JsonCursor::text(std::string& out) {
+  if (!symbol('"')) return false;
+  const auto utf8 = [&out](unsigned cp) {
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -539,122 +588,97 @@ std::optional<Json> parse_flat_json(std::string_view line) {
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   };
-  // A text from its opening quote on, unmarked as the general reader unmarks it.
-  const auto text = [&](std::string& out) {
-    ++i;
-    for (;;) {
-      // Printable ASCII between escapes goes over in one piece.
-      size_t run = i;
-      while (run < n) {
-        const auto c = static_cast<unsigned char>(line[run]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
-      out.append(line.data() + i, run - i);
-      i = run;
-      if (i >= n) return false;
-      if (line[i] == '"') {
-        ++i;
+  const size_t n = text_.size();
+  for (;;) {
+    // Printable ASCII between escapes goes over in one piece.
+    size_t run = at_;
+    while (run < n) {
+      const auto c = static_cast<unsigned char>(text_[run]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++run;
+    }
+    out.append(text_.data() + at_, run - at_);
+    at_ = run;
+    if (at_ >= n) return false;
+    if (text_[at_] == '"') {
+      ++at_;
+      break;
+    }
+    if (text_[at_] != '\\' || at_ + 1 >= n) return false;
+    const char escape = text_[at_ + 1];
+    at_ += 2;
+    switch (escape) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        unsigned cp = 0;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          unsigned low = 0;
+          if (n - at_ < 2 || text_[at_] != '\\' || text_[at_ + 1] != 'u') return false;
+          at_ += 2;
+          if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        utf8(cp);
         break;
       }
-      if (line[i] != '\\' || i + 1 >= n) return false;
-      const char escape = line[i + 1];
-      i += 2;
-      switch (escape) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned cp = 0;
-          if (!hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            unsigned low = 0;
-            if (n - i < 2 || line[i] != '\\' || line[i + 1] != 'u') return false;
-            i += 2;
-            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          utf8(out, cp);
-          break;
-        }
-        default: return false;
-      }
+      default: return false;
     }
-    if (!out.empty() && out.front() == '\0') {
-      if (auto bytes = unmarked_text(out)) out = std::move(*bytes);
-    }
-    return true;
-  };
-  const auto literal = [&](std::string_view word) {
-    if (line.substr(i, word.size()) != word) return false;
-    i += word.size();
-    return true;
-  };
-  blanks();
-  if (i >= n || line[i] != '{') return std::nullopt;
-  ++i;
+  }
+  if (!out.empty() && out.front() == '\0') {
+    if (auto bytes = unmarked_text(out)) out = std::move(*bytes);
+  }
+  return true;
+}
+
+bool JsonCursor::ended() {
+  skip_blanks();
+  return at_ == text_.size();
+}
+
+std::optional<Json> parse_flat_json(std::string_view line) {
+  JsonCursor in(line);
+  if (!in.symbol('{')) return std::nullopt;
   Json out = Json::object();
   auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
   members.reserve(12);
-  blanks();
-  if (i < n && line[i] == '}') {
-    ++i;
-  } else {
-    for (;;) {
+  if (!in.symbol('}')) {
+    do {
       std::string name;
-      if (i >= n || line[i] != '"' || !text(name)) return std::nullopt;
+      if (!in.text(name)) return std::nullopt;
       // A repeated name keeps its first place and takes its last value there: the general reader.
       for (const auto& member : members) {
         if (member.first == name) return std::nullopt;
       }
-      blanks();
-      if (i >= n || line[i] != ':') return std::nullopt;
-      ++i;
-      blanks();
-      if (i >= n) return std::nullopt;
+      if (!in.symbol(':')) return std::nullopt;
       Json value;
-      const char c = line[i];
-      if (c == '"') {
+      if (in.next_is('"')) {
         std::string got;
-        if (!text(got)) return std::nullopt;
+        if (!in.text(got)) return std::nullopt;
         value = std::move(got);
-      } else if (c == '-' || (c >= '0' && c <= '9')) {
-        const bool negative = c == '-';
-        if (negative) ++i;
-        const size_t digits = i;
-        uint64_t number = 0;
-        while (i < n && line[i] >= '0' && line[i] <= '9') number = number * 10 + static_cast<uint64_t>(line[i++] - '0');
-        // Within 18 digits, no leading zero, no fraction or exponent: anything else is the general reader's.
-        if (i == digits || i - digits > 18 || (line[digits] == '0' && i - digits > 1)) return std::nullopt;
-        if (i < n && (line[i] == '.' || line[i] == 'e' || line[i] == 'E')) return std::nullopt;
-        value = negative ? Json(-static_cast<int64_t>(number)) : Json(number);
-      } else if (literal("true")) {
+      } else if (in.literal("true")) {
         value = true;
-      } else if (literal("false")) {
+      } else if (in.literal("false")) {
         value = false;
-      } else if (!literal("null")) {
-        return std::nullopt;
+      } else if (!in.literal("null")) {
+        bool negative = false;
+        uint64_t magnitude = 0;
+        if (!in.integer(negative, magnitude, 18)) return std::nullopt;
+        value = negative ? Json(-static_cast<int64_t>(magnitude)) : Json(magnitude);
       }
       members.emplace_back(std::move(name), std::move(value));
-      blanks();
-      if (i >= n) return std::nullopt;
-      if (line[i] == '}') {
-        ++i;
-        break;
-      }
-      if (line[i] != ',') return std::nullopt;
-      ++i;
-      blanks();
-    }
+    } while (in.symbol(','));
+    if (!in.symbol('}')) return std::nullopt;
   }
-  blanks();
-  if (i != n) return std::nullopt;
+  if (!in.ended()) return std::nullopt;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "util/error.hpp"
+#include "util/json_cursor.hpp"
 #include "util/json_lines.hpp"
 #include "util/json_rendered.hpp"
 
@@ -151,73 +152,20 @@ Message take_helper_line(std::string line) {
 
 namespace {
 
-// A cursor over the plain form of a result line; every read fails on anything else.
-class PlainText {
- public:
-  explicit PlainText(std::string_view text) : text_(text) {}
-
-  bool symbol(char c) {
-    skip_space();
-    if (at_ >= text_.size() || text_[at_] != c) return false;
-    ++at_;
-    return true;
-  }
-  bool literal(std::string_view word) {
-    skip_space();
-    if (text_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
-    return true;
-  }
-  // An integer as JSON writes it, within int64_t; no fraction, no exponent.
-  bool integer(int64_t& value) {
-    skip_space();
-    const bool negative = at_ < text_.size() && text_[at_] == '-';
-    if (negative) ++at_;
-    const size_t first = at_;
-    uint64_t magnitude = 0;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-      if (at_ - first >= 19) return false;
-      magnitude = magnitude * 10 + static_cast<uint64_t>(text_[at_] - '0');
-      ++at_;
-    }
-    const size_t digits = at_ - first;
-    if (digits == 0 || (digits > 1 && text_[first] == '0')) return false;
-    if (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')) return false;
-    // The decoded form of "-0" and of the values beyond are left to the full reader.
-    if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || (negative && magnitude == 0)) return false;
-    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return true;
-  }
-  // A text of printable ASCII without escapes: such a text means its own bytes.
-  bool text(std::string& out) {
-    if (!symbol('"')) return false;
-    const size_t first = at_;
-    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
-      const auto c = static_cast<unsigned char>(text_[at_]);
-      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
-    }
-    if (at_ >= text_.size()) return false;
-    out.assign(text_.substr(first, at_ - first));
-    ++at_;
-    return true;
-  }
-  bool ended() {
-    skip_space();
-    return at_ == text_.size();
-  }
-
- private:
-  void skip_space() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
-  }
-  std::string_view text_;
-  size_t at_ = 0;
-};
+// An integer of a result line within int64_t; "-0" and the values beyond are left to the full reader.
+bool plain_integer(JsonCursor& in, int64_t& value) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!in.integer(negative, magnitude, 19)) return false;
+  if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || (negative && magnitude == 0)) return false;
+  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
 
 }  // namespace
 
 std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> read_listing_result(std::string_view line) {
-  PlainText in(line);
+  JsonCursor in(line);
   std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> out;
   if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !in.symbol('{')) return std::nullopt;
   if (!in.symbol('}')) {
@@ -225,8 +173,8 @@ std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> 
       std::string name;
       int64_t size = 0;
       int64_t mtime = 0;
-      if (!in.text(name) || !in.symbol(':') || !in.symbol('[') || !in.integer(size) || !in.symbol(',') ||
-          !in.integer(mtime) || !in.symbol(']')) {
+      if (!in.plain_text(name) || !in.symbol(':') || !in.symbol('[') || !plain_integer(in, size) || !in.symbol(',') ||
+          !plain_integer(in, mtime) || !in.symbol(']')) {
         return std::nullopt;
       }
       out.emplace_back(std::move(name), std::make_pair(size, mtime));
@@ -238,7 +186,7 @@ std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> 
 }
 
 std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::string_view line) {
-  PlainText in(line);
+  JsonCursor in(line);
   std::vector<std::array<int64_t, 5>> out;
   if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !in.symbol('[')) return std::nullopt;
   if (!in.symbol(']')) {
@@ -246,7 +194,7 @@ std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::str
       std::array<int64_t, 5> status{};
       if (!in.symbol('[')) return std::nullopt;
       for (size_t k = 0; k < status.size(); ++k) {
-        if ((k > 0 && !in.symbol(',')) || !in.integer(status[k])) return std::nullopt;
+        if ((k > 0 && !in.symbol(',')) || !plain_integer(in, status[k])) return std::nullopt;
       }
       if (!in.symbol(']')) return std::nullopt;
       out.push_back(status);
