@@ -395,6 +395,10 @@ std::string json_pretty(const Json& value, int indent, bool ascii) {
 
 void json_text_into(std::string& out, const Json& value) { write(out, value, Layout{", ", ": ", true, -1}, 0); }
 
+// With the marked form every non-ASCII byte is kept or marks the text, so these writers' texts
+// never differ in how they treat bytes that are not UTF-8.
+void json_string_into(std::string& out, const std::string& text) { append_string(out, text, false, true, true); }
+
 std::string json_pretty_at(const Json& value, int depth, int indent) {
   std::string out;
   write(out, value, Layout{", ", ": ", false, indent}, depth);

@@ -18,6 +18,11 @@ std::string json_pretty_at(const Json& value, int depth, int indent = 2);
 // megabytes is written once, into the line that carries it.
 void json_text_into(std::string& out, const Json& value);
 
+// Appends `text` as one JSON string exactly as `json_pretty_at`, `json_text_unicode` and
+// `json_compact_unicode` write a text (non-ASCII kept as UTF-8, a text that is not UTF-8 in its
+// marked form): a record of a fixed shape is then rendered member by member, without building it.
+void json_string_into(std::string& out, const std::string& text);
+
 // Exactly `json_pretty(object, indent)`, where the member `key` of `object` is taken to be the
 // array whose items are `items`, each the `json_pretty_at(item, 2, indent)` of one item; what
 // `object` holds under `key` is not looked at, only its place among the members.

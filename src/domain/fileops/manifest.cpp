@@ -203,7 +203,7 @@ void Manifest::record(const MoveRecord& move) { _write(line_of(move)); }
 void Manifest::record_moves(const std::vector<MoveRecord>& moves) {
   if (moves.empty()) return;
   std::string block;
-  for (const MoveRecord& move : moves) block += line_text(line_of(move));
+  for (const MoveRecord& move : moves) append_line(block, move);
   append(std::move(block), false, HALF_LINE);
 }
 

@@ -2,10 +2,12 @@
 #include "domain/fileops/manifest_reading.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 
 #include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/optional_json.hpp"
 
 namespace corvane::manifest {
@@ -275,6 +277,59 @@ Json line_of(const MoveRecord& r) {
   if (r.item) line["item"] = *r.item;
   if (r.written) line["written"] = Json::array({r.written->device, r.written->file_id, r.written->size, r.written->modified_ns});
   return line;
+}
+
+void append_line(std::string& out, const MoveRecord& r) {
+  char digits[24];
+  const auto number = [&](auto value) { out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr); };
+  const auto text = [&](const std::string& value) { json_string_into(out, value); };
+  // Every key is plain ASCII, written as any writer writes it.
+  out += "{\"kind\": \"move\", \"frame_id\": ";
+  if (r.frame_id) {
+    number(*r.frame_id);
+  } else {
+    out += "null";
+  }
+  out += ", \"source\": ";
+  text(r.source);
+  out += ", \"target\": ";
+  text(r.target);
+  out += ", \"operation\": ";
+  text(r.operation);
+  out += ", \"file_hash\": ";
+  if (r.file_hash) {
+    text(*r.file_hash);
+  } else {
+    out += "null";
+  }
+  out += ", \"size_bytes\": ";
+  if (r.size_bytes) {
+    number(*r.size_bytes);
+  } else {
+    out += "null";
+  }
+  out += ", \"at\": ";
+  text(r.at);
+  if (r.op) {
+    out += ", \"op\": ";
+    number(*r.op);
+  }
+  if (r.item) {
+    out += ", \"item\": ";
+    number(*r.item);
+  }
+  if (r.written) {
+    out += ", \"written\": [";
+    number(r.written->device);
+    out += ", ";
+    number(r.written->file_id);
+    out += ", ";
+    number(r.written->size);
+    out += ", ";
+    number(r.written->modified_ns);
+    out += ']';
+  }
+  out += "}\n";
 }
 
 Json line_of(const FailureRecord& r) {

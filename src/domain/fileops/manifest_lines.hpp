@@ -154,6 +154,9 @@ Json line_of(const FailureRecord& record);
 Json line_of(const Intent& intent);
 Json line_of(const PlannedItem& item);
 Json line_of(const RouteRecord& record);
+// Appends `json_text_unicode(line_of(record))` and a line feed to `out`, written from the fields:
+// a batch of many moves builds no line values.
+void append_line(std::string& out, const MoveRecord& record);
 
 // The route record of a move that has just happened: the target's identity from the transfer's
 // held handle ("held"), or "unavailable" with the transfer's reason. Never looks at the target.

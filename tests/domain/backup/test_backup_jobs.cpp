@@ -2,6 +2,8 @@
 // settlement of runs an ended process left running.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "db/crud.hpp"
 #include "db/named_locks.hpp"
 #include "db/records.hpp"
@@ -9,6 +11,7 @@
 #include "domain/backup/helper/devices.hpp"
 #include "domain/backup/records/reports.hpp"
 #include "domain/backup/repository/jobs.hpp"
+#include "support/profile.hpp"
 
 using namespace corvane;
 using namespace corvane::backup_jobs;
@@ -159,6 +162,34 @@ TEST_F(Jobs, ARetryNeedsAnEndedRunOfAnActiveJobWithUnchangedSettings) {
   EXPECT_EQ(retry(std::string(32, '2')), RETRY_SETTINGS_CHANGED);
   db::session_scope([&](db::Session& db) { remove_job(db, moved); });
   EXPECT_EQ(retry(std::string(32, '2')), RETRY_JOB_REMOVED);
+}
+
+// Files handed over by their fields are saved as the same files handed over as values.
+TEST_F(Jobs, AReportOfFilesByTheirFieldsIsTheReportOfTheSameFilesAsValues) {
+  const std::vector<backup_reports::File> files{
+      {"n1/a.fits", "/data/n1/a.fits", "raw", std::string(64, 'a'), 5760},
+      {"Ω Cen/Straße \"x\"\\\t.fits", "/data/Ω Cen/Straße.fits", "", "", 0},
+      {"M42_Stra\xdf" "e 100%.fits", std::string("\0y", 2), "raw", "d", std::numeric_limits<int64_t>::max()},
+  };
+  backup_reports::Payload typed;
+  typed.job = Json{{"name", "Nightly"}};
+  typed.planned_files = 3;
+  typed.files = files;
+  backup_reports::Payload valued = typed;
+  valued.files.clear();
+  for (const backup_reports::File& file : files) {
+    valued.entries.push_back(Json{{"relative", file.relative},
+                                  {"source", file.source},
+                                  {"kind", file.kind},
+                                  {"digest", file.digest},
+                                  {"size", file.size},
+                                  {"object", "ignored"}});
+  }
+  const std::string id(32, '5');
+  const std::string text = test::read_file(backup_reports::save(id, typed));
+  fs::remove(backup_reports::location(id));
+  EXPECT_EQ(text, test::read_file(backup_reports::save(id, valued)));
+  EXPECT_EQ(text, json_pretty(backup_reports::report_file(id, typed, false), 2));
 }
 
 TEST_F(Jobs, RunsLeftRunningByAnEndedProcessAreSettledOnlyWhenTheirLockIsFree) {

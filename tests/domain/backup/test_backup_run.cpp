@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -27,6 +28,8 @@
 #include "platform/paths.hpp"
 #include "support/backup_destination.hpp"
 #include "support/process.hpp"
+#include "util/json_lines.hpp"
+#include "util/json_rendered.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -193,6 +196,60 @@ TEST_F(Runs, AFirstRunWritesAVerifiedVersionAndAnUnchangedSecondRunReusesEveryOb
   }
 }
 
+// A recorded entry's two texts, written from its fields, are the texts of the record built as a
+// value, whatever the entry holds.
+TEST(RecordTexts, AreThoseOfTheRecordBuiltAsAValue) {
+  const auto entry = [](std::string source, std::string relative, std::optional<int64_t> frame) {
+    backup_plan::Entry out;
+    out.source = std::move(source);
+    out.relative = std::move(relative);
+    out.digest = std::string(64, 'c');
+    out.size = 5760;
+    out.mtime_ns = 1700000000123456789;
+    out.frame_id = frame;
+    out.project = "M42";
+    out.kind = "raw";
+    return out;
+  };
+  struct Case {
+    const char* name;
+    backup_plan::Entry entry;
+    std::string verified_at;
+    int64_t target_mtime_ns;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"plain", entry("/data/n1/a.fits", "n1/a.fits", 7), "2026-01-02T03:04:05.678901+00:00", 1});
+  cases.push_back({"no frame, empty texts", entry("/data/a.json", "a.json", std::nullopt), "", 0});
+  cases.back().entry.project.clear();
+  cases.back().entry.kind.clear();
+  cases.back().entry.present = true;
+  cases.back().entry.independent = true;
+  cases.push_back({"non-ASCII and escapes", entry("/data/Ω Centauri/Straße \"x\"\\\t\n\x01\x7f.fits",
+                                                  "Ω Centauri/Straße.fits", 0),
+                   "jetzt ☾", -5});
+  cases.back().entry.project = "Ω Cen 😀";
+  cases.push_back({"not UTF-8", entry("/data/M42_Stra\xdf" "e 100%.fits", "M42_Stra\xdf" "e 100%.fits", 3), "t", 2});
+  cases.back().entry.kind = std::string("\0raw", 4);
+  cases.push_back({"extreme numbers",
+                   entry("/d/x", "x", std::numeric_limits<int64_t>::max()), "t",
+                   std::numeric_limits<int64_t>::min()});
+  cases.back().entry.size = std::numeric_limits<int64_t>::max();
+  cases.back().entry.mtime_ns = -1;
+  cases.back().entry.trusted_mtime_ns = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json record = backup_plan::to_json(c.entry);
+    record["object"] = backup_plan::object_path(c.entry);
+    record["verified_at"] = c.verified_at;
+    record["target_mtime_ns"] = c.target_mtime_ns;
+    std::string inventory = "before ";
+    std::string journal = "before ";
+    _render_record(c.entry, c.verified_at, c.target_mtime_ns, inventory, journal);
+    EXPECT_EQ(inventory, "before " + json_pretty_at(record, 2));
+    EXPECT_EQ(journal, "before " + json_compact_unicode(record));
+  }
+}
+
 // Evidence goes to frames still at the file the entry was copied from, and to no other.
 TEST_F(Runs, EvidenceIsRecordedOnlyForFramesStillAtTheSourceTheirEntryNames) {
   const backup_jobs::Job saved = job();
@@ -229,8 +286,14 @@ TEST_F(Runs, EvidenceIsRecordedOnlyForFramesStillAtTheSourceTheirEntryNames) {
   std::vector<db::BackupEvidence> rows = evidence();
   ASSERT_EQ(rows.size(), 1U);
   EXPECT_EQ(rows[0].frame_id, a);
+  EXPECT_EQ(rows[0].job_id, saved.id);
   EXPECT_EQ(rows[0].source, (real / "n1/a.fits").string());
+  EXPECT_EQ(rows[0].target, (destination() / "object").string());
+  EXPECT_EQ(rows[0].digest, std::string(64, 'a'));
+  EXPECT_EQ(rows[0].size_bytes, 2880);
+  EXPECT_EQ(rows[0].source_mtime_ns, 11);
   EXPECT_EQ(rows[0].target_mtime_ns, 22);
+  EXPECT_EQ(rows[0].verified_at, "first");
   EXPECT_EQ(rows[0].volume_id, "volume-1");
   EXPECT_TRUE(rows[0].independent);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -659,6 +660,36 @@ bool same_value(const Json& a, const Json& b) {
 }
 
 }  // namespace
+
+// A move line written from its fields is the line of the record built as a value, whatever it holds.
+TEST(JournalLines, MoveLinesWrittenFromTheirFieldsAreTheGeneralOnes) {
+  const std::vector<MoveRecord> moves{
+      MoveRecord{.source = "", .target = "", .operation = "copy_verify", .at = ""},
+      MoveRecord{.frame_id = 7,
+                 .source = "/in/Ω Cen/a \"b\"\\\t\x01.fits",
+                 .target = "/out/Straße 😀",
+                 .operation = "rename",
+                 .file_hash = std::string(64, 'f'),
+                 .size_bytes = -3,
+                 .at = "2026-01-01T00:00:01+00:00",
+                 .op = 12,
+                 .item = 0},
+      MoveRecord{.frame_id = std::numeric_limits<int64_t>::min(),
+                 .source = "/in/M42_Stra\xdf" "e 100%.fits",
+                 .target = std::string("\0x", 2),
+                 .operation = "copy",
+                 .file_hash = "",
+                 .size_bytes = std::numeric_limits<int64_t>::max(),
+                 .at = "t",
+                 .written = WrittenFile{std::numeric_limits<uint64_t>::max(), 0, 5760, -1}},
+  };
+  for (const MoveRecord& move : moves) {
+    SCOPED_TRACE(move.source);
+    std::string out = "before\n";
+    append_line(out, move);
+    EXPECT_EQ(out, "before\n" + json_text_unicode(line_of(move)) + "\n");
+  }
+}
 
 // The short way for the writer's flat lines reads what the general parser reads, and turns down
 // exactly what it turns down.

@@ -1,6 +1,7 @@
 #include "domain/backup/records/reports.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,35 @@ Json file_of(const Json& entry) {
   return file;
 }
 
+Json file_of(const File& file) {
+  Json out = Json::object();
+  out["relative"] = file.relative;
+  out["source"] = file.source;
+  out["kind"] = file.kind;
+  out["digest"] = file.digest;
+  out["size"] = file.size;
+  return out;
+}
+
+// `json_pretty_at(file_of(file), 2)`, written from the fields.
+std::string file_text(const File& file) {
+  std::string out;
+  out.reserve(file.relative.size() + file.source.size() + file.digest.size() + file.kind.size() + 128);
+  const auto text = [&](const char* member, const std::string& value) {
+    out += member;
+    json_string_into(out, value);
+  };
+  text("{\n      \"relative\": ", file.relative);
+  text(",\n      \"source\": ", file.source);
+  text(",\n      \"kind\": ", file.kind);
+  text(",\n      \"digest\": ", file.digest);
+  out += ",\n      \"size\": ";
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, file.size).ptr);
+  out += "\n    }";
+  return out;
+}
+
 // The report without its files: "files" holds an empty list in its place.
 Json report_head(const std::string& run_id, const Payload& payload, bool interim);
 
@@ -81,8 +111,9 @@ Json report_head(const std::string& run_id, const Payload& payload, bool interim
 // as one value besides the entries they come from.
 std::string report_text(const std::string& run_id, const Payload& payload, bool interim) {
   std::vector<std::string> files;
-  files.reserve(payload.entries.size());
+  files.reserve(payload.entries.size() + payload.files.size());
   for (const Json& entry : payload.entries) files.push_back(json_pretty_at(file_of(entry), 2));
+  for (const File& file : payload.files) files.push_back(file_text(file));
   return json_pretty_with_items(report_head(run_id, payload, interim), "files", files);
 }
 
@@ -106,6 +137,7 @@ Json report_file(const std::string& run_id, const Payload& payload, bool interim
   Json out = report_head(run_id, payload, interim);
   Json& files = out["files"];
   for (const Json& entry : payload.entries) files.push_back(file_of(entry));
+  for (const File& file : payload.files) files.push_back(file_of(file));
   return out;
 }
 

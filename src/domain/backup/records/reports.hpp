@@ -42,6 +42,15 @@ inline constexpr const char* EXPORT_OPERATION = "report_export";
 inline constexpr std::string_view ADVICE_KEYS[] = {"interrupted", "timeout",    "space",   "permission",
                                                    "integrity",   "incomplete", "stopped", "failed"};
 
+// What the report keeps of an entry, given by its fields.
+struct File {
+  std::string relative;
+  std::string source;
+  std::string kind;
+  std::string digest;
+  int64_t size = 0;
+};
+
 // What a backup run hands over to be saved.
 struct Payload {
   Json job = nullptr;  // the job's settings as the run used them, or null
@@ -50,6 +59,7 @@ struct Payload {
   std::vector<std::string> skipped;
   std::optional<backup_activity::Activity> session;
   std::vector<Json> entries;  // inventory entries
+  std::vector<File> files;    // further entries by their fields, after `entries`: a large run builds no values
   std::vector<std::string> errors;
 };
 

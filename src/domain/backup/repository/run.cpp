@@ -10,6 +10,7 @@
 #include <mutex>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -183,7 +184,7 @@ class Run {
   // The run journal's move lines of the entries in `pending_journal_` and before: they follow the
   // destination's lines, so the run journal never names an entry the version's journal lacks.
   std::vector<manifest::MoveRecord> pending_moves_;
-  std::vector<Json> pending_evidence_;
+  std::vector<EvidenceRecord> pending_evidence_;
   std::vector<std::string> errors_;
   std::string status_ = "running";
   int64_t copied_ = 0;
@@ -563,11 +564,8 @@ void Run::published(size_t index, const fs::path& object, const Json* measured) 
 
 void Run::record(size_t index, const fs::path& object, bool fresh) {
   const Entry& entry = plan_.entries[index];
-  Json record = backup_plan::to_json(entry);
-  record.erase("trusted_mtime_ns");
-  record["object"] = backup_plan::object_path(entry);
-  record["verified_at"] = now();
-  record["target_mtime_ns"] = loop_.object_times[entry.digest];
+  const std::string verified_at = now();
+  const int64_t target_mtime_ns = loop_.object_times[entry.digest];
   manifest::MoveRecord move;
   move.frame_id = entry.frame_id;
   move.source = entry.source;
@@ -575,16 +573,10 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   move.operation = "copy_verify";
   move.file_hash = entry.digest;
   move.size_bytes = entry.size;
-  move.at = record["verified_at"].get<std::string>();
-  // Only what the evidence rows take: a copy of the whole record costs more than the row.
-  Json evidence = Json::object();
-  for (const char* key : {"frame_id", "source", "digest", "size", "mtime_ns", "target_mtime_ns", "independent",
-                          "verified_at"}) {
-    evidence[key] = record[key];
-  }
-  evidence["object"] = move.target;
-  entry_texts_.push_back(json_pretty_at(record, 2));
-  pending_journal_ += json_compact_unicode(record);
+  move.at = verified_at;
+  EvidenceRecord evidence{entry.frame_id, entry.source,     move.target,        entry.digest, entry.size,
+                          entry.mtime_ns, target_mtime_ns, entry.independent, verified_at};
+  _render_record(entry, verified_at, target_mtime_ns, entry_texts_.emplace_back(), pending_journal_);
   pending_journal_ += '\n';
   ++pending_lines_;
   recorded_.push_back(index);
@@ -874,16 +866,10 @@ void Run::finish() {
     backup_reports::Payload payload = report();
     payload.session = backup_activity::read_activity(inventory_["session"]);
     // Of each entry only what the report keeps, as the inventory holds it.
-    payload.entries.reserve(recorded_.size());
+    payload.files.reserve(recorded_.size());
     for (const size_t index : recorded_) {
       const Entry& entry = plan_.entries[index];
-      Json file = Json::object();
-      file["relative"] = entry.relative;
-      file["source"] = entry.source;
-      file["kind"] = entry.kind;
-      file["digest"] = entry.digest;
-      file["size"] = entry.size;
-      payload.entries.push_back(std::move(file));
+      payload.files.push_back(backup_reports::File{entry.relative, entry.source, entry.kind, entry.digest, entry.size});
     }
     if (error) payload.errors.push_back(*error);
     backup_reports::save(id_, payload, false);
@@ -1008,29 +994,31 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 }
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
-  // The rows' fields, read out of each record once.
-  std::vector<db::BackupEvidence> rows;
-  rows.reserve(records.size());
-  // The frames as parameters: a batch of the usual size reuses the statements prepared before.
-  std::string marks;
-  db::Params ids;
+  std::vector<EvidenceRecord> typed;
+  typed.reserve(records.size());
   for (const Json& record : records) {
     const Json& frame = record["frame_id"];
     if (frame.is_null()) continue;
-    db::BackupEvidence& row = rows.emplace_back();
-    row.frame_id = frame.get<int64_t>();
-    row.source = record["source"].get<std::string>();
-    row.target = record["object"].get<std::string>();
-    row.digest = record["digest"].get<std::string>();
-    row.size_bytes = record["size"].get<int64_t>();
-    row.source_mtime_ns = record["mtime_ns"].get<int64_t>();
-    row.target_mtime_ns = record["target_mtime_ns"].get<int64_t>();
-    row.independent = record["independent"].get<bool>();
-    row.verified_at = record["verified_at"].get<std::string>();
-    marks += marks.empty() ? "?" : ", ?";
-    ids.emplace_back(row.frame_id);
+    typed.push_back(EvidenceRecord{frame.get<int64_t>(), record["source"].get<std::string>(),
+                                   record["object"].get<std::string>(), record["digest"].get<std::string>(),
+                                   record["size"].get<int64_t>(), record["mtime_ns"].get<int64_t>(),
+                                   record["target_mtime_ns"].get<int64_t>(), record["independent"].get<bool>(),
+                                   record["verified_at"].get<std::string>()});
   }
-  if (rows.empty()) return;
+  _register_evidence(job_id, volume_id, typed);
+}
+
+void _register_evidence(const std::string& job_id, const std::string& volume_id,
+                        const std::vector<EvidenceRecord>& records) {
+  // The frames as parameters: a batch of the usual size reuses the statements prepared before.
+  std::string marks;
+  db::Params ids;
+  for (const EvidenceRecord& record : records) {
+    if (!record.frame_id) continue;
+    marks += marks.empty() ? "?" : ", ?";
+    ids.emplace_back(*record.frame_id);
+  }
+  if (ids.empty()) return;
   db::session_scope([&](db::Session& db) {
     // Where the batch's frames are now, in one query, and each of their locations' mount once:
     // the batch only writes evidence, so nothing read here changes while it is written.
@@ -1042,8 +1030,10 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
     db.each("SELECT id, storage_location_id, relative_path FROM frame WHERE id IN (" + marks + ")", ids,
             [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
     std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
-    for (const db::BackupEvidence& row : rows) {
-      const auto place = places.find(row.frame_id);
+    std::optional<db::Connection::CachedStatement> upsert;
+    for (const EvidenceRecord& row : records) {
+      if (!row.frame_id) continue;
+      const auto place = places.find(*row.frame_id);
       if (place == places.end()) continue;
       auto mount = mounts.find(place->second.location_id);
       if (mount == mounts.end()) {
@@ -1056,17 +1046,104 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
       if (!current) continue;
       // Equal texts name the same file without resolving either.
       if (*current != row.source && repo::_resolve_file(*current) != repo::_resolve_file(row.source)) continue;
-      db.exec(
-          "INSERT INTO backup_evidence (frame_id, job_id, source, target, digest, size_bytes, source_mtime_ns, "
-          "target_mtime_ns, volume_id, independent, verified_at, valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) "
-          "ON CONFLICT (frame_id, job_id) DO UPDATE SET source = excluded.source, target = excluded.target, "
-          "digest = excluded.digest, size_bytes = excluded.size_bytes, source_mtime_ns = excluded.source_mtime_ns, "
-          "target_mtime_ns = excluded.target_mtime_ns, volume_id = excluded.volume_id, "
-          "independent = excluded.independent, verified_at = excluded.verified_at, valid = 1",
-          db::Params{row.frame_id, job_id, row.source, row.target, row.digest, row.size_bytes, row.source_mtime_ns,
-                     row.target_mtime_ns, volume_id, static_cast<int64_t>(row.independent ? 1 : 0), row.verified_at});
+      if (!upsert) {
+        db.before_write();
+        upsert.emplace(db.connection().cached(
+            "INSERT INTO backup_evidence (frame_id, job_id, source, target, digest, size_bytes, source_mtime_ns, "
+            "target_mtime_ns, volume_id, independent, verified_at, valid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) "
+            "ON CONFLICT (frame_id, job_id) DO UPDATE SET source = excluded.source, target = excluded.target, "
+            "digest = excluded.digest, size_bytes = excluded.size_bytes, source_mtime_ns = excluded.source_mtime_ns, "
+            "target_mtime_ns = excluded.target_mtime_ns, volume_id = excluded.volume_id, "
+            "independent = excluded.independent, verified_at = excluded.verified_at, valid = 1"));
+      }
+      // The texts are bound where they are, not copied: they outlive the step.
+      db::Statement& statement = **upsert;
+      sqlite3_stmt* handle = statement.handle();
+      const auto text = [&](int at, const std::string& value) {
+        const int rc = sqlite3_bind_text64(handle, at, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc != SQLITE_OK) throw db::SqliteError(sqlite3_errstr(rc));
+      };
+      const auto number = [&](int at, int64_t value) {
+        const int rc = sqlite3_bind_int64(handle, at, value);
+        if (rc != SQLITE_OK) throw db::SqliteError(sqlite3_errstr(rc));
+      };
+      number(1, *row.frame_id);
+      text(2, job_id);
+      text(3, row.source);
+      text(4, row.object);
+      text(5, row.digest);
+      number(6, row.size);
+      number(7, row.mtime_ns);
+      number(8, row.target_mtime_ns);
+      text(9, volume_id);
+      number(10, row.independent ? 1 : 0);
+      text(11, row.verified_at);
+      while (statement.step()) {
+      }
+      statement.reset();
     }
   });
+}
+
+namespace {
+
+// One record's members, in `to_json`'s order, with the separators of one of its two texts. Every
+// key is plain ASCII, written as any writer writes it.
+void render_members(std::string& out, std::string_view lead, std::string_view colon, const Entry& entry,
+                    const std::string& object, const std::string& verified_at, int64_t target_mtime_ns) {
+  char digits[24];
+  bool first = true;
+  const auto key = [&](std::string_view name) {
+    out += first ? '{' : ',';
+    first = false;
+    out += lead;
+    out += '"';
+    out += name;
+    out += '"';
+    out += colon;
+  };
+  const auto text = [&](std::string_view name, const std::string& value) {
+    key(name);
+    json_string_into(out, value);
+  };
+  const auto number = [&](std::string_view name, int64_t value) {
+    key(name);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  const auto flag = [&](std::string_view name, bool value) {
+    key(name);
+    out += value ? "true" : "false";
+  };
+  text("source", entry.source);
+  text("relative", entry.relative);
+  text("digest", entry.digest);
+  number("size", entry.size);
+  number("mtime_ns", entry.mtime_ns);
+  if (entry.frame_id) {
+    number("frame_id", *entry.frame_id);
+  } else {
+    key("frame_id");
+    out += "null";
+  }
+  text("project", entry.project);
+  text("kind", entry.kind);
+  flag("present", entry.present);
+  flag("independent", entry.independent);
+  text("object", object);
+  text("verified_at", verified_at);
+  number("target_mtime_ns", target_mtime_ns);
+}
+
+}  // namespace
+
+void _render_record(const Entry& entry, const std::string& verified_at, int64_t target_mtime_ns,
+                    std::string& inventory, std::string& journal) {
+  // Two levels deep in the inventory: members at three, the closing brace at two.
+  const std::string object = backup_plan::object_path(entry);
+  render_members(inventory, "\n      ", ": ", entry, object, verified_at, target_mtime_ns);
+  inventory += "\n    }";
+  render_members(journal, "", ":", entry, object, verified_at, target_mtime_ns);
+  journal += '}';
 }
 
 std::string execute(const Plan& plan, const RunOptions& options) {

@@ -110,6 +110,30 @@ size_t _first_batch();
 // "verified_at") for `job_id` in one transaction; frames gone or moved since are left out.
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records);
 
+// What one verified copy gives its evidence row: the record's members the row takes, "object"
+// as the absolute object path. An entry without a frame gives no row.
+struct EvidenceRecord {
+  std::optional<int64_t> frame_id;
+  std::string source;
+  std::string object;
+  std::string digest;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  int64_t target_mtime_ns = 0;
+  bool independent = false;
+  std::string verified_at;
+};
+// As above, for records the run keeps as they are: the rows written are the same.
+void _register_evidence(const std::string& job_id, const std::string& volume_id,
+                        const std::vector<EvidenceRecord>& records);
+
+// The record of a verified entry is `to_json(entry)` followed by "verified_at" and
+// "target_mtime_ns". Appends its inventory text (`json_pretty_at(record, 2)`) to `inventory` and
+// its journal line (`json_compact_unicode(record)`, no line feed) to `journal`, written straight
+// from the entry: a run of many entries builds no record.
+void _render_record(const backup_plan::Entry& entry, const std::string& verified_at, int64_t target_mtime_ns,
+                    std::string& inventory, std::string& journal);
+
 // The current time as ISO-8601 text in UTC with "+00:00".
 std::string now();
 
