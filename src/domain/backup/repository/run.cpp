@@ -254,7 +254,7 @@ void Run::flush_journal() {
 
 void Run::flush_evidence() {
   if (pending_evidence_.empty()) return;
-  _register_evidence(job_id_, info_.identity, pending_evidence_);
+  _register_evidence_records(job_id_, info_.identity, pending_evidence_);
   pending_evidence_.clear();
   db::fault_points::reach("backup-evidence-batch");
 }
@@ -1005,11 +1005,11 @@ void _register_evidence(const std::string& job_id, const std::string& volume_id,
                                    record["target_mtime_ns"].get<int64_t>(), record["independent"].get<bool>(),
                                    record["verified_at"].get<std::string>()});
   }
-  _register_evidence(job_id, volume_id, typed);
+  _register_evidence_records(job_id, volume_id, typed);
 }
 
-void _register_evidence(const std::string& job_id, const std::string& volume_id,
-                        const std::vector<EvidenceRecord>& records) {
+void _register_evidence_records(const std::string& job_id, const std::string& volume_id,
+                                const std::vector<EvidenceRecord>& records) {
   // The frames as parameters: a batch of the usual size reuses the statements prepared before.
   std::string marks;
   db::Params ids;

@@ -124,8 +124,8 @@ struct EvidenceRecord {
   std::string verified_at;
 };
 // As above, for records the run keeps as they are: the rows written are the same.
-void _register_evidence(const std::string& job_id, const std::string& volume_id,
-                        const std::vector<EvidenceRecord>& records);
+void _register_evidence_records(const std::string& job_id, const std::string& volume_id,
+                                const std::vector<EvidenceRecord>& records);
 
 // The record of a verified entry is `to_json(entry)` followed by "verified_at" and
 // "target_mtime_ns". Appends its inventory text (`json_pretty_at(record, 2)`) to `inventory` and
