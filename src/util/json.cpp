@@ -89,6 +89,15 @@ unsigned first_special(const char* p) {
   return marks == 0 ? 8 : static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
 
+// The plain bytes among the eight at `from`, written at `w` (all eight are stored: what follows
+// the plain ones is written over next), and how many they are.
+unsigned take_plain(char*& w, const char* from) {
+  const unsigned plain = first_special(from);
+  std::memcpy(w, from, 8);
+  w += plain;
+  return plain;
+}
+
 // Room for a stretch of output before it is appended: appending each short piece between escapes
 // on its own costs more than writing them.
 constexpr size_t STRETCH = 16384;
@@ -116,9 +125,7 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
     char* const full = stretch + STRETCH - 8;
     while (i < n && w < full) {
       if (n - i >= 8) {
-        const unsigned plain = first_special(data + i);
-        std::memcpy(w, data + i, 8);
-        w += plain;
+        const unsigned plain = take_plain(w, data + i);
         i += plain;
         if (plain == 8) continue;
       }
@@ -626,9 +633,7 @@ bool JsonCursor::text(std::string& out) {
     char* const full = stretch + STRETCH - 8;
     while (w < full) {
       if (n - at_ >= 8) {
-        const unsigned plain = first_special(data + at_);
-        std::memcpy(w, data + at_, 8);
-        w += plain;
+        const unsigned plain = take_plain(w, data + at_);
         at_ += plain;
         if (plain == 8) continue;
       }
