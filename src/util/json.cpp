@@ -1,7 +1,9 @@
 #include "util/json.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +67,41 @@ void append_marked(std::string& out, const std::string& s, bool ascii) {
   append_string(out, marked_text(s), ascii, false, false);
 }
 
+// Where among the eight bytes at `p` the first control character, quote, backslash or byte
+// beyond ASCII is, 8 when there is none: long texts are mostly stretches of plain ASCII, tested
+// here eight bytes at once.
+unsigned first_special(const char* p) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t high = 0x8080808080808080ULL;
+  // The first byte in the lowest place, where a borrow between the tests' bytes cannot reach it.
+  uint64_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&x, p, 8);
+  } else {
+    for (unsigned k = 0; k < 8; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+  }
+  const uint64_t quote = x ^ (ones * '"');
+  const uint64_t slash = x ^ (ones * '\\');
+  // Each test marks its first matching byte exactly (a false mark can only follow a true one), so
+  // the lowest mark of all is the first special byte.
+  const uint64_t marks =
+      (((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | x) & high;
+  return marks == 0 ? 8 : static_cast<unsigned>(std::countr_zero(marks)) / 8;
+}
+
+// The plain bytes among the eight at `from`, written at `w` (all eight are stored: what follows
+// the plain ones is written over next), and how many they are.
+unsigned take_plain(char*& w, const char* from) {
+  const unsigned plain = first_special(from);
+  std::memcpy(w, from, 8);
+  w += plain;
+  return plain;
+}
+
+// Room for a stretch of output before it is appended: appending each short piece between escapes
+// on its own costs more than writing them.
+constexpr size_t STRETCH = 16384;
+
 void append_string(std::string& out, const std::string& s, bool ascii, bool valid_utf8, bool marked) {
   if (marked && !s.empty() && s.front() == '\0') return append_marked(out, s, ascii);
   const size_t begin = out.size();
@@ -77,38 +114,51 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
     out += hex[(cp >> 4) & 0xF];
     out += hex[cp & 0xF];
   };
-  for (size_t i = 0; i < s.size(); ++i) {
-    // Plain ASCII runs, the bulk of paths and names, go out in one append.
-    size_t plain = i;
-    while (plain < s.size()) {
-      const unsigned char p = static_cast<unsigned char>(s[plain]);
-      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
-      ++plain;
+  const char* const data = s.data();
+  const size_t n = s.size();
+  char stretch[STRETCH];
+  size_t i = 0;
+  while (i < n) {
+    // ASCII, escaped or not, goes into the stretch; the room kept at its end holds one more
+    // eight-byte store or the longest escape.
+    char* w = stretch;
+    char* const full = stretch + STRETCH - 8;
+    while (i < n && w < full) {
+      if (n - i >= 8) {
+        const unsigned plain = take_plain(w, data + i);
+        i += plain;
+        if (plain == 8) continue;
+      }
+      const unsigned char c = static_cast<unsigned char>(data[i]);
+      if (c >= 0x80) break;
+      ++i;
+      const char* escape = nullptr;
+      switch (c) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        default: break;
+      }
+      if (escape) {
+        w[0] = escape[0];
+        w[1] = escape[1];
+        w += 2;
+      } else if (c < 0x20) {
+        std::memcpy(w, "\\u00", 4);
+        w[4] = hex[c >> 4];
+        w[5] = hex[c & 0xF];
+        w += 6;
+      } else {
+        *w++ = static_cast<char>(c);
+      }
     }
-    if (plain > i) {
-      out.append(s, i, plain - i);
-      i = plain - 1;
-      continue;
-    }
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      u_escape(c);
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
+    out.append(stretch, static_cast<size_t>(w - stretch));
+    if (i >= n || static_cast<unsigned char>(data[i]) < 0x80) continue;
+    const unsigned char c = static_cast<unsigned char>(data[i]);
     if (marked) {
       const size_t length = utf8_length(s, i);
       if (length == 0) {
@@ -118,7 +168,7 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
       }
       if (!ascii) {
         out.append(s, i, length);
-        i += length - 1;
+        i += length;
         continue;
       }
     }
@@ -126,14 +176,16 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
       const size_t length = utf8_length(s, i);
       if (length == 0) {
         out += "\xEF\xBF\xBD";
+        ++i;
       } else {
         out.append(s, i, length);
-        i += length - 1;
+        i += length;
       }
       continue;
     }
     if (!ascii) {
       out += static_cast<char>(c);
+      ++i;
       continue;
     }
     // A byte that does not start a well-formed UTF-8 character is written as U+FFFD on its own,
@@ -143,8 +195,8 @@ void append_string(std::string& out, const std::string& s, bool ascii, bool vali
     if (len > 0) {
       cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
       for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-      i += len - 1;
     }
+    i += len > 0 ? len : 1;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       u_escape(0xD800 + (cp >> 10));
@@ -575,72 +627,85 @@ bool JsonCursor::hex4(unsigned& value) {
 
 bool JsonCursor::text(std::string& out) {
   if (!symbol('"')) return false;
-  const auto utf8 = [&out](unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | cp >> 18);
-      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
+  const char* const data = text_.data();
   const size_t n = text_.size();
+  char stretch[STRETCH];
   for (;;) {
-    // Printable ASCII between escapes goes over in one piece.
-    size_t run = at_;
-    while (run < n) {
-      const auto c = static_cast<unsigned char>(text_[run]);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++run;
-    }
-    out.append(text_.data() + at_, run - at_);
-    at_ = run;
-    if (at_ >= n) return false;
-    if (text_[at_] == '"') {
-      ++at_;
-      break;
-    }
-    if (text_[at_] != '\\' || at_ + 1 >= n) return false;
-    const char escape = text_[at_ + 1];
-    at_ += 2;
-    switch (escape) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u': {
-        unsigned cp = 0;
-        if (!hex4(cp)) return false;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          unsigned low = 0;
-          if (n - at_ < 2 || text_[at_] != '\\' || text_[at_ + 1] != 'u') return false;
-          at_ += 2;
-          if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        }
-        utf8(cp);
-        break;
+    // Unescaped text goes into the stretch; the room kept at its end holds one more eight-byte
+    // store or the longest character.
+    char* w = stretch;
+    char* const full = stretch + STRETCH - 8;
+    while (w < full) {
+      if (n - at_ >= 8) {
+        const unsigned plain = take_plain(w, data + at_);
+        at_ += plain;
+        if (plain == 8) continue;
       }
-      default: return false;
+      if (at_ >= n) return false;
+      const auto c = static_cast<unsigned char>(data[at_]);
+      if (c == '"') {
+        ++at_;
+        out.append(stretch, static_cast<size_t>(w - stretch));
+        if (!out.empty() && out.front() == '\0') {
+          if (auto bytes = unmarked_text(out)) out = std::move(*bytes);
+        }
+        return true;
+      }
+      if (c != '\\') {
+        // Control characters and bytes beyond ASCII are no plain form.
+        if (c < 0x20 || c >= 0x80) return false;
+        *w++ = static_cast<char>(c);
+        ++at_;
+        continue;
+      }
+      if (at_ + 1 >= n) return false;
+      const char escape = data[at_ + 1];
+      at_ += 2;
+      switch (escape) {
+        case '"': *w++ = '"'; break;
+        case '\\': *w++ = '\\'; break;
+        case '/': *w++ = '/'; break;
+        case 'b': *w++ = '\b'; break;
+        case 'f': *w++ = '\f'; break;
+        case 'n': *w++ = '\n'; break;
+        case 'r': *w++ = '\r'; break;
+        case 't': *w++ = '\t'; break;
+        case 'u': {
+          unsigned cp = 0;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            unsigned low = 0;
+            if (n - at_ < 2 || data[at_] != '\\' || data[at_ + 1] != 'u') return false;
+            at_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          if (cp < 0x80) {
+            *w++ = static_cast<char>(cp);
+          } else if (cp < 0x800) {
+            *w++ = static_cast<char>(0xC0 | cp >> 6);
+            *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+          } else if (cp < 0x10000) {
+            *w++ = static_cast<char>(0xE0 | cp >> 12);
+            *w++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+          } else {
+            *w++ = static_cast<char>(0xF0 | cp >> 18);
+            *w++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            *w++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+          }
+          break;
+        }
+        default: return false;
+      }
     }
+    // A text longer than one stretch gets room for the rest of the line at once (which holds all
+    // of it) instead of growing piece by piece.
+    if (out.empty()) out.reserve(static_cast<size_t>(w - stretch) + (n - at_));
+    out.append(stretch, static_cast<size_t>(w - stretch));
   }
-  if (!out.empty() && out.front() == '\0') {
-    if (auto bytes = unmarked_text(out)) out = std::move(*bytes);
-  }
-  return true;
 }
 
 bool JsonCursor::ended() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -106,6 +107,46 @@ TEST(JsonText, FlatLinesAreReadAsTheGeneralParserReadsThem) {
     EXPECT_EQ(*flat, general);
     EXPECT_EQ(json_text(*flat), json_text(general));
   }
+}
+
+// Long texts go through in stretches, eight bytes tested at once: every character needing an
+// escape, at every place in such a group and across a stretch's end, is written as the library
+// writes it and read back by the quick reader as the general parser reads it.
+TEST(JsonText, LongTextsAreWrittenAndReadAsEachCharacterOnItsOwn) {
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  const std::string pieces[] = {"\"", "\\", "\n", "\r", "\t", "\b", "\f", "\x01", "\x1f", "/",
+                                "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x94\xb8", "\\\"", "\\\\\"", "\"\\"};
+  std::vector<std::string> texts;
+  for (const std::string& piece : pieces) {
+    for (size_t at = 0; at <= 17; ++at) texts.push_back(plain.substr(0, at) + piece + plain.substr(at));
+    texts.push_back(piece + piece + piece);
+  }
+  // Journal lines many times a stretch long, with escapes landing on each side of its ends.
+  std::string journal;
+  for (int k = 0; journal.size() < 70000; ++k) {
+    journal += "{\"path\": \"/n/" + std::to_string(k) + (k % 7 == 0 ? "\xc3\xa9" : "") + "\", \"b\": \"\\\\\\\"\"}\n";
+  }
+  texts.push_back(journal);
+  texts.push_back(std::string(16375, 'x') + "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\n\n\n\n\n\n\x01\x01\x01" + std::string(9, 'y'));
+  texts.push_back(std::string(16383, ' ') + "\\" + std::string(20000, '\\'));
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const Json value(text);
+    const std::string written = json_text(value);
+    EXPECT_EQ(written, value.dump(-1, ' ', true));
+    EXPECT_EQ(json_text_unicode(value), value.dump(-1, ' ', false));
+    const std::string line = "{\"text\": " + written + ", \"after\": \"x\"}";
+    const std::optional<Json> flat = parse_flat_json(line);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_EQ((*flat)["text"].get_ref<const std::string&>(), text);
+    EXPECT_EQ(*flat, parse_json(line));
+  }
+  // DEL is no control character here (the library escapes it).
+  EXPECT_EQ(json_text(Json(plain + "\x7f" + plain)), "\"" + plain + "\x7f" + plain + "\"");
+  // Bytes that are no UTF-8 still make the whole text marked, wherever they come in a long text.
+  const std::string odd = std::string(20000, 'a') + "\xff" + std::string(10, 'b');
+  EXPECT_EQ(json_text(Json(odd)), "\"\\u0000" + std::string(20000, 'a') + "%ff" + std::string(10, 'b') + "\"");
+  EXPECT_EQ(parse_flat_json("{\"t\": " + json_text(Json(odd)) + "}").value()["t"], odd);
 }
 
 TEST(JsonText, ShownSortsKeysAtEveryLevelAndKeepsUnicode) {

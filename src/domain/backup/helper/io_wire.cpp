@@ -285,6 +285,16 @@ std::optional<std::string> LineReader::next() {
     // Only what arrived since the last look can hold the next line feed.
     const size_t end = buffer_.find('\n', std::max(start_, scanned_));
     if (end != std::string::npos) {
+      if (start_ == 0 && end >= LONG_LINE) {
+        // A long line (an inventory) takes the buffer itself instead of a copy of it; what
+        // follows it in the buffer is at most one read.
+        std::string rest = buffer_.substr(end + 1);
+        std::string line = std::move(buffer_);
+        line.resize(end);
+        buffer_ = std::move(rest);
+        scanned_ = 0;
+        return line;
+      }
       std::string line = buffer_.substr(start_, end - start_);
       start_ = end + 1;
       scanned_ = start_;

@@ -131,6 +131,7 @@ class LineReader {
 
  private:
   static constexpr size_t READ_SIZE = 65536;
+  static constexpr size_t LONG_LINE = 1 << 20;
   Read read_;
   std::unique_ptr<char[]> chunk_;
   std::string buffer_;

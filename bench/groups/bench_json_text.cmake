@@ -1,0 +1,1 @@
+corvane_add_bench(bench_json_text SOURCES bench_json_text.cpp LIBS corvane_util)
