@@ -751,11 +751,10 @@ FolderStamps::FolderStamps(std::vector<fs::path> paths)
   std::unordered_map<fs::path::string_type, size_t> groups;
   for (size_t i = 0; i < paths_.size(); ++i) {
     const fs::path& path = paths_[i];
-    const fs::path name = path.filename();
-    if (name.empty()) continue;
-    const fs::path folder = path.parent_path();
-    if ((folder / name).native() != path.native()) continue;
-    const auto [it, fresh] = groups.emplace(folder.native(), groups_.size());
+    backup_io::FolderAndName split = backup_io::folder_and_name(path);
+    if (split.name.empty()) continue;
+    if (!split.plain && (fs::path(split.folder) / split.name).native() != path.native()) continue;
+    const auto [it, fresh] = groups.emplace(std::move(split.folder), groups_.size());
     if (fresh) groups_.emplace_back();
     groups_[it->second].members.push_back(i);
     group_of_[i] = it->second;
