@@ -75,6 +75,22 @@ void read_straight(const std::string& line) {
       for (size_t k = 0; k < 5; ++k) check(item[k].is_number_integer() && item[k].get<int64_t>() == (*statuses)[i][k]);
     }
   }
+  if (const auto folders = read_folder_statuses_result(line)) {
+    const Message message = decode_helper_line(line);
+    check(message.kind == Message::Kind::Line);
+    const Answer answer = classify(message.line);
+    check(answer.kind == Answer::Kind::Result && answer.result.is_array() && answer.result.size() == folders->size());
+    for (size_t f = 0; f < folders->size(); ++f) {
+      const Json& folder = answer.result[f];
+      check(folder.is_array() && folder.size() == (*folders)[f].size());
+      for (size_t i = 0; i < folder.size(); ++i) {
+        check(folder[i].is_array() && folder[i].size() == 5);
+        for (size_t k = 0; k < 5; ++k) {
+          check(folder[i][k].is_number_integer() && folder[i][k].get<int64_t>() == (*folders)[f][i][k]);
+        }
+      }
+    }
+  }
   // A long result line kept as text is the line itself.
   const Message taken = take_helper_line(line);
   check(taken.raw.empty() || taken.raw == line);

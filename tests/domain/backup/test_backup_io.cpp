@@ -374,6 +374,13 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   paths.push_back(folder() / "dangling.fits");
   paths.push_back(paths[0] / "below-a-file.fits");
   paths.push_back(folder() / "night" / "missing.fits");
+  // Forms that are not cut as plain text: a doubled and a trailing separator, a folder in the root.
+  paths.emplace_back(folder().string() + "//same.fits");
+  paths.emplace_back(folder().string() + "/");
+  paths.emplace_back("/");
+  paths.emplace_back("/nonexistent-corvane-entry");
+  paths.push_back(folder() / "." / "same.fits");
+  paths.push_back(folder() / "night" / ".." / "same.fits");
 
   // A status, or the kind and text of the error.
   using Answer = std::variant<StatResult, std::string>;
@@ -422,11 +429,13 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   EXPECT_EQ(there, here);
   // One request for all the folders, also for a folder that is missing or a file.
   EXPECT_EQ(scope.session().requests().count("stat_names"), 0u);
+  // Only the three paths that their folder and name do not give again (a doubled or trailing
+  // separator, the root) are measured alone.
   EXPECT_EQ(scope.session().requests().at("stat_folders"), 1);
-  EXPECT_EQ(scope.session().requests().at("stat"), stats);
+  EXPECT_EQ(scope.session().requests().at("stat"), stats + 3);
   EXPECT_EQ(spread(), there);
   EXPECT_EQ(scope.session().requests().at("stat_folders"), 2);
-  EXPECT_EQ(scope.session().requests().at("stat"), stats);
+  EXPECT_EQ(scope.session().requests().at("stat"), stats + 3);
 
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -442,6 +451,17 @@ TEST_F(BackupIo, FolderStampsAnswerAsAStatOfEachPathAndJudgeChangesAlike) {
   backup_plan::FolderStamps stamps(paths);
   EXPECT_NE(stamps.at(3).file_id, inodes[3]);
   EXPECT_EQ(stamps.at(0).file_id, inodes[0]);
+
+  // Folders of files that all answer, long enough for the answer to be read straight from its
+  // line, in an order that goes back to a folder already met.
+  std::vector<fs::path> many;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(stamped((i % 3 == 1 ? "b/" : "a/") + std::to_string(i) + ".fits", std::string(static_cast<size_t>(i), 'x')));
+  }
+  paths = many;
+  const std::vector<Answer> all_there = plain();
+  EXPECT_EQ(spread(), all_there);
+  EXPECT_EQ(fast(), all_there);
 }
 
 // The inventory and journal a run writes from texts rendered entry by entry are the bytes the

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/fs.hpp"
 #include "util/log.hpp"
@@ -691,45 +692,92 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
   return out;
 }
 
+FolderAndName folder_and_name(const fs::path& path) {
+#ifndef _WIN32
+  const std::string& text = path.native();
+  const size_t cut = text.rfind('/');
+  if (cut != std::string::npos && cut > 0 && cut + 1 < text.size() && text.find("//") == std::string::npos) {
+    return {text.substr(0, cut), text.substr(cut + 1), true};
+  }
+#endif
+  return {path.parent_path().native(), path.filename().native(), false};
+}
+
 std::vector<NameStatus> stat_paths(const std::vector<fs::path>& paths) {
   std::vector<NameStatus> out(paths.size());
-  std::map<fs::path, std::vector<size_t>> folders;
-  for (size_t i = 0; i < paths.size(); ++i) folders[paths[i].parent_path()].push_back(i);
+  // The folders in the order they are first met, each with its names and their indices.
+  struct Folder {
+    fs::path::string_type path;
+    std::vector<fs::path::string_type> names;
+    std::vector<size_t> indices;
+  };
+  std::vector<Folder> folders;
+  {
+    std::unordered_map<fs::path::string_type, size_t> known;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      FolderAndName split = folder_and_name(paths[i]);
+      auto [it, fresh] = known.try_emplace(std::move(split.folder), folders.size());
+      if (fresh) folders.push_back(Folder{it->first, {}, {}});
+      folders[it->second].names.push_back(std::move(split.name));
+      folders[it->second].indices.push_back(i);
+    }
+  }
   if (!current()) {
-    for (const auto& [folder, indices] : folders) {
+    for (const Folder& folder : folders) {
       std::vector<std::string> names;
-      for (const size_t i : indices) names.push_back(paths[i].filename().string());
-      std::vector<NameStatus> found = stat_names(folder, names);
-      for (size_t at = 0; at < indices.size(); ++at) out[indices[at]] = std::move(found[at]);
+      names.reserve(folder.names.size());
+      for (const auto& name : folder.names) names.push_back(fs::path(name).string());
+      std::vector<NameStatus> found = stat_names(fs::path(folder.path), names);
+      for (size_t at = 0; at < folder.indices.size(); ++at) out[folder.indices[at]] = std::move(found[at]);
     }
     return out;
   }
   const auto malformed = [] { return ValueError("the backup file helper sent a malformed status for stat_folders"); };
   // Whole folders per request, about STAT_NAMES_BATCH names in all.
-  auto next = folders.begin();
-  while (next != folders.end()) {
-    Json arguments = Json::object();
-    Json& listed = arguments["folders"] = Json::array();
-    std::vector<const std::vector<size_t>*> sent;
+  size_t next = 0;
+  while (next < folders.size()) {
+    Json listed = Json::array();
+    auto& items = listed.get_ref<Json::array_t&>();
+    const size_t first = next;
     size_t names = 0;
-    const fs::path first = next->first;
-    for (; next != folders.end() && (sent.empty() || names + next->second.size() <= STAT_NAMES_BATCH); ++next) {
+    for (; next < folders.size() && (next == first || names + folders[next].names.size() <= STAT_NAMES_BATCH); ++next) {
+      const Folder& folder = folders[next];
       Json folder_names = Json::array();
-      for (const size_t i : next->second) folder_names.push_back(paths[i].filename().string());
-      listed.push_back(Json::array({next->first.string(), std::move(folder_names)}));
-      sent.push_back(&next->second);
-      names += next->second.size();
+      auto& named = folder_names.get_ref<Json::array_t&>();
+      named.reserve(folder.names.size());
+      for (const auto& name : folder.names) named.emplace_back(fs::path(name).string());
+      items.push_back(Json::array({fs::path(folder.path).string(), std::move(folder_names)}));
+      names += folder.names.size();
     }
-    const Json answers = file_operation("stat_folders", first, nullptr, arguments);
-    if (!answers.is_array() || answers.size() != sent.size()) throw malformed();
-    for (size_t f = 0; f < sent.size(); ++f) {
-      const Json& folder_answers = answers[f];
-      if (!folder_answers.is_array() || folder_answers.size() != sent[f]->size()) throw malformed();
-      for (size_t at = 0; at < sent[f]->size(); ++at) {
-        const size_t i = (*sent[f])[at];
-        std::optional<NameStatus> found = name_status_of(folder_answers[at], paths[i]);
+    // The members as `request_members` orders them, the long list moved in rather than copied.
+    Json members = Json::object();
+    members["speed_limit_mibps"] = speed_limit();
+    members["path"] = fs::path(folders[first].path).string();
+    members["folders"] = std::move(listed);
+    bool taken = false;
+    const Json answers = current()->call("stat_folders", nullptr, members, [&](std::string_view line) {
+      const auto statuses = read_folder_statuses_result(line);
+      if (!statuses || statuses->size() != next - first) return false;
+      for (size_t f = first; f < next; ++f) {
+        if ((*statuses)[f - first].size() != folders[f].indices.size()) return false;
+      }
+      for (size_t f = first; f < next; ++f) {
+        const auto& found = (*statuses)[f - first];
+        for (size_t at = 0; at < found.size(); ++at) out[folders[f].indices[at]] = name_status_from(found[at]);
+      }
+      taken = true;
+      return true;
+    });
+    if (taken) continue;
+    if (!answers.is_array() || answers.size() != next - first) throw malformed();
+    for (size_t f = first; f < next; ++f) {
+      const Json& folder_answers = answers[f - first];
+      const std::vector<size_t>& indices = folders[f].indices;
+      if (!folder_answers.is_array() || folder_answers.size() != indices.size()) throw malformed();
+      for (size_t at = 0; at < indices.size(); ++at) {
+        std::optional<NameStatus> found = name_status_of(folder_answers[at], paths[indices[at]]);
         if (!found) throw malformed();
-        out[i] = std::move(*found);
+        out[indices[at]] = std::move(*found);
       }
     }
   }

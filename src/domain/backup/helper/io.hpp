@@ -249,6 +249,16 @@ std::vector<NameStatus> stat_names(const fs::path& folder, const std::vector<std
 // The same for paths in many folders ("stat_folders"): whole folders per request, about
 // STAT_NAMES_BATCH names each, so files spread over hundreds of folders cost a few requests.
 std::vector<NameStatus> stat_paths(const std::vector<fs::path>& paths);
+// A path's folder and name as parent_path and filename give them. A path in the plain form (one
+// separator between names, none at the end, not in the root) is cut as text, which is what they
+// give for it at a fraction of the cost, and is `plain`: its folder, a separator and its name are
+// the path again.
+struct FolderAndName {
+  fs::path::string_type folder;
+  fs::path::string_type name;
+  bool plain = false;
+};
+FolderAndName folder_and_name(const fs::path& path);
 // The folder's files that may be companions of its frames ("companion_files"); without a session
 // the folder is listed here.
 CompanionFiles companion_files(const fs::path& folder);

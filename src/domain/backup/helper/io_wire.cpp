@@ -185,19 +185,41 @@ std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> 
   return out;
 }
 
+namespace {
+
+// One array of plain statuses at the cursor, each [size, mtime_ns, device, links, file_id].
+bool plain_statuses(JsonCursor& in, std::vector<std::array<int64_t, 5>>& out) {
+  if (!in.symbol('[')) return false;
+  if (in.symbol(']')) return true;
+  do {
+    std::array<int64_t, 5> status{};
+    if (!in.symbol('[')) return false;
+    for (size_t k = 0; k < status.size(); ++k) {
+      if ((k > 0 && !in.symbol(',')) || !plain_integer(in, status[k])) return false;
+    }
+    if (!in.symbol(']')) return false;
+    out.push_back(status);
+  } while (in.symbol(','));
+  return in.symbol(']');
+}
+
+}  // namespace
+
 std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::string_view line) {
   JsonCursor in(line);
   std::vector<std::array<int64_t, 5>> out;
+  if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !plain_statuses(in, out)) return std::nullopt;
+  if (!in.symbol('}') || !in.ended()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::vector<std::vector<std::array<int64_t, 5>>>> read_folder_statuses_result(std::string_view line) {
+  JsonCursor in(line);
+  std::vector<std::vector<std::array<int64_t, 5>>> out;
   if (!in.symbol('{') || !in.literal("\"result\"") || !in.symbol(':') || !in.symbol('[')) return std::nullopt;
   if (!in.symbol(']')) {
     do {
-      std::array<int64_t, 5> status{};
-      if (!in.symbol('[')) return std::nullopt;
-      for (size_t k = 0; k < status.size(); ++k) {
-        if ((k > 0 && !in.symbol(',')) || !plain_integer(in, status[k])) return std::nullopt;
-      }
-      if (!in.symbol(']')) return std::nullopt;
-      out.push_back(status);
+      if (!plain_statuses(in, out.emplace_back())) return std::nullopt;
     } while (in.symbol(','));
     if (!in.symbol(']')) return std::nullopt;
   }

@@ -99,6 +99,8 @@ Message take_helper_line(std::string line);
 std::optional<std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>>> read_listing_result(std::string_view line);
 // "stat_names": {"result": [[size, mtime_ns, device, links, file_id], ...]} without any error entry.
 std::optional<std::vector<std::array<int64_t, 5>>> read_statuses_result(std::string_view line);
+// "stat_folders": {"result": [[status, ...], ...]}, one array of such statuses per folder.
+std::optional<std::vector<std::vector<std::array<int64_t, 5>>>> read_folder_statuses_result(std::string_view line);
 
 // What a decoded helper line means to the waiting parent.
 struct Answer {

@@ -299,8 +299,9 @@ void _collect_source(Sources& sources, const Selected& row, const Selection& sel
     sources.add(std::move(source), false);
     return;
   }
-  const fs::path& folder = folders.resolved(absolute->parent_path());
-  const fs::path name = absolute->filename();
+  backup_io::FolderAndName split = backup_io::folder_and_name(*absolute);
+  const fs::path& folder = folders.resolved(fs::path(std::move(split.folder)));
+  const fs::path name(std::move(split.name));
   source.path = folder / name;
   source.shown = source.path.string();
   if (row.frame_id && row.file_hash && repo::is_digest(*row.file_hash)) {
@@ -584,11 +585,12 @@ Plan plan_in(db::Session& db, const Job& given, const PlanOptions& options) {
       entry.present = decided->second.present;
       entry.trusted_mtime_ns = decided->second.trusted_mtime_ns;
 
-      fs::path source_folder = source.path.parent_path();
-      auto device = devices.find(source_folder.native());
+      fs::path::string_type source_folder = backup_io::folder_and_name(source.path).folder;
+      auto device = devices.find(source_folder);
       if (device == devices.end()) {
         try {
-          device = devices.emplace(source_folder.native(), repo::volume_identity(source_folder)).first;
+          std::string identity = repo::volume_identity(fs::path(source_folder));
+          device = devices.emplace(std::move(source_folder), std::move(identity)).first;
         } catch (const OSError& e) {
           throw SourceProblem(cat(source.shown, ": ", e.message()), false);
         }
@@ -751,11 +753,10 @@ FolderStamps::FolderStamps(std::vector<fs::path> paths)
   std::unordered_map<fs::path::string_type, size_t> groups;
   for (size_t i = 0; i < paths_.size(); ++i) {
     const fs::path& path = paths_[i];
-    const fs::path name = path.filename();
-    if (name.empty()) continue;
-    const fs::path folder = path.parent_path();
-    if ((folder / name).native() != path.native()) continue;
-    const auto [it, fresh] = groups.emplace(folder.native(), groups_.size());
+    backup_io::FolderAndName split = backup_io::folder_and_name(path);
+    if (split.name.empty()) continue;
+    if (!split.plain && (fs::path(split.folder) / split.name).native() != path.native()) continue;
+    const auto [it, fresh] = groups.emplace(std::move(split.folder), groups_.size());
     if (fresh) groups_.emplace_back();
     groups_[it->second].members.push_back(i);
     group_of_[i] = it->second;

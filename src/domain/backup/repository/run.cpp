@@ -199,6 +199,9 @@ class Run {
     std::unordered_set<std::string> met;
     std::unordered_map<std::string, int64_t> object_times;
     std::unordered_map<std::string, backup_io::FileStamps> object_folders;
+    // By a digest's first two digits: its object folder under the containment rule, and the text
+    // of an object path before its name.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> object_prefixes;
   } loop_;
   // A new object written and still being synced and read back by the helper.
   struct Flight {
@@ -331,18 +334,34 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
   const backup_io::NameStatus& measured = stamps.at(index);
   if (measured.error) std::rethrow_exception(measured.error);
   if (!unchanged(entry, *measured.status)) throw ValueError(SOURCE_CHANGED + entry.source);
-  const std::string relative_object = backup_plan::object_path(entry);
-  const fs::path object = repo::_inside(root_path_, relative_object);
+  // Every object of a folder lies where the first one does: only the folder is resolved under the
+  // containment rule, once per run, and each object's path is composed from it. A name that is not
+  // a digest is not known to be one plain name and goes through the whole rule.
+  fs::path object;
+  std::string object_folder;
+  if (repo::is_digest(entry.digest)) {
+    auto prefix = loop_.object_prefixes.find(entry.digest.substr(0, 2));
+    if (prefix == loop_.object_prefixes.end()) {
+      const fs::path first = repo::_inside(root_path_, backup_plan::object_path(entry));
+      std::string text = first.string();
+      text.resize(text.size() - entry.digest.size());
+      prefix = loop_.object_prefixes.emplace(entry.digest.substr(0, 2), std::pair{first.parent_path().string(), std::move(text)}).first;
+    }
+    object = fs::path(prefix->second.second + entry.digest);
+    object_folder = prefix->second.first;
+  } else {
+    object = repo::_inside(root_path_, backup_plan::object_path(entry));
+    object_folder = object.parent_path().string();
+  }
   // A smaller new object goes into the batch; the helper measures its object first.
   const bool batched = backup_io::current() != nullptr && entry.size < overlap_bytes;
   if (loop_.met.insert(entry.digest).second) {
     // One listing per object folder instead of a status per object: objects only change under
     // the repository lock this run holds. A name the listing lacks is measured after all, as
     // its object may have appeared since the listing.
-    const std::string folder = object.parent_path().string();
-    auto listing = loop_.object_folders.find(folder);
+    auto listing = loop_.object_folders.find(object_folder);
     if (listing == loop_.object_folders.end()) {
-      listing = loop_.object_folders.emplace(folder, backup_io::scan_files(folder)).first;
+      listing = loop_.object_folders.emplace(object_folder, backup_io::scan_files(object_folder)).first;
     }
     std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
     if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
