@@ -114,6 +114,11 @@ void Statement::bind(int index, const Value& value) {
   if (rc != SQLITE_OK) fail(db_, rc);
 }
 
+void Statement::bind_text_in_place(int index, std::string_view text) {
+  const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) fail(db_, rc);
+}
+
 void Statement::bind_all(const Params& params) {
   if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt_)) {
     throw SqliteError("statement takes " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +

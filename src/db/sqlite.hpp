@@ -104,6 +104,8 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   void bind(int index, const Value& value);  // 1-based
+  // A text bound where it lies, not copied: it must stay unchanged until the statement is reset.
+  void bind_text_in_place(int index, std::string_view text);
   void bind_all(const Params& params);
   // Steps once; true when a row is ready.
   bool step();

@@ -1,6 +1,7 @@
 #include "util/json.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -450,6 +451,30 @@ void json_text_into(std::string& out, const Json& value) { write(out, value, Lay
 // With the marked form every non-ASCII byte is kept or marks the text, so these writers' texts
 // never differ in how they treat bytes that are not UTF-8.
 void json_string_into(std::string& out, const std::string& text) { append_string(out, text, false, true, true); }
+
+void json_number_into(std::string& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void json_number_into(std::string& out, uint64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+std::string& JsonMembers::key(std::string_view name) {
+  out_ += first_ ? std::string_view("{") : comma_;
+  first_ = false;
+  out_ += lead_;
+  out_ += '"';
+  out_ += name;
+  out_ += '"';
+  out_ += colon_;
+  return out_;
+}
+
+void JsonMembers::number(std::string_view name, int64_t value) { json_number_into(key(name), value); }
+void JsonMembers::number(std::string_view name, uint64_t value) { json_number_into(key(name), value); }
 
 std::string json_pretty_at(const Json& value, int depth, int indent) {
   std::string out;

@@ -2,7 +2,6 @@
 #include "domain/fileops/manifest_reading.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <exception>
 
@@ -280,56 +279,42 @@ Json line_of(const MoveRecord& r) {
 }
 
 void append_line(std::string& out, const MoveRecord& r) {
-  char digits[24];
-  const auto number = [&](auto value) { out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr); };
-  const auto text = [&](const std::string& value) { json_string_into(out, value); };
-  // Every key is plain ASCII, written as any writer writes it.
-  out += "{\"kind\": \"move\", \"frame_id\": ";
+  JsonMembers line(out, "", ": ", ", ");
+  line.text("kind", "move");
   if (r.frame_id) {
-    number(*r.frame_id);
+    line.number("frame_id", *r.frame_id);
   } else {
-    out += "null";
+    line.null("frame_id");
   }
-  out += ", \"source\": ";
-  text(r.source);
-  out += ", \"target\": ";
-  text(r.target);
-  out += ", \"operation\": ";
-  text(r.operation);
-  out += ", \"file_hash\": ";
+  line.text("source", r.source);
+  line.text("target", r.target);
+  line.text("operation", r.operation);
   if (r.file_hash) {
-    text(*r.file_hash);
+    line.text("file_hash", *r.file_hash);
   } else {
-    out += "null";
+    line.null("file_hash");
   }
-  out += ", \"size_bytes\": ";
   if (r.size_bytes) {
-    number(*r.size_bytes);
+    line.number("size_bytes", *r.size_bytes);
   } else {
-    out += "null";
+    line.null("size_bytes");
   }
-  out += ", \"at\": ";
-  text(r.at);
-  if (r.op) {
-    out += ", \"op\": ";
-    number(*r.op);
-  }
-  if (r.item) {
-    out += ", \"item\": ";
-    number(*r.item);
-  }
+  line.text("at", r.at);
+  if (r.op) line.number("op", *r.op);
+  if (r.item) line.number("item", *r.item);
   if (r.written) {
-    out += ", \"written\": [";
-    number(r.written->device);
-    out += ", ";
-    number(r.written->file_id);
-    out += ", ";
-    number(r.written->size);
-    out += ", ";
-    number(r.written->modified_ns);
-    out += ']';
+    std::string& written = line.key("written");
+    written += '[';
+    json_number_into(written, r.written->device);
+    written += ", ";
+    json_number_into(written, r.written->file_id);
+    written += ", ";
+    json_number_into(written, r.written->size);
+    written += ", ";
+    json_number_into(written, r.written->modified_ns);
+    written += ']';
   }
-  out += "}\n";
+  line.close("}\n");
 }
 
 Json line_of(const FailureRecord& r) {

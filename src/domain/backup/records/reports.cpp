@@ -1,7 +1,6 @@
 #include "domain/backup/records/reports.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -89,18 +88,13 @@ Json file_of(const File& file) {
 std::string file_text(const File& file) {
   std::string out;
   out.reserve(file.relative.size() + file.source.size() + file.digest.size() + file.kind.size() + 128);
-  const auto text = [&](const char* member, const std::string& value) {
-    out += member;
-    json_string_into(out, value);
-  };
-  text("{\n      \"relative\": ", file.relative);
-  text(",\n      \"source\": ", file.source);
-  text(",\n      \"kind\": ", file.kind);
-  text(",\n      \"digest\": ", file.digest);
-  out += ",\n      \"size\": ";
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, file.size).ptr);
-  out += "\n    }";
+  JsonMembers members(out, "\n      ", ": ");
+  members.text("relative", file.relative);
+  members.text("source", file.source);
+  members.text("kind", file.kind);
+  members.text("digest", file.digest);
+  members.number("size", file.size);
+  members.close("\n    }");
   return out;
 }
 

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -1077,26 +1076,17 @@ void _register_evidence_records(const std::string& job_id, const std::string& vo
       }
       // The texts are bound where they are, not copied: they outlive the step.
       db::Statement& statement = **upsert;
-      sqlite3_stmt* handle = statement.handle();
-      const auto text = [&](int at, const std::string& value) {
-        const int rc = sqlite3_bind_text64(handle, at, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-        if (rc != SQLITE_OK) throw db::SqliteError(sqlite3_errstr(rc));
-      };
-      const auto number = [&](int at, int64_t value) {
-        const int rc = sqlite3_bind_int64(handle, at, value);
-        if (rc != SQLITE_OK) throw db::SqliteError(sqlite3_errstr(rc));
-      };
-      number(1, *row.frame_id);
-      text(2, job_id);
-      text(3, row.source);
-      text(4, row.object);
-      text(5, row.digest);
-      number(6, row.size);
-      number(7, row.mtime_ns);
-      number(8, row.target_mtime_ns);
-      text(9, volume_id);
-      number(10, row.independent ? 1 : 0);
-      text(11, row.verified_at);
+      statement.bind(1, *row.frame_id);
+      statement.bind_text_in_place(2, job_id);
+      statement.bind_text_in_place(3, row.source);
+      statement.bind_text_in_place(4, row.object);
+      statement.bind_text_in_place(5, row.digest);
+      statement.bind(6, row.size);
+      statement.bind(7, row.mtime_ns);
+      statement.bind(8, row.target_mtime_ns);
+      statement.bind_text_in_place(9, volume_id);
+      statement.bind(10, static_cast<int64_t>(row.independent ? 1 : 0));
+      statement.bind_text_in_place(11, row.verified_at);
       while (statement.step()) {
       }
       statement.reset();
@@ -1106,51 +1096,26 @@ void _register_evidence_records(const std::string& job_id, const std::string& vo
 
 namespace {
 
-// One record's members, in `to_json`'s order, with the separators of one of its two texts. Every
-// key is plain ASCII, written as any writer writes it.
-void render_members(std::string& out, std::string_view lead, std::string_view colon, const Entry& entry,
-                    const std::string& object, const std::string& verified_at, int64_t target_mtime_ns) {
-  char digits[24];
-  bool first = true;
-  const auto key = [&](std::string_view name) {
-    out += first ? '{' : ',';
-    first = false;
-    out += lead;
-    out += '"';
-    out += name;
-    out += '"';
-    out += colon;
-  };
-  const auto text = [&](std::string_view name, const std::string& value) {
-    key(name);
-    json_string_into(out, value);
-  };
-  const auto number = [&](std::string_view name, int64_t value) {
-    key(name);
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  const auto flag = [&](std::string_view name, bool value) {
-    key(name);
-    out += value ? "true" : "false";
-  };
-  text("source", entry.source);
-  text("relative", entry.relative);
-  text("digest", entry.digest);
-  number("size", entry.size);
-  number("mtime_ns", entry.mtime_ns);
+// One record's members, in `to_json`'s order, with the separators of one of its two texts.
+void render_members(JsonMembers record, const Entry& entry, const std::string& object, const std::string& verified_at,
+                    int64_t target_mtime_ns) {
+  record.text("source", entry.source);
+  record.text("relative", entry.relative);
+  record.text("digest", entry.digest);
+  record.number("size", entry.size);
+  record.number("mtime_ns", entry.mtime_ns);
   if (entry.frame_id) {
-    number("frame_id", *entry.frame_id);
+    record.number("frame_id", *entry.frame_id);
   } else {
-    key("frame_id");
-    out += "null";
+    record.null("frame_id");
   }
-  text("project", entry.project);
-  text("kind", entry.kind);
-  flag("present", entry.present);
-  flag("independent", entry.independent);
-  text("object", object);
-  text("verified_at", verified_at);
-  number("target_mtime_ns", target_mtime_ns);
+  record.text("project", entry.project);
+  record.text("kind", entry.kind);
+  record.flag("present", entry.present);
+  record.flag("independent", entry.independent);
+  record.text("object", object);
+  record.text("verified_at", verified_at);
+  record.number("target_mtime_ns", target_mtime_ns);
 }
 
 }  // namespace
@@ -1159,9 +1124,9 @@ void _render_record(const Entry& entry, const std::string& verified_at, int64_t 
                     std::string& inventory, std::string& journal) {
   // Two levels deep in the inventory: members at three, the closing brace at two.
   const std::string object = backup_plan::object_path(entry);
-  render_members(inventory, "\n      ", ": ", entry, object, verified_at, target_mtime_ns);
+  render_members(JsonMembers(inventory, "\n      ", ": "), entry, object, verified_at, target_mtime_ns);
   inventory += "\n    }";
-  render_members(journal, "", ":", entry, object, verified_at, target_mtime_ns);
+  render_members(JsonMembers(journal, "", ":"), entry, object, verified_at, target_mtime_ns);
   journal += '}';
 }
 
