@@ -532,6 +532,45 @@ TEST_F(BackupIo, RenderedInventoriesAndJournalLinesAreWrittenAsTheValuesWere) {
   EXPECT_EQ(test::read_file(folder() / "text-there-4.json"), test::read_file(folder() / "text-here-4.json"));
 }
 
+TEST_F(BackupIo, LinesSentAheadAreAnsweredWhenCollectedAndCallsMeanwhileKeepTheAnswer) {
+  const fs::path present = file("present.fits");
+  const fs::path journal = folder() / "journal.jsonl";
+  const fs::path below_a_file = file("a file") / "journal.jsonl";
+  // Without a helper the lines are appended at once and nothing is left to collect.
+  std::string lines = "{\"a\":1}\n";
+  backup_io::append_json_text_ahead(journal, lines);
+  EXPECT_EQ(lines, "{\"a\":1}\n");
+  EXPECT_NO_THROW(backup_io::collect_sent());
+  EXPECT_EQ(test::read_file(journal), "{\"a\":1}\n");
+
+  auto scope = bounded(nullptr, nullptr, real_helper());
+  Session& session = scope.session();
+  lines = "{\"b\":2}\n{\"c\":3}\n";
+  backup_io::append_json_text_ahead(journal, lines);
+  EXPECT_EQ(lines, "{\"b\":2}\n{\"c\":3}\n");  // lent to the request and given back
+  EXPECT_TRUE(session.sending());
+  // One at a time: another is refused until the answer is collected.
+  EXPECT_THROW(backup_io::append_json_text_ahead(journal, lines), RuntimeError);
+  // A call meanwhile waits for the answer and keeps it.
+  EXPECT_EQ(stat_from_json(session.call("stat", nullptr, path_of(present))).size, 10);
+  EXPECT_TRUE(session.sending());
+  EXPECT_NO_THROW(backup_io::collect_sent());
+  EXPECT_FALSE(session.sending());
+  EXPECT_EQ(test::read_file(journal), "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n");
+
+  // The helper's failure of the request is raised by the collection, not by the call before it,
+  // and leaves the session usable.
+  backup_io::append_json_text_ahead(below_a_file, lines);
+  EXPECT_EQ(stat_from_json(session.call("stat", nullptr, path_of(present))).size, 10);
+  EXPECT_THROW(backup_io::collect_sent(), NotADirectoryError);
+  EXPECT_FALSE(session.broken());
+  EXPECT_FALSE(session.sending());
+  EXPECT_NO_THROW(backup_io::collect_sent());  // nothing left
+  backup_io::append_json_text_ahead(journal, lines);
+  EXPECT_NO_THROW(backup_io::collect_sent());
+  EXPECT_EQ(test::read_file(journal), "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n{\"b\":2}\n{\"c\":3}\n");
+}
+
 TEST_F(BackupIo, LongListingsAndStatusesThroughTheHelperAreWhatThisProcessMeasures) {
   // Enough names for answers read straight from their text, then the same folder with what only
   // the full decoder reads: a name that is not UTF-8, and a name that is missing.

@@ -21,6 +21,8 @@
 #include "domain/backup/helper/inventory_format.hpp"
 #include "domain/backup/maintenance/leftovers.hpp"
 #include "domain/backup/records/reports.hpp"
+#include "domain/fileops/manifest.hpp"
+#include "platform/paths.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "domain/backup/repository/repository.hpp"
 #include "domain/backup/repository/run.hpp"
@@ -263,6 +265,66 @@ TEST_F(RunFailures, TheHelperKilledOrFailingInsideItsOperationsLosesNothing) {
     if (c.error == ENOSPC) {
       EXPECT_EQ(backup_reports::advice(Json{{"status", "failed"}, {"error", failed.error.value_or("")}}), "space");
     }
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_EQ(delivered[0].status, "failed");
+    settle_and_check(before);
+    next_run_completes();
+  }
+}
+
+// More unchanged entries than one journal batch: a full batch of their lines goes out while the
+// next entries are recorded, and what must follow it (the run journal's lines, the evidence) waits
+// for its answer. A batch that fails, or whose helper dies, after it went out ends the run as one
+// that failed in its turn would.
+TEST_F(RunFailures, AJournalBatchSentAheadThatFailsOrWhoseHelperDiesLosesNothing) {
+  for (int i = 0; i < JOURNAL_BATCH + 20; ++i) capture("many/m" + std::to_string(i) + ".fits", "Light Frame", 1000 + i);
+  scan();
+  next_run_completes();
+  const auto lines_of = [](const fs::path& journal) {
+    std::vector<Json> out;
+    if (!fs::exists(journal)) return out;
+    const std::string text = test::read_file(journal);
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+      out.push_back(parse_json(text.substr(start, end - start)));
+      start = end + 1;
+    }
+    return out;
+  };
+  const auto moves_of = [&](const std::string& id) {
+    for (const auto& item : fs::directory_iterator(paths::manifest_dir())) {
+      if (!item.path().filename().string().starts_with(JOURNAL_KIND)) continue;
+      manifest::Manifest opened = manifest::Manifest::open(item.path());
+      if (opened.run()["inventory"] == (folder_of(id) / repo::INVENTORY).string()) return opened.moves();
+    }
+    return std::vector<manifest::MoveRecord>{};
+  };
+  struct Case {
+    const char* point;
+    int error;  // 0: the helper is killed there
+  };
+  const Case cases[] = {{"before scratch sync", EIO}, {"before scratch write", ENOSPC}, {"after scratch write", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + std::to_string(c.error));
+    const Snapshot before = take();
+    delivered.clear();
+    const std::string id = run(plan(job()), failing_helper(c.point, "append_json", c.error));
+    ASSERT_FALSE(id.empty()) << raised;
+    const db::BackupRun failed = row(id);
+    EXPECT_EQ(failed.status, "failed");
+    if (c.error) {
+      const std::string number = "[Errno " + std::to_string(c.error) + "]";
+      EXPECT_NE(failed.error.value_or("").find(number), std::string::npos) << failed.error.value_or("");
+      EXPECT_EQ(parse_json(test::read_file(folder_of(id) / repo::INVENTORY))["status"], "failed");
+    }
+    // The run journal names no entry the version's journal lacks, and none of the batch that went
+    // out ahead and failed.
+    std::set<std::string> journaled;
+    for (const Json& line : lines_of(folder_of(id) / repo::JOURNAL)) journaled.insert(line["source"].get<std::string>());
+    const std::vector<manifest::MoveRecord> moves = moves_of(id);
+    EXPECT_LE(moves.size(), journaled.size());
+    EXPECT_LT(moves.size(), static_cast<size_t>(JOURNAL_BATCH));
+    for (const manifest::MoveRecord& move : moves) EXPECT_TRUE(journaled.contains(move.source)) << move.source;
     ASSERT_EQ(delivered.size(), 1U);
     EXPECT_EQ(delivered[0].status, "failed");
     settle_and_check(before);

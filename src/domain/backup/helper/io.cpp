@@ -224,6 +224,7 @@ Json Session::call(const std::string& operation, const Progress& progress, const
 }
 
 Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments, const ResultReader& read) {
+  await_outstanding();
   if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
   if (!process_) start();
   ++requests_[operation];
@@ -232,6 +233,40 @@ Json Session::call(const std::string& operation, const Progress& progress, const
   Json result = wait_for(operation, request_path(arguments), progress, false, read ? &read : nullptr);
   answered_ = true;
   return result;
+}
+
+void Session::send(const std::string& operation, const Json& arguments) {
+  if (sending()) throw RuntimeError("a backup file request was sent before the answer of the last one was collected");
+  if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
+  if (!process_) start();
+  ++requests_[operation];
+  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments), answered_, *transport_->channel);
+  answered_ = false;
+  outstanding_.emplace(operation, request_path(arguments));
+}
+
+void Session::await_outstanding() {
+  if (!outstanding_) return;
+  const auto [operation, path] = std::move(*outstanding_);
+  outstanding_.reset();
+  Kept kept;
+  try {
+    kept.result = wait_for(operation, path, nullptr, false);
+  } catch (...) {
+    if (broken_) throw;
+    kept.error = std::current_exception();
+  }
+  answered_ = true;
+  kept_ = std::move(kept);
+}
+
+Json Session::collect() {
+  await_outstanding();
+  if (!kept_) return Json();
+  Kept kept = std::move(*kept_);
+  kept_.reset();
+  if (kept.error) std::rethrow_exception(kept.error);
+  return std::move(kept.result);
 }
 
 Json Session::wait_for(const std::string& operation, const std::string& path, const Progress& progress, bool starting,
@@ -581,6 +616,46 @@ void atomic_json_text(const fs::path& path, std::string& text) { send_text("atom
 void append_json_text(const fs::path& path, std::string& lines) {
   if (lines.empty()) return;
   send_text("append_json", path, lines);
+}
+
+namespace {
+
+// `send_text` whose answer is collected later.
+void send_text_ahead(Session& session, const std::string& operation, const fs::path& path, std::string& text) {
+  Json request = request_for(operation, path);
+  request["text"] = std::string();
+  std::string& lent = request["text"].get_ref<std::string&>();
+  lent.swap(text);
+  const struct Back {
+    std::string& from;
+    std::string& to;
+    ~Back() { to.swap(from); }
+  } back{lent, text};
+  session.send(operation, request);
+}
+
+}  // namespace
+
+void append_json_text_ahead(const fs::path& path, std::string& lines) {
+  Session* session = current();
+  if (!session) {
+    append_json_text(path, lines);
+  } else if (!lines.empty()) {
+    send_text_ahead(*session, "append_json", path, lines);
+  }
+}
+
+void atomic_json_text_ahead(const fs::path& path, std::string& text) {
+  Session* session = current();
+  if (!session) {
+    atomic_json_text(path, text);
+  } else {
+    send_text_ahead(*session, "atomic_json", path, text);
+  }
+}
+
+void collect_sent() {
+  if (Session* session = current()) session->collect();
 }
 
 FileStamps scan_files(const fs::path& path) {

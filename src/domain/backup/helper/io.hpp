@@ -15,6 +15,7 @@
 #include <functional>
 #include <exception>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,13 @@ class Session {
   // is null; when it declines, the line is decoded as any other.
   using ResultReader = std::function<bool(std::string_view line)>;
   Json call(const std::string& operation, const Progress& progress, const Json& arguments, const ResultReader& read);
+  // Sends one request without waiting for its answer, so the caller works on while the helper
+  // does it; `collect` returns that answer or raises its error. A call meanwhile first waits for
+  // the answer and keeps it for `collect`. One at a time: sending another before the answer was
+  // collected raises.
+  void send(const std::string& operation, const Json& arguments);
+  Json collect();
+  bool sending() const { return outstanding_.has_value() || kept_.has_value(); }
   // Ends the helper: closes its input (or kills it while a write hangs), waits up to
   // CLOSE_GRACE for its end, then kills it and waits once more; a helper that still runs is left
   // to the system with a warning in the log. Safe on a session that never started a helper and
@@ -131,6 +139,9 @@ class Session {
   // Runs a caller's callback; an error from it leaves the request unanswered, so the session breaks.
   void abandon_on_error(const std::function<void()>& callback);
   void kill();
+  // Waits for the answer of the request sent by `send` and keeps it. An error that breaks the
+  // session passes on at once, as it would from the call that met it.
+  void await_outstanding();
 
   std::shared_ptr<const StopEvent> stop_;
   Waiting waiting_;
@@ -146,6 +157,14 @@ class Session {
   bool answered_ = false;
   int speed_limit_mibps_ = 0;
   std::map<std::string, int64_t> requests_;
+  // The request sent by `send` while its answer is not read (operation, path), and its answer
+  // once read and not yet collected.
+  std::optional<std::pair<std::string, std::string>> outstanding_;
+  struct Kept {
+    Json result;
+    std::exception_ptr error;
+  };
+  std::optional<Kept> kept_;
 };
 
 // A helper scope: a new session, current on the calling thread until the scope ends; then the
@@ -230,10 +249,17 @@ void append_json_batch(const fs::path& path, const std::vector<Json>& values);
 // JSON. `text` is lent to the request and is as it was afterwards, however the write ends.
 void atomic_json_text(const fs::path& path, std::string& text);
 void append_json_text(const fs::path& path, std::string& lines);
+// The same writes whose answer the session's `collect` gives later (see `Session::send`); without a
+// helper session they are written at once.
+void append_json_text_ahead(const fs::path& path, std::string& lines);
+void atomic_json_text_ahead(const fs::path& path, std::string& text);
+// The answer of the write sent last by one of these (its error raised); nothing to do without a
+// helper session.
+void collect_sent();
 // The same without copying the values; `values` are as they were afterwards.
 void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values);
 // Each regular file of a folder by name: (size, modification time in nanoseconds).
-using FileStamps = std::map<std::string, std::pair<int64_t, int64_t>>;
+using FileStamps = std::unordered_map<std::string, std::pair<int64_t, int64_t>>;
 FileStamps scan_files(const fs::path& path);
 // One name's answer of `stat_names`: its status, or the error a `stat` of its path raises.
 struct NameStatus {

@@ -142,8 +142,9 @@ class Run {
  private:
   bool guard_due(bool force) const;
   void guard(bool force);
-  void flush_journal();
-  void flush_evidence();
+  void flush_journal(bool defer = false);
+  void settle_journal();
+  void flush_evidence(bool all = true);
   void copy_loop();
   void copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overlap);
   void accept_existing(const Entry& entry, const fs::path& object, int64_t size, int64_t mtime_ns);
@@ -184,6 +185,14 @@ class Run {
   // destination's lines, so the run journal never names an entry the version's journal lacks.
   std::vector<manifest::MoveRecord> pending_moves_;
   std::vector<EvidenceRecord> pending_evidence_;
+  // A batch of journal lines sent to the helper whose answer is not yet in: the run journal's
+  // lines of its entries wait for it, and so does the evidence of the pending entries before
+  // `evidence_sent_`. Of the pending evidence, the first `evidence_journaled_` have their journal
+  // lines on the destination.
+  bool journal_sent_ = false;
+  std::vector<manifest::MoveRecord> sent_moves_;
+  size_t evidence_sent_ = 0;
+  size_t evidence_journaled_ = 0;
   std::vector<std::string> errors_;
   std::string status_ = "running";
   int64_t copied_ = 0;
@@ -195,8 +204,9 @@ class Run {
     int64_t verified_bytes = 0;
     int64_t done = 0;
     bool first = true;
-    std::unordered_set<std::string> met;
-    std::unordered_map<std::string, int64_t> object_times;
+    // By digest, naming the plan's texts.
+    std::unordered_set<std::string_view> met;
+    std::unordered_map<std::string_view, int64_t> object_times;
     std::unordered_map<std::string, backup_io::FileStamps> object_folders;
     // By a digest's first two digits: its object folder under the containment rule, and the text
     // of an object path before its name.
@@ -241,11 +251,24 @@ void Run::guard(bool force) {
   guarded_at_ = now;
 }
 
-void Run::flush_journal() {
+// With `defer` the lines go out and the run goes on while the helper writes them to the device;
+// what must follow them waits for their answer, at the next flush.
+void Run::flush_journal(bool defer) {
+  settle_journal();
   if (!pending_journal_.empty()) {
+    if (defer && backup_io::current()) {
+      backup_io::append_json_text_ahead(folder_ / repo::JOURNAL, pending_journal_);
+      pending_journal_.clear();
+      pending_lines_ = 0;
+      journal_sent_ = true;
+      sent_moves_.swap(pending_moves_);
+      evidence_sent_ = pending_evidence_.size();
+      return;
+    }
     backup_io::append_json_text(folder_ / repo::JOURNAL, pending_journal_);
     pending_journal_.clear();
     pending_lines_ = 0;
+    evidence_journaled_ = pending_evidence_.size();
     db::fault_points::reach("backup-journal-batch");
   }
   if (pending_moves_.empty() || !journal_) return;
@@ -254,10 +277,35 @@ void Run::flush_journal() {
   db::fault_points::reach("backup-run-journal-batch");
 }
 
-void Run::flush_evidence() {
-  if (pending_evidence_.empty()) return;
-  _register_evidence_records(job_id_, info_.identity, pending_evidence_);
-  pending_evidence_.clear();
+// The answer to the journal lines sent last; once they stand, their entries' run-journal lines.
+void Run::settle_journal() {
+  if (!journal_sent_) return;
+  journal_sent_ = false;
+  std::vector<manifest::MoveRecord> moves;
+  moves.swap(sent_moves_);
+  backup_io::collect_sent();
+  evidence_journaled_ = evidence_sent_;
+  db::fault_points::reach("backup-journal-batch");
+  if (moves.empty() || !journal_) return;
+  journal_->record_moves(moves);
+  db::fault_points::reach("backup-run-journal-batch");
+}
+
+// The evidence of the entries whose journal lines stand, or with `all` every pending one.
+void Run::flush_evidence(bool all) {
+  const size_t count = all ? pending_evidence_.size() : evidence_journaled_;
+  if (count == 0) return;
+  if (count == pending_evidence_.size()) {
+    _register_evidence_records(job_id_, info_.identity, pending_evidence_);
+    pending_evidence_.clear();
+  } else {
+    std::vector<EvidenceRecord> ready(std::make_move_iterator(pending_evidence_.begin()),
+                                      std::make_move_iterator(pending_evidence_.begin() + static_cast<ptrdiff_t>(count)));
+    pending_evidence_.erase(pending_evidence_.begin(), pending_evidence_.begin() + static_cast<ptrdiff_t>(count));
+    _register_evidence_records(job_id_, info_.identity, ready);
+  }
+  evidence_sent_ -= std::min(evidence_sent_, count);
+  evidence_journaled_ -= std::min(evidence_journaled_, count);
   db::fault_points::reach("backup-evidence-batch");
 }
 
@@ -271,6 +319,8 @@ void Run::copy_loop() {
   int64_t total = 0;
   for (const Entry& entry : plan_.entries) total += entry.size;
   loop_.total = total;
+  loop_.met.reserve(plan_.entries.size());
+  loop_.object_times.reserve(plan_.entries.size());
   std::vector<fs::path> sources;
   sources.reserve(plan_.entries.size());
   for (const Entry& entry : plan_.entries) sources.emplace_back(entry.source);
@@ -338,7 +388,8 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
   // a digest is not known to be one plain name and goes through the whole rule.
   fs::path object;
   std::string object_folder;
-  if (repo::is_digest(entry.digest)) {
+  const bool object_named = repo::is_digest(entry.digest);
+  if (object_named) {
     auto prefix = loop_.object_prefixes.find(entry.digest.substr(0, 2));
     if (prefix == loop_.object_prefixes.end()) {
       const fs::path first = repo::_inside(root_path_, backup_plan::object_path(entry));
@@ -363,7 +414,9 @@ void Run::copy_entry(size_t index, backup_plan::FolderStamps& stamps, bool overl
       listing = loop_.object_folders.emplace(object_folder, backup_io::scan_files(object_folder)).first;
     }
     std::optional<std::pair<int64_t, int64_t>> found;  // size, modification time
-    if (const auto listed = listing->second.find(object.filename().string()); listed != listing->second.end()) {
+    std::string other_name;
+    const std::string& name_in_folder = object_named ? entry.digest : (other_name = object.filename().string());
+    if (const auto listed = listing->second.find(name_in_folder); listed != listing->second.end()) {
       found = listed->second;
     } else if (batched) {
       // What is in flight is older than the batch.
@@ -599,9 +652,11 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   ++pending_lines_;
   recorded_.push_back(index);
   pending_moves_.push_back(std::move(move));
-  if (pending_lines_ >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal();
   pending_evidence_.push_back(std::move(evidence));
-  if (static_cast<int64_t>(pending_evidence_.size()) >= JOURNAL_BATCH) flush_evidence();
+  // A full batch of reused entries goes out while the next ones are recorded; a copy's line
+  // stands before anything else happens.
+  if (pending_lines_ >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal(!fresh);
+  if (static_cast<int64_t>(evidence_journaled_) >= JOURNAL_BATCH) flush_evidence(false);
   loop_.done += entry.size;
   if (options_.progress) options_.progress(loop_.done, loop_.total, file_name(entry.relative));
 }
@@ -667,7 +722,8 @@ std::string Run::execute() {
   int64_t verify_total = 0;
   int64_t reuse_total = 0;
   {
-    std::set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(plan_.entries.size());
     for (const Entry& entry : plan_.entries) {
       if (!seen.insert(entry.digest).second) continue;
       if (entry.present) {
@@ -839,10 +895,33 @@ void Run::finish() {
   recorder_->complete("finalize");
   const std::string state = status_ == "incomplete" ? "complete" : status_;
   inventory_["session"] = recorder_->finish(state).serialise();
+  // Once the outcome stands on the destination, the write of the telemetry goes out while the
+  // local records are written; its failure is only logged, as below.
+  struct Ahead {
+    const std::string& id;
+    bool sent = false;
+    void collect() noexcept {
+      if (!sent) return;
+      sent = false;
+      try {
+        backup_io::collect_sent();
+        db::fault_points::reach("backup-second-end-write");
+      } catch (const std::exception&) {
+        backup_log::logger().warning("cannot write backup session " + id, std::current_exception());
+      }
+    }
+    ~Ahead() { collect(); }
+  } ahead{id_};
   if (!quiet && !stopping(options_.stop) && !session_broken()) {
     try {
       guard(true);
-      write_inventory("backup-second-end-write");
+      if (published && backup_io::current()) {
+        std::string text = json_pretty_with_items(inventory_, "entries", entry_texts_);
+        backup_io::atomic_json_text_ahead(folder_ / repo::INVENTORY, text);
+        ahead.sent = true;
+      } else {
+        write_inventory("backup-second-end-write");
+      }
       if (noted) {
         try {
           _forget_outcome_note(id_);
@@ -894,6 +973,7 @@ void Run::finish() {
   } catch (const std::exception&) {
     backup_log::logger().warning("cannot persist local backup report " + id_, std::current_exception());
   }
+  ahead.collect();
   if (!options_.scheduled) {
     try {
       Deliver deliver;
