@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -572,6 +573,50 @@ TEST_F(FileOperations, AFolderScanListsRegularFilesOnly) {
   EXPECT_EQ(listed["a.fits"][1], stat_path(a.string()).mtime_ns);
   EXPECT_EQ(listed[".a"][0], 1);
   EXPECT_EQ(listed["..."][0], 2);
+}
+
+// Long listings and requests of many folders are measured on several threads at once; what they
+// answer is what one status after another answers.
+TEST_F(FileOperations, LongScansAndManyFoldersMeasuredAtOnceAnswerAsOneAtATime) {
+  const fs::path big = folder() / "big";
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("Light_" + std::to_string(i) + ".fits");
+    test::write_file(big / names.back(), std::string(static_cast<size_t>(i % 17), 'x'));
+  }
+  for (int i = 0; i < 5; ++i) {
+    fs::create_directories(big / ("sub" + std::to_string(i)));
+    fs::create_symlink(big / names[static_cast<size_t>(i)], big / ("link" + std::to_string(i) + ".fits"));
+  }
+  std::map<std::string, Json> regular;  // in byte order, as the listing answers
+  for (const auto& item : fs::directory_iterator(big)) {
+    if (item.is_symlink() || !item.is_regular_file()) continue;
+    const StatResult status = stat_path(item.path().string());
+    regular[item.path().filename().string()] = Json::array({status.size, status.mtime_ns});
+  }
+  Json expected = Json::object();
+  for (auto& [name, stamp] : regular) expected[name] = std::move(stamp);
+  ASSERT_EQ(expected.size(), names.size());
+  EXPECT_EQ(run("scan_files", {{"path", big.string()}}), expected);
+
+  // Folders with files, links, folders, missing names, names through a file and a missing folder.
+  const fs::path small = folder() / "small";
+  test::write_file(small / "a.fits", "12345");
+  fs::create_directories(small / "sub");
+  std::vector<std::pair<fs::path, std::vector<std::string>>> asked = {
+      {big, std::vector<std::string>(names.begin(), names.begin() + 120)},
+      {small, {"a.fits", "sub", "missing.fits", "a.fits/x"}},
+      {folder() / "gone", {"a.fits", "b.fits"}},
+      {big, {"link0.fits", "sub1", names.back()}},
+  };
+  Json folders = Json::array();
+  for (const auto& [path, wanted] : asked) folders.push_back(Json::array({path.string(), Json(wanted)}));
+  const Json answered = run("stat_folders", {{"path", big.string()}, {"folders", folders}});
+  ASSERT_EQ(answered.size(), asked.size());
+  for (size_t at = 0; at < asked.size(); ++at) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(answered[at], run("stat_names", {{"path", asked[at].first.string()}, {"names", Json(asked[at].second)}}));
+  }
 }
 
 TEST_F(FileOperations, AJournalDropsItsTornLastLineButNotABadCompleteOne) {

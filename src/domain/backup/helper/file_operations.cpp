@@ -720,6 +720,27 @@ CopyWorkers& copy_workers() {
   return workers;
 }
 
+// Runs `job(0)` … `job(count - 1)` on the copy workers and returns once all have ended. `job`
+// must not raise.
+void on_copy_workers(size_t count, const std::function<void(size_t)>& job) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t ended = 0;
+  CopyWorkers& workers = copy_workers();
+  for (size_t at = 0; at < count; ++at) {
+    workers.post([&, at] {
+      job(at);
+      // Told under the lock: the waiter may end, and its mutex and condition with it, as soon
+      // as it can take the lock again.
+      const std::lock_guard lock(mutex);
+      ++ended;
+      changed.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return ended == count; });
+}
+
 // One file of a "copy_batch" request. Until it is done, its worker alone touches it.
 struct BatchedCopy {
   // written: a grouped copy's scratch, complete and open, waiting for its group's sync sweep.
@@ -1311,7 +1332,7 @@ Json scan_files_operation(const OperationCall& call) {
     DIR* folder;
     ~Closer() { ::closedir(folder); }
   } closer{folder};
-  std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> found;
+  std::vector<std::string> listed;
   int64_t index = 0;
   for (;;) {
     errno = 0;
@@ -1328,15 +1349,46 @@ Json scan_files_operation(const OperationCall& call) {
     // Entries the listing already names as folders or links are never listed: no status needed.
     if (entry->d_type == DT_DIR || entry->d_type == DT_LNK) continue;
 #endif
-    struct stat st{};
-    if (::fstatat(::dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      // Gone between the listing and its status: not there any more.
-      if (errno == ENOENT) continue;
-      throw_os_error(errno, (fs::path(call.path) / name).string());
+    listed.emplace_back(name);
+  }
+  // The statuses of a long listing are taken in stretches on the copy workers, several at once:
+  // each waits on the file system's lookups only. The first failure in the listing's order is the
+  // one raised, as when they are taken one after another.
+  struct Stamp {
+    int error = 0;  // ENOENT: gone between the listing and its status, so not there any more
+    bool regular = false;
+    int64_t size = 0;
+    int64_t mtime_ns = 0;
+  };
+  std::vector<Stamp> stamps(listed.size());
+  const int at_folder = ::dirfd(folder);
+  const auto measure = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      struct stat st{};
+      if (::fstatat(at_folder, listed[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        stamps[i].error = errno;
+        continue;
+      }
+      stamps[i].regular = S_ISREG(st.st_mode);
+      stamps[i].size = static_cast<int64_t>(st.st_size);
+      stamps[i].mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
-    if (!S_ISREG(st.st_mode)) continue;
-    found.emplace_back(name, std::make_pair(static_cast<int64_t>(st.st_size),
-                                            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+  };
+  constexpr size_t STRETCH = 64;
+  if (listed.size() > 2 * STRETCH) {
+    on_copy_workers((listed.size() + STRETCH - 1) / STRETCH,
+                    [&](size_t stretch) { measure(stretch * STRETCH, std::min(listed.size(), (stretch + 1) * STRETCH)); });
+  } else {
+    measure(0, listed.size());
+  }
+  std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> found;
+  found.reserve(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const Stamp& stamp = stamps[i];
+    if (stamp.error == ENOENT) continue;
+    if (stamp.error != 0) throw_os_error(stamp.error, (fs::path(call.path) / listed[i]).string());
+    if (!stamp.regular) continue;
+    found.emplace_back(std::move(listed[i]), std::make_pair(stamp.size, stamp.mtime_ns));
   }
   // In byte order, so the parent's sorted map takes each name at its end.
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1389,22 +1441,86 @@ Json stat_folders_operation(const OperationCall& call) {
   const auto folders = call.request.find("folders");
   const auto malformed = [] { return ValueError("stat_folders needs folders and their names"); };
   if (folders == call.request.end() || !folders->is_array()) throw malformed();
-  Json out = Json::array();
-  std::vector<std::string> names;
-  int64_t measured = 0;
+  std::vector<std::vector<std::string>> names;
+  names.reserve(folders->size());
   for (const Json& folder : *folders) {
     if (!folder.is_array() || folder.size() != 2 || !folder[0].is_string() || !folder[1].is_array()) throw malformed();
-    names.clear();
+    std::vector<std::string>& named = names.emplace_back();
+    named.reserve(folder[1].size());
     for (const Json& name : folder[1]) {
       if (!name.is_string()) throw malformed();
-      names.push_back(name.get<std::string>());
+      named.push_back(name.get<std::string>());
     }
-    if (measured > 0) call.progress("stat", measured);
+  }
+  const auto measure = [&](size_t at) {
+    return files::statuses_in((*folders)[at][0].get_ref<const std::string&>(), names[at]);
+  };
+  // Several folders are measured at once on the copy workers: a status waits on the file
+  // system's lookups, not on the other folders. The answers still go out folder by folder, each
+  // folder's progress once it is measured. Under a test's seam or fault points one at a time, in
+  // the order they name.
+  struct Measured {
+    std::vector<files::NameStatus> found;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::vector<Measured> measured(names.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t posted = 0;
+  size_t finished = 0;
+  // Whatever ends this request, the jobs that use its locals have ended first.
+  const struct Join {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    const size_t& posted;
+    size_t& finished;
+    ~Join() {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return finished == posted; });
+    }
+  } join{mutex, changed, posted, finished};
+  if (names.size() >= 2 && !files::detail::seam_installed() && !files::points_installed()) {
+    CopyWorkers& workers = copy_workers();
+    for (size_t at = 0; at < names.size(); ++at) {
+      {
+        const std::lock_guard lock(mutex);
+        ++posted;
+      }
+      workers.post([&, at] {
+        Measured out;
+        try {
+          out.found = measure(at);
+        } catch (...) {
+          out.error = std::current_exception();
+        }
+        // Told under the lock, as the request may end as soon as it can take it again.
+        const std::lock_guard lock(mutex);
+        measured[at] = std::move(out);
+        measured[at].done = true;
+        ++finished;
+        changed.notify_all();
+      });
+    }
+  }
+  Json out = Json::array();
+  int64_t count = 0;
+  for (size_t at = 0; at < names.size(); ++at) {
+    if (count > 0) call.progress("stat", count);
+    std::vector<files::NameStatus> found;
+    if (posted == 0) {
+      found = measure(at);
+    } else {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return measured[at].done; });
+      if (measured[at].error) std::rethrow_exception(measured[at].error);
+      found = std::move(measured[at].found);
+    }
     Json answers = Json::array();
-    for (const files::NameStatus& found : files::statuses_in(folder[0].get_ref<const std::string&>(), names)) {
-      answers.push_back(name_answer(found));
-    }
-    measured += static_cast<int64_t>(names.size());
+    auto& items = answers.get_ref<Json::array_t&>();
+    items.reserve(found.size());
+    for (const files::NameStatus& each : found) items.push_back(name_answer(each));
+    count += static_cast<int64_t>(names[at].size());
     out.push_back(std::move(answers));
   }
   return out;
