@@ -595,8 +595,9 @@ void append_json_batch_in_place(const fs::path& path, std::vector<Json>& values)
 
 namespace {
 
-// A request carrying `text`, lent to it for the write and given back however the write ends.
-void send_text(const std::string& operation, const fs::path& path, std::string& text) {
+// A request carrying `text`, lent to it for the write and given back however the write ends;
+// with `ahead`, sent through that session without waiting for its answer.
+void send_text(const std::string& operation, const fs::path& path, std::string& text, Session* ahead = nullptr) {
   Json request = request_for(operation, path);
   request["text"] = std::string();
   std::string& lent = request["text"].get_ref<std::string&>();
@@ -606,7 +607,11 @@ void send_text(const std::string& operation, const fs::path& path, std::string& 
     std::string& to;
     ~Back() { to.swap(from); }
   } back{lent, text};
-  send_request(operation, path, request);
+  if (ahead) {
+    ahead->send(operation, request);
+  } else {
+    send_request(operation, path, request);
+  }
 }
 
 }  // namespace
@@ -618,30 +623,12 @@ void append_json_text(const fs::path& path, std::string& lines) {
   send_text("append_json", path, lines);
 }
 
-namespace {
-
-// `send_text` whose answer is collected later.
-void send_text_ahead(Session& session, const std::string& operation, const fs::path& path, std::string& text) {
-  Json request = request_for(operation, path);
-  request["text"] = std::string();
-  std::string& lent = request["text"].get_ref<std::string&>();
-  lent.swap(text);
-  const struct Back {
-    std::string& from;
-    std::string& to;
-    ~Back() { to.swap(from); }
-  } back{lent, text};
-  session.send(operation, request);
-}
-
-}  // namespace
-
 void append_json_text_ahead(const fs::path& path, std::string& lines) {
   Session* session = current();
   if (!session) {
     append_json_text(path, lines);
   } else if (!lines.empty()) {
-    send_text_ahead(*session, "append_json", path, lines);
+    send_text("append_json", path, lines, session);
   }
 }
 
@@ -650,7 +637,7 @@ void atomic_json_text_ahead(const fs::path& path, std::string& text) {
   if (!session) {
     atomic_json_text(path, text);
   } else {
-    send_text_ahead(*session, "atomic_json", path, text);
+    send_text("atomic_json", path, text, session);
   }
 }
 
