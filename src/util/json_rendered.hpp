@@ -3,6 +3,7 @@
 // and again as it grows (a backup version's inventory) renders each of its many items only once.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,21 @@ class JsonMembers {
   void number(std::string_view name, int64_t value);
   void number(std::string_view name, uint64_t value);
   void null(std::string_view name) { key(name) += "null"; }
+  // A missing value as null.
+  void number_or_null(std::string_view name, const std::optional<int64_t>& value) {
+    if (value) {
+      number(name, *value);
+    } else {
+      null(name);
+    }
+  }
+  void text_or_null(std::string_view name, const std::optional<std::string>& value) {
+    if (value) {
+      text(name, *value);
+    } else {
+      null(name);
+    }
+  }
   void flag(std::string_view name, bool value) { key(name) += value ? "true" : "false"; }
   void close(std::string_view end) { out_ += end; }
 

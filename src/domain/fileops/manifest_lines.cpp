@@ -281,24 +281,12 @@ Json line_of(const MoveRecord& r) {
 void append_line(std::string& out, const MoveRecord& r) {
   JsonMembers line(out, "", ": ", ", ");
   line.text("kind", "move");
-  if (r.frame_id) {
-    line.number("frame_id", *r.frame_id);
-  } else {
-    line.null("frame_id");
-  }
+  line.number_or_null("frame_id", r.frame_id);
   line.text("source", r.source);
   line.text("target", r.target);
   line.text("operation", r.operation);
-  if (r.file_hash) {
-    line.text("file_hash", *r.file_hash);
-  } else {
-    line.null("file_hash");
-  }
-  if (r.size_bytes) {
-    line.number("size_bytes", *r.size_bytes);
-  } else {
-    line.null("size_bytes");
-  }
+  line.text_or_null("file_hash", r.file_hash);
+  line.number_or_null("size_bytes", r.size_bytes);
   line.text("at", r.at);
   if (r.op) line.number("op", *r.op);
   if (r.item) line.number("item", *r.item);

@@ -720,26 +720,52 @@ CopyWorkers& copy_workers() {
   return workers;
 }
 
-// Runs `job(0)` … `job(count - 1)` on the copy workers and returns once all have ended. `job`
-// must not raise.
-void on_copy_workers(size_t count, const std::function<void(size_t)>& job) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t ended = 0;
-  CopyWorkers& workers = copy_workers();
-  for (size_t at = 0; at < count; ++at) {
-    workers.post([&, at] {
-      job(at);
-      // Told under the lock: the waiter may end, and its mutex and condition with it, as soon
-      // as it can take the lock again.
-      const std::lock_guard lock(mutex);
-      ++ended;
-      changed.notify_all();
-    });
+// `job(0)` … `job(count - 1)` run on the copy workers, all posted at once; `wait(at)` returns once
+// that one has ended, and every one has ended before this is gone. `job` must not raise.
+class WorkerJobs {
+ public:
+  WorkerJobs(size_t count, std::function<void(size_t)> job) : job_(std::move(job)), ended_(count, false) {
+    CopyWorkers& workers = copy_workers();
+    try {
+      for (size_t at = 0; at < count; ++at) {
+        workers.post([this, at] {
+          job_(at);
+          // Told under the lock: the waiter may end, and this with it, as soon as it can take
+          // the lock again.
+          const std::lock_guard lock(mutex_);
+          ended_[at] = true;
+          ++finished_;
+          changed_.notify_all();
+        });
+        ++posted_;
+      }
+    } catch (...) {
+      wait_all();
+      throw;
+    }
   }
-  std::unique_lock lock(mutex);
-  changed.wait(lock, [&] { return ended == count; });
-}
+  ~WorkerJobs() { wait_all(); }
+  WorkerJobs(const WorkerJobs&) = delete;
+  WorkerJobs& operator=(const WorkerJobs&) = delete;
+
+  void wait(size_t at) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_[at]; });
+  }
+
+ private:
+  void wait_all() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ == posted_; });
+  }
+
+  std::function<void(size_t)> job_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> ended_;  // under `mutex_`
+  size_t posted_ = 0;
+  size_t finished_ = 0;  // under `mutex_`
+};
 
 // One file of a "copy_batch" request. Until it is done, its worker alone touches it.
 struct BatchedCopy {
@@ -1376,8 +1402,9 @@ Json scan_files_operation(const OperationCall& call) {
   };
   constexpr size_t STRETCH = 64;
   if (listed.size() > 2 * STRETCH) {
-    on_copy_workers((listed.size() + STRETCH - 1) / STRETCH,
-                    [&](size_t stretch) { measure(stretch * STRETCH, std::min(listed.size(), (stretch + 1) * STRETCH)); });
+    const WorkerJobs jobs((listed.size() + STRETCH - 1) / STRETCH, [&](size_t stretch) {
+      measure(stretch * STRETCH, std::min(listed.size(), (stretch + 1) * STRETCH));
+    });
   } else {
     measure(0, listed.size());
   }
@@ -1452,74 +1479,35 @@ Json stat_folders_operation(const OperationCall& call) {
       named.push_back(name.get<std::string>());
     }
   }
-  const auto measure = [&](size_t at) {
-    return files::statuses_in((*folders)[at][0].get_ref<const std::string&>(), names[at]);
-  };
   // Several folders are measured at once on the copy workers: a status waits on the file
   // system's lookups, not on the other folders. The answers still go out folder by folder, each
   // folder's progress once it is measured. Under a test's seam or fault points one at a time, in
   // the order they name.
-  struct Measured {
-    std::vector<files::NameStatus> found;
-    std::exception_ptr error;
-    bool done = false;
+  std::vector<std::vector<files::NameStatus>> found(names.size());
+  std::vector<std::exception_ptr> errors(names.size());
+  const auto measure = [&](size_t at) {
+    try {
+      found[at] = files::statuses_in((*folders)[at][0].get_ref<const std::string&>(), names[at]);
+    } catch (...) {
+      errors[at] = std::current_exception();
+    }
   };
-  std::vector<Measured> measured(names.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t posted = 0;
-  size_t finished = 0;
-  // Whatever ends this request, the jobs that use its locals have ended first.
-  const struct Join {
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    const size_t& posted;
-    size_t& finished;
-    ~Join() {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return finished == posted; });
-    }
-  } join{mutex, changed, posted, finished};
-  if (names.size() >= 2 && !files::detail::seam_installed() && !files::points_installed()) {
-    CopyWorkers& workers = copy_workers();
-    for (size_t at = 0; at < names.size(); ++at) {
-      {
-        const std::lock_guard lock(mutex);
-        ++posted;
-      }
-      workers.post([&, at] {
-        Measured out;
-        try {
-          out.found = measure(at);
-        } catch (...) {
-          out.error = std::current_exception();
-        }
-        // Told under the lock, as the request may end as soon as it can take it again.
-        const std::lock_guard lock(mutex);
-        measured[at] = std::move(out);
-        measured[at].done = true;
-        ++finished;
-        changed.notify_all();
-      });
-    }
-  }
+  std::optional<WorkerJobs> jobs;
+  if (names.size() >= 2 && !files::detail::seam_installed() && !files::points_installed()) jobs.emplace(names.size(), measure);
   Json out = Json::array();
   int64_t count = 0;
   for (size_t at = 0; at < names.size(); ++at) {
     if (count > 0) call.progress("stat", count);
-    std::vector<files::NameStatus> found;
-    if (posted == 0) {
-      found = measure(at);
+    if (jobs) {
+      jobs->wait(at);
     } else {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return measured[at].done; });
-      if (measured[at].error) std::rethrow_exception(measured[at].error);
-      found = std::move(measured[at].found);
+      measure(at);
     }
+    if (errors[at]) std::rethrow_exception(errors[at]);
     Json answers = Json::array();
     auto& items = answers.get_ref<Json::array_t&>();
-    items.reserve(found.size());
-    for (const files::NameStatus& each : found) items.push_back(name_answer(each));
+    items.reserve(found[at].size());
+    for (const files::NameStatus& each : found[at]) items.push_back(name_answer(each));
     count += static_cast<int64_t>(names[at].size());
     out.push_back(std::move(answers));
   }

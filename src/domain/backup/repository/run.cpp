@@ -184,7 +184,8 @@ class Run {
   // The run journal's move lines of the entries in `pending_journal_` and before: they follow the
   // destination's lines, so the run journal never names an entry the version's journal lacks.
   std::vector<manifest::MoveRecord> pending_moves_;
-  std::vector<EvidenceRecord> pending_evidence_;
+  // The rows of the entries with a frame.
+  std::vector<db::BackupEvidence> pending_evidence_;
   // A batch of journal lines sent to the helper whose answer is not yet in: the run journal's
   // lines of its entries wait for it, and so does the evidence of the pending entries before
   // `evidence_sent_`. Of the pending evidence, the first `evidence_journaled_` have their journal
@@ -295,15 +296,8 @@ void Run::settle_journal() {
 void Run::flush_evidence(bool all) {
   const size_t count = all ? pending_evidence_.size() : evidence_journaled_;
   if (count == 0) return;
-  if (count == pending_evidence_.size()) {
-    _register_evidence_records(job_id_, info_.identity, pending_evidence_);
-    pending_evidence_.clear();
-  } else {
-    std::vector<EvidenceRecord> ready(std::make_move_iterator(pending_evidence_.begin()),
-                                      std::make_move_iterator(pending_evidence_.begin() + static_cast<ptrdiff_t>(count)));
-    pending_evidence_.erase(pending_evidence_.begin(), pending_evidence_.begin() + static_cast<ptrdiff_t>(count));
-    _register_evidence_records(job_id_, info_.identity, ready);
-  }
+  _register_evidence_rows(job_id_, info_.identity, std::span(pending_evidence_).first(count));
+  pending_evidence_.erase(pending_evidence_.begin(), pending_evidence_.begin() + static_cast<ptrdiff_t>(count));
   evidence_sent_ -= std::min(evidence_sent_, count);
   evidence_journaled_ -= std::min(evidence_journaled_, count);
   db::fault_points::reach("backup-evidence-batch");
@@ -645,14 +639,23 @@ void Run::record(size_t index, const fs::path& object, bool fresh) {
   move.file_hash = entry.digest;
   move.size_bytes = entry.size;
   move.at = verified_at;
-  EvidenceRecord evidence{entry.frame_id, entry.source,     move.target,        entry.digest, entry.size,
-                          entry.mtime_ns, target_mtime_ns, entry.independent, verified_at};
   _render_record(entry, verified_at, target_mtime_ns, entry_texts_.emplace_back(), pending_journal_);
   pending_journal_ += '\n';
   ++pending_lines_;
   recorded_.push_back(index);
+  if (entry.frame_id) {
+    db::BackupEvidence& row = pending_evidence_.emplace_back();
+    row.frame_id = *entry.frame_id;
+    row.source = entry.source;
+    row.target = move.target;
+    row.digest = entry.digest;
+    row.size_bytes = entry.size;
+    row.source_mtime_ns = entry.mtime_ns;
+    row.target_mtime_ns = target_mtime_ns;
+    row.independent = entry.independent;
+    row.verified_at = verified_at;
+  }
   pending_moves_.push_back(std::move(move));
-  pending_evidence_.push_back(std::move(evidence));
   // A full batch of reused entries goes out while the next ones are recorded; a copy's line
   // stands before anything else happens.
   if (pending_lines_ >= JOURNAL_BATCH || (fresh && !holding_journal_)) flush_journal(!fresh);
@@ -1092,31 +1095,35 @@ void _copy(const fs::path& source, const fs::path& target, const std::string& di
 }
 
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records) {
-  std::vector<EvidenceRecord> typed;
-  typed.reserve(records.size());
+  std::vector<db::BackupEvidence> rows;
+  rows.reserve(records.size());
   for (const Json& record : records) {
     const Json& frame = record["frame_id"];
     if (frame.is_null()) continue;
-    typed.push_back(EvidenceRecord{frame.get<int64_t>(), record["source"].get<std::string>(),
-                                   record["object"].get<std::string>(), record["digest"].get<std::string>(),
-                                   record["size"].get<int64_t>(), record["mtime_ns"].get<int64_t>(),
-                                   record["target_mtime_ns"].get<int64_t>(), record["independent"].get<bool>(),
-                                   record["verified_at"].get<std::string>()});
+    db::BackupEvidence& row = rows.emplace_back();
+    row.frame_id = frame.get<int64_t>();
+    row.source = record["source"].get<std::string>();
+    row.target = record["object"].get<std::string>();
+    row.digest = record["digest"].get<std::string>();
+    row.size_bytes = record["size"].get<int64_t>();
+    row.source_mtime_ns = record["mtime_ns"].get<int64_t>();
+    row.target_mtime_ns = record["target_mtime_ns"].get<int64_t>();
+    row.independent = record["independent"].get<bool>();
+    row.verified_at = record["verified_at"].get<std::string>();
   }
-  _register_evidence_records(job_id, volume_id, typed);
+  _register_evidence_rows(job_id, volume_id, rows);
 }
 
-void _register_evidence_records(const std::string& job_id, const std::string& volume_id,
-                                const std::vector<EvidenceRecord>& records) {
+void _register_evidence_rows(const std::string& job_id, const std::string& volume_id,
+                             std::span<const db::BackupEvidence> rows) {
+  if (rows.empty()) return;
   // The frames as parameters: a batch of the usual size reuses the statements prepared before.
   std::string marks;
   db::Params ids;
-  for (const EvidenceRecord& record : records) {
-    if (!record.frame_id) continue;
+  for (const db::BackupEvidence& row : rows) {
     marks += marks.empty() ? "?" : ", ?";
-    ids.emplace_back(*record.frame_id);
+    ids.emplace_back(row.frame_id);
   }
-  if (ids.empty()) return;
   db::session_scope([&](db::Session& db) {
     // Where the batch's frames are now, in one query, and each of their locations' mount once:
     // the batch only writes evidence, so nothing read here changes while it is written.
@@ -1129,9 +1136,8 @@ void _register_evidence_records(const std::string& job_id, const std::string& vo
             [&](const db::Row& row) { places[row.integer(0)] = Place{row.integer(1), row.text(2)}; });
     std::unordered_map<int64_t, std::optional<std::string>> mounts;  // none: no location or no mount
     std::optional<db::Connection::CachedStatement> upsert;
-    for (const EvidenceRecord& row : records) {
-      if (!row.frame_id) continue;
-      const auto place = places.find(*row.frame_id);
+    for (const db::BackupEvidence& row : rows) {
+      const auto place = places.find(row.frame_id);
       if (place == places.end()) continue;
       auto mount = mounts.find(place->second.location_id);
       if (mount == mounts.end()) {
@@ -1156,13 +1162,13 @@ void _register_evidence_records(const std::string& job_id, const std::string& vo
       }
       // The texts are bound where they are, not copied: they outlive the step.
       db::Statement& statement = **upsert;
-      statement.bind(1, *row.frame_id);
+      statement.bind(1, row.frame_id);
       statement.bind_text_in_place(2, job_id);
       statement.bind_text_in_place(3, row.source);
-      statement.bind_text_in_place(4, row.object);
+      statement.bind_text_in_place(4, row.target);
       statement.bind_text_in_place(5, row.digest);
-      statement.bind(6, row.size);
-      statement.bind(7, row.mtime_ns);
+      statement.bind(6, row.size_bytes);
+      statement.bind(7, row.source_mtime_ns);
       statement.bind(8, row.target_mtime_ns);
       statement.bind_text_in_place(9, volume_id);
       statement.bind(10, static_cast<int64_t>(row.independent ? 1 : 0));
@@ -1184,11 +1190,7 @@ void render_members(JsonMembers record, const Entry& entry, const std::string& o
   record.text("digest", entry.digest);
   record.number("size", entry.size);
   record.number("mtime_ns", entry.mtime_ns);
-  if (entry.frame_id) {
-    record.number("frame_id", *entry.frame_id);
-  } else {
-    record.null("frame_id");
-  }
+  record.number_or_null("frame_id", entry.frame_id);
   record.text("project", entry.project);
   record.text("kind", entry.kind);
   record.flag("present", entry.present);

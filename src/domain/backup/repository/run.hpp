@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "db/records.hpp"
 #include "domain/backup/records/activity.hpp"
 #include "domain/backup/repository/plan.hpp"
 #include "util/json.hpp"
@@ -110,22 +112,10 @@ size_t _first_batch();
 // "verified_at") for `job_id` in one transaction; frames gone or moved since are left out.
 void _register_evidence(const std::string& job_id, const std::string& volume_id, const std::vector<Json>& records);
 
-// What one verified copy gives its evidence row: the record's members the row takes, "object"
-// as the absolute object path. An entry without a frame gives no row.
-struct EvidenceRecord {
-  std::optional<int64_t> frame_id;
-  std::string source;
-  std::string object;
-  std::string digest;
-  int64_t size = 0;
-  int64_t mtime_ns = 0;
-  int64_t target_mtime_ns = 0;
-  bool independent = false;
-  std::string verified_at;
-};
-// As above, for records the run keeps as they are: the rows written are the same.
-void _register_evidence_records(const std::string& job_id, const std::string& volume_id,
-                                const std::vector<EvidenceRecord>& records);
+// As above, for the rows the run keeps as they are ("target" the absolute object path; their
+// job and volume are the ones given, not read from them).
+void _register_evidence_rows(const std::string& job_id, const std::string& volume_id,
+                             std::span<const db::BackupEvidence> rows);
 
 // The record of a verified entry is `to_json(entry)` followed by "verified_at" and
 // "target_mtime_ns". Appends its inventory text (`json_pretty_at(record, 2)`) to `inventory` and
