@@ -225,23 +225,23 @@ Json Session::call(const std::string& operation, const Progress& progress, const
 
 Json Session::call(const std::string& operation, const Progress& progress, const Json& arguments, const ResultReader& read) {
   await_outstanding();
-  if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
-  if (!process_) start();
-  ++requests_[operation];
-  transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments), answered_, *transport_->channel);
-  answered_ = false;
+  submit(operation, arguments);
   Json result = wait_for(operation, request_path(arguments), progress, false, read ? &read : nullptr);
   answered_ = true;
   return result;
 }
 
-void Session::send(const std::string& operation, const Json& arguments) {
-  if (sending()) throw RuntimeError("a backup file request was sent before the answer of the last one was collected");
+void Session::submit(const std::string& operation, const Json& arguments) {
   if (broken_ || closed_) helper_gone("the backup file helper is no longer available");
   if (!process_) start();
   ++requests_[operation];
   transport_->writer->submit(request_line(operation, speed_limit_mibps_, arguments), answered_, *transport_->channel);
   answered_ = false;
+}
+
+void Session::send(const std::string& operation, const Json& arguments) {
+  if (sending()) throw RuntimeError("a backup file request was sent before the answer of the last one was collected");
+  submit(operation, arguments);
   outstanding_.emplace(operation, request_path(arguments));
 }
 

@@ -139,6 +139,8 @@ class Session {
   // Runs a caller's callback; an error from it leaves the request unanswered, so the session breaks.
   void abandon_on_error(const std::function<void()>& callback);
   void kill();
+  // Hands one request to the helper (started when needed); its answer is not read here.
+  void submit(const std::string& operation, const Json& arguments);
   // Waits for the answer of the request sent by `send` and keeps it. An error that breaks the
   // session passes on at once, as it would from the call that met it.
   void await_outstanding();

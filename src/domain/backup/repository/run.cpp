@@ -156,6 +156,8 @@ class Run {
   void record(size_t index, const fs::path& object, bool fresh);
   void copy_catalogue();
   void copy_logs();
+  // The whole inventory document, its entries as rendered when they were recorded.
+  std::string inventory_text() const;
   void write_inventory(std::string_view point);
   void finish();
   // What both local reports hold.
@@ -303,8 +305,10 @@ void Run::flush_evidence(bool all) {
   db::fault_points::reach("backup-evidence-batch");
 }
 
+std::string Run::inventory_text() const { return json_pretty_with_items(inventory_, "entries", entry_texts_); }
+
 void Run::write_inventory(std::string_view point) {
-  std::string text = json_pretty_with_items(inventory_, "entries", entry_texts_);
+  std::string text = inventory_text();
   backup_io::atomic_json_text(folder_ / repo::INVENTORY, text);
   db::fault_points::reach(point);
 }
@@ -919,7 +923,7 @@ void Run::finish() {
     try {
       guard(true);
       if (published && backup_io::current()) {
-        std::string text = json_pretty_with_items(inventory_, "entries", entry_texts_);
+        std::string text = inventory_text();
         backup_io::atomic_json_text_ahead(folder_ / repo::INVENTORY, text);
         ahead.sent = true;
       } else {
