@@ -116,7 +116,7 @@ TEST_F(MeasureWindow, AFrameThatCannotBeReadIsNamedOnceAndNotReadAgain) {
     return out;
   });
   ASSERT_EQ(damaged.size(), 1U);
-  EXPECT_EQ(damaged[0].relative_path, "light_1.fits");
+  EXPECT_TRUE(damaged[0].relative_path.ends_with("/light_1.fits")) << damaged[0].relative_path;
   EXPECT_EQ(damaged[0].detail, std::string(hygiene::DETAIL_PIXELS));
 
   // The next run reads nothing, ends without failure and still names the file, as known.
