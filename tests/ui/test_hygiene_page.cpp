@@ -157,6 +157,8 @@ TEST_F(HygienePageTest, EveryKindHasItsLabelAndItsReason) {
   incomplete.detail = "incomplete";
   Finding read = finding("xisf");
   read.opened = true;
+  Finding pixels = finding("unreadable-fits", {"OSError: image larger than its file"});
+  pixels.detail = std::string(hygiene::DETAIL_PIXELS);
   struct Case {
     Finding finding;
     QString label;
@@ -179,6 +181,7 @@ TEST_F(HygienePageTest, EveryKindHasItsLabelAndItsReason) {
       {finding("edited-fits", {"no capture signature", "SWCREATE=GIMP"}), "Edited FITS",
        "no capture signature · SWCREATE=GIMP"},
       {finding("unreadable-fits", {"bad %1 header"}), "Unreadable FITS", "the scan could not read it: bad %1 header"},
+      {pixels, "Unreadable FITS", "its pixels could not be read: OSError: image larger than its file"},
       {finding("pool-stray", {"dark"}), "Calibrator outside pool", "dark outside the shared calibration pool"},
       {finding("pool-stray"), "Calibrator outside pool", "? outside the shared calibration pool"},
       {finding("something-new", {"x"}), "something-new", "x"},

@@ -337,6 +337,7 @@ TEST_F(MeasureAcceptance, FromTheImportToEveryPageThatShowsTheMeasurement) {
   EXPECT_EQ(first.sky->groups_calibrated, 1);
   EXPECT_EQ(first.sky->frames_measured, 36);
   const tasks::Snapshot task = runtime_->snapshots().back();
+  EXPECT_EQ(task.state, tasks::State::SUCCEEDED);  // a damaged file is the run's warning
   ASSERT_TRUE(task.result && task.result->error);
   EXPECT_NE(task.result->error->find(broken_.string() + ": "), std::string::npos);
 
@@ -400,10 +401,13 @@ TEST_F(MeasureAcceptance, FromTheImportToEveryPageThatShowsTheMeasurement) {
   }
   shoot_all("after");
 
-  // A second run measures nothing new: only the damaged file is tried again.
+  // A second run reads nothing: the damaged file is known, named, and no failure.
   const measure_frames::Outcome second = measure();
   EXPECT_EQ(second.measured, 0);
-  EXPECT_EQ(second.total, 1);
+  EXPECT_EQ(second.total, 0);
+  ASSERT_EQ(second.known.size(), 1U);
+  EXPECT_EQ(second.known[0].path, broken_.string());
+  EXPECT_EQ(runtime_->snapshots().back().state, tasks::State::SUCCEEDED);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The "Measure frames" task as the window starts it: a page asks, the runtime runs the one task
 // (a second request follows it), the outcome is one status-bar line and every page reads again;
-// a frame that cannot be read is named in the task's details; a completed import queues the task
+// a frame that cannot be read is named in the task's details and not read again; a completed import queues the task
 // only while the person's switch is on.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "domain/calibration/measure_frames.hpp"
 #include "domain/ingest/scanner.hpp"
 #include "domain/tasks/task_text.hpp"
+#include "domain/tidying/hygiene.hpp"
 #include "platform/settings.hpp"
 #include "ui/import_support.hpp"
 #include "ui/ingest/scan_options_dialog.hpp"
@@ -87,7 +88,7 @@ TEST_F(MeasureWindow, APageAsksAndTheTaskMeasuresEveryFrame) {
   window->shutdown();
 }
 
-TEST_F(MeasureWindow, AFrameThatCannotBeReadIsNamedInTheTaskDetails) {
+TEST_F(MeasureWindow, AFrameThatCannotBeReadIsNamedOnceAndNotReadAgain) {
   write_captures(2);
   import_now();
   const std::filesystem::path broken = captures() / "light_1.fits";
@@ -100,11 +101,34 @@ TEST_F(MeasureWindow, AFrameThatCannotBeReadIsNamedInTheTaskDetails) {
   EXPECT_TRUE(told.contains(QStringLiteral("1 frame could not be measured (see the task's details)")) ||
               told.contains(QStringLiteral("1 could not be measured (see the task's details)")))
       << told.toStdString();
-  const tasks::Snapshot task = measure_tasks(rt).front();
-  EXPECT_EQ(task.state, tasks::State::FAILED);
-  ASSERT_TRUE(task.result && task.result->error);
-  EXPECT_NE(task.result->error->find(broken.string() + ": "), std::string::npos) << *task.result->error;
+  // The run did its work: a damaged file is its warning, not its failure.
+  const tasks::Snapshot first = measure_tasks(rt).front();
+  EXPECT_EQ(first.state, tasks::State::SUCCEEDED);
+  ASSERT_TRUE(first.result && first.result->error);
+  EXPECT_NE(first.result->error->find(broken.string() + ": OSError: image larger than its file"), std::string::npos)
+      << *first.result->error;
   EXPECT_EQ(measured(), 1);
+  const auto damaged = db::session_scope(db::init(), [](db::Session& s) {
+    std::vector<hygiene::Finding> out;
+    for (hygiene::Finding& f : hygiene::findings(s)) {
+      if (f.kind == hygiene::KIND_UNREADABLE) out.push_back(std::move(f));
+    }
+    return out;
+  });
+  ASSERT_EQ(damaged.size(), 1U);
+  EXPECT_TRUE(damaged[0].relative_path.ends_with("/light_1.fits")) << damaged[0].relative_path;
+  EXPECT_EQ(damaged[0].detail, std::string(hygiene::DETAIL_PIXELS));
+
+  // The next run reads nothing, ends without failure and still names the file, as known.
+  emit page_of(*window, Section::OVERVIEW).measure_requested();
+  ASSERT_TRUE(wait_until([&] { return measure_tasks(rt).size() == 2 && measure_tasks(rt).back().terminal(); }));
+  const tasks::Snapshot second = measure_tasks(rt).back();
+  EXPECT_EQ(second.state, tasks::State::SUCCEEDED);
+  ASSERT_TRUE(second.result && second.result->error);
+  EXPECT_TRUE(second.result->error->starts_with("1 frame was not read again")) << *second.result->error;
+  EXPECT_NE(second.result->error->find(broken.string() + ": "), std::string::npos);
+  // Its details show that it is over, not the sky step it passed through.
+  EXPECT_EQ(task_text::TaskText().progress(second), "Nothing new to measure · 0");
   window->shutdown();
 }
 

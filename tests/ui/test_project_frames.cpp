@@ -21,6 +21,7 @@
 #include "domain/assessment/hand_verdicts.hpp"
 #include "domain/projects/capture_goals.hpp"
 #include "ui/kit/modal.hpp"
+#include "ui/kit/record_table_model.hpp"
 #include "ui/kit/table_views.hpp"
 #include "ui/overview/activity_heatmap.hpp"
 #include "ui/projects/project_analysis.hpp"
@@ -207,6 +208,44 @@ TEST_F(FramesTab, UniformColumnsFoldIntoTheContextLine) {
   EXPECT_EQ(panel.model()->index(0, 0).isValid(), false);
 }
 
+// A light nobody decided carries the stored default "included": it reads "not assessed", never
+// "kept", in the same words as its "Decided by".
+TEST_F(FramesTab, OnlyADecisionIsShownAsAVerdict) {
+  ProjectFramesPanel panel(nullptr, engine);
+  struct Case {
+    std::string status;
+    std::string source;
+    QString verdict;
+    QString tone;
+    QString decided_by;
+  };
+  const std::vector<Case> cases = {
+      {"included", "auto", "not assessed", "neutral", "not assessed"},
+      {"included", "", "not assessed", "neutral", "not assessed"},
+      {"included", "talix_window", "kept", "good", "night model"},
+      {"excluded", "talix_window", "excluded", "danger", "night model"},
+      {"included", "manual", "kept", "good", "by hand"},
+      {"excluded", "manual", "excluded", "danger", "by hand"},
+  };
+  std::vector<LightRow> rows;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    rows.push_back(LightRow{.frame_id = static_cast<int64_t>(i + 1), .file_name = "f" + std::to_string(i) + ".fits",
+                            .night = "2025-02-04",
+                            .captured_at = "2025-02-04T22:0" + std::to_string(i) + ":00+00:00",
+                            .filter_name = "L", .exposure_seconds = 300.0, .status = cases[i].status,
+                            .source = cases[i].source});
+  }
+  panel.set_records(rows);
+  for (int r = 0; r < panel.model()->rowCount(); ++r) {
+    const QString file = panel.model()->index(r, FRAMES_FILE_COLUMN).data().toString();
+    const Case& c = cases.at(static_cast<size_t>(file.mid(1, file.indexOf('.') - 1).toInt()));
+    const QModelIndex verdict = panel.model()->index(r, FRAMES_VERDICT_COLUMN);
+    EXPECT_EQ(verdict.data().toString(), c.verdict) << c.status << " " << c.source;
+    EXPECT_EQ(verdict.data(ui::kit::TONE_ROLE).toString(), c.tone) << c.status << " " << c.source;
+    EXPECT_EQ(panel.model()->index(r, FRAMES_SOURCE_COLUMN).data().toString(), c.decided_by);
+  }
+}
+
 // Capture times read as the Nights tab reads them: local at the site, UTC said where no site is
 // known.
 TEST_F(FramesTab, CaptureTimesAreLocalAtTheSiteOrSayUtc) {
@@ -328,7 +367,7 @@ TEST_F(FramesTab, HandVerdictsAndTheirWithdrawal) {
     EXPECT_EQ(judged[i], (std::array<std::string, 3>{"excluded", "manual", "decided by hand: excluded"})) << i;
   EXPECT_EQ(judged[3][1], "auto");
   // The dossier reloaded: the rows read as decided by hand, the first row selected again.
-  EXPECT_EQ(column_texts(FRAMES_VERDICT_COLUMN), (QStringList{"excluded", "excluded", "excluded", "kept"}));
+  EXPECT_EQ(column_texts(FRAMES_VERDICT_COLUMN), (QStringList{"excluded", "excluded", "excluded", "not assessed"}));
   EXPECT_EQ(column_texts(FRAMES_SOURCE_COLUMN), (QStringList{"by hand", "by hand", "by hand", "not assessed"}));
 
   answer_reason(QStringLiteral(" clouds "));

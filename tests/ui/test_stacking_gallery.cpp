@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "domain/assessment/quality_failures.hpp"
 #include "ui/gallery_support.hpp"
 #include "ui/stacking_panel_support.hpp"
 #include "support/private_mounts.hpp"
@@ -79,6 +80,32 @@ TEST_F(StackingGallery, SelectionDryRunFinishedOutputAndBlockedRemoval) {
     refuse_dialogs();
     db().exec("DELETE FROM stacking_plan");
     db().commit();
+  }
+}
+
+// A kept light whose file turned out damaged leaves the selection's figures (three raw subframes
+// become two), pictured as stacking-damaged-<suffix>.png.
+TEST_F(StackingGallery, AKeptLightWhoseFileIsDamagedIsLeftOut) {
+  open(project_);
+  EXPECT_EQ(metric("Raw subframes"), "3");
+  panel->shutdown();
+  panel.reset();
+  quality_failures::save(db(), {{ha_only_, *quality_failures::failure_of(db(), ha_only_, "OSError: image larger than "
+                                                                                             "its file")}});
+  db().commit();
+  for (const Look& v : LOOKS) {
+    SCOPED_TRACE(v.suffix);
+    const InLanguage language(v.language);
+    const WarningCollector warnings;
+    ui::theme::apply(application(), QString::fromLatin1(v.theme));
+    open(project_);
+    panel->show();
+    const bool german = std::string_view(v.language) == "de";
+    EXPECT_EQ(metric(german ? QStringLiteral("Roh-Einzelbilder") : QStringLiteral("Raw subframes")), "2");
+    shoot("stacking-damaged-" + QString::fromLatin1(v.suffix));
+    EXPECT_TRUE(complaints(warnings).isEmpty()) << complaints(warnings).join("\n").toStdString();
+    panel->shutdown();
+    panel.reset();
   }
 }
 

@@ -4,9 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 #include "db/session.hpp"
 #include "ui/task_ui_support.hpp"
+#include "ui/theme_support.hpp"
 #include "ui/tasks/task_page.hpp"
 #include "ui/tasks/task_status_button.hpp"
 
@@ -362,6 +364,44 @@ TEST_F(TaskPage, DetailsTellEverythingAsPlainText) {
   EXPECT_TRUE(
       other->description->toPlainText().endsWith("Start a new request in the affected area after reviewing it."));
   EXPECT_FALSE(other->open_area->isEnabled());  // a family without an area
+}
+
+// Pictured as task-details-damaged-<language>-<mode>.png.
+TEST_F(TaskPage, DetailsWordRecordedErrorsInTheInterfaceLanguage) {
+  ASSERT_TRUE(QDir().mkpath(GALLERY));
+  const std::string recorded = "/archive/cut.fits: OSError: image larger than its file: '/archive/cut.fits'";
+  const std::string stored = "1 frame was not read again: its pixels could not be read before, and its file has not "
+                             "changed since.\n" + recorded;
+  const Snapshot measured =
+      finished("catalogue.measure", "Frames without a pixel measurement", State::SUCCEEDED, std::nullopt, stored);
+  task_history::History(engine).save(measured);
+  TaskController& rt = ready_runtime();
+  TaskManagementPage page(&rt);
+  ASSERT_TRUE(wait_until([&] { return page.lower_model->rowCount() == 1; }));
+  const QString id = QString::fromStdString(measured.id);
+  const std::map<std::string, QString> shown = {
+      {"en", "/archive/cut.fits: The file is shorter than its header says: it was cut off, for instance by an "
+             "interrupted copy. (OSError: image larger than its file: '/archive/cut.fits')"},
+      {"de", QString::fromUtf8("/archive/cut.fits: Die Datei ist kürzer, als ihr Header angibt: Sie wurde "
+                               "abgeschnitten, etwa durch einen unterbrochenen Kopiervorgang. (OSError: image larger "
+                               "than its file: '/archive/cut.fits')")}};
+  for (const char* language : {"en", "de"}) {
+    const InLanguage in(language);
+    for (const char* mode : {"dark", "light"}) {
+      apply(mode);
+      page.focus_task(id);
+      TaskDetails* details = page.details(id);
+      ASSERT_NE(details, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+      settle();
+      EXPECT_EQ(details->description->toPlainText().split('\n').back(), shown.at(language)) << language;
+      ASSERT_TRUE(render(*details).save(GALLERY + "/task-details-damaged-" + language + "-" + mode + ".png"));
+      details->close();
+      ASSERT_TRUE(wait_until([&] { return page.details(id) == nullptr; }));
+    }
+  }
+  // The row keeps the text as the engine recorded it.
+  EXPECT_EQ(page.lower_model->rows().at(0).result->error, stored);
 }
 
 TEST_F(TaskPage, DetailsShowNoInternalReference) {

@@ -31,5 +31,12 @@
         <source>and {count} more</source>
         <translation>und {count} weitere</translation>
     </message>
+    <message numerus="yes">
+        <source>%n files could not be read; every other file was catalogued. Data hygiene lists them.</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht gelesen werden; jede andere Datei wurde katalogisiert. Die Datenhygiene führt sie auf.</numerusform>
+            <numerusform>%n Dateien konnten nicht gelesen werden; jede andere Datei wurde katalogisiert. Die Datenhygiene führt sie auf.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -56,6 +56,10 @@
         <translation>der Scan konnte sie nicht lesen: %1</translation>
     </message>
     <message>
+        <source>its pixels could not be read: %1</source>
+        <translation>ihre Pixel ließen sich nicht lesen: %1</translation>
+    </message>
+    <message>
         <source>%1 outside the shared calibration pool</source>
         <translation>%1 außerhalb des gemeinsamen Kalibrierpools</translation>
     </message>

@@ -170,5 +170,27 @@
             <numerusform>nur %n von {frames} liegen in einer berechneten Nacht</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Nothing new to measure</source>
+        <translation>Nichts Neues zu vermessen</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Abgeschlossen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames have files whose pixels cannot be read. They are listed under Data hygiene and are read again only once their files change.</source>
+        <translation>
+            <numerusform>%n Aufnahme hat eine Datei, deren Pixel sich nicht lesen lassen. Sie steht unter Datenhygiene und wird erst wieder gelesen, wenn sich ihre Datei ändert.</numerusform>
+            <numerusform>%n Aufnahmen haben Dateien, deren Pixel sich nicht lesen lassen. Sie stehen unter Datenhygiene und werden erst wieder gelesen, wenn sich ihre Dateien ändern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames were not read again: their pixels could not be read before, and their files have not changed since.</source>
+        <translation>
+            <numerusform>%n Aufnahme wurde nicht erneut gelesen: Ihre Pixel ließen sich schon zuvor nicht lesen, und ihre Datei hat sich seither nicht geändert.</numerusform>
+            <numerusform>%n Aufnahmen wurden nicht erneut gelesen: Ihre Pixel ließen sich schon zuvor nicht lesen, und ihre Dateien haben sich seither nicht geändert.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

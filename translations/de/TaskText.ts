@@ -175,5 +175,81 @@
         <source>Measure frames</source>
         <translation>Aufnahmen vermessen</translation>
     </message>
+    <message>
+        <source>The file is shorter than its header says: it was cut off, for instance by an interrupted copy.</source>
+        <translation>Die Datei ist kürzer, als ihr Header angibt: Sie wurde abgeschnitten, etwa durch einen unterbrochenen Kopiervorgang.</translation>
+    </message>
+    <message>
+        <source>The file ends inside its header: it was cut off.</source>
+        <translation>Die Datei endet mitten in ihrem Header: Sie wurde abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>Die Datei ist leer.</translation>
+    </message>
+    <message>
+        <source>The file is not a FITS file.</source>
+        <translation>Die Datei ist keine FITS-Datei.</translation>
+    </message>
+    <message>
+        <source>The file&apos;s header is damaged.</source>
+        <translation>Der Header der Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The file&apos;s header never ends: it is not a FITS file.</source>
+        <translation>Der Header der Datei endet nie: Sie ist keine FITS-Datei.</translation>
+    </message>
+    <message>
+        <source>The file holds no image.</source>
+        <translation>Die Datei enthält kein Bild.</translation>
+    </message>
+    <message>
+        <source>The image has a shape that cannot be measured.</source>
+        <translation>Das Bild hat eine Form, die sich nicht vermessen lässt.</translation>
+    </message>
+    <message>
+        <source>The image is too large to be measured.</source>
+        <translation>Das Bild ist zu groß, um vermessen zu werden.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was read.</source>
+        <translation>Die Datei hat sich geändert, während sie gelesen wurde.</translation>
+    </message>
+    <message>
+        <source>The FITS library could not read the image.</source>
+        <translation>Die FITS-Bibliothek konnte das Bild nicht lesen.</translation>
+    </message>
+    <message>
+        <source>This is not a regular file.</source>
+        <translation>Dies ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The volume of this file has never been connected to this computer.</source>
+        <translation>Der Datenträger dieser Datei war noch nie mit diesem Rechner verbunden.</translation>
+    </message>
+    <message>
+        <source>The volume of this file is not connected.</source>
+        <translation>Der Datenträger dieser Datei ist nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>The stored path of this file leads outside its volume.</source>
+        <translation>Der gespeicherte Pfad dieser Datei führt aus ihrem Datenträger hinaus.</translation>
+    </message>
+    <message>
+        <source>The drive reported a read error.</source>
+        <translation>Das Laufwerk hat einen Lesefehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Die Datei wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The system did not allow CORVANE to read the file (permission denied).</source>
+        <translation>Das System hat CORVANE das Lesen der Datei nicht erlaubt (Zugriff verweigert).</translation>
+    </message>
+    <message>
+        <source>This is a folder, not a file.</source>
+        <translation>Dies ist ein Ordner, keine Datei.</translation>
+    </message>
 </context>
 </TS>

@@ -66,5 +66,19 @@
             <numerusform>only %n of {frames} sit in a computed night</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n frames have files whose pixels cannot be read. They are listed under Data hygiene and are read again only once their files change.</source>
+        <translation>
+            <numerusform>%n frame has a file whose pixels cannot be read. It is listed under Data hygiene and is read again only once its file changes.</numerusform>
+            <numerusform>%n frames have files whose pixels cannot be read. They are listed under Data hygiene and are read again only once their files change.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames were not read again: their pixels could not be read before, and their files have not changed since.</source>
+        <translation>
+            <numerusform>%n frame was not read again: its pixels could not be read before, and its file has not changed since.</numerusform>
+            <numerusform>%n frames were not read again: their pixels could not be read before, and their files have not changed since.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,12 @@
 
 #include <string>
 
+namespace corvane::verdicts {
+
+bool decided(std::string_view source) { return source == SOURCE || source == SOURCE_MANUAL; }
+
+}  // namespace corvane::verdicts
+
 namespace corvane::verdicts::detail {
 
 using query::column;

@@ -16,6 +16,11 @@ inline constexpr std::string_view SOURCE = "talix_window";
 inline constexpr std::string_view SOURCE_AUTO = "auto";
 inline constexpr std::string_view SOURCE_MANUAL = "manual";
 
+// Whether a stored `analysis_status_source` is a decision, the window's or a person's, as
+// `DECIDED` tests it; "auto" (an unjudged default) and none are not. An undecided frame reads
+// "not assessed" whatever its default status says.
+bool decided(std::string_view source);
+
 namespace detail {
 query::Sql kept(std::string_view frame);
 query::Sql decided(std::string_view frame);

@@ -9,6 +9,7 @@
 #include "domain/archive/raw_data.hpp"
 #include "domain/assessment/assessment.hpp"
 #include "domain/assessment/quality.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/reference/filters.hpp"
 #include "domain/reference/photometric_key.hpp"
 #include "domain/reference/sites.hpp"
@@ -290,6 +291,8 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
     if (const auto project = db::get<db::Project>(db, *session->project_id)) out.project_name = project->name;
   }
   const std::vector<Light> lights = lights_of(db, session_id);
+  // A kept light whose file is damaged cannot be stacked.
+  const std::set<int64_t> damaged = quality_failures::frame_ids(db);
   std::vector<db::Frame> frames;
   frames.reserve(lights.size());
   for (const Light& light : lights) {
@@ -300,7 +303,7 @@ std::optional<NightRetrospect> retrospect(db::Session& db, int64_t session_id,
     if (light.measured && !light.frame.sky_measured) ++out.sky_unmeasured_frames;
     if (!light.assessed) continue;
     ++out.assessed_frames;
-    if (light.frame.analysis_status == assessment::STATUS_INCLUDED) {
+    if (light.frame.analysis_status == assessment::STATUS_INCLUDED && !damaged.contains(light.frame.id)) {
       ++out.stacking_ready_frames;
       out.stacking_ready_seconds += exposure;
     }

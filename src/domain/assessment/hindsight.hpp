@@ -117,7 +117,7 @@ struct NightRetrospect {
   int64_t light_frames = 0;
   double exposure_seconds = 0.0;
   int64_t assessed_frames = 0;
-  int64_t stacking_ready_frames = 0;  // assessed and "included"
+  int64_t stacking_ready_frames = 0;  // assessed and "included", their pixels not known to be unreadable
   double stacking_ready_seconds = 0.0;
   std::optional<std::string> timezone;
   std::optional<night::NightResult> computed_night;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "db/engine.hpp"
 #include "db/fault_points.hpp"
@@ -50,10 +52,14 @@ std::string types_json(const std::vector<std::string_view>& types) {
   return json_text(list);
 }
 
-// Unmeasured frames of the measured kinds, with a science light's purpose rule.
+// Unmeasured frames of the measured kinds, with a science light's purpose rule, less the frames
+// of a list of ids (those known to be damaged). Takes the kinds and the ids, both as JSON lists.
 constexpr std::string_view UNMEASURED =
     "f.quality_measured_at IS NULL AND f.frame_type IN (SELECT value FROM json_each(?))"
-    " AND (f.frame_type <> 'light' OR f.capture_purpose IS NULL OR f.capture_purpose = 'science')";
+    " AND (f.frame_type <> 'light' OR f.capture_purpose IS NULL OR f.capture_purpose = 'science')"
+    " AND f.id NOT IN (SELECT value FROM json_each(?))";
+
+std::string damaged_json(db::Session& db) { return quality_failures::ids_json(quality_failures::current(db)); }
 
 int64_t count(db::Session& db, const std::string& sql, const db::Params& params) {
   const std::optional<db::Value> value = db.scalar(sql, params);
@@ -64,6 +70,7 @@ int64_t count(db::Session& db, const std::string& sql, const db::Params& params)
 struct Reading {
   std::optional<Json> quality;
   std::string error;
+  bool damaged = false;  // the error says the file itself is damaged
   int64_t bytes = 0;
 };
 
@@ -97,6 +104,34 @@ std::optional<std::string> unreachable(const quality::Candidate& frame) {
 
 std::string shown_path(const quality::Candidate& frame) { return frame.path().value_or(frame.relative_path); }
 
+// The frames to read, in reading order, and the damaged ones left unread.
+struct Selection {
+  std::vector<quality::Candidate> read;
+  std::vector<quality::Candidate> known;
+};
+
+Selection selection_of(db::Session& db, const quality_failures::Failures& damaged) {
+  Selection out;
+  for (const std::string_view type : ORDER) {
+    for (quality::Candidate& frame : quality::candidates(db, {std::string(type)})) {
+      (damaged.contains(frame.id) ? out.known : out.read).push_back(std::move(frame));
+    }
+  }
+  return out;
+}
+
+// The first LISTED problems, one a line, and how many more there are.
+std::string listed(const std::vector<Problem>& problems) {
+  std::string text;
+  const size_t shown = std::min(problems.size(), LISTED);
+  for (size_t i = 0; i < shown; ++i) text += "\n" + problems[i].path + ": " + problems[i].reason;
+  if (problems.size() > shown) {
+    QString more = tr("and {count} more");
+    text += "\n" + fill(more, "count", QString::number(problems.size() - shown)).toStdString();
+  }
+  return text;
+}
+
 // The reports over the calibration the sky step made, as the pages show them.
 RunRecord record_of(db::Session& db, const sky_measurement::SkyResult& sky,
                     const std::vector<sky_measurement::GroupCalibration>& groups) {
@@ -124,32 +159,28 @@ RunRecord record_of(db::Session& db, const sky_measurement::SkyResult& sky,
 Pending pending(db::Session& db) {
   Pending out;
   const std::string sql = cat("SELECT COUNT(*) FROM frame AS f WHERE ", UNMEASURED);
+  const std::string damaged = damaged_json(db);
   out.calibration =
-      count(db, sql, {types_json({CALIBRATION_TYPES.begin(), CALIBRATION_TYPES.end()})});
-  out.lights = count(db, sql, {types_json({raw_data::LIGHT})});
+      count(db, sql, {types_json({CALIBRATION_TYPES.begin(), CALIBRATION_TYPES.end()}), damaged});
+  out.lights = count(db, sql, {types_json({raw_data::LIGHT}), damaged});
   return out;
 }
 
 std::map<std::optional<std::string>, int64_t> pending_calibration(db::Session& db) {
   std::map<std::optional<std::string>, int64_t> out;
   db.each(cat("SELECT f.instrument, COUNT(*) FROM frame AS f WHERE ", UNMEASURED, " GROUP BY f.instrument"),
-          {types_json({CALIBRATION_TYPES.begin(), CALIBRATION_TYPES.end()})},
+          {types_json({CALIBRATION_TYPES.begin(), CALIBRATION_TYPES.end()}), damaged_json(db)},
           [&](const db::Row& row) { out[row.opt_text(0)] = row.integer(1); });
   return out;
 }
 
 int64_t pending_lights(db::Session& db, int64_t project_id) {
   const std::string sql = cat("SELECT COUNT(*) FROM frame AS f WHERE ", UNMEASURED, " AND f.project_id = ?");
-  return count(db, sql, {types_json({raw_data::LIGHT}), project_id});
+  return count(db, sql, {types_json({raw_data::LIGHT}), damaged_json(db), project_id});
 }
 
 std::vector<quality::Candidate> candidates(db::Session& db) {
-  std::vector<quality::Candidate> out;
-  for (const std::string_view type : ORDER) {
-    std::vector<quality::Candidate> some = quality::candidates(db, {std::string(type)});
-    out.insert(out.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
-  }
-  return out;
+  return selection_of(db, quality_failures::current(db)).read;
 }
 
 Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
@@ -162,10 +193,21 @@ Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
   const auto stopping = [&] { return options.should_stop && options.should_stop(); };
 
   Outcome outcome;
-  const std::vector<quality::Candidate> frames =
-      db::session_scope(engine, [](db::Session& db) { return candidates(db); });
+  quality_failures::Failures damaged;
+  // Records their frames no longer match are dropped with the first batch.
+  bool damage_changed = false;
+  Selection selection = db::session_scope(engine, [&](db::Session& db) {
+    damaged = quality_failures::current(db);
+    damage_changed = quality_failures::stored(db).size() != damaged.size();
+    return selection_of(db, damaged);
+  });
+  const std::vector<quality::Candidate> frames = std::move(selection.read);
+  for (const quality::Candidate& frame : selection.known) {
+    outcome.known.push_back({shown_path(frame), damaged.at(frame.id).error, true});
+  }
   outcome.total = static_cast<int64_t>(frames.size());
-  logger().info(cat("measuring ", frames.size(), " frames"));
+  logger().info(cat("measuring ", frames.size(), " frames; ", outcome.known.size(),
+                    " known to be damaged are not read again"));
 
   // Jobs not yet begun when the writer stops read nothing.
   auto abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -193,12 +235,9 @@ Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
             const auto size = fs::file_size(*path, size_error);
             reading.quality = measure(*path, pattern);
             if (!size_error) reading.bytes = static_cast<int64_t>(size);
-          } catch (const OSError& e) {
-            reading.error = recorded_text(e);
-          } catch (const ValueError& e) {
-            reading.error = recorded_text(e);
           } catch (const std::exception& e) {
             reading.error = recorded_text(e);
+            reading.damaged = quality_failures::is_damage(e);
           } catch (...) {
             reading.error = "Error: unknown error";
           }
@@ -220,8 +259,14 @@ Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
   db::Session session(engine);
   double batch_started = 0.0;
   bool batch_open = false;
+  const auto open_batch = [&] {
+    if (batch_open) return;
+    batch_started = clock();
+    batch_open = true;
+  };
   const auto commit_batch = [&] {
     if (!batch_open) return;
+    if (std::exchange(damage_changed, false)) quality_failures::save(session, damaged);
     db::fault_points::reach(FAULT_BATCH_WRITTEN);
     db::fault_points::reach(FAULT_BEFORE_COMMIT);
     session.commit();
@@ -241,15 +286,19 @@ Outcome run(const std::shared_ptr<db::Engine>& engine, const Options& options) {
     Reading reading = slot->future.get();
     ++done;
     if (reading.quality) {
-      if (!batch_open) {
-        batch_started = clock();
-        batch_open = true;
-      }
+      open_batch();
       quality::store(session, frame.id, *reading.quality);
       ++outcome.measured;
       outcome.bytes_read += reading.bytes;
     } else {
-      outcome.unmeasured.push_back({shown_path(frame), reading.error});
+      if (reading.damaged) {
+        if (auto failure = quality_failures::failure_of(session, frame.id, reading.error)) {
+          open_batch();
+          damaged[frame.id] = std::move(*failure);
+          damage_changed = true;
+        }
+      }
+      outcome.unmeasured.push_back({shown_path(frame), reading.error, reading.damaged});
     }
     if (options.on_progress) {
       options.on_progress({.done = done, .total = outcome.total, .bytes_read = outcome.bytes_read, .file = frame.name()});
@@ -492,16 +541,39 @@ std::string progress_text(const Progress& progress) {
   return fill(text, "bytes", QString::fromStdString(quantities::format_bytes(progress.bytes_read))).toStdString();
 }
 
+std::string finished_text(const Outcome& outcome) {
+  return (outcome.total == 0 ? tr("Nothing new to measure") : tr("Finished")).toStdString();
+}
+
 std::string problems_text(const std::vector<Problem>& problems) {
-  std::string text = tr("%n frames could not be measured; the run measured every other frame.",
-                        static_cast<int64_t>(problems.size()))
-                         .toStdString();
-  const size_t listed = std::min(problems.size(), LISTED);
-  for (size_t i = 0; i < listed; ++i) text += "\n" + problems[i].path + ": " + problems[i].reason;
-  if (problems.size() > listed) {
-    QString more = tr("and {count} more");
-    text += "\n" + fill(more, "count", QString::number(problems.size() - listed)).toStdString();
+  return tr("%n frames could not be measured; the run measured every other frame.",
+            static_cast<int64_t>(problems.size()))
+             .toStdString() +
+         listed(problems);
+}
+
+std::string result_text(const Outcome& outcome) {
+  std::vector<Problem> unreached;
+  std::vector<Problem> damaged;
+  for (const Problem& problem : outcome.unmeasured) (problem.damaged ? damaged : unreached).push_back(problem);
+  std::vector<std::string> parts;
+  if (!unreached.empty()) parts.push_back(problems_text(unreached));
+  if (!damaged.empty()) {
+    parts.push_back(tr("%n frames have files whose pixels cannot be read. They are listed under Data hygiene and "
+                       "are read again only once their files change.",
+                       static_cast<int64_t>(damaged.size()))
+                        .toStdString() +
+                    listed(damaged));
   }
+  if (!outcome.known.empty()) {
+    parts.push_back(tr("%n frames were not read again: their pixels could not be read before, and their files have "
+                       "not changed since.",
+                       static_cast<int64_t>(outcome.known.size()))
+                        .toStdString() +
+                    listed(outcome.known));
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n") + part;
   return text;
 }
 
@@ -561,9 +633,17 @@ tasks::Result execute(const task_adapters::Context& context, const std::shared_p
   };
   const Outcome outcome = run(engine, options);
   context.publish(std::any(outcome));
-  if (!outcome.unmeasured.empty()) return tasks::Result(State::FAILED, std::nullopt, problems_text(outcome.unmeasured));
+  // The sky step's line would otherwise stay in the details as if the run still went on.
+  if (!outcome.stopped && context.report) {
+    context.report(tasks::Progress(context.task_id, ++sequence, finished_text(outcome), outcome.total,
+                                   outcome.total == 0 ? std::nullopt : std::optional<int64_t>(outcome.total)));
+  }
+  const std::string text = result_text(outcome);
+  const bool unreached = std::ranges::any_of(outcome.unmeasured, [](const Problem& p) { return !p.damaged; });
+  if (unreached) return tasks::Result(State::FAILED, std::nullopt, text);
   if (outcome.stopped) return tasks::Result(State::CANCELLED);
-  return tasks::Result(State::SUCCEEDED);
+  // Damaged files are no failure of the run: every other frame is measured, and they are named.
+  return tasks::Result(State::SUCCEEDED, std::nullopt, text.empty() ? std::nullopt : std::optional(text));
 }
 
 }  // namespace corvane::measure_frames

@@ -12,7 +12,8 @@
 // and the next run measures only what is still unmeasured. Nothing of a frame but `quality`,
 // `quality_measured_at`, `sky_measured` and its time changes. A file that cannot be measured is
 // listed with its reason and the run goes on; any other error ends the run with every committed
-// batch kept.
+// batch kept. A file found damaged is recorded with its stamp (`quality_failures`) in the batch
+// of its reading, and no later run reads it again while the catalogue keeps the same stamp.
 //
 // The task description, its preparation and its execution follow the scan's shape (one exclusive claim
 // on catalogue edits, a shared source claim and the storage claims of every volume it reads,
@@ -30,6 +31,7 @@
 
 #include "db/session.hpp"
 #include "domain/assessment/quality.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/calibration/sky_measurement.hpp"
 #include "domain/calibration/sky_reports.hpp"
 #include "domain/tasks/task_adapters.hpp"
@@ -56,7 +58,8 @@ inline constexpr std::string_view FAULT_BATCH_WRITTEN = "measure_frames.batch_wr
 inline constexpr std::string_view FAULT_BEFORE_COMMIT = "measure_frames.before_commit";
 inline constexpr std::string_view FAULT_BATCH_COMMITTED = "measure_frames.batch_committed";
 
-// How many frames still lack a measurement.
+// How many frames still lack a measurement; frames recorded as damaged, whose files have not
+// changed since, do not count.
 struct Pending {
   int64_t calibration = 0;
   int64_t lights = 0;
@@ -71,14 +74,17 @@ std::map<std::optional<std::string>, int64_t> pending_calibration(db::Session& d
 // Unmeasured raw lights of one project.
 int64_t pending_lights(db::Session& db, int64_t project_id);
 
-// The frames a run reads, in the order it reads them.
+// The frames a run reads, in the order it reads them: not those recorded as damaged whose files
+// have not changed since.
 std::vector<quality::Candidate> candidates(db::Session& db);
 
 // A frame that could not be measured: where it was looked for and why (English, as the error
-// kinds word it).
+// kinds word it), and whether its file is damaged (recorded; read again only once it changes)
+// rather than out of reach (read again by the next run).
 struct Problem {
   std::string path;
   std::string reason;
+  bool damaged = false;
   bool operator==(const Problem&) const = default;
 };
 
@@ -88,6 +94,8 @@ struct Outcome {
   int64_t measured = 0;  // measurements stored
   int64_t bytes_read = 0;
   std::vector<Problem> unmeasured;
+  // Frames not read again: recorded as damaged by an earlier run, their files unchanged since.
+  std::vector<Problem> known;
   bool stopped = false;
   std::optional<sky_measurement::SkyResult> sky;  // absent when the run ended before its sky step
   bool operator==(const Outcome&) const = default;
@@ -155,17 +163,25 @@ tasks::Spec specification();
 // The task description with the claims of the volumes it will read. Runs short read-only sessions.
 tasks::Spec prepare(const tasks::Spec& spec, const task_adapters::StopEvent& stop,
                     const std::shared_ptr<db::Engine>& engine);
-// Runs on the task's worker thread inside a task activity; publishes the Outcome first. A run
-// that could not measure every frame ends failed with the list of them; a stopped one
-// cancelled.
+// Runs on the task's worker thread inside a task activity; publishes the Outcome first, and
+// reports its finish as its last progress. A run that could not reach every frame ends failed
+// with the list of them; a stopped one cancelled. Otherwise it succeeds, and damaged files,
+// found now or known from before, are its warning (`result_text`).
 tasks::Result execute(const task_adapters::Context& context, const std::shared_ptr<db::Engine>& engine,
                       Options options = {});
 
 // The task's progress line: "412 of 9312 frames · 3.1 GB read", or the sky step's.
 std::string progress_text(const Progress& progress);
+// The task's last progress line, once the run is over: "Finished", or "Nothing new to measure"
+// when it had no frame to read.
+std::string finished_text(const Outcome& outcome);
 // The details of a run that could not measure everything: the sentence, then the first
 // `LISTED` frames with their reasons, one a line, and "and N more".
 inline constexpr size_t LISTED = 20;
 std::string problems_text(const std::vector<Problem>& problems);
+// The task's result text: the frames out of reach (`problems_text`), then those found damaged by
+// this run, then those known damaged before, each group as a sentence and its list; empty when
+// there is none.
+std::string result_text(const Outcome& outcome);
 
 }  // namespace corvane::measure_frames

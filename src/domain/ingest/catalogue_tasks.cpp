@@ -118,11 +118,15 @@ Result scan(const Request& request, const Context& context, const std::shared_pt
 
   std::optional<std::string> reference;
   if (result.scan_root_id) reference = SCAN_ROOT_REFERENCE + std::to_string(*result.scan_root_id);
-  const bool incomplete = result.coverage == scanner::COVERAGE_INCOMPLETE ||
-                          result.coverage == scanner::COVERAGE_UNREACHABLE || !result.unreadable.empty();
+  const bool incomplete =
+      result.coverage == scanner::COVERAGE_INCOMPLETE || result.coverage == scanner::COVERAGE_UNREACHABLE;
   if (incomplete) return Result(State::FAILED, reference, incomplete_scan_text(result));
-  if (result.stopped) return Result(State::CANCELLED, reference);
-  return Result(State::SUCCEEDED, reference);
+  // Files that could not be read are the scan's warning, not its failure: every other file is
+  // catalogued, and each of them is named.
+  std::optional<std::string> warning;
+  if (!result.unreadable.empty()) warning = unreadable_files_text(result);
+  if (result.stopped) return Result(State::CANCELLED, reference, warning);
+  return Result(State::SUCCEEDED, reference, warning);
 }
 
 Result hash(const Context& context, const std::shared_ptr<db::Engine>& engine) {
@@ -227,10 +231,11 @@ int64_t count_findings(db::Session& session) {
   return counter ? counter(session) : 0;
 }
 
-std::string incomplete_scan_text(const scanner::ScanResult& result) {
-  std::string text = tr("The scan could not completely read its source.");
-  if (result.unreadable.empty()) return text;
-  text += "\n" + tr("Files that could not be read:");
+namespace {
+
+// The first UNREADABLE_LISTED unreadable files with their errors, one a line, and how many more.
+std::string unreadable_list(const scanner::ScanResult& result) {
+  std::string text;
   const size_t listed = std::min(result.unreadable.size(), UNREADABLE_LISTED);
   for (size_t i = 0; i < listed; ++i) text += "\n" + result.unreadable[i].path + ": " + result.unreadable[i].error;
   if (result.unreadable.size() > listed) {
@@ -238,6 +243,21 @@ std::string incomplete_scan_text(const scanner::ScanResult& result) {
     text += "\n" + more.replace(QStringLiteral("{count}"), QString::number(result.unreadable.size() - listed)).toStdString();
   }
   return text;
+}
+
+}  // namespace
+
+std::string incomplete_scan_text(const scanner::ScanResult& result) {
+  std::string text = tr("The scan could not completely read its source.");
+  if (result.unreadable.empty()) return text;
+  return text + "\n" + tr("Files that could not be read:") + unreadable_list(result);
+}
+
+std::string unreadable_files_text(const scanner::ScanResult& result) {
+  const QString sentence = QCoreApplication::translate(
+      "CatalogueTasks", "%n files could not be read; every other file was catalogued. Data hygiene lists them.",
+      nullptr, static_cast<int>(result.unreadable.size()));
+  return sentence.toStdString() + unreadable_list(result);
 }
 
 std::string deduplication_key(const Request& request) {

@@ -80,6 +80,9 @@ FileAccess file_access();
 // rest, so the damaged file can be found from the task's details.
 inline constexpr size_t UNREADABLE_LISTED = 20;
 std::string incomplete_scan_text(const scanner::ScanResult& result);
+// The warning of a scan that read its whole source but not every file in it: the sentence, then
+// the unreadable files as `incomplete_scan_text` lists them.
+std::string unreadable_files_text(const scanner::ScanResult& result);
 
 // Counts the data-hygiene findings after a scan; installed by the tidying subsystem (none: 0).
 using FindingsCounter = std::function<int64_t(db::Session& session)>;
@@ -101,7 +104,9 @@ Spec specification(const Request& request);
 // sessions of its own on `engine`; raises what resolving a folder raises.
 Spec prepare(const Spec& spec, const Request& request, const StopEvent& stop, const std::shared_ptr<db::Engine>& engine);
 // Runs the request on the task's worker thread inside a task activity and returns the terminal
-// result; publishes the ScanResult or HashBackfillResult through the context first.
+// result; publishes the ScanResult or HashBackfillResult through the context first. A scan that
+// covered its whole source but could not read some files in it succeeds (or ends cancelled when
+// stopped) with `unreadable_files_text` as the result's text.
 Result execute(const Request& request, const Context& context, const std::shared_ptr<db::Engine>& engine);
 
 // The deduplication key: "catalogue:scan:" + the root made absolute and normalised as this

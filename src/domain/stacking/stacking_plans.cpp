@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "db/crud.hpp"
 #include "db/records.hpp"
 #include "db/sqlite.hpp"
 #include "domain/archive/query.hpp"
 #include "domain/assessment/hindsight.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/projects/plan_names.hpp"
 #include "platform/file_system.hpp"
@@ -43,6 +45,8 @@ std::optional<StackingPreview> build_preview(db::Session& session, int64_t proje
   preview.project_id = project->id;
   preview.project_name = project->name;
 
+  // A kept frame whose file is damaged is no stacking-ready frame.
+  const std::set<int64_t> damaged = quality_failures::frame_ids(session);
   const auto sessions = session.query(
       "SELECT id FROM session WHERE project_id = ? ORDER BY session_date IS NOT NULL, session_date, id", {project_id});
   for (const db::Row& row : sessions) {
@@ -63,7 +67,8 @@ std::optional<StackingPreview> build_preview(db::Session& session, int64_t proje
         }
       }
       group.assessed_frame_ids = line.frame_ids;
-      group.frame_ids = line.usable_frame_ids;
+      std::ranges::copy_if(line.usable_frame_ids, std::back_inserter(group.frame_ids),
+                           [&damaged](int64_t id) { return !damaged.contains(id); });
       for (const int64_t id : group.frame_ids) {
         const auto it = frames.find(id);
         if (it == frames.end()) continue;

@@ -42,7 +42,7 @@ struct PlanGroup {
   bool active = true;
   std::vector<int64_t> captured_frame_ids;
   std::vector<int64_t> assessed_frame_ids;
-  std::vector<int64_t> frame_ids;  // the kept ones: the content of a plan
+  std::vector<int64_t> frame_ids;  // the kept ones whose files are not known damaged: the content of a plan
   std::vector<int64_t> manual_frame_ids;
   double seconds = 0.0;
   std::optional<std::string> analysis_profile;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "util/time_text.hpp"
 
@@ -176,6 +177,84 @@ std::string TaskText::elapsed(const tasks::Snapshot& snapshot) const {
   char out[48];
   std::snprintf(out, sizeof out, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                 static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return out;
+}
+
+namespace {
+
+// The recorded error kinds a line may carry, as "<kind>: <message>".
+constexpr std::string_view KINDS[] = {"FileNotFoundError: ", "PermissionError: ", "IsADirectoryError: ",
+                                      "NotADirectoryError: ", "FileExistsError: ", "OSError: ", "ValueError: "};
+
+// The sentence of a recorded error, or none. Messages are matched by what they begin with or
+// contain, since they end in the path they are about.
+const char* sentence_of(std::string_view kind, std::string_view message) {
+  struct Known {
+    std::string_view part;  // the message contains it
+    const char* text;
+  };
+  static constexpr Known MESSAGES[] = {
+      {"image larger than its file",
+       QT_TRANSLATE_NOOP("TaskText", "The file is shorter than its header says: it was cut off, for instance by an "
+                                     "interrupted copy.")},
+      {"truncated FITS header", QT_TRANSLATE_NOOP("TaskText", "The file ends inside its header: it was cut off.")},
+      {"empty file", QT_TRANSLATE_NOOP("TaskText", "The file is empty.")},
+      {"not a standard FITS file", QT_TRANSLATE_NOOP("TaskText", "The file is not a FITS file.")},
+      {"not a FITS file", QT_TRANSLATE_NOOP("TaskText", "The file is not a FITS file.")},
+      {"damaged FITS header", QT_TRANSLATE_NOOP("TaskText", "The file's header is damaged.")},
+      {"FITS header larger than", QT_TRANSLATE_NOOP("TaskText", "The file's header never ends: it is not a FITS file.")},
+      {"no image data", QT_TRANSLATE_NOOP("TaskText", "The file holds no image.")},
+      {"cannot be measured", QT_TRANSLATE_NOOP("TaskText", "The image has a shape that cannot be measured.")},
+      {"is not measured", QT_TRANSLATE_NOOP("TaskText", "The image is too large to be measured.")},
+      {"the file changed while it was opened", QT_TRANSLATE_NOOP("TaskText", "The file changed while it was read.")},
+      {"cfitsio could not", QT_TRANSLATE_NOOP("TaskText", "The FITS library could not read the image.")},
+      {"not a regular file", QT_TRANSLATE_NOOP("TaskText", "This is not a regular file.")},
+      {"has never been mounted here",
+       QT_TRANSLATE_NOOP("TaskText", "The volume of this file has never been connected to this computer.")},
+      {"its volume is offline", QT_TRANSLATE_NOOP("TaskText", "The volume of this file is not connected.")},
+      {"its stored path leaves its volume",
+       QT_TRANSLATE_NOOP("TaskText", "The stored path of this file leads outside its volume.")},
+      {"[Errno 5]", QT_TRANSLATE_NOOP("TaskText", "The drive reported a read error.")},
+  };
+  for (const Known& known : MESSAGES) {
+    if (message.find(known.part) != std::string_view::npos) return known.text;
+  }
+  if (kind == "FileNotFoundError: ") return QT_TRANSLATE_NOOP("TaskText", "The file was not found.");
+  if (kind == "PermissionError: ") {
+    return QT_TRANSLATE_NOOP("TaskText", "The system did not allow CORVANE to read the file (permission denied).");
+  }
+  if (kind == "IsADirectoryError: ") return QT_TRANSLATE_NOOP("TaskText", "This is a folder, not a file.");
+  return nullptr;
+}
+
+}  // namespace
+
+std::string TaskText::error(const std::string& stored) const {
+  std::string out;
+  size_t start = 0;
+  while (start <= stored.size()) {
+    const size_t end = std::min(stored.find('\n', start), stored.size());
+    const std::string_view line = std::string_view(stored).substr(start, end - start);
+    // The earliest kind in the line starts the recorded error; a path before it stays in front.
+    size_t at = std::string_view::npos;
+    std::string_view kind;
+    for (const std::string_view k : KINDS) {
+      const size_t found = line.find(k);
+      if (found < at) {
+        at = found;
+        kind = k;
+      }
+    }
+    const char* sentence = at == std::string_view::npos ? nullptr : sentence_of(kind, line.substr(at + kind.size()));
+    if (sentence) {
+      out += std::string(line.substr(0, at)) + text(sentence) + " (" + std::string(line.substr(at)) + ")";
+    } else {
+      out += line;
+    }
+    if (end == stored.size()) break;
+    out += '\n';
+    start = end + 1;
+  }
   return out;
 }
 

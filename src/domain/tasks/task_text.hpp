@@ -36,6 +36,11 @@ class TaskText : public QObject {
   // "H:MM:SS" from the start (or creation, while waiting) to the finish (or now); hours
   // unbounded, never negative.
   std::string elapsed(const tasks::Snapshot& snapshot) const;
+  // A result's stored error text for a person, line by line: a line that carries an error
+  // recorded by the engine ("<path>: OSError: image larger than its file: '<path>'") gets the
+  // error's sentence in place of the recorded text, which follows in brackets, unchanged; an
+  // error without a sentence of its own and every other line stay as stored.
+  std::string error(const std::string& stored) const;
   // "%Y-%m-%d %H:%M:%S" in local time; empty for none or empty text.
   std::string stamp(const std::optional<std::string>& stamp) const;
 };

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/nights/grouping.hpp"
 #include "domain/tidying/duplicate_rule.hpp"
 #include "domain/volumes/storage_paths.hpp"
@@ -109,8 +110,8 @@ PoolTest pool_test(const Locations& locations, std::string_view pool_root,
 
 void add_frames(db::Session& session, const Locations& locations, std::string_view sql, std::string_view kind,
                 std::vector<Finding>& out,
-                const std::function<bool(const db::Row& row, Finding& finding)>& fill) {
-  session.each(sql, {}, [&](const db::Row& row) {
+                const std::function<bool(const db::Row& row, Finding& finding)>& fill, const db::Params& params = {}) {
+  session.each(sql, params, [&](const db::Row& row) {
     Finding finding{.kind = std::string(kind),
                     .volume = volume_of(locations, row.opt_integer(0)),
                     .relative_path = row.opt_text(1).value_or(""),
@@ -162,6 +163,20 @@ std::vector<Finding> findings(db::Session& session, std::string_view pool_root,
                finding.evidence = {row.opt_text(3).value_or("")};
                return true;
              });
+
+  // Catalogued frames whose pixels could not be read: their headers read, so no scan lists them.
+  if (const quality_failures::Failures damaged = quality_failures::current(session); !damaged.empty()) {
+    add_frames(session, locations,
+               "SELECT storage_location_id, relative_path, file_size_bytes, id FROM frame "
+               "WHERE id IN (SELECT value FROM json_each(?)) ORDER BY relative_path",
+               KIND_UNREADABLE, out,
+               [&damaged](const db::Row& row, Finding& finding) {
+                 finding.evidence = {damaged.at(row.integer(3)).error};
+                 finding.detail = std::string(DETAIL_PIXELS);
+                 return true;
+               },
+               {quality_failures::ids_json(damaged)});
+  }
 
   // The frame kinds in one pass over the frame rows: a row is long (its stored header), so each
   // further pass would cost as much as reading the whole table again. The final sort puts the

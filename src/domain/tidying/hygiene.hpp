@@ -34,6 +34,10 @@ inline constexpr std::array<std::string_view, 7> KINDS{KIND_EDITED,     KIND_DUP
 // The pool folder when a caller names none.
 inline constexpr std::string_view POOL_ROOT = "Calibration";
 
+// The detail of an unreadable FITS file whose header the scan read but whose pixels could not be
+// read (`quality_failures`); a file the scan could not read at all has none.
+inline constexpr std::string_view DETAIL_PIXELS = "pixels";
+
 // Why a finding resolves to no path: fixed English keys the page words in its own sentences.
 inline constexpr std::string_view REASON_NO_VOLUME = "the finding names no volume";
 inline constexpr std::string_view REASON_NOT_MOUNTED = "the volume is not currently mounted";
@@ -57,7 +61,8 @@ struct Finding {
   // An XISF file: whether its contents were read.
   bool opened = false;
   std::optional<int64_t> location_id;
-  // An incomplete scan root: its coverage state ("incomplete" or "unreachable").
+  // An incomplete scan root: its coverage state ("incomplete" or "unreachable"); an unreadable
+  // FITS file whose pixels could not be read: DETAIL_PIXELS.
   std::optional<std::string> detail;
   bool operator==(const Finding&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "db/sqlite.hpp"
 #include "domain/archive/raw_data.hpp"
 #include "domain/archive/verdicts.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/fileops/destination.hpp"
 #include "domain/fileops/file_output.hpp"
 #include "domain/fileops/organizer.hpp"
@@ -422,6 +423,8 @@ Overview overview(db::Session& db, bool include_partial) {
                              " f.quarantined_at IS NOT NULL FROM frame AS f WHERE ") +
                          raw_data::raw_lights("f");
   const std::optional<std::string> window_source{std::string(verdicts::SOURCE)};
+  // A damaged file is counted in its pot but joins no working set: it cannot be stacked.
+  const std::set<int64_t> damaged = quality_failures::frame_ids(db);
   std::string arena;
   std::vector<HeldLight> lights;
   std::vector<HeldMember> members;
@@ -455,8 +458,9 @@ Overview overview(db::Session& db, bool include_partial) {
     }
     light.pot = pot_index(verdict.pot.pot);
     light.first_member = light.end_member = static_cast<uint32_t>(members.size());
-    const bool joins = verdict.pot.pot == quarantine_pots::POT_KEEP ||
-                       (verdict.pot.pot == quarantine_pots::POT_PARTIAL && include_partial);
+    const bool joins = (verdict.pot.pot == quarantine_pots::POT_KEEP ||
+                        (verdict.pot.pot == quarantine_pots::POT_PARTIAL && include_partial)) &&
+                       !damaged.contains(light.id);
     if (joins && !verdict.pot.usable_lines.empty()) {
       uint32_t project = unassigned;
       if (sqlite3_column_type(h, 6) != SQLITE_NULL) {

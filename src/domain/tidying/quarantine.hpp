@@ -80,7 +80,8 @@ struct WorkingSet {
 };
 
 // The sets of every project, filter and usable line, sorted by project, filter name and line
-// (character codes). Rejects never join; partial frames only with `include_partial`.
+// (character codes). Rejects never join; partial frames only with `include_partial`; a frame
+// whose file is recorded as damaged (`quality_failures`) never.
 std::vector<WorkingSet> working_sets(db::Session& db, bool include_partial = true);
 
 // The pot totals of the whole archive and its working sets, from one pass over the raw lights

@@ -93,7 +93,10 @@ QString why_text(const Finding& finding) {
     return tx("identical to %1 - %n copies on this volume", finding.copy_count.value_or(2))
         .arg(from(finding.related_path.value_or("?")));
   }
-  if (kind == domain::KIND_UNREADABLE) return tx("the scan could not read it: %1").arg(joined(evidence));
+  if (kind == domain::KIND_UNREADABLE) {
+    if (finding.detail == domain::DETAIL_PIXELS) return tx("its pixels could not be read: %1").arg(joined(evidence));
+    return tx("the scan could not read it: %1").arg(joined(evidence));
+  }
   if (kind == domain::KIND_POOL_STRAY) {
     return tx("%1 outside the shared calibration pool").arg(evidence.empty() ? QStringLiteral("?") : from(evidence[0]));
   }

@@ -42,13 +42,16 @@ QString or_dash(const std::optional<std::string>& text) {
   return text && !text->empty() ? q(*text) : QStringLiteral("-");
 }
 
+// A light nobody judged carries the default status "included"; that is no verdict.
 QString verdict_text(const LightRow& row) {
+  if (!verdicts::decided(row.source)) return tx("not assessed");
   if (row.status == verdicts::STATUS_INCLUDED) return tx("kept");
   if (row.status == verdicts::STATUS_EXCLUDED) return tx("excluded");
   return q(row.status);
 }
 
 QString verdict_tone(const LightRow& row) {
+  if (!verdicts::decided(row.source)) return QStringLiteral("neutral");
   if (row.status == verdicts::STATUS_INCLUDED) return QStringLiteral("good");
   if (row.status == verdicts::STATUS_EXCLUDED) return QStringLiteral("danger");
   return QStringLiteral("neutral");

@@ -196,7 +196,7 @@ void TaskDetails::render() {
   }
   if (task_.spec.external) lines.append(details_text("Externally owned; closing this window does not stop it."));
   if (task_.result) {
-    if (task_.result->error && !task_.result->error->empty()) lines.append(q(*task_.result->error));
+    if (task_.result->error && !task_.result->error->empty()) lines.append(q(text_.error(*task_.result->error)));
     if (task_.result->reference && shown_reference(*task_.result->reference)) lines.append(q(*task_.result->reference));
   }
   if (task_.state == State::INTERRUPTED) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
 
 #include "db/crud.hpp"
 #include "db/fault_points.hpp"
 #include "domain/assessment/assessment_fixture.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/calibration/measure_frames.hpp"
 #include "domain/calibration/sky_fixture.hpp"
 #include "support/process.hpp"
@@ -141,12 +144,138 @@ TEST_F(MeasureFrames, WhatCannotBeMeasuredIsListedAndTheRunGoesOn) {
   }
   EXPECT_TRUE(quality_of(good));
   EXPECT_EQ((*quality_of(cube))["background"], 300.0);
+  // Damaged files are told apart from files out of reach.
+  std::set<std::string> damaged;
+  for (const mf::Problem& p : outcome.unmeasured) {
+    if (p.damaged) damaged.insert(fs::path(p.path).filename().string());
+  }
+  EXPECT_EQ(damaged, (std::set<std::string>{"empty.fits", "truncated.fits", "packed.fits.gz"}));
 
   const std::string details = mf::problems_text(outcome.unmeasured);
   EXPECT_NE(details.find((mount_ / "truncated.fits").string() + ": " + reasons.at("truncated.fits")), std::string::npos);
 
-  // The next run tries only those again.
-  EXPECT_EQ(mf::run(engine()).total, 5);
+  // The next run tries only those out of reach again; the damaged files are known.
+  const mf::Outcome again = mf::run(engine());
+  EXPECT_EQ(again.total, 2);
+  EXPECT_EQ(again.known.size(), 3U);
+}
+
+// The run and the task with a light whose header is complete but whose image was cut off by an
+// interrupted copy.
+class MeasureTask : public MeasureFrames {
+ protected:
+  int64_t cut_light() {
+    const int64_t id = on_disk("night/cut.fits");
+    fs::resize_file(mount_ / "night/cut.fits", 2880);
+    db().commit();
+    return id;
+  }
+  // Runs the task function as the runtime would, with the claims it was admitted under.
+  tasks::Result execute() {
+    reports.clear();
+    const auto stop = std::make_shared<task_adapters::StopEvent>();
+    const task_adapters::Context context{.task_id = "t",
+                                         .stop = stop,
+                                         .report = [this](const tasks::Progress& p) { reports.push_back(p); },
+                                         .publish = [](std::any) {},
+                                         .spec = mf::prepare(mf::specification(), *stop, engine())};
+    return mf::execute(context, engine());
+  }
+  mf::Options counting() {
+    return {.workers = 2, .measure = [this](const std::string& path, const std::optional<std::string>& pattern) {
+              ++reads_;
+              return quality::measure_file(path, pattern);
+            }};
+  }
+  std::atomic<int> reads_ = 0;
+  std::vector<tasks::Progress> reports;
+};
+
+TEST_F(MeasureTask, ADamagedLightIsReadOnceAndAgainOnlyOnceItsStampChanges) {
+  on_disk("night/good.fits");
+  const int64_t cut = cut_light();
+  const std::string path = (mount_ / "night/cut.fits").string();
+
+  const mf::Outcome first = mf::run(engine(), counting());
+  EXPECT_EQ(reads_, 2);
+  EXPECT_EQ(first.measured, 1);
+  ASSERT_EQ(first.unmeasured.size(), 1U);
+  EXPECT_EQ(first.unmeasured[0].path, path);
+  EXPECT_TRUE(first.unmeasured[0].reason.starts_with("OSError: image larger than its file")) << first.unmeasured[0].reason;
+  EXPECT_TRUE(first.unmeasured[0].damaged);
+  EXPECT_EQ(quality_of(cut), std::nullopt);
+  EXPECT_EQ(quality_failures::frame_ids(db()), (std::set<int64_t>{cut}));
+  EXPECT_EQ(mf::pending(db()), (mf::Pending{0, 0}));
+
+  // Unchanged: not read again, named as known.
+  reads_ = 0;
+  const mf::Outcome second = mf::run(engine(), counting());
+  EXPECT_EQ(reads_, 0);
+  EXPECT_EQ(second.total, 0);
+  EXPECT_TRUE(second.unmeasured.empty());
+  EXPECT_EQ(second.known, (std::vector<mf::Problem>{{path, first.unmeasured[0].reason, true}}));
+
+  // A rescan that stored another size: read again, and still damaged.
+  db().exec("UPDATE frame SET file_size_bytes = 2880 WHERE id = ?", {cut});
+  db().commit();
+  EXPECT_EQ(mf::pending(db()).lights, 1);
+  EXPECT_TRUE(mf::candidates(db()).size() == 1 && mf::candidates(db())[0].id == cut);
+  const mf::Outcome third = mf::run(engine(), counting());
+  EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(third.unmeasured.size(), 1U);
+  EXPECT_TRUE(third.known.empty());
+  EXPECT_EQ(quality_failures::current(db()).at(cut).file_size_bytes, 2880);
+
+  // Mended and rescanned: measured, and no longer recorded.
+  fs::remove(mount_ / "night/cut.fits");
+  write_image(mount_ / "night/cut.fits", USHORT_IMG, {8, 8}, std::vector<double>(64, 500.0));
+  db().exec("UPDATE frame SET file_size_bytes = 5760 WHERE id = ?", {cut});
+  db().commit();
+  const mf::Outcome mended = mf::run(engine(), counting());
+  EXPECT_EQ(mended.measured, 1);
+  EXPECT_TRUE(quality_of(cut));
+  EXPECT_TRUE(quality_failures::stored(db()).empty());
+}
+
+TEST_F(MeasureTask, SucceedsWithADamagedFileAsItsWarningAndFailsOnlyForFilesOutOfReach) {
+  cut_light();
+  const std::string cut = (mount_ / "night/cut.fits").string();
+
+  const tasks::Result first = execute();
+  EXPECT_EQ(first.state, tasks::State::SUCCEEDED);
+  ASSERT_TRUE(first.error);
+  EXPECT_TRUE(first.error->starts_with("1 frame has a file whose pixels cannot be read.")) << *first.error;
+  EXPECT_NE(first.error->find("\n" + cut + ": OSError: image larger than its file"), std::string::npos);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().phase, "Finished");
+  EXPECT_EQ(reports.back().current, 1);
+  EXPECT_EQ(reports.back().total, 1);
+
+  // Nothing new: a success that still names the damaged file, and a last line that says so.
+  const tasks::Result second = execute();
+  EXPECT_EQ(second.state, tasks::State::SUCCEEDED);
+  ASSERT_TRUE(second.error);
+  EXPECT_TRUE(second.error->starts_with("1 frame was not read again")) << *second.error;
+  EXPECT_NE(second.error->find("\n" + cut + ": OSError: "), std::string::npos);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().phase, "Nothing new to measure");
+  EXPECT_EQ(reports.back().total, std::nullopt);
+
+  // A file out of reach is tried again by the next run: that run failed.
+  on_disk("night/gone.fits", {}, 0, false);
+  db().commit();
+  const tasks::Result third = execute();
+  EXPECT_EQ(third.state, tasks::State::FAILED);
+  ASSERT_TRUE(third.error);
+  EXPECT_TRUE(third.error->starts_with("1 frame could not be measured;")) << *third.error;
+  EXPECT_NE(third.error->find("1 frame was not read again"), std::string::npos);
+}
+
+TEST_F(MeasureTask, ARunWithNothingToReadSucceedsPlainly) {
+  db().commit();
+  EXPECT_EQ(execute(), tasks::Result(tasks::State::SUCCEEDED));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().phase, "Nothing new to measure");
 }
 
 TEST_F(MeasureFrames, TheDetailsListTwentyAndCountTheRest) {

@@ -196,7 +196,7 @@ TEST_F(ScanRequest, AnUnreachableFolderFailsButStillReportsItsCounts) {
   EXPECT_EQ(std::any_cast<scanner::ScanResult>(published).coverage, "unreachable");
 }
 
-TEST_F(ScanRequest, ADamagedFileIsNamedInTheErrorAndTheLog) {
+TEST_F(ScanRequest, ADamagedFileIsTheWarningOfASucceededScanAndIsNamedInTheLog) {
   capture("a.fits");
   fs::create_directories(captures() / "night 2");
   std::ofstream(captures() / "night 2" / "damaged.fits") << "SIMPLE  = garbage, not a header";
@@ -210,13 +210,18 @@ TEST_F(ScanRequest, ADamagedFileIsNamedInTheErrorAndTheLog) {
   const tasks::Result result = run(request, prepared(request));
   log::remove_sink(sink);
 
-  EXPECT_EQ(result.state, State::FAILED);
-  const auto& unreadable = std::any_cast<scanner::ScanResult>(published).unreadable;
+  // Every other file is catalogued: the import did its work, and its text names the damaged file.
+  EXPECT_EQ(result.state, State::SUCCEEDED);
+  const auto& scan = std::any_cast<scanner::ScanResult>(published);
+  EXPECT_EQ(scan.frames_added, 1);
+  ASSERT_TRUE(scan.scan_root_id);
+  EXPECT_EQ(result.reference, "scan-root:" + std::to_string(*scan.scan_root_id));
+  const auto& unreadable = scan.unreadable;
   ASSERT_EQ(unreadable.size(), 1u);
   const std::string damaged = (captures() / "night 2" / "damaged.fits").string();
   EXPECT_EQ(unreadable[0].path, damaged);
-  EXPECT_EQ(result.error, "The scan could not completely read its source.\nFiles that could not be read:\n" + damaged +
-                              ": " + unreadable[0].error);
+  EXPECT_EQ(result.error, "1 file could not be read; every other file was catalogued. Data hygiene lists it.\n" +
+                              damaged + ": " + unreadable[0].error);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("unreadable file " + damaged + ": " + unreadable[0].error), std::string::npos);
 }

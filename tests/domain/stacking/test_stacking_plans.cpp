@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "db/crud.hpp"
+#include "domain/assessment/hindsight.hpp"
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/stacking/stacking_fixture.hpp"
 #include "domain/stacking/stacking_plans.hpp"
 
@@ -128,6 +130,24 @@ TEST_F(StackingPlans, UnreachableAndDeletedFramesCountAsUnavailableAndStillSave)
   // A volume without a known mount makes every kept frame unavailable, and none is probed.
   db().exec("UPDATE storage_location SET last_known_mount = NULL");
   EXPECT_EQ(preview().unavailable_frame_ids, (std::set<int64_t>{both_, ha_only_}));
+}
+
+TEST_F(StackingPlans, AKeptFrameWhosePixelsCannotBeReadIsNotReadyForStacking) {
+  quality_failures::save(db(), {{ha_only_, *quality_failures::failure_of(db(), ha_only_, "OSError: image larger than "
+                                                                                             "its file")}});
+  const StackingPreview p = preview();
+  const PlanGroup& ha = p.groups[1];
+  EXPECT_EQ(ha.frame_ids, std::vector<int64_t>{both_});
+  EXPECT_EQ(ha.seconds, 300.0);
+  EXPECT_EQ(ha.rejected_frame_ids(), std::vector<int64_t>{ha_only_});
+  EXPECT_EQ(p.summary({ha.key()}).frames, 1);
+  EXPECT_EQ(retrospect::retrospect(db(), dated_)->stacking_ready_frames, 1);
+  EXPECT_EQ(retrospect::retrospect(db(), dated_)->stacking_ready_seconds, 300.0);
+
+  // A rescan found the file changed: the old failure no longer speaks for it.
+  db().exec("UPDATE frame SET file_size_bytes = file_size_bytes + 1 WHERE id = ?", {ha_only_});
+  EXPECT_EQ(preview().groups[1].frame_ids, (std::vector<int64_t>{both_, ha_only_}));
+  EXPECT_EQ(retrospect::retrospect(db(), dated_)->stacking_ready_frames, 2);
 }
 
 TEST_F(StackingPlans, SaveRefusesAndStoresNothing) {

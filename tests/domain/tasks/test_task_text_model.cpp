@@ -227,6 +227,44 @@ TEST(TaskText, GermanCatalogueCoversTheTaskContexts) {
   QCoreApplication::removeTranslator(&german);
 }
 
+// Errors the engine recorded ("<kind>: <message>") read as a sentence, the recorded text beside it
+// unchanged; lines without such an error, and errors without a sentence, stay as stored.
+TEST(TaskText, RecordedErrorsAreWordedWithTheRecordedTextBeside) {
+  const TaskText text;
+  const struct {
+    std::string stored;
+    std::string shown;
+  } cases[] = {
+      {"/a/cut.fits: OSError: image larger than its file: '/a/cut.fits'",
+       "/a/cut.fits: The file is shorter than its header says: it was cut off, for instance by an interrupted copy. "
+       "(OSError: image larger than its file: '/a/cut.fits')"},
+      {"/a/x.fits: FileNotFoundError: [Errno 2] No such file or directory: '/a/x.fits'",
+       "/a/x.fits: The file was not found. (FileNotFoundError: [Errno 2] No such file or directory: '/a/x.fits')"},
+      {"/a/y.fits: ValueError: a one-dimensional image cannot be measured",
+       "/a/y.fits: The image has a shape that cannot be measured. (ValueError: a one-dimensional image cannot be "
+       "measured)"},
+      {"OSError: its volume is offline (/media/x is not mounted)",
+       "The volume of this file is not connected. (OSError: its volume is offline (/media/x is not mounted))"},
+      {"/a/z.fits: OSError: something nobody foresaw", "/a/z.fits: OSError: something nobody foresaw"},
+      {"2 frames could not be measured; the run measured every other frame.",
+       "2 frames could not be measured; the run measured every other frame."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text.error(c.stored), c.shown) << c.stored;
+  // Line by line, each line on its own.
+  EXPECT_EQ(text.error("Head\n/b.fits: OSError: empty file: '/b.fits'\nand 3 more"),
+            "Head\n/b.fits: The file is empty. (OSError: empty file: '/b.fits')\nand 3 more");
+
+  QTranslator german;
+  ASSERT_TRUE(german.load(
+      QString::fromStdString((platform::installed_data_dir() / "translations" / "corvane_de.qm").string())));
+  QCoreApplication::installTranslator(&german);
+  EXPECT_EQ(text.error("/a/cut.fits: OSError: image larger than its file: '/a/cut.fits'"),
+            "/a/cut.fits: Die Datei ist kürzer, als ihr Header angibt: Sie wurde abgeschnitten, etwa durch einen "
+            "unterbrochenen Kopiervorgang. (OSError: image larger than its file: '/a/cut.fits')");
+  QCoreApplication::removeTranslator(&german);
+}
+
 class TaskModelWithRuntime : public test::ProfileTest {};
 
 TEST_F(TaskModelWithRuntime, ActiveRowsFollowTheRuntimeAndShowWhyTheyWait) {

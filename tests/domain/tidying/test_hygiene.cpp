@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/tidying/duplicate_rule.hpp"
 #include "domain/tidying/hygiene.hpp"
 #include "domain/tidying/tidying_fixture.hpp"
@@ -216,6 +217,28 @@ TEST_F(Hygiene, EachKindFillsWhatItRestsOn) {
   EXPECT_EQ(summary.at("duplicate"), 0);
   // Sizes never recorded count 0.
   EXPECT_EQ(summary.at("bytes"), 4000 + 10 + 70 + 30 + 4000 + 1000 + 1000);
+}
+
+TEST_F(Hygiene, AFrameWhosePixelsCouldNotBeReadIsUnreadableUntilItsFileChanges) {
+  const int64_t disk = volume("Disk");
+  const int64_t cut = frame(disk, "Lights/cut.fits", "light", std::nullopt, 2880);
+  frame(disk, "Lights/fine.fits");
+  db::ScanError bad{.storage_location_id = disk, .relative_path = "Lights/bad.fits", .size_bytes = 30,
+                    .error = "not a FITS file"};
+  db::insert(db(), bad);
+  quality_failures::save(db(), {{cut, *quality_failures::failure_of(db(), cut, "OSError: image larger than its file")}});
+
+  const std::vector<Finding> rows = of_kind(hygiene::KIND_UNREADABLE);
+  ASSERT_EQ(paths(rows), (std::vector<std::string>{"Lights/bad.fits", "Lights/cut.fits"}));
+  EXPECT_EQ(rows[0].detail, std::nullopt);
+  EXPECT_EQ(rows[1].detail, std::string(hygiene::DETAIL_PIXELS));
+  EXPECT_EQ(rows[1].evidence, std::vector<std::string>{"OSError: image larger than its file"});
+  EXPECT_EQ(rows[1].size_bytes, 2880);
+  EXPECT_EQ(rows[1].location_id, disk);
+
+  // A rescan stored another size: the old failure says nothing about the new file.
+  set(cut, "file_size_bytes = 5760");
+  EXPECT_EQ(paths(of_kind(hygiene::KIND_UNREADABLE)), std::vector<std::string>{"Lights/bad.fits"});
 }
 
 TEST_F(Hygiene, OrderIsKindThenVolumeLabelThenPathByCodePoint) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <regex>
 
+#include "domain/assessment/quality_failures.hpp"
 #include "domain/fileops/manifest.hpp"
 #include "domain/fileops/organizer_plan.hpp"
 #include "domain/fileops/organizer_rules.hpp"
@@ -234,6 +235,21 @@ TEST_F(Quarantine, WorkingSetsGroupUsableLinesPerProjectFilterAndLine) {
   const auto strict = working_sets(db(), false);
   ASSERT_EQ(strict.size(), 5u);
   EXPECT_EQ(strict[2].sources, (std::vector<fs::path>{disk() / "duo1.fits"}));
+}
+
+TEST_F(Quarantine, AKeptLightWhosePixelsCannotBeReadJoinsNoWorkingSet) {
+  light({.path = "good.fits", .lines = HA_OK, .filter = "Ha", .exposure = 300});
+  const int64_t cut = light({.path = "cut.fits", .lines = HA_OK, .filter = "Ha", .exposure = 300});
+  quality_failures::save(db(), {{cut, *quality_failures::failure_of(db(), cut, "OSError: image larger than its file")}});
+
+  const Overview both = overview(db());
+  ASSERT_EQ(both.sets.size(), 1u);
+  EXPECT_EQ(both.sets[0].sources, std::vector<fs::path>{disk() / "good.fits"});
+  EXPECT_EQ(both.sets[0].seconds, 300.0);
+  EXPECT_EQ(working_sets(db()), both.sets);
+  // Its pot still counts it: the verdict is the window's, the damage the file's.
+  EXPECT_EQ(both.pots, quarantine_pots::summary(db()));
+  EXPECT_EQ(both.pots[0].frames, 2);
 }
 
 TEST(WorkingSetFields, BandwidthAndTsvFields) {
