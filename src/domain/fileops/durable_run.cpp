@@ -145,6 +145,9 @@ class Run {
     } catch (const std::exception& e) {
       logger().warning("could not close the record " + text_of(manifest_.path().filename()) + ": " + recorded_text(e));
     }
+    logger().info(cat(kind_, " run ", text_of(manifest_.path().filename()), " ended: ", moved_, " moved, ", partial_,
+                      " partial, ", failed_, " failed, ", unresolved_, " unresolved, ", pending_, " pending, ",
+                      open_ops_ + pending_ + (synced ? 0 : 1), " open", stopped_ ? "; stopped: " + *stopped_ : ""));
   }
 
  private:
@@ -733,7 +736,11 @@ class Undo {
   }
 
   void close() {
-    if (!journal_) return;
+    const std::string undone = text_of(manifest_.path().filename());
+    if (!journal_) {
+      logger().info("undo of " + undone + ": nothing was left to put back");
+      return;
+    }
     const bool synced = file_operations::checkpoint(db_);
     db::fault_points::reach("undo before the end line");
     Json counts = Json::object();
@@ -747,6 +754,9 @@ class Undo {
       logger().warning("could not close the record " + text_of(journal_->path().filename()) + ": " +
                        recorded_text(e));
     }
+    logger().info(cat("undo ", text_of(journal_->path().filename()), " of ", undone, " ended: ", restored_,
+                      " put back, ", failures_.size(), " not put back, ", pending_, " pending, ",
+                      open_ops_ + pending_ + (synced ? 0 : 1), " open", stopped_ ? "; stopped: " + *stopped_ : ""));
   }
 
   db::Session& db_;

@@ -14,6 +14,7 @@
 #include "platform/file_system.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::reconcile {
@@ -513,10 +514,23 @@ void settle_all(db::Session& db, Report& report, const Progress& on_progress) {
     ++report.runs;
     try {
       const std::string kind = member::text_of(run->run(), "run_kind").value_or("");
+      // What this run adds to the pass's report, for its line in the log.
+      const Report before = report;
+      const auto added = [](auto now, auto then) { return static_cast<int64_t>(now) - static_cast<int64_t>(then); };
       if (std::find(std::begin(COPY_KINDS), std::end(COPY_KINDS), kind) != std::end(COPY_KINDS)) {
         CopySettling(*run, report).settle();
+        logger().info(cat("checked the interrupted run ", name_of(*run), ": ",
+                          added(report.copies_recorded, before.copies_recorded), " written files recorded, ",
+                          added(report.copies_removed, before.copies_removed), " removed, ",
+                          added(report.copies_not_written, before.copies_not_written), " not written, ",
+                          added(report.open.size(), before.open.size()), " still open"));
       } else {
         Settling(db, *run, report).settle();
+        logger().info(cat("checked the interrupted run ", name_of(*run), ": ",
+                          added(report.resolved.size(), before.resolved.size()), " settled, ",
+                          added(report.repaired_frames, before.repaired_frames), " catalogue entries brought in line, ",
+                          added(report.not_attempted, before.not_attempted), " never attempted, ",
+                          added(report.open.size(), before.open.size()), " still open"));
       }
     } catch (const db::SqliteError& e) {
       file_operations::rollback_quietly(db);

@@ -18,6 +18,7 @@
 #include "platform/paths.hpp"
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
+#include "util/log.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -706,6 +707,50 @@ TEST_F(DurableRun, BothPlacesSeenTwiceAreToldOnce) {
   EXPECT_EQ(count_kind(lines, "unresolved"), 1);
   EXPECT_EQ(count_kind(lines, "reconciled"), 1);
   EXPECT_TRUE(reconcile::needs_a_person());
+}
+
+// A run, its undo and each run a pass settles leave one INFO line each in the log, naming the
+// journal and its counts.
+TEST_F(DurableRun, RunsUndosAndSettledRunsEachLeaveOneInfoLine) {
+  std::vector<std::string> lines;
+  const int sink = log::add_sink([&](const std::string& record) {
+    if (record.find(" INFO ") != std::string::npos && record.find("corvane.fileops.") != std::string::npos) {
+      lines.push_back(record.substr(record.find(": ") + 2));
+    }
+  });
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  fs::remove(plan.moves[1].source);
+  OrganisePlan two = plan;
+  two.moves.pop_back();
+  const manifest::Manifest run = execute_plan(db(), two);
+  const std::string run_name = run.path().filename().string();
+  const run_summary::UndoResult undone = organizer::undo(db(), run);
+  ASSERT_TRUE(undone.record);
+  const std::string undo_name = undone.record->filename().string();
+
+  // A run cut after announcing its one file, which never moved.
+  const PlannedMove& move = plan.moves[2];
+  manifest::Manifest cut = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  cut.record_plan({{1, move.frame_id, move.source.string(), move.target.string(), {}}});
+  manifest::Intent intent;
+  intent.op = cut.next_op();
+  intent.item = 1;
+  intent.role = "primary";
+  intent.frame_id = move.frame_id;
+  intent.source = move.source.string();
+  intent.target = move.target.string();
+  intent.at = "2025-01-01T12:00:00.000000+00:00";
+  cut.intend(intent);
+  reconcile::run(db());
+  log::remove_sink(sink);
+
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "organise run " + run_name +
+                           " ended: 1 moved, 0 partial, 1 failed, 0 unresolved, 0 pending, 0 open",
+                       "undo " + undo_name + " of " + run_name +
+                           " ended: 1 put back, 0 not put back, 0 pending, 0 open",
+                       "checked the interrupted run " + cut.path().filename().string() +
+                           ": 1 settled, 0 catalogue entries brought in line, 0 never attempted, 0 still open"}));
 }
 
 // An undo cut after the copy it published at home and before it removed the file it copied left
