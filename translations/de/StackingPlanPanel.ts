@@ -775,10 +775,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</source>
+        <source>%n files are no longer this output&apos;s: a later output counts them as its own or another file took their place. They stay.</source>
         <translation>
-            <numerusform>%n Datei gehört nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe hat sie neu geschrieben oder eine andere Datei hat ihren Platz eingenommen. Sie bleibt.</numerusform>
-            <numerusform>%n Dateien gehören nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe hat sie neu geschrieben oder andere Dateien haben ihren Platz eingenommen. Sie bleiben.</numerusform>
+            <numerusform>%n Datei gehört nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe zählt sie zu ihren eigenen oder eine andere Datei hat ihren Platz eingenommen. Sie bleibt.</numerusform>
+            <numerusform>%n Dateien gehören nicht mehr zu dieser Ausgabe: Eine spätere Ausgabe zählt sie zu ihren eigenen oder andere Dateien haben ihren Platz eingenommen. Sie bleiben.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -228,10 +228,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</source>
+        <source>%n files are no longer this output&apos;s: a later output counts them as its own or another file took their place. They stay.</source>
         <translation>
-            <numerusform>%n file is no longer this output&apos;s: a later output wrote it again or another file took its place. It stays.</numerusform>
-            <numerusform>%n files are no longer this output&apos;s: a later output wrote them again or another file took their place. They stay.</numerusform>
+            <numerusform>%n file is no longer this output&apos;s: a later output counts it as its own or another file took its place. It stays.</numerusform>
+            <numerusform>%n files are no longer this output&apos;s: a later output counts them as its own or another file took their place. They stay.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "util/error.hpp"
@@ -230,22 +231,49 @@ Scope Area::writing(const fs::path& folder) const {
 
 std::optional<uint64_t> Area::free_bytes() const { return destination_area::free_bytes(root); }
 
-std::optional<Issue> write_issue(const fs::path& folder) {
-  // A name nobody else uses, removed at once: the one write a check makes.
-  const fs::path scratch = folder / (".corvane-write-check-" + random_hex(8));
+bool is_write_check_name(std::string_view name) {
+  if (!name.starts_with(WRITE_CHECK_PREFIX)) return false;
+  const std::string_view digits = name.substr(WRITE_CHECK_PREFIX.size());
+  return digits.size() == 16 && std::all_of(digits.begin(), digits.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+void check_writing(const fs::path& folder) {
+  // A check killed between its create and its remove left its scratch file: the next check in the
+  // folder takes it away, and only what is provably such a file.
   try {
-    files::Handle made = files::create_exclusive(scratch);
-    made.close();
+    for (const std::string& name : files::list_names(folder, SIZE_MAX)) {
+      if (!is_write_check_name(name)) continue;
+      const fs::path left = folder / fs::path(name);
+      try {
+        const std::optional<files::Status> status = files::status_if_exists(left, false);
+        if (status && status->is_regular() && status->size == 0) files::unlink(left);
+      } catch (const std::exception&) {
+        // Another check's file, gone meanwhile, or one that cannot be removed: it stays.
+      }
+    }
+  } catch (const std::exception&) {
+    // A folder that cannot be listed still answers whether it takes a new file.
+  }
+  // A name nobody else uses, removed at once: the one write a check makes.
+  const fs::path scratch = folder / (std::string(WRITE_CHECK_PREFIX) + random_hex(8));
+  files::create_exclusive(scratch).close();
+  try {
+    files::unlink(scratch);
+  } catch (const std::exception&) {
+    // Writing works, which is what was asked; the scratch file is harmless and named as ours.
+  }
+}
+
+std::optional<Issue> write_issue(const fs::path& folder) {
+  try {
+    check_writing(folder);
   } catch (const OSError& e) {
     const int number = e.error_number();
     std::string why = number != 0 ? std::string(std::strerror(number)) : recorded_text(e);
     if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     return Issue(NOT_WRITABLE, english::NOT_WRITABLE, {{"path", folder}, {"why", why}});
-  }
-  try {
-    files::unlink(scratch);
-  } catch (const std::exception&) {
-    // Writing works, which is what was asked; the scratch file is harmless and named as ours.
   }
   return std::nullopt;
 }

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -115,6 +116,14 @@ Area approve(const fs::path& root);
 // Creates and removes a scratch file in `folder`: "root_not_writable" naming the folder and the
 // system's reason when it cannot be created, else nothing.
 std::optional<Issue> write_issue(const fs::path& folder);
+inline constexpr std::string_view WRITE_CHECK_PREFIX = ".corvane-write-check-";
+// The one write a check makes in `folder`: an empty file of a fresh name of the write check's
+// pattern, created and removed at once. The empty regular files of exactly that pattern that a
+// check cut short left in `folder` go first; nothing else there is touched. Raises the system
+// error of creating the file (a scratch file that cannot be removed again stays, named as ours).
+void check_writing(const fs::path& folder);
+// Whether `name` is a write check's scratch name: WRITE_CHECK_PREFIX and 16 lower-case hex digits.
+bool is_write_check_name(std::string_view name);
 
 // Judges the targets of one plan against its area; each folder on their ways is read once.
 // Used by one planner thread; its folder cache is never refreshed.

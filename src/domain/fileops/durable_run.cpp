@@ -145,6 +145,9 @@ class Run {
     } catch (const std::exception& e) {
       logger().warning("could not close the record " + text_of(manifest_.path().filename()) + ": " + recorded_text(e));
     }
+    logger().info(cat(kind_, " run ", text_of(manifest_.path().filename()), " ended: ", moved_, " moved, ", partial_,
+                      " partial, ", failed_, " failed, ", unresolved_, " unresolved, ", pending_, " pending, ",
+                      open_ops_ + pending_ + (synced ? 0 : 1), " open", stopped_ ? "; stopped: " + *stopped_ : ""));
   }
 
  private:
@@ -598,32 +601,12 @@ class Undo {
     record.target = intent.target;
     const fs::path copy = destination::text_path(intent.target);
     const fs::path home = destination::text_path(intent.source);
-    std::optional<file_transfer::Identity> removed;
-    std::string digest;
+    std::optional<reconcile::Removed> removed;
     try {
-      const file_transfer::Pinned there(copy, false);
-      const file_transfer::Pinned original(home, false);
-      const platform::files::Status held = there.stat();
-      const platform::files::Status kept = original.stat();
-      const bool one_file = held.device == kept.device && held.file_id != 0 && held.file_id == kept.file_id;
-      digest = there.digest();
-      if (one_file || digest != original.digest()) {
+      removed = reconcile::remove_doubled(home, copy, {}, [&] { journal(); });
+      if (!removed) {
         fail(record, item, std::string(DOUBLED_DIFFERS), reconcile::BOTH_PRESENT, std::nullopt);
         return;
-      }
-      journal();
-      // Still the file whose bytes were read: nothing else is ever removed under its name.
-      const platform::files::Status now = platform::files::status(copy, false);
-      if (now.file_id != held.file_id || now.device != held.device || now.size != held.size) {
-        fail(record, item, std::string(DOUBLED_DIFFERS), reconcile::BOTH_PRESENT, std::nullopt);
-        return;
-      }
-      platform::files::unlink(copy);
-      removed = file_transfer::Pinned::identity_of(held);
-      try {
-        platform::files::sync_folder(copy.parent_path());
-      } catch (const std::exception&) {
-        // A folder that cannot be flushed leaves the removal as durable as the system makes it.
       }
       db::fault_points::reach("undo doubled copy removed");
     } catch (const std::exception& e) {
@@ -631,6 +614,7 @@ class Undo {
       fail(record, item, recorded_text(e), manifest::FAILED_NOT_MOVED, std::nullopt);
       return;
     }
+    const std::string& digest = removed->digest;
     // Recorded as a return proven by its bytes: an intent and its move line, so that a pass
     // finding the copy gone and the source with these bytes settles it the same way.
     try {
@@ -641,7 +625,7 @@ class Undo {
       in.frame_id = record.frame_id;
       in.source = intent.target;
       in.target = intent.source;
-      in.identity = removed;
+      in.identity = removed->identity;
       in.size = intent.size;
       in.digest = digest;
       in.at = now_text();
@@ -673,9 +657,10 @@ class Undo {
     }
     const bool changed_nothing = !unforeseen && (error_number_of(error) == EEXIST ||
                                                  dynamic_cast<const destination::DestinationError*>(&error) != nullptr);
-    const reconcile::Verdict verdict = changed_nothing
-                                           ? reconcile::Verdict{std::string(reconcile::NOT_MOVED), {}, {}, "rename", {}}
-                                           : reconcile::classify(*intent);
+    // A return cut with the file at both places is completed once both prove one file's bytes.
+    const reconcile::Verdict verdict =
+        changed_nothing ? reconcile::Verdict{std::string(reconcile::NOT_MOVED), {}, {}, "rename", {}}
+                        : reconcile::complete_return(*intent, reconcile::classify(*intent));
     if (verdict.state == reconcile::NOT_MOVED) {
       fail(record, item, text, manifest::FAILED_NOT_MOVED, intent->op, true);
       return;
@@ -751,7 +736,11 @@ class Undo {
   }
 
   void close() {
-    if (!journal_) return;
+    const std::string undone = text_of(manifest_.path().filename());
+    if (!journal_) {
+      logger().info("undo of " + undone + ": nothing was left to put back");
+      return;
+    }
     const bool synced = file_operations::checkpoint(db_);
     db::fault_points::reach("undo before the end line");
     Json counts = Json::object();
@@ -765,6 +754,9 @@ class Undo {
       logger().warning("could not close the record " + text_of(journal_->path().filename()) + ": " +
                        recorded_text(e));
     }
+    logger().info(cat("undo ", text_of(journal_->path().filename()), " of ", undone, " ended: ", restored_,
+                      " put back, ", failures_.size(), " not put back, ", pending_, " pending, ",
+                      open_ops_ + pending_ + (synced ? 0 : 1), " open", stopped_ ? "; stopped: " + *stopped_ : ""));
   }
 
   db::Session& db_;

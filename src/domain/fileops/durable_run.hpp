@@ -18,7 +18,10 @@
 //
 // `undo` puts a recorded run back the same way, newest move first, as a run of its own (kind
 // "undo"): each file announced in the undo's journal before it moves, its place committed right
-// after. Points: "undo intent flushed", "undo transfer done", "undo move line written", "undo
+// after. A return that failed with the file at both places (its copy published at home, the
+// file it copied not yet removed) is completed by removing that file once the two prove the
+// recorded bytes, as a pass completes one cut there; otherwise both stay and the failure says so.
+// Points: "undo intent flushed", "undo transfer done", "undo move line written", "undo
 // catalogue committed", "undo before the end line".
 
 #include <cstdint>

@@ -180,9 +180,7 @@ std::optional<WriteIssue> write_issue(const fs::path& root) {
       if (folder == folder.parent_path()) break;
       folder = folder.parent_path();
     }
-    const fs::path scratch = folder / (".corvane-write-check-" + random_hex(8));
-    files::create_exclusive(scratch).close();
-    files::unlink(scratch);
+    destination_area::check_writing(folder);
   } catch (const std::exception& e) {
     return WriteIssue{folder, recorded_text(e)};
   }

@@ -357,6 +357,16 @@ std::vector<MoveRecord> Manifest::moves() const {
   return out;
 }
 
+std::vector<MoveRecord> Manifest::present() const {
+  std::vector<MoveRecord> out;
+  const auto all = lines();
+  for (const Json& line : *all) {
+    if (kind_of_line(line) != PRESENT_LINE) continue;
+    if (auto move = move_of(line)) out.push_back(std::move(*move));
+  }
+  return out;
+}
+
 std::vector<FailureRecord> Manifest::failures() const {
   std::vector<FailureRecord> out;
   const auto all = lines();

@@ -181,6 +181,8 @@ class Manifest {
   std::vector<PlannedItem> planned() const;
   std::vector<Unattempted> unattempted() const;
   std::vector<MoveRecord> moves() const;
+  // The "present" lines (files a copy-out run took as already written), read as move records.
+  std::vector<MoveRecord> present() const;
   std::vector<FailureRecord> failures() const;
   Routes routes() const;
   // The operations folded from their lines, in ascending op order.

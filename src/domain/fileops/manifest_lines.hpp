@@ -32,6 +32,10 @@ inline constexpr std::string_view STACKING_OUTPUT = "stacking-output";
 inline constexpr std::string_view STACKING_OUTPUT_REMOVAL = "stacking-output-removal";
 inline constexpr std::string_view ARCHIVE_BACKUP = "archive-backup";
 
+// The line a copy-out run writes for a file it found at its target with its source's bytes and
+// took as part of its output: the members of a move line, what the run verified of that file.
+inline constexpr std::string_view PRESENT_LINE = "present";
+
 // Roles of an intent.
 inline constexpr std::string_view ROLE_PRIMARY = "primary";
 inline constexpr std::string_view ROLE_COMPANION = "companion";

@@ -14,6 +14,7 @@
 #include "platform/file_system.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 #include "util/time_text.hpp"
 
 namespace corvane::reconcile {
@@ -267,7 +268,7 @@ class Settling {
       const auto previously = previous.find(key);
       const auto told = [&](const std::string& state) { return previously != previous.end() && previously->second == state; };
       if (!op.outcome) {
-        const Verdict verdict = classify(intent);
+        const Verdict verdict = complete_return(intent, classify(intent));
         // A settled operation's copy can no longer be under way: what it left half-written goes.
         if ((verdict.state == NOT_MOVED || verdict.state == MOVED) && intent.partial) {
           file_transfer::discard_left_partial(destination::text_path(intent.target), *intent.partial);
@@ -513,10 +514,23 @@ void settle_all(db::Session& db, Report& report, const Progress& on_progress) {
     ++report.runs;
     try {
       const std::string kind = member::text_of(run->run(), "run_kind").value_or("");
+      // What this run adds to the pass's report, for its line in the log.
+      const Report before = report;
+      const auto added = [](auto now, auto then) { return static_cast<int64_t>(now) - static_cast<int64_t>(then); };
       if (std::find(std::begin(COPY_KINDS), std::end(COPY_KINDS), kind) != std::end(COPY_KINDS)) {
         CopySettling(*run, report).settle();
+        logger().info(cat("checked the interrupted run ", name_of(*run), ": ",
+                          added(report.copies_recorded, before.copies_recorded), " written files recorded, ",
+                          added(report.copies_removed, before.copies_removed), " removed, ",
+                          added(report.copies_not_written, before.copies_not_written), " not written, ",
+                          added(report.open.size(), before.open.size()), " still open"));
       } else {
         Settling(db, *run, report).settle();
+        logger().info(cat("checked the interrupted run ", name_of(*run), ": ",
+                          added(report.resolved.size(), before.resolved.size()), " settled, ",
+                          added(report.repaired_frames, before.repaired_frames), " catalogue entries brought in line, ",
+                          added(report.not_attempted, before.not_attempted), " never attempted, ",
+                          added(report.open.size(), before.open.size()), " still open"));
       }
     } catch (const db::SqliteError& e) {
       file_operations::rollback_quietly(db);
@@ -549,7 +563,7 @@ Verdict classify(const Intent& intent) {
   }
   if (source.kind == Kind::file) {
     const bool same = source.identity && source.device == target.device && source.identity == target.identity;
-    return {std::string(BOTH_PRESENT), same ? "both names lead to the same file" : "a file exists at both places", {},
+    return {std::string(BOTH_PRESENT), std::string(same ? SAME_FILE_TWICE : "a file exists at both places"), {},
             "rename", {}};
   }
   if (target.kind == Kind::file) {
@@ -592,6 +606,59 @@ std::pair<manifest::MoveRecord, std::optional<manifest::RouteRecord>> moved_line
     route.evidence_note = std::string(file_transfer::NO_FILE_ID);
   }
   return {std::move(move), std::move(route)};
+}
+
+std::optional<Removed> remove_doubled(const fs::path& kept, const fs::path& spare,
+                                      const file_transfer::Reference& recorded,
+                                      const std::function<void()>& before_removal) {
+  file_transfer::Pinned there(spare, true);
+  const file_transfer::Pinned original(kept, false);
+  const files::Status held = there.stat();
+  const files::Status home = original.stat();
+  // Two names of one file are one file: removing either loses it. Without file ids only two
+  // volumes tell two files apart.
+  const bool separate =
+      held.device != home.device || (held.file_id != 0 && home.file_id != 0 && held.file_id != home.file_id);
+  if (!separate || held.size != home.size) return std::nullopt;
+  std::string digest = there.digest();
+  if (digest != original.digest()) return std::nullopt;
+  if (recorded.digest && *recorded.digest != digest) return std::nullopt;
+  if (!recorded.digest && recorded.sample && original.sample() != *recorded.sample) return std::nullopt;
+  if (before_removal) before_removal();
+  // Still the file whose bytes were read: nothing else is ever removed under its name.
+  const std::optional<files::Status> now = files::status_if_exists(spare, false);
+  if (!now || now->file_id != held.file_id || now->device != held.device || now->size != held.size) {
+    return std::nullopt;
+  }
+  there.unlink();
+  try {
+    files::sync_folder(spare.parent_path());
+  } catch (const std::exception&) {
+    // A folder that cannot be flushed leaves the removal as durable as the system makes it.
+  }
+  return Removed{std::move(digest), file_transfer::Pinned::identity_of(held)};
+}
+
+Verdict complete_return(const Intent& intent, const Verdict& doubled) {
+  if (intent.role != manifest::ROLE_UNDO || doubled.state != BOTH_PRESENT) return doubled;
+  const fs::path home = destination::text_path(intent.target);
+  const fs::path copied = destination::text_path(intent.source);
+  try {
+    if (!home.is_absolute() || !copied.is_absolute()) return doubled;
+    const std::optional<Removed> removed =
+        remove_doubled(home, copied, file_transfer::Reference{intent.digest, intent.sample});
+    if (!removed) {
+      Verdict out = doubled;
+      if (out.detail != SAME_FILE_TWICE) out.detail = std::string(DOUBLE_DIFFERS);
+      return out;
+    }
+    logger().info("the undo's return of " + intent.target + " was completed: the file it was copied from, " +
+                  intent.source + ", had the same bytes and was removed");
+  } catch (const std::exception& e) {
+    logger().warning("could not complete the return of " + intent.target + ": " + recorded_text(e));
+    return doubled;
+  }
+  return classify(intent);
 }
 
 std::vector<fs::path> open_runs() {

@@ -5,8 +5,10 @@
 // place right after; a run that stops in between leaves an operation without an outcome, or a
 // recorded move the catalogue does not show yet. A pass looks at every open run, establishes from
 // the disk where each such file is, appends what it established to the run's journal and brings
-// the catalogue in line where the bytes prove the move. It never moves, copies or deletes a file;
-// its only writes are journal lines and catalogue rows, each repair committed on its own.
+// the catalogue in line where the bytes prove the move. It never moves or copies a file, and
+// deletes one only to complete an undo that was cut with the file at both places, once both are
+// proven one file's bytes; its other writes are journal lines and catalogue rows, each repair
+// committed on its own.
 //
 // Only bytes prove that a file at a recorded place is the file the run moved: the full SHA-256
 // the run recorded, else its sample. A file id alone proves nothing (a freed id passes to the
@@ -66,6 +68,10 @@ inline constexpr std::string_view INTERRUPTED_BEFORE_MOVE = "Interrupted: the ru
 inline constexpr std::string_view INTERRUPTED_BEFORE_ATTEMPT =
     "Interrupted: the run ended before this file was attempted";
 inline constexpr std::string_view NOT_A_FULL_PATH = "the path is not a full path";
+// Why a file at both places stays there.
+inline constexpr std::string_view SAME_FILE_TWICE = "both names lead to the same file";
+inline constexpr std::string_view DOUBLE_DIFFERS =
+    "a file exists at both places, and the two are not proven to have the same bytes; both are left as they are";
 
 // What the disk says about one operation.
 struct Verdict {
@@ -129,5 +135,25 @@ Verdict classify(const manifest::Intent& intent);
 // The lines recording an operation the disk shows done: the move, and its route (none for an undo).
 std::pair<manifest::MoveRecord, std::optional<manifest::RouteRecord>> moved_lines(const manifest::Intent& intent,
                                                                                   const Verdict& verdict);
+
+// What `remove_doubled` removed: the one SHA-256 of both files, and the removed file's identity.
+struct Removed {
+  std::string digest;
+  std::optional<file_transfer::Identity> identity;
+};
+// One file left at two places by a copy across file systems that was cut before the file it was
+// copied from went. Removes `spare` only once it and `kept` are proven two separate files (never
+// two names of one file) with one full SHA-256 that, when `recorded` is set, has the recorded
+// bytes; `before_removal` runs right before the name goes. Nothing when not proven: both stay.
+// System failures are raised.
+std::optional<Removed> remove_doubled(const fs::path& kept, const fs::path& spare,
+                                      const file_transfer::Reference& recorded = {},
+                                      const std::function<void()>& before_removal = {});
+// An undo cut between the copy it published at home and the removal of the file it copied left
+// that file at both places (`doubled`, a "both-present" verdict of the undo's `intent`): when the
+// two prove one file's bytes, those the undo recorded, the return is completed by removing the
+// file the undo copied, and the verdict is that of the completed return; otherwise both stay, and
+// the verdict says why. Never raises: what cannot be done now stays "both-present".
+Verdict complete_return(const manifest::Intent& intent, const Verdict& doubled);
 
 }  // namespace corvane::reconcile

@@ -317,7 +317,13 @@ Opened open_output(const fs::path& path) {
   }
   out.root = text_path(record_json::text_of(out.header, "root").value_or(""));
   if (!out.root.is_absolute() || has_dots(out.root)) throw OutputError(std::string(INVALID_ROOT));
-  out.moves = found->moves();
+  // The files the run took as already there are its output as much as those it wrote; the run
+  // recorded them first.
+  {
+    const manifest::Manifest::Snapshot snapshot = found->snapshot();
+    out.moves = found->present();
+    for (manifest::MoveRecord& move : found->moves()) out.moves.push_back(std::move(move));
+  }
   out.file_name = path_text(path.filename());
   return out;
 }
@@ -364,8 +370,8 @@ std::optional<std::string> text_or_none(const Json& header, std::string_view key
   return record_json::text_of(header, key);
 }
 
-// The targets that output runs begun after this one recorded: equal bytes do not tell an earlier
-// run's file from a later run's, the later record does.
+// The targets that output runs begun after this one recorded, written or taken as already there:
+// equal bytes do not tell an earlier run's file from a later run's, the later record does.
 std::set<std::string> claimed_later(const Opened& opened) {
   const std::string ours = text_or_none(opened.header, "started_at").value_or("");
   std::set<std::string> out;
@@ -377,7 +383,9 @@ std::set<std::string> claimed_later(const Opened& opened) {
       if (record_json::text_of(other.run(), "run_kind") != manifest::STACKING_OUTPUT) continue;
       const std::string started = text_or_none(other.run(), "started_at").value_or("");
       if (started < ours || (started == ours && name < opened.file_name)) continue;
+      const manifest::Manifest::Snapshot snapshot = other.snapshot();
       for (const manifest::MoveRecord& move : other.moves()) out.insert(key_of(text_path(move.target)));
+      for (const manifest::MoveRecord& move : other.present()) out.insert(key_of(text_path(move.target)));
     } catch (const std::exception&) {
       // A record that cannot be read claims nothing.
     }

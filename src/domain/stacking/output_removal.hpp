@@ -38,8 +38,8 @@ inline constexpr std::string_view UNVERIFIABLE = "unverifiable";
 inline constexpr std::string_view OUTSIDE_ROOT = "outside_root";
 inline constexpr std::string_view REDIRECTED = "redirected";
 inline constexpr std::string_view RAW_UNCONFIRMED = "raw_unconfirmed";
-// A later output recorded a file under the same name, or another file than the one written sits
-// there now: the file is not this output's and stays.
+// A later output recorded a file under the same name (written, or taken as already there), or
+// another file than the one written sits there now: the file is not this output's and stays.
 inline constexpr std::string_view SUPERSEDED = "superseded";
 inline constexpr std::array<std::string_view, 5> REMOVAL_BLOCKING{CHANGED, UNVERIFIABLE, OUTSIDE_ROOT, REDIRECTED,
                                                                   RAW_UNCONFIRMED};
@@ -95,7 +95,7 @@ struct RemovalPlan {
   std::optional<int64_t> project_id;
   std::optional<std::string> project_name;
   std::optional<std::string> stored_plan_name;
-  std::vector<RemovalItem> items;  // one per "move" line, in line order
+  std::vector<RemovalItem> items;  // one per "present" line, then one per "move" line, in line order
 
   std::vector<RemovalItem> removable_items() const;
   std::vector<RemovalItem> absent_items() const;

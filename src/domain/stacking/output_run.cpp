@@ -107,6 +107,33 @@ manifest::MoveRecord write_one(manifest::Manifest& out, const destination_area::
   return move;
 }
 
+// A file the plan found already at its target, verified again: still a regular file reached below
+// the root without a link, with the bytes of its source (a link: that very file). The record of
+// what was verified; OutputError PRESENT_CHANGED when it no longer is.
+manifest::MoveRecord verified_present(const OutputItem& item) {
+  const file_transfer::Pinned there(item.target, false);
+  if (!destination::_same_path(files::real_path(item.target.parent_path()), item.target.parent_path())) {
+    throw output_plan::OutputError(std::string(PRESENT_CHANGED));
+  }
+  const file_transfer::Pinned raw(item.source, false);
+  const files::Status own = there.stat();
+  const files::Status source = raw.stat();
+  const bool linked = own.file_id != 0 && own.device == source.device && own.file_id == source.file_id;
+  if (own.size != source.size) throw output_plan::OutputError(std::string(PRESENT_CHANGED));
+  std::string digest = there.digest();
+  if (!linked && raw.digest() != digest) throw output_plan::OutputError(std::string(PRESENT_CHANGED));
+  return {item.frame_id,
+          path_text(item.source),
+          path_text(item.target),
+          std::string(linked ? OPERATION_HARDLINK : OPERATION_COPY),
+          std::move(digest),
+          item.size_bytes,
+          now_text(),
+          std::nullopt,
+          std::nullopt,
+          written_of(own)};
+}
+
 // Removes a file this run wrote but could not record, while it is still that file: nobody would
 // ever know to remove it otherwise.
 void take_back(const fs::path& target, const std::optional<manifest::WrittenFile>& written) {
@@ -170,8 +197,36 @@ manifest::Manifest run(db::Session& session, const OutputPlan& plan, const Progr
 
   int64_t moved = 0;
   int64_t failed = 0;
+  int64_t present = 0;
   std::optional<std::string> area_changed;
   std::optional<std::string> stopped;
+  // The files already there are this output's as much as those it writes: recorded first, so no
+  // removal of an earlier output takes them away and this output's own removal counts them.
+  for (const OutputItem& item : plan.items) {
+    if (item.status != output_plan::ALREADY_PRESENT || stopped) continue;
+    std::optional<manifest::MoveRecord> verified;
+    try {
+      verified = verified_present(item);
+    } catch (const std::exception& e) {
+      try {
+        out.record_failure({item.frame_id, path_text(item.source), path_text(item.target), recorded_text(e),
+                            now_text()});
+      } catch (const std::exception& again) {
+        logger().warning("could not record the failure of " + path_text(item.source) + ": " + recorded_text(again));
+      }
+      ++failed;
+      continue;
+    }
+    Json line = manifest::line_of(*verified);
+    line["kind"] = std::string(manifest::PRESENT_LINE);
+    try {
+      out._write(line);
+    } catch (const std::exception& e) {
+      stopped = record_stop_text(e);
+      continue;
+    }
+    ++present;
+  }
   for (int64_t at = 0; at < total; ++at) {
     const OutputItem& item = ready[static_cast<size_t>(at)];
     const int64_t position = at + 1;
@@ -225,6 +280,7 @@ manifest::Manifest run(db::Session& session, const OutputPlan& plan, const Progr
   }
   db::fault_points::reach("output before the end line");
   Json counts = Json::object();
+  counts["present"] = present;
   if (stopped) counts["stopped"] = *stopped;
   try {
     out.finish(moved, failed, std::nullopt, counts);

@@ -13,6 +13,11 @@
 // file-operations lock, so that check never looks at an output being written, and settles any
 // open run first. A copy whose move line cannot be written is removed again.
 //
+// A file the plan found already at its target with its source's bytes is verified again and
+// recorded as part of the output in a "present" line (the members of a move line: its SHA-256
+// and identity as verified), before any file is written; the end line counts them as "present".
+// One that no longer verifies gets a "failed" line.
+//
 // A stop asked for between files ends the run "stopped": every later file gets its
 // "not-attempted" line and the end line names the stop.
 //
@@ -38,6 +43,8 @@ inline constexpr std::string_view OPERATION_COPY = "copy_verify";
 inline constexpr std::string_view OPERATION_HARDLINK = "hardlink";
 inline constexpr std::string_view STOP_ASKED = "the output was stopped on request";
 inline constexpr std::string_view RECORD_FAILED = "the run's record cannot be written";
+inline constexpr std::string_view PRESENT_CHANGED =
+    "the file found at the target no longer has the bytes of its raw file";
 
 // Position counted from 1, the number of ready items, the item; called before the file is touched.
 using Progress = std::function<void(int64_t, int64_t, const output_plan::OutputItem&)>;

@@ -736,8 +736,8 @@ QString StackingPlanPanel::removal_message() const {
                              "size", bytes(plan.removable_bytes())),
                         "absent", QString::number(plan.absent_items().size()));
     if (const auto later = static_cast<int64_t>(plan.superseded_items().size()); later > 0) {
-      text += QLatin1Char(' ') + tx_n("%n files are no longer this output's: a later output wrote them again or "
-                                      "another file took their place. They stay.",
+      text += QLatin1Char(' ') + tx_n("%n files are no longer this output's: a later output counts them as its own "
+                                      "or another file took their place. They stay.",
                                       later);
     }
     return text;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "domain/fileops/destination_area.hpp"
+#include "domain/fileops/file_output.hpp"
 #include "platform/file_system.hpp"
 #include "support/profile.hpp"
 #include "util/text.hpp"
@@ -157,6 +158,46 @@ TEST_F(Areas, AFolderThatCannotBeWrittenIsRefusedAtTheCheck) {
       EXPECT_EQ(code_of(Targets(area).issue({"a.fits"})), "root_not_writable");
     }
     EXPECT_TRUE(fs::is_empty(archive)) << "the scratch file stays behind";
+  }
+}
+
+// A write check killed between creating its scratch file and removing it left that empty file
+// behind: the next check in the folder removes it, and nothing else of the pattern's look.
+TEST_F(Areas, AScratchFileLeftByACutWriteCheckGoesAtTheNextCheck) {
+  struct Check {
+    const char* what;
+    std::function<void(const fs::path&)> run;
+  };
+  const Check checks[] = {
+      {"the approval of a destination", [](const fs::path& folder) { EXPECT_FALSE(approve(folder).issue); }},
+      {"the output's write check", [](const fs::path& folder) { EXPECT_FALSE(file_output::write_issue(folder)); }},
+  };
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.what);
+    const fs::path tidy = folder(std::string("tidy ") + check.what);
+    const fs::path elsewhere = folder(std::string("elsewhere ") + check.what) / "empty";
+    test::write_file(elsewhere, "");
+    test::write_file(tidy / ".corvane-write-check-0123456789abcdef", "");
+    const std::vector<std::string> kept = {".corvane-write-check-fedcba9876543210",   // not empty
+                                           ".corvane-write-check-0123456789ABCDEF",   // not lower case
+                                           ".corvane-write-check-0123456789abcde",    // too short
+                                           ".corvane-write-check-0123456789abcdef0",  // too long
+                                           ".corvane-write-check-aaaaaaaaaaaaaaaa",   // a folder
+                                           ".corvane-write-check-bbbbbbbbbbbbbbbb",   // a link to an empty file
+                                           "notes.txt"};
+    test::write_file(tidy / kept[0], "x");
+    for (const size_t i : {1u, 2u, 3u, 6u}) test::write_file(tidy / kept[i], "");
+    fs::create_directory(tidy / kept[4]);
+    fs::create_symlink(elsewhere, tidy / kept[5]);
+
+    check.run(tidy);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tidy)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(fs::exists(elsewhere));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/paths.hpp"
 #include "support/private_mounts.hpp"
 #include "support/process.hpp"
+#include "util/log.hpp"
 #include "util/text.hpp"
 
 using namespace corvane;
@@ -706,6 +707,124 @@ TEST_F(DurableRun, BothPlacesSeenTwiceAreToldOnce) {
   EXPECT_EQ(count_kind(lines, "unresolved"), 1);
   EXPECT_EQ(count_kind(lines, "reconciled"), 1);
   EXPECT_TRUE(reconcile::needs_a_person());
+}
+
+// A run, its undo and each run a pass settles leave one INFO line each in the log, naming the
+// journal and its counts.
+TEST_F(DurableRun, RunsUndosAndSettledRunsEachLeaveOneInfoLine) {
+  std::vector<std::string> lines;
+  const int sink = log::add_sink([&](const std::string& record) {
+    if (record.find(" INFO ") != std::string::npos && record.find("corvane.fileops.") != std::string::npos) {
+      lines.push_back(record.substr(record.find(": ") + 2));
+    }
+  });
+  OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits"});
+  fs::remove(plan.moves[1].source);
+  OrganisePlan two = plan;
+  two.moves.pop_back();
+  const manifest::Manifest run = execute_plan(db(), two);
+  const std::string run_name = run.path().filename().string();
+  const run_summary::UndoResult undone = organizer::undo(db(), run);
+  ASSERT_TRUE(undone.record);
+  const std::string undo_name = undone.record->filename().string();
+
+  // A run cut after announcing its one file, which never moved.
+  const PlannedMove& move = plan.moves[2];
+  manifest::Manifest cut = manifest::Manifest::create(plan.root, {.evidence = true, .journal = true});
+  cut.record_plan({{1, move.frame_id, move.source.string(), move.target.string(), {}}});
+  manifest::Intent intent;
+  intent.op = cut.next_op();
+  intent.item = 1;
+  intent.role = "primary";
+  intent.frame_id = move.frame_id;
+  intent.source = move.source.string();
+  intent.target = move.target.string();
+  intent.at = "2025-01-01T12:00:00.000000+00:00";
+  cut.intend(intent);
+  reconcile::run(db());
+  log::remove_sink(sink);
+
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "organise run " + run_name +
+                           " ended: 1 moved, 0 partial, 1 failed, 0 unresolved, 0 pending, 0 open",
+                       "undo " + undo_name + " of " + run_name +
+                           " ended: 1 put back, 0 not put back, 0 pending, 0 open",
+                       "checked the interrupted run " + cut.path().filename().string() +
+                           ": 1 settled, 0 catalogue entries brought in line, 0 never attempted, 0 still open"}));
+}
+
+// An undo cut after the copy it published at home and before it removed the file it copied left
+// that file at both places. A pass completes the return only when the two are separate files with
+// the bytes the undo recorded; otherwise both stay, and the finding says why.
+TEST_F(DurableRun, AnUndosReturnFoundAtBothPlacesIsCompletedOnlyWhenProven) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& home, const fs::path& copy)> make_copy;
+    bool recorded_bytes;  // the undo recorded the file's own SHA-256
+    std::optional<std::string_view> stays;  // why both stay; nothing: the return is completed
+  };
+  const auto copied = [](const fs::path& home, const fs::path& copy) { fs::copy_file(home, copy); };
+  const std::vector<Case> cases = {
+      {"a separate copy with the recorded bytes", copied, true, std::nullopt},
+      {"a copy with other bytes", [](const fs::path&, const fs::path& copy) { test::write_file(copy, "other bytes"); },
+       true, reconcile::DOUBLE_DIFFERS},
+      {"a second name of the same file",
+       [](const fs::path& home, const fs::path& copy) { fs::create_hard_link(home, copy); }, true,
+       reconcile::SAME_FILE_TWICE},
+      {"equal bytes that are not the recorded ones", copied, false, reconcile::DOUBLE_DIFFERS},
+  };
+  const OrganisePlan plan = plan_of({"a.fits", "b.fits", "c.fits", "d.fits"});
+  std::map<std::string, std::string> sha_of;  // home → SHA-256
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const PlannedMove& move = plan.moves[i];
+    fs::create_directories(move.target.parent_path());
+    cases[i].make_copy(move.source, move.target);
+    sha_of[move.source.string()] = sha256_hex(test::read_file(move.source));
+    Json undoes = Json::object();
+    undoes["undoes"] = "organise-20250101-120000.jsonl";
+    undoes["undoes_kind"] = "organise";
+    manifest::Manifest undo =
+        manifest::Manifest::create(plan.root, {.kind = "undo", .metadata = undoes, .journal = true});
+    const files::Status status = files::status(move.target, false);
+    manifest::Intent intent;
+    intent.op = undo.next_op();
+    intent.item = 1;
+    intent.role = "undo";
+    intent.frame_id = move.frame_id;
+    intent.source = move.target.string();
+    intent.target = move.source.string();
+    intent.identity = file_transfer::Identity{status.file_id, status.size};
+    intent.size = status.size;
+    intent.device = status.device;
+    intent.digest = cases[i].recorded_bytes ? sha_of[move.source.string()] : sha256_hex("something else");
+    intent.at = "2025-01-01T12:00:00.000000+00:00";
+    undo.intend(intent);
+  }
+
+  const reconcile::Report report = reconcile::run(db());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const PlannedMove& move = plan.moves[i];
+    const auto open = std::find_if(report.open.begin(), report.open.end(),
+                                   [&](const reconcile::Finding& f) { return f.source == move.target.string(); });
+    const auto resolved = std::find_if(report.resolved.begin(), report.resolved.end(),
+                                       [&](const reconcile::Finding& f) { return f.source == move.target.string(); });
+    EXPECT_EQ(sha256_hex(test::read_file(move.source)), sha_of[move.source.string()]);
+    EXPECT_EQ(catalogued_file(move.frame_id), move.source);
+    if (c.stays) {
+      ASSERT_NE(open, report.open.end());
+      EXPECT_EQ(open->state, "both-present");
+      EXPECT_EQ(open->detail, *c.stays);
+      EXPECT_TRUE(fs::exists(move.target));
+    } else {
+      EXPECT_EQ(open, report.open.end());
+      ASSERT_NE(resolved, report.resolved.end());
+      EXPECT_EQ(resolved->state, "moved");
+      EXPECT_FALSE(fs::exists(move.target));
+    }
+  }
+  EXPECT_EQ(reconcile::open_runs().size(), 3u);
 }
 
 namespace {

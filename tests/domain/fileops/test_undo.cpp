@@ -228,6 +228,7 @@ struct UndoCrash {
   const char* point;
   int occurrence;
   bool tmpfs = false;  // the run put its files on a memory file system: each comes back as a copy
+  const char* kind = "quarantine";
 };
 
 class UndoCrashes : public Undo, public ::testing::WithParamInterface<UndoCrash> {};
@@ -235,17 +236,17 @@ class UndoCrashes : public Undo, public ::testing::WithParamInterface<UndoCrash>
 }  // namespace
 
 // A helper process undoing a run is killed at a named point; a fresh pass settles the undo.
-// Every file stands with its bytes at the run's target or back at its source, no row is lost,
-// the catalogue follows the disk, and a repeated undo takes only what is left. Across file
+// Every file stands with its bytes at the run's target or back at its source, never at both, no
+// row is lost, the catalogue follows the disk, nothing is left for a person, a second pass finds
+// nothing, and a repeated undo takes what is left, so every file ends at home. Across file
 // systems a stop between the copy published at home and the removal of the run's file leaves
-// it at both places: the pass deletes neither and leaves the undo open for a person, and a
-// repeated undo refuses to put it over itself.
+// it at both places: the pass completes the return once both have the recorded bytes.
 TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const UndoCrash c = GetParam();
   if (c.tmpfs && !test::in_private_namespace()) return;
   if (c.tmpfs) test::mount_tmpfs(other(), "4m");
   OrganisePlan plan = plan_of({"a.fits", "b.fits"}, true, c.tmpfs ? other() / "organised" : fs::path());
-  const manifest::Manifest run = durable_run::execute_plan(db(), plan, {}, "quarantine");
+  const manifest::Manifest run = durable_run::execute_plan(db(), plan, {}, c.kind);
   std::map<fs::path, std::pair<fs::path, std::string>> placed;  // source → (target, SHA-256)
   for (const PlannedMove& move : plan.moves) {
     placed[move.source] = {move.target, sha256_hex(test::read_file(move.target))};
@@ -280,32 +281,38 @@ TEST_P(UndoCrashes, AKillAtAnyPointLosesNoFileAndNoRow) {
   const reconcile::Report report = reconcile::run(db());
   EXPECT_FALSE(report.busy);
   EXPECT_FALSE(report.error) << *report.error;
-  const int doubled = places_checked(placed, c.tmpfs);
+  EXPECT_TRUE(report.open.empty()) << report.open.front().state << ": " << report.open.front().detail;
+  EXPECT_EQ(places_checked(placed, false), 0);
   EXPECT_EQ(partials_under(root()), std::vector<fs::path>{});
+  const bool quarantine = std::string(c.kind) == "quarantine";
   const auto check = [&] {
     for (const PlannedMove& move : plan.moves) {
       const bool back = fs::exists(move.source) && !fs::exists(move.target);
       EXPECT_EQ(at_source(move.frame_id), back) << move.source;
       EXPECT_EQ(catalogued_file(move.frame_id), back ? move.source : move.target);
-      EXPECT_EQ(column(move.frame_id, "quarantined_at") == "NULL", back) << move.source;
+      EXPECT_EQ(column(move.frame_id, "quarantined_at") == "NULL", back || !quarantine) << move.source;
     }
     EXPECT_EQ(rows(), rows_before);
-    EXPECT_EQ(reconcile::open_runs().size(), doubled ? 1u : 0u);
-    EXPECT_EQ(reconcile::needs_a_person(), doubled > 0);
+    EXPECT_TRUE(reconcile::open_runs().empty());
+    EXPECT_FALSE(reconcile::needs_a_person());
   };
   check();
   if (c.tmpfs) expect_copies_proven(manifest::UNDO);
   const std::string catalogue = dump();
-  EXPECT_EQ(reconcile::run(db()).runs, doubled ? 1 : 0);
+  const reconcile::Report second = reconcile::run(db());
+  EXPECT_EQ(second.runs, 0);
+  EXPECT_TRUE(second.open.empty() && second.resolved.empty());
   EXPECT_EQ(dump(), catalogue);
 
   const size_t left = run_summary::remaining_moves(run).size();
   const run_summary::UndoResult rest = organizer::undo(db(), run);
-  EXPECT_EQ(rest.restored, static_cast<int64_t>(left) - doubled);
-  ASSERT_EQ(rest.failed, doubled);
-  for (const auto& failure : rest.failures) EXPECT_EQ(failure.state, "not-moved") << failure.error;
+  EXPECT_EQ(rest.restored, static_cast<int64_t>(left));
+  EXPECT_EQ(rest.failed, 0) << rest.failures.front().error;
   check();
-  for (const PlannedMove& move : plan.moves) EXPECT_TRUE(fs::exists(move.source));
+  for (const auto& [home, place] : placed) {
+    EXPECT_FALSE(fs::exists(place.first)) << place.first;
+    EXPECT_EQ(sha256_hex(test::read_file(home)), place.second) << home;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, UndoCrashes,
@@ -326,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Points, UndoCrashes,
                                                                     {"partial created", 1, true},
                                                                     {"partial flushed", 2, true},
                                                                     {"copy published", 1, true},
+                                                                    {"copy confirmed", 1, true, "organise"},
                                                                     {"copy confirmed", 2, true},
                                                                     {"source removed", 1, true},
                                                                     {"source removed", 3, true},
@@ -338,8 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Points, UndoCrashes,
                                                                     {"refuse@source removed", 1, true},
                                                                     {"eio@source removed", 2, true}}),
                          [](const ::testing::TestParamInfo<UndoCrash>& info) {
+                           const std::string kind = info.param.kind;
                            std::string name = std::string(info.param.point) + "_" + std::to_string(info.param.occurrence) +
-                                              (info.param.tmpfs ? "_tmpfs" : "");
+                                              (info.param.tmpfs ? "_tmpfs" : "") + (kind == "quarantine" ? "" : "_" + kind);
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }

@@ -97,9 +97,9 @@ TEST_F(OutputRemoval, AVerifiedOutputIsRemovedWithItsEmptiedFolders) {
   EXPECT_EQ(error_of([&] { execute_removal(db(), again); }), "the stacking output is not safe to remove");
 }
 
-// Two outputs to the same paths: files the later run wrote again under the earlier run's names
-// are the later run's, even with equal bytes, and removing the earlier output leaves them. The
-// history tells each output's state.
+// Two outputs to the same paths: the files the later run wrote again under the earlier run's
+// names, and the one it found already there, are the later run's, even with equal bytes, and
+// removing the earlier output leaves them. The history tells each output's state.
 TEST_F(OutputRemoval, ALaterOutputsFilesStayWhenAnEarlierOutputIsRemoved) {
   const fs::path earlier = written();
   fs::remove(target("a.fits"));
@@ -108,22 +108,95 @@ TEST_F(OutputRemoval, ALaterOutputsFilesStayWhenAnEarlierOutputIsRemoved) {
   ASSERT_EQ(lines_of(later)[1]["target"], target("a.fits").string());
 
   const RemovalPlan reviewed = build_removal_plan(earlier, &db());
-  EXPECT_EQ(statuses(reviewed), (std::vector<std::string>{"superseded", "superseded", "removable"}));
+  EXPECT_EQ(statuses(reviewed), (std::vector<std::string>{"superseded", "superseded", "superseded"}));
   EXPECT_EQ(reason(reviewed.items[0]), "a later output recorded a file under this name");
-  EXPECT_EQ(reviewed.superseded_items().size(), 2U);
-  ASSERT_TRUE(reviewed.can_execute());
-  const manifest::Manifest removal = execute_removal(db(), reviewed);
-  EXPECT_EQ(removal.moves().size(), 1U);
-  EXPECT_TRUE(fs::exists(target("a.fits")));
-  EXPECT_TRUE(fs::exists(target("b.fits")));
-  EXPECT_FALSE(fs::exists(target("c.fits")));
+  EXPECT_EQ(reviewed.superseded_items().size(), 3U);
+  EXPECT_FALSE(reviewed.can_execute());
+  const RemovalPlan own = build_removal_plan(later, &db());
+  EXPECT_EQ(statuses(own), (std::vector<std::string>{"removable", "removable", "removable"}));
+  const manifest::Manifest removal = execute_removal(db(), own);
+  EXPECT_EQ(removal.moves().size(), 3U);
+  for (const char* name : {"a.fits", "b.fits", "c.fits"}) EXPECT_FALSE(fs::exists(target(name))) << name;
 
-  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(earlier)), "removed");
-  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "written");
-  rewrite(later, [](std::vector<Json>& lines) { lines.back()["failed"] = 1; });
-  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "failed");
-  rewrite(later, [](std::vector<Json>& lines) { lines.pop_back(); });
-  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "interrupted");
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(later)), "removed");
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(earlier)), "written");
+  rewrite(earlier, [](std::vector<Json>& lines) { lines.back()["failed"] = 1; });
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(earlier)), "failed");
+  rewrite(earlier, [](std::vector<Json>& lines) { lines.pop_back(); });
+  EXPECT_EQ(output_run::output_state(manifest::Manifest::open(earlier)), "interrupted");
+}
+
+// Two outputs of one plan with its calibration: the first lays the lights out night first, the
+// second signal first; the second finds the dark the first wrote already there and records it,
+// with its SHA-256 and identity, as its own. Removing the first leaves the dark to the second and
+// says so; removing the second takes it. Every file by SHA-256 after each removal.
+TEST_F(OutputRemoval, AFileALaterOutputTookAsPresentIsLeftToIt) {
+  db().exec("UPDATE frame SET instrument = 'CamA', gain = 100, set_temp_c = -10 WHERE frame_type = 'light'");
+  db::Frame dark{.captured_at = "2024-03-05T10:00:00+00:00", .frame_type = "dark", .exposure_seconds = 300,
+                 .gain = 100, .set_temp_c = -10, .instrument = "CamA"};
+  dark.relative_path = "cal/d.fits";
+  dark.file_name = "d.fits";
+  write_file(raw() / "cal/d.fits", "the bytes of a dark");
+  frame(dark);
+  const auto raws = files_below(raw());
+  const auto output = [&](std::string_view layout) {
+    return output_plan::build_plan(db(), final_plan(), out(), layout, output_plan::MODE_COPY, true);
+  };
+  // Target → SHA-256 of what an output holds.
+  const auto holds = [](const output_plan::OutputPlan& plan) {
+    std::map<fs::path, std::string> out;
+    for (const output_plan::OutputItem& item : plan.items) out[item.target] = platform::file_hash(item.source);
+    return out;
+  };
+  const auto expect_there = [](const std::map<fs::path, std::string>& files, bool there) {
+    for (const auto& [path, sha] : files) {
+      ASSERT_EQ(fs::exists(path), there) << path;
+      if (there) {
+        EXPECT_EQ(platform::file_hash(path), sha) << path;
+      }
+    }
+  };
+  const output_plan::OutputPlan first_plan = output(output_plan::LAYOUT_NIGHT_SIGNAL);
+  ASSERT_EQ(first_plan.calibration_items(), 1);
+  const fs::path first = output_run::execute(db(), first_plan).path();
+  const output_plan::OutputPlan second_plan = output(output_plan::LAYOUT_SIGNAL_NIGHT);
+  ASSERT_EQ(second_plan.already_present(), 1);
+  ASSERT_EQ(second_plan.ready_items().size(), 3U);
+  const fs::path second = output_run::execute(db(), second_plan).path();
+  std::map<fs::path, std::string> only_first = holds(first_plan);
+  const std::map<fs::path, std::string> of_second = holds(second_plan);
+  for (const auto& [path, sha] : of_second) only_first.erase(path);
+  ASSERT_EQ(only_first.size(), 3U);
+
+  const fs::path dark_target = first_plan.items.back().target;
+  const uint64_t dark_id = platform::files::status(dark_target, false).file_id;
+
+  const RemovalPlan earlier = build_removal_plan(first, &db());
+  EXPECT_EQ(earlier.removable_items().size(), 3U);
+  std::vector<fs::path> left_to_second;
+  for (const RemovalItem& item : earlier.superseded_items()) left_to_second.push_back(item.target);
+  EXPECT_EQ(left_to_second, std::vector<fs::path>{dark_target});
+  const manifest::Manifest first_removal = execute_removal(db(), earlier);
+  expect_there(only_first, false);
+  expect_there(of_second, true);
+  EXPECT_EQ(lines_of(first_removal.path()).back()["kept"], 1);
+
+  const RemovalPlan later = build_removal_plan(second, &db());
+  EXPECT_EQ(later.removable_items().size(), 4U);
+  EXPECT_TRUE(later.absent_items().empty());
+  execute_removal(db(), later);
+  expect_there(of_second, false);
+  EXPECT_EQ(files_below(raw()), raws);
+
+  std::vector<Json> present;
+  for (const Json& line : lines_of(second)) {
+    if (line.value("kind", "") == "present") present.push_back(line);
+  }
+  ASSERT_EQ(present.size(), 1U);
+  EXPECT_EQ(present[0]["target"], dark_target.string());
+  EXPECT_EQ(present[0]["file_hash"], of_second.at(dark_target));
+  EXPECT_EQ(present[0]["written"][1], dark_id);
+  EXPECT_EQ(lines_of(second).back()["present"], 1);
 }
 
 // Two outputs to the same paths whose later record is gone: the files under the earlier output's

@@ -67,10 +67,12 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
   EXPECT_FALSE(lines[4].contains("open"));
   EXPECT_EQ(platform::file_hash(target("c.fits")), platform::file_hash(raw() / "n/c.fits"));
 
-  // A second run in the same second gets a name of its own; present files get no line.
+  // A second run in the same second gets a name of its own; present files are recorded as its own
+  // before anything is written.
   fs::remove(target("b.fits"));
   const manifest::Manifest second = execute(db(), plan());
-  EXPECT_EQ(kinds(outcomes(lines_of(second.path()))), (std::vector<std::string>{"run", "move", "end"}));
+  EXPECT_EQ(kinds(outcomes(lines_of(second.path()))),
+            (std::vector<std::string>{"run", "present", "present", "move", "end"}));
   EXPECT_NE(second.path(), run.path());
   // Nothing ready: refused, no manifest.
   const auto before = manifest::list_manifests(manifest::STACKING_OUTPUT);
@@ -81,6 +83,34 @@ TEST_F(OutputRun, ATargetTakenAfterTheCheckFailsAloneAndNothingIsOverwritten) {
     EXPECT_EQ(std::string(e.what()), "the stacking output plan is not safe to execute");
   }
   EXPECT_EQ(manifest::list_manifests(manifest::STACKING_OUTPUT), before);
+}
+
+// Files the check found already there are verified again before anything is written: each that
+// still has its raw file's bytes is recorded as the output's with what was verified, one that no
+// longer has them fails and is not the output's.
+TEST_F(OutputRun, FilesFoundAlreadyThereAreVerifiedAgainAndRecordedAsTheOutputs) {
+  execute(db(), plan());
+  fs::remove(target("a.fits"));
+  const output_plan::OutputPlan reviewed = plan();
+  ASSERT_EQ(reviewed.already_present(), 2);
+  fs::remove(target("b.fits"));
+  write_file(target("b.fits"), std::string(4097, 'x'));
+  const manifest::Manifest run = execute(db(), reviewed);
+  const std::vector<Json> lines = outcomes(lines_of(run.path()));
+  ASSERT_EQ(kinds(lines), (std::vector<std::string>{"run", "failed", "present", "move", "end"}));
+  EXPECT_EQ(lines[1]["target"], target("b.fits").string());
+  EXPECT_EQ(lines[1]["error"], "OutputError: the file found at the target no longer has the bytes of its raw file");
+  const platform::files::Status c = platform::files::status(target("c.fits"), false);
+  EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"kind", "frame_id", "source", "target", "operation", "file_hash",
+                                                      "size_bytes", "at", "written"}));
+  EXPECT_EQ(lines[2]["target"], target("c.fits").string());
+  EXPECT_EQ(lines[2]["operation"], "copy_verify");
+  EXPECT_EQ(lines[2]["file_hash"], platform::file_hash(raw() / "n/c.fits"));
+  EXPECT_EQ(lines[2]["written"], Json::array({c.device, c.file_id, c.size, c.modified_ns}));
+  EXPECT_EQ(lines[4]["moved"], 1);
+  EXPECT_EQ(lines[4]["failed"], 1);
+  EXPECT_EQ(lines[4]["present"], 1);
+  EXPECT_EQ(read_file(target("b.fits")), std::string(4097, 'x'));
 }
 
 TEST_F(OutputRun, AChangedDestinationIsRefusedBeforeOrFailsEveryLaterFile) {
